@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+// The one offline banner of the process. Any part that meets a network
+// failure the user should know about calls show(); the app shell draws the
+// banner while isShowing() is true.
+class OfflineBannerCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    static OfflineBannerCoordinator& shared();
+
+    static constexpr qint64 throttleMs = 60'000;
+    static constexpr int autoDismissMs = 4'000;
+
+    bool isShowing() const { return m_isShowing; }
+    QString message() const { return m_message; }
+
+    // Main thread only. The message is replaced even when the throttle keeps
+    // the banner hidden, so the next showing says the latest thing.
+    void show(const std::optional<QString>& message = std::nullopt);
+    void dismiss();
+
+    // Forgets the last showing (tests and a fresh session).
+    void reset();
+
+signals:
+    void isShowingChanged(bool showing);
+    void messageChanged(const QString& message);
+
+private:
+    explicit OfflineBannerCoordinator(QObject* parent = nullptr);
+    void setShowing(bool showing);
+
+    bool m_isShowing = false;
+    QString m_message;
+    std::optional<qint64> m_lastShownMs;
+    QTimer m_dismissTimer;
+};

@@ -1,0 +1,49 @@
+#include "AppPaths.h"
+
+#include "services/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString appFolder = QStringLiteral("Quillomarch");
+}
+
+QString AppPaths::ensureDir(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+QString AppPaths::applicationSupportDir()
+{
+    return ensureDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' + appFolder);
+}
+
+QString AppPaths::cachesDir()
+{
+    return ensureDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + '/' + appFolder);
+}
+
+QString AppPaths::desktopDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString AppPaths::resourceDir()
+{
+    const QString configured = Settings::shared().stringValue(SettingsKeys::resourceDir);
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    // An installed binary finds its data under ../share; a build-tree binary in
+    // the build's share folder.
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/quillomarch"));
+    if (QFileInfo(installed).isDir()) {
+        return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(QUILLOMARCH_RESOURCE_BUILD_DIR);
+}

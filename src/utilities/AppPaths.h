@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where the app keeps its files. Folders are created on first use.
+class AppPaths
+{
+public:
+    // $XDG_DATA_HOME/Quillomarch: the journal and other user data.
+    static QString applicationSupportDir();
+    // $XDG_CACHE_HOME/Quillomarch: data that can be fetched again.
+    static QString cachesDir();
+    static QString desktopDir();
+    // Shipped data (dictionary.json, word lists); the "resourceDir" setting overrides it.
+    static QString resourceDir();
+
+    // Creates the folder (and its parents) when missing; returns the path.
+    static QString ensureDir(const QString& path);
+};

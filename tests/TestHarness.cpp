@@ -1,0 +1,102 @@
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+// The loopback server is what every service test talks to; these checks keep
+// its scripted replies honest.
+class TestHarness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptedReplies_data();
+    void scriptedReplies();
+    void recordsRequests();
+    void closedPortRefuses();
+
+private:
+    QNetworkReply* get(const QUrl& url);
+    QNetworkAccessManager m_network;
+};
+
+QNetworkReply* TestHarness::get(const QUrl& url)
+{
+    QNetworkReply* reply = m_network.get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    finished.wait(10000);
+    return reply;
+}
+
+void TestHarness::scriptedReplies_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("networkError");
+
+    QTest::newRow("exact route") << QByteArray("/api/v2/entries/en/test") << 200 << QByteArray("[1]")
+                                 << int(QNetworkReply::NoError);
+    QTest::newRow("prefix route") << QByteArray("/wiki/anything") << 200 << QByteArray("page")
+                                  << int(QNetworkReply::NoError);
+    QTest::newRow("server error") << QByteArray("/boom") << 500 << QByteArray("{\"error\":\"x\"}")
+                                  << int(QNetworkReply::InternalServerError);
+    QTest::newRow("fallback 404") << QByteArray("/nowhere") << 404 << QByteArray("not found")
+                                  << int(QNetworkReply::ContentNotFoundError);
+    QTest::newRow("dropped") << QByteArray("/drop") << 0 << QByteArray()
+                             << int(QNetworkReply::RemoteHostClosedError);
+}
+
+void TestHarness::scriptedReplies()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, networkError);
+
+    LoopbackHttpServer server;
+    server.route("/api/v2/entries/en/test", LoopbackHttpServer::Reply::json("[1]"));
+    server.route("/wiki/*", LoopbackHttpServer::Reply::text("page"));
+    server.route("/boom", LoopbackHttpServer::Reply::json("{\"error\":\"x\"}", 500));
+    server.route("/drop", LoopbackHttpServer::Reply::dropped());
+
+    std::unique_ptr<QNetworkReply> reply(get(server.baseUrl().toString() + QString::fromLatin1(path)));
+    QCOMPARE(int(reply->error()), networkError);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    QCOMPARE(reply->readAll(), body);
+}
+
+void TestHarness::recordsRequests()
+{
+    LoopbackHttpServer server;
+    auto delayed = LoopbackHttpServer::Reply::text("late");
+    delayed.delayMs = 150;
+    server.route("/translate_tts", delayed);
+
+    QNetworkRequest request(QUrl(server.baseUrl().toString() + "/translate_tts?ie=UTF-8&q=R%26B"));
+    request.setRawHeader("x-goog-api-key", "k");
+    std::unique_ptr<QNetworkReply> reply(m_network.post(request, QByteArray("{\"a\":1}")));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->readAll(), QByteArray("late"));
+
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QCOMPARE(requests[0].target, QByteArray("/translate_tts?ie=UTF-8&q=R%26B"));
+    QCOMPARE(requests[0].query(), QByteArray("ie=UTF-8&q=R%26B"));
+    QCOMPARE(requests[0].header("X-Goog-Api-Key"), QByteArray("k"));
+    QCOMPARE(requests[0].body, QByteArray("{\"a\":1}"));
+}
+
+void TestHarness::closedPortRefuses()
+{
+    const quint16 port = LoopbackHttpServer::closedPort();
+    std::unique_ptr<QNetworkReply> reply(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    QCOMPARE(reply->error(), QNetworkReply::ConnectionRefusedError);
+}
+
+QUILLOMARCH_TEST_MAIN(TestHarness)
+#include "TestHarness.moc"

@@ -1,0 +1,173 @@
+#include "TestEnvironment.h"
+
+#include "utilities/AppColors.h"
+#include "utilities/AppGradients.h"
+#include "views/Symbols.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QtTest>
+
+#include <thread>
+
+class TestPalette : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namedColoursAreTheirBaseColours();
+    void componentsAreExact();
+    void gradients_data();
+    void gradients();
+    void firstReadsFromManyThreadsAgree();
+    void everySymbolNamedInCodeHasADrawing();
+    void symbolsTintAndCarryTheirName();
+    void menuBarIconIsShipped();
+};
+
+void TestPalette::namedColoursAreTheirBaseColours()
+{
+    QCOMPARE(AppColors::accent(), BrandColor::fromRgb8(225, 48, 108));
+    QCOMPARE(AppColors::vibrant(), BrandColor::fromRgb8(193, 53, 132));
+    QCOMPARE(AppColors::accentPurple(), BrandColor::fromRgb8(131, 58, 180));
+    QCOMPARE(AppColors::accentWarm(), BrandColor::fromRgb8(255, 122, 0));
+}
+
+void TestPalette::componentsAreExact()
+{
+    QCOMPARE(AppColors::accentWarm().green, 0.47843137254901963);
+    QCOMPARE(AppColors::accentWarm().blue, 0.0);
+    QCOMPARE(AppColors::accent().red, 0.8823529411764706);
+    QCOMPARE(AppColors::accent().green, 0.18823529411764706);
+    QCOMPARE(AppColors::accent().blue, 0.4235294117647059);
+}
+
+void TestPalette::gradients_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<QPointF>("end");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<double>("firstOpacity");
+    QTest::addColumn<double>("lastOpacity");
+    QTest::newRow("brand") << "brand" << QPointF(0, 1) << QPointF(1, 0) << 5 << 1.0 << 1.0;
+    QTest::newRow("brandHorizontal") << "brandHorizontal" << QPointF(0, 0.5) << QPointF(1, 0.5) << 5 << 1.0 << 1.0;
+    QTest::newRow("brandVertical") << "brandVertical" << QPointF(0.5, 0) << QPointF(0.5, 1) << 5 << 1.0 << 1.0;
+    QTest::newRow("brandSoft") << "brandSoft" << QPointF(0, 1) << QPointF(1, 0) << 3 << 0.16 << 0.12;
+    QTest::newRow("brandWash") << "brandWash" << QPointF(0, 0.5) << QPointF(1, 0.5) << 3 << 0.10 << 0.08;
+}
+
+void TestPalette::gradients()
+{
+    QFETCH(QString, name);
+    QFETCH(QPointF, start);
+    QFETCH(QPointF, end);
+    QFETCH(int, stops);
+    QFETCH(double, firstOpacity);
+    QFETCH(double, lastOpacity);
+    const QMap<QString, const BrandGradient*> all{
+        {"brand", &AppGradients::brand()},         {"brandHorizontal", &AppGradients::brandHorizontal()},
+        {"brandVertical", &AppGradients::brandVertical()}, {"brandSoft", &AppGradients::brandSoft()},
+        {"brandWash", &AppGradients::brandWash()}};
+    const BrandGradient& g = *all.value(name);
+    QCOMPARE(g.start, start);
+    QCOMPARE(g.end, end);
+    QCOMPARE(int(g.stops.size()), stops);
+    for (int i = 0; i < stops; ++i) {
+        QCOMPARE(g.stops[size_t(i)].position, double(i) / (stops - 1));
+    }
+    QCOMPARE(g.stops.front().color.opacity, firstOpacity);
+    QCOMPARE(g.stops.back().color.opacity, lastOpacity);
+    QCOMPARE(g.stops.front().color.withOpacity(1), AppColors::accentWarm());
+    QCOMPARE(g.stops.back().color.withOpacity(1), AppColors::accentPurple());
+    if (stops == 3) {
+        QCOMPARE(g.stops[1].color.withOpacity(1), AppColors::accent());
+    } else {
+        QCOMPARE(g.stops[2].color, AppColors::accent());
+        for (size_t i = 0; i < 5; ++i) { // the three opaque gradients share their stops
+            QCOMPARE(g.stops[i].color, AppGradients::brand().stops[i].color);
+        }
+    }
+}
+
+void TestPalette::firstReadsFromManyThreadsAgree()
+{
+    std::vector<std::thread> threads;
+    std::vector<const BrandGradient*> seen(8);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = &AppGradients::brandVertical(); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto* g : seen) {
+        QCOMPARE(g, &AppGradients::brandVertical());
+    }
+}
+
+void TestPalette::everySymbolNamedInCodeHasADrawing()
+{
+    const QRegularExpression literal(QStringLiteral("\"([^\"\\\\]+)\"_sym"));
+    QStringList missing;
+    int found = 0;
+    QDirIterator it(QStringLiteral(QUILLOMARCH_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = literal.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++found;
+            if (!Symbols::exists(name)) {
+                missing << name + " (" + QFileInfo(file).fileName() + ")";
+            }
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("symbols used in code without a drawing: " + missing.join(", ")));
+    // The set covers every name the views are drawn with, used yet or not.
+    QFile list(QStringLiteral(QUILLOMARCH_SOURCE_DIR "/resources/symbols/symbols.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    for (const QByteArray& name : list.readAll().split('\n')) {
+        if (!name.trimmed().isEmpty()) {
+            QVERIFY2(Symbols::exists(QString::fromUtf8(name.trimmed())), name.constData());
+        }
+    }
+}
+
+void TestPalette::symbolsTintAndCarryTheirName()
+{
+    QToolButton button;
+    Symbols::apply(&button, "xmark.circle.fill"_sym, 16, Qt::red);
+    QCOMPARE(button.property(Symbols::propertyName).toString(), QString("xmark.circle.fill"));
+
+    const QImage image = Symbols::pixmap("xmark.circle.fill"_sym, 32, QColor(Qt::red)).toImage();
+    int tinted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200) {
+                QCOMPARE(c.red(), 255);
+                QCOMPARE(c.green(), 0);
+                ++tinted;
+            }
+        }
+    }
+    QVERIFY2(tinted > 50, "the symbol should draw opaque pixels in the tint colour");
+
+    QLabel label;
+    Symbols::apply(&label, "sparkles"_sym, 20, AppGradients::brand());
+    QCOMPARE(label.property(Symbols::propertyName).toString(), QString("sparkles"));
+    QVERIFY(!label.pixmap().isNull());
+}
+
+void TestPalette::menuBarIconIsShipped()
+{
+    QVERIFY(QFile::exists(":/images/MenuBarIcon.svg"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestPalette)
+#include "TestPalette.moc"

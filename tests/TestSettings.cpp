@@ -1,0 +1,141 @@
+#include "LogCapture.h"
+#include "ManualClock.h"
+#include "TestEnvironment.h"
+
+#include "services/OfflineBannerCoordinator.h"
+#include "services/Settings.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Log.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsWhenAbsent_data();
+    void defaultsWhenAbsent();
+    void writeEmitsChangedAndPersists();
+    void baseUrlDropsTrailingSlash();
+    void foldersLiveUnderThePrivateHome();
+    void logLinesAreCaptured();
+    void selectionTextIsRedactedUnlessDebugging();
+    void offlineBanner_data();
+    void offlineBanner();
+};
+
+void TestSettings::defaultsWhenAbsent_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("welcome not done") << "hasCompletedWelcome" << QVariant(false);
+    QTest::newRow("gesture") << "triggerMethod" << QVariant("autoSelect");
+    QTest::newRow("provider") << "aiProvider" << QVariant("gemini");
+    QTest::newRow("level") << "cefrUserLevelRaw" << QVariant("b1");
+    QTest::newRow("player") << "audioPlayerCommand" << QVariant("mpg123 -q");
+    QTest::newRow("free dictionary") << "freeDictionaryBaseURL" << QVariant("https://api.dictionaryapi.dev");
+    QTest::newRow("wiktionary") << "wiktionaryBaseURL" << QVariant("https://en.wiktionary.org");
+}
+
+void TestSettings::defaultsWhenAbsent()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+    QVERIFY(!Settings::shared().contains(key));
+    QCOMPARE(Settings::shared().value(key).toString(), expected.toString());
+}
+
+void TestSettings::writeEmitsChangedAndPersists()
+{
+    QSignalSpy spy(&Settings::shared(), &Settings::changed);
+    Settings::shared().setValue(SettingsKeys::recentLookupsRemoved, QStringList{"run"});
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("recentLookupsRemoved"));
+    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"run"});
+
+    QSettings file(Settings::shared().filePath(), QSettings::IniFormat);
+    QVERIFY(Settings::shared().filePath().startsWith(TestEnvironment::home() + "/.config/Quillomarch/"));
+    QCOMPARE(file.value("recentLookupsRemoved").toString(), QString("run"));
+
+    Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved).isEmpty());
+}
+
+void TestSettings::baseUrlDropsTrailingSlash()
+{
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, "http://127.0.0.1:9/prefix/");
+    QCOMPARE(Settings::shared().baseUrl(SettingsKeys::wiktionaryBaseURL).toString(),
+             QString("http://127.0.0.1:9/prefix"));
+    Settings::shared().remove(SettingsKeys::wiktionaryBaseURL);
+}
+
+void TestSettings::foldersLiveUnderThePrivateHome()
+{
+    QCOMPARE(AppPaths::applicationSupportDir(), TestEnvironment::home() + "/.local/share/Quillomarch");
+    QCOMPARE(AppPaths::cachesDir(), TestEnvironment::home() + "/.cache/Quillomarch");
+    QCOMPARE(AppPaths::desktopDir(), TestEnvironment::home() + "/Desktop");
+    QVERIFY(QFileInfo(AppPaths::cachesDir()).isDir());
+}
+
+void TestSettings::logLinesAreCaptured()
+{
+    LogCapture capture;
+    Log::line(QStringLiteral("JournalStorage: ✅ Saved"));
+    QCOMPARE(capture.lines(), QStringList{QStringLiteral("JournalStorage: ✅ Saved")});
+}
+
+void TestSettings::selectionTextIsRedactedUnlessDebugging()
+{
+    QCOMPARE(Log::redactedSelection("hunter2"), QString("<7 characters>"));
+    Settings::shared().setValue(SettingsKeys::debugLogging, true);
+    QCOMPARE(Log::redactedSelection("hunter2"), QString("hunter2"));
+    Settings::shared().remove(SettingsKeys::debugLogging);
+}
+
+// Steps: "show[:msg]" or "dismiss" or "wait:<seconds>"; expected state after the last step.
+void TestSettings::offlineBanner_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("showing");
+    QTest::addColumn<QString>("message");
+    const QString dict = "No internet — dictionary lookups may not work.";
+    const QString pron = "No internet — pronunciation may not work.";
+    QTest::newRow("first show") << QStringList{"show"} << true << dict;
+    QTest::newRow("message replaced while shown") << QStringList{"show", "show:" + pron} << true << pron;
+    QTest::newRow("throttled within a minute keeps hidden")
+        << QStringList{"show", "dismiss", "wait:59", "show:" + pron} << false << pron;
+    QTest::newRow("shows again after a minute") << QStringList{"show", "dismiss", "wait:60", "show"} << true << dict;
+    QTest::newRow("dismiss hides") << QStringList{"show", "dismiss"} << false << dict;
+}
+
+void TestSettings::offlineBanner()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, showing);
+    QFETCH(QString, message);
+    ManualClock clock;
+    auto& banner = OfflineBannerCoordinator::shared();
+    banner.reset();
+    banner.show(QStringLiteral("No internet — dictionary lookups may not work."));
+    banner.reset();
+    for (const QString& step : steps) {
+        if (step == "show") {
+            banner.show();
+        } else if (step.startsWith("show:")) {
+            banner.show(step.mid(5));
+        } else if (step == "dismiss") {
+            banner.dismiss();
+        } else if (step.startsWith("wait:")) {
+            clock.advanceSeconds(step.mid(5).toDouble());
+        }
+    }
+    QCOMPARE(banner.isShowing(), showing);
+    QCOMPARE(banner.message(), message);
+    banner.reset();
+}
+
+QUILLOMARCH_TEST_MAIN(TestSettings)
+#include "TestSettings.moc"

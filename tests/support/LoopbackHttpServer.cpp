@@ -1,0 +1,268 @@
+#include "LoopbackHttpServer.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+} // namespace
+
+class LoopbackHttpWorker : public QObject
+{
+public:
+    LoopbackHttpWorker(LoopbackHttpServer* owner) : m_owner(owner)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                serve(socket);
+            }
+        });
+    }
+
+    quint16 listen()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        return m_server.serverPort();
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            while (true) {
+                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                if (headerEnd < 0) {
+                    return;
+                }
+                LoopbackHttpServer::Request request;
+                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                qsizetype contentLength = 0;
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const QByteArray line = lines[i].trimmed();
+                    const qsizetype colon = line.indexOf(':');
+                    if (colon <= 0) {
+                        continue;
+                    }
+                    const QByteArray name = line.left(colon).trimmed().toLower();
+                    const QByteArray value = line.mid(colon + 1).trimmed();
+                    request.headers.insert(name, value);
+                    if (name == "content-length") {
+                        contentLength = value.toLongLong();
+                    }
+                }
+                if (buffer->size() < headerEnd + 4 + contentLength) {
+                    return;
+                }
+                request.body = buffer->mid(headerEnd + 4, contentLength);
+                buffer->remove(0, headerEnd + 4 + contentLength);
+                answer(socket, m_owner->replyFor(request));
+            }
+        });
+    }
+
+    void answer(QTcpSocket* socket, const LoopbackHttpServer::Reply& reply)
+    {
+        QPointer<QTcpSocket> guarded(socket);
+        auto send = [guarded, reply] {
+            if (!guarded) {
+                return;
+            }
+            if (reply.dropConnection) {
+                guarded->abort();
+                return;
+            }
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+            bool hasType = false;
+            for (const auto& [name, value] : reply.headers) {
+                hasType = hasType || name.toLower() == "content-type";
+                out += name + ": " + value + "\r\n";
+            }
+            if (!hasType) {
+                out += "Content-Type: application/octet-stream\r\n";
+            }
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            out += reply.body;
+            guarded->write(out);
+            guarded->disconnectFromHost();
+        };
+        if (reply.delayMs > 0) {
+            QTimer::singleShot(reply.delayMs, this, send);
+        } else {
+            send();
+        }
+    }
+
+    LoopbackHttpServer* m_owner;
+    QTcpServer m_server;
+};
+
+QByteArray LoopbackHttpServer::Request::path() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QByteArray LoopbackHttpServer::Request::query() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? QByteArray() : target.mid(q + 1);
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::json(const QByteArray& body, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::text(const QByteArray& body, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain; charset=utf-8")));
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::dropped()
+{
+    Reply r;
+    r.dropConnection = true;
+    return r;
+}
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    m_fallback = Reply::text("not found", 404);
+    auto* worker = new LoopbackHttpWorker(this);
+    worker->moveToThread(&m_thread);
+    m_worker = worker;
+    QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    m_thread.start();
+    QSemaphore ready;
+    QMetaObject::invokeMethod(worker, [this, worker, &ready] {
+        m_port = worker->listen();
+        ready.release();
+    });
+    ready.acquire();
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QUrl LoopbackHttpServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+void LoopbackHttpServer::route(const QByteArray& path, const Reply& reply)
+{
+    route(path, [reply](const Request&) { return reply; });
+}
+
+void LoopbackHttpServer::route(const QByteArray& path, Handler handler)
+{
+    QMutexLocker locker(&m_mutex);
+    m_routes.prepend({path, std::move(handler)});
+}
+
+void LoopbackHttpServer::setFallback(const Reply& reply)
+{
+    QMutexLocker locker(&m_mutex);
+    m_fallback = reply;
+}
+
+void LoopbackHttpServer::clearRoutes()
+{
+    QMutexLocker locker(&m_mutex);
+    m_routes.clear();
+}
+
+QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_requests;
+}
+
+int LoopbackHttpServer::requestCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return int(m_requests.size());
+}
+
+void LoopbackHttpServer::clearRequests()
+{
+    QMutexLocker locker(&m_mutex);
+    m_requests.clear();
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::replyFor(const Request& request)
+{
+    Handler handler;
+    Reply fallback;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_requests.append(request);
+        const QByteArray path = request.path();
+        for (const auto& [pattern, h] : m_routes) {
+            if (pattern == path) {
+                handler = h;
+                break;
+            }
+        }
+        if (!handler) {
+            for (const auto& [pattern, h] : m_routes) {
+                if (pattern.endsWith('*') && path.startsWith(pattern.chopped(1))) {
+                    handler = h;
+                    break;
+                }
+            }
+        }
+        fallback = m_fallback;
+    }
+    return handler ? handler(request) : fallback;
+}
+
+quint16 LoopbackHttpServer::closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+
+// A real HTTP/1.1 server on 127.0.0.1 for tests: every outside service the app
+// talks to is pointed here through its base-address setting. It runs on its
+// own thread, so code that waits on the main thread still gets its answers.
+class LoopbackHttpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // raw path and query, exactly as sent
+        QMap<QByteArray, QByteArray> headers; // names lower-cased
+        QByteArray body;
+
+        QByteArray path() const;  // target without the query
+        QByteArray query() const; // after '?', raw
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        int delayMs = 0;
+        bool dropConnection = false; // close without answering
+
+        static Reply json(const QByteArray& body, int status = 200);
+        static Reply text(const QByteArray& body, int status = 200);
+        static Reply dropped();
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const; // http://127.0.0.1:<port>
+
+    // Replies for a path (the target before '?'); an exact path wins over a
+    // prefix ending in '*'. Unmatched requests get the fallback (404 by default).
+    void route(const QByteArray& path, const Reply& reply);
+    void route(const QByteArray& path, Handler handler);
+    void setFallback(const Reply& reply);
+    void clearRoutes();
+
+    QList<Request> requests() const;
+    int requestCount() const;
+    void clearRequests();
+
+    // The port of a server that has just closed: connections there are refused.
+    static quint16 closedPort();
+
+private:
+    friend class LoopbackHttpWorker;
+    Reply replyFor(const Request& request);
+
+    mutable QMutex m_mutex;
+    QList<QPair<QByteArray, Handler>> m_routes;
+    Reply m_fallback;
+    QList<Request> m_requests;
+    QThread m_thread;
+    QObject* m_worker = nullptr;
+    quint16 m_port = 0;
+};
