@@ -1,6 +1,7 @@
 #include "AppWiring.h"
 
 #include "AppDelegate.h"
+#include "services/JournalStorage.h"
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -12,7 +13,14 @@ void AppWiring::wireAll(AppDelegate& delegate)
     wireMainWindowTabs(delegate);
 }
 
-void AppWiring::wireJournal(AppDelegate&) {}
+void AppWiring::wireJournal(AppDelegate& delegate)
+{
+    // Created now, so its first load runs while the app starts.
+    JournalStorage::shared();
+    delegate.services().addJournalEntry = [](const WordEntry& entry) {
+        return JournalStorage::shared().addEntry(entry);
+    };
+}
 
 void AppWiring::wireLookup(AppDelegate&) {}
 
