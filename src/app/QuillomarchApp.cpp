@@ -16,6 +16,9 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // At once: a SIGTERM that comes while the app starts waits for the quit
+    // routine instead of killing the process.
+    m_signalWatcher = new UnixSignalWatcher(this);
     MenuBarPopoverCoordinator::shared();
     m_singleInstance = new SingleInstance(this);
 }
@@ -34,8 +37,7 @@ int QuillomarchApp::run()
     connect(m_singleInstance, &SingleInstance::reopenRequested, delegate, &AppDelegate::reopen);
     connect(delegate, &AppDelegate::terminateNow, qApp, [] { QCoreApplication::exit(0); });
 
-    UnixSignalWatcher signalWatcher;
-    connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, delegate, &AppDelegate::requestTermination);
+    connect(m_signalWatcher, &UnixSignalWatcher::terminationRequested, delegate, &AppDelegate::requestTermination);
     // The desktop session ending is one more quit request.
     connect(qApp, &QGuiApplication::commitDataRequest, delegate, &AppDelegate::requestTermination);
 

@@ -7,6 +7,7 @@
 class AppDelegate;
 class MenuBarExtra;
 class SingleInstance;
+class UnixSignalWatcher;
 
 // The application object: creates the shared services the views are handed
 // and the app delegate, and owns the process's life from start to quit.
@@ -26,4 +27,5 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     SingleInstance* m_singleInstance = nullptr;
+    UnixSignalWatcher* m_signalWatcher = nullptr;
 };
