@@ -15,9 +15,12 @@ struct X11RecordedEvent
 {
     static void onRecorded(XPointer closure, XRecordInterceptData* data)
     {
-        if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+        auto* monitor = reinterpret_cast<X11GlobalInputMonitor*>(closure);
+        if (data->category == XRecordStartOfData) {
+            monitor->m_started.release();
+        } else if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
             const auto* raw = reinterpret_cast<const xEvent*>(data->data);
-            reinterpret_cast<X11GlobalInputMonitor*>(closure)->handleRecorded(
+            monitor->handleRecorded(
                 raw->u.u.type & 0x7f, raw->u.u.detail, quint32(raw->u.keyButtonPointer.time),
                 QPoint(raw->u.keyButtonPointer.rootX, raw->u.keyButtonPointer.rootY));
         }
@@ -92,6 +95,11 @@ bool X11GlobalInputMonitor::startSource()
         // Blocks, calling onRecorded, until the context is disabled.
         XRecordEnableContext(m_data, m_context, &X11RecordedEvent::onRecorded, reinterpret_cast<XPointer>(this));
     });
+    // Events made before the context is enabled are never recorded; a gesture
+    // chosen a moment ago should already count.
+    if (!m_started.tryAcquire(1, 2000)) {
+        Log::line(QStringLiteral("GlobalInputMonitor: ⚠️ Recording did not confirm its start"));
+    }
     return true;
 }
 

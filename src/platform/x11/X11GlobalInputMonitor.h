@@ -2,6 +2,8 @@
 
 #include "platform/GlobalInputMonitor.h"
 
+#include <QSemaphore>
+
 #include <memory>
 #include <thread>
 
@@ -36,4 +38,5 @@ private:
     unsigned long m_context = 0; // XRecordContext
     std::thread m_thread;
     std::unique_ptr<X11InputTranslator> m_translator;
+    QSemaphore m_started;
 };
