@@ -13,9 +13,8 @@
 
 QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 {
-    // At once, before the first line announces the process: a SIGTERM that
-    // comes while the app starts waits for the quit routine instead of
-    // killing the process.
+    // First: a SIGTERM that comes while the app starts waits for the quit
+    // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
