@@ -42,6 +42,7 @@ private slots:
     void fullScreenFollowsTheWindow();
     void reopenFrontsMainWindowOnlyWhenNoneVisible();
     void lookupsGoThroughTheRoad();
+    void activeMainWindowClosesTheCard();
 
 private:
     struct Fixture
@@ -395,6 +396,21 @@ void TestAppDelegate::lookupsGoThroughTheRoad()
     f.delegate->openWordTab("  ephemeral ");
     QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::word("ephemeral"));
     QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+}
+
+void TestAppDelegate::activeMainWindowClosesTheCard()
+{
+    Fixture f;
+    QWidget card(nullptr, Qt::Tool);
+    f.road->cardWindow = &card;
+    card.show();
+    card.activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), card.windowHandle());
+    QVERIFY(!f.calls.contains("closeCard(fade)"));
+
+    f.delegate->showMainWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), f.delegate->mainWindow()->windowHandle());
+    QCOMPARE(f.calls.count("closeCard(fade)"), 1);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestAppDelegate)

@@ -1,7 +1,9 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -107,6 +109,12 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     QCOMPARE(app.output.count("No system tray available"), 1);
 
     QTRY_COMPARE_WITH_TIMEOUT(quillomarchWindows(), QStringList{"Quillomarch 800x600"}, 5000);
+    // What the user sees, from the X server itself.
+    QTest::qWait(300);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QRect area = screen.rect();
+    screen.copy(QRect(area.center() - QPoint(400, 300), QSize(800, 600)))
+        .save(TestEnvironment::artifactsDir() + "/app-main-window-x11.png");
     // The reachability probe reaches the dictionary service about a second in.
     QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 5000);
     QCOMPARE(m_server.requests().first().path(), QByteArray("/api/v2/entries/en/test"));
@@ -148,5 +156,5 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
     QCOMPARE(first.process.exitCode(), 0);
 }
 
-QUILLOMARCH_TEST_MAIN(TestAppStart)
+QUILLOMARCH_GUITEST_MAIN(TestAppStart)
 #include "TestAppStart.moc"

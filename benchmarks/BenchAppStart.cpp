@@ -1,0 +1,118 @@
+// Start-up cost of the real binary: time from launch to "AppDelegate: Setup
+// complete", and resident memory once the app sits idle after its start-up
+// steps (main window open, no web view). Needs an X server:
+//   xvfb-run -a build/bin/BenchAppStart
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+// Each launch gets fresh private folders, as on a first start.
+QProcessEnvironment privateEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString root = home.path();
+    env.insert("HOME", root);
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CACHE_HOME", root + "/cache");
+    env.insert("XDG_RUNTIME_DIR", root);
+    env.remove("QT_QPA_PLATFORM");
+    QSettings settings(root + "/config/Quillomarch/Quillomarch.conf", QSettings::IniFormat);
+    settings.setValue("hasCompletedWelcome", true);
+    // No machine here reaches the internet; a closed port answers at once.
+    settings.setValue("freeDictionaryBaseURL", "http://127.0.0.1:9");
+    settings.setValue("wiktionaryBaseURL", "http://127.0.0.1:9/wiktionary");
+    return env;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+bool waitForLine(QProcess& process, QByteArray& output, const QByteArray& line, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains(line) && timer.elapsed() < timeoutMs) {
+        process.waitForReadyRead(5);
+        output += process.readAllStandardOutput();
+    }
+    return output.contains(line);
+}
+
+void stop(QProcess& process)
+{
+    ::kill(pid_t(process.processId()), SIGTERM);
+    process.waitForFinished(5000);
+}
+
+void BM_LaunchToSetupComplete(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcess app;
+        app.setProcessEnvironment(privateEnvironment(home));
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        app.start(QStringLiteral(QUILLOMARCH_APP_BINARY), {});
+        if (!waitForLine(app, output, "AppDelegate: Setup complete\n", 10000)) {
+            state.SkipWithError("no \"Setup complete\" line");
+            stop(app);
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        stop(app);
+    }
+}
+BENCHMARK(BM_LaunchToSetupComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_IdleResidentMemory(benchmark::State& state)
+{
+    qint64 kib = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcess app;
+        app.setProcessEnvironment(privateEnvironment(home));
+        QByteArray output;
+        app.start(QStringLiteral(QUILLOMARCH_APP_BINARY), {});
+        waitForLine(app, output, "SoftwareUpdater:", 10000);
+        // Past every start-up step: idle.
+        QThread::msleep(500);
+        kib = residentKiB(app.processId());
+        stop(app);
+    }
+    state.counters["RSS_MiB"] = double(kib) / 1024.0;
+}
+BENCHMARK(BM_IdleResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
