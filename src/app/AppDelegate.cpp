@@ -234,7 +234,7 @@ void AppDelegate::performQuit()
         m_lookupRoad->closeCard(false);
     }
     // Held by the application, not the delegate, so the end always comes.
-    QTimer::singleShot(quitDelayMs, qApp, [this] {
+    QTimer::singleShot(quitDelayMs, Qt::PreciseTimer, qApp, [this] {
         m_isPerformingQuit = true;
         requestTermination();
     });
