@@ -9,7 +9,6 @@ void AppWiring::wireAll(AppDelegate& delegate)
     wireLookup(delegate);
     wireLookupRoad(delegate);
     wireMenuBarAndWelcome(delegate);
-    wireAI(delegate);
     wireMainWindowTabs(delegate);
 }
 
@@ -27,7 +26,5 @@ void AppWiring::wireLookup(AppDelegate&) {}
 void AppWiring::wireLookupRoad(AppDelegate&) {}
 
 void AppWiring::wireMenuBarAndWelcome(AppDelegate&) {}
-
-void AppWiring::wireAI(AppDelegate&) {}
 
 void AppWiring::wireMainWindowTabs(AppDelegate&) {}
