@@ -1,7 +1,9 @@
 #include "AppWiring.h"
 
 #include "AppDelegate.h"
+#include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
+#include "services/NetworkMonitor.h"
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -21,7 +23,12 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     };
 }
 
-void AppWiring::wireLookup(AppDelegate&) {}
+void AppWiring::wireLookup(AppDelegate& delegate)
+{
+    DictionaryService::shared();
+    delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
+    delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+}
 
 void AppWiring::wireLookupRoad(AppDelegate&) {}
 
