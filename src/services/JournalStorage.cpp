@@ -1,0 +1,488 @@
+#include "JournalStorage.h"
+
+#include "utilities/AppPaths.h"
+#include "utilities/Clock.h"
+#include "utilities/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+const char* const createTableSql = "CREATE TABLE IF NOT EXISTS word_entries ("
+                                   "id TEXT PRIMARY KEY,"
+                                   "word TEXT NOT NULL,"
+                                   "definition TEXT NOT NULL,"
+                                   "part_of_speech TEXT NOT NULL,"
+                                   "example TEXT,"
+                                   "date_looked_up REAL NOT NULL,"
+                                   "notes TEXT"
+                                   ");";
+const char* const insertSql =
+    "INSERT INTO word_entries (id, word, definition, part_of_speech, example, date_looked_up, notes, source)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+const char* const updateSql = "UPDATE word_entries\n"
+                              "SET word = ?, definition = ?, part_of_speech = ?, example = ?, notes = ?, source = ?\n"
+                              "WHERE id = ?;";
+const char* const deleteSql = "DELETE FROM word_entries WHERE id = ?;";
+const char* const selectSql = "SELECT id, word, definition, part_of_speech, example, date_looked_up, notes, source "
+                              "FROM word_entries ORDER BY date_looked_up DESC;";
+const char* const tableInfoSql = "PRAGMA table_info(word_entries)";
+const char* const addSourceColumnSql = "ALTER TABLE word_entries ADD COLUMN source TEXT";
+
+// One prepared statement, finalised on every path out of its scope.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        m_result = db ? sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) : SQLITE_CANTOPEN;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return m_result == SQLITE_OK && m_stmt; }
+    int prepareResult() const { return m_result; }
+
+    // Values are always bound, never pasted into the statement; SQLite copies them.
+    void bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+    int step() { return sqlite3_step(m_stmt); }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QString text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_result = SQLITE_ERROR;
+};
+
+double secondsSince1970(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+}
+
+std::optional<QUuid> parseId(const QString& text)
+{
+    const QUuid id = QUuid::fromString(text);
+    if (!id.isNull()) {
+        return id;
+    }
+    if (text == QStringLiteral("00000000-0000-0000-0000-000000000000")) {
+        return id;
+    }
+    return std::nullopt;
+}
+
+// Only rows a user could not tell apart are copies: the same word and
+// definition (letter case aside, as the add rule has it) and the same part of
+// speech, example, notes and source. A row with an empty word or definition is
+// a row still being filled in, never a copy.
+QString purgeKey(const WordEntry& entry)
+{
+    if (entry.word.isEmpty() || entry.definition.isEmpty()) {
+        return {};
+    }
+    const QChar sep(0x1F); // a unit separator cannot occur in typed text
+    return entry.word.toLower() + sep + entry.definition.toLower() + sep + entry.partOfSpeech + sep +
+           entry.example + sep + entry.notes + sep + entry.source.value_or(QString());
+}
+
+} // namespace
+
+JournalStorage& JournalStorage::shared()
+{
+    // Never destroyed: the journal outlives every window, and the OS closes the file.
+    static JournalStorage* instance = new JournalStorage(defaultDatabasePath());
+    return *instance;
+}
+
+QString JournalStorage::defaultDatabasePath()
+{
+    return AppPaths::applicationSupportDir() + QStringLiteral("/journal.db");
+}
+
+JournalStorage::JournalStorage(const QString& databasePath, QObject* parent) : QObject(parent), m_dbPath(databasePath)
+{
+    // A folder that cannot be made shows up as a failed open just below.
+    QDir().mkpath(QFileInfo(m_dbPath).absolutePath());
+    initializeDatabase();
+
+    m_loadThread = QThread::create([this] { loadEntries(); });
+    m_loadThread->start();
+}
+
+JournalStorage::~JournalStorage()
+{
+    if (m_loadThread) {
+        m_loadThread->wait();
+        delete m_loadThread;
+    }
+    QMutexLocker locker(&m_dbMutex);
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool JournalStorage::isOpen() const
+{
+    QMutexLocker locker(&m_dbMutex);
+    return m_db != nullptr;
+}
+
+std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
+{
+    for (const WordEntry& e : m_entries) {
+        if (e.id == id) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+QString JournalStorage::idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString JournalStorage::errorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
+}
+
+void JournalStorage::initializeDatabase()
+{
+    QMutexLocker locker(&m_dbMutex);
+    sqlite3* db = nullptr;
+    const int openResult = sqlite3_open(QFile::encodeName(m_dbPath).constData(), &db);
+    if (openResult != SQLITE_OK) {
+        m_openError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(openResult));
+        Log::line(QStringLiteral("Error opening database: ") + m_openError);
+        sqlite3_close(db);
+        return;
+    }
+    m_db = db;
+
+    {
+        Statement create(m_db, createTableSql);
+        if (!create.prepared()) {
+            Log::line(QStringLiteral("CREATE TABLE statement could not be prepared: ") + errorMessage());
+        } else if (create.step() == SQLITE_DONE) {
+            Log::line(QStringLiteral("Table created successfully"));
+        } else {
+            Log::line(QStringLiteral("Table could not be created"));
+        }
+    }
+    migrateAddSourceColumn();
+}
+
+// Files written before the source column existed gain it here; probing first
+// makes this safe to run on every launch.
+void JournalStorage::migrateAddSourceColumn()
+{
+    {
+        Statement probe(m_db, tableInfoSql);
+        if (probe.prepared()) {
+            while (probe.step() == SQLITE_ROW) {
+                if (!probe.isNull(1) && probe.text(1) == QLatin1String("source")) {
+                    return;
+                }
+            }
+        }
+    }
+    if (m_db && sqlite3_exec(m_db, addSourceColumnSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        Log::line(QStringLiteral("JournalStorage: ✅ Added source column"));
+    }
+}
+
+void JournalStorage::loadEntries()
+{
+    QMutexLocker locker(&m_dbMutex);
+    QList<WordEntry> loaded;
+    {
+        Statement select(m_db, selectSql);
+        if (select.prepared()) {
+            while (select.step() == SQLITE_ROW) {
+                if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
+                    continue;
+                }
+                const std::optional<QUuid> id = parseId(select.text(0));
+                if (!id) {
+                    continue;
+                }
+                WordEntry entry;
+                entry.id = *id;
+                entry.word = select.text(1);
+                entry.definition = select.text(2);
+                entry.partOfSpeech = select.text(3);
+                entry.example = select.text(4);
+                entry.dateLookedUp = dateFromSeconds(select.real(5));
+                entry.notes = select.text(6);
+                const QString source = select.text(7);
+                if (!source.isEmpty()) {
+                    entry.source = source;
+                }
+                loaded.append(std::move(entry));
+            }
+        }
+    }
+
+    // The newest of a set of copies survives; the list is newest first.
+    QSet<QString> seen;
+    QList<WordEntry> survivors;
+    survivors.reserve(loaded.size());
+    int removed = 0;
+    for (WordEntry& entry : loaded) {
+        const QString key = purgeKey(entry);
+        if (!key.isEmpty()) {
+            if (seen.contains(key)) {
+                Statement purge(m_db, deleteSql);
+                if (purge.prepared()) {
+                    purge.bind(1, idText(entry.id));
+                    purge.step();
+                }
+                ++removed;
+                continue;
+            }
+            seen.insert(key);
+        }
+        survivors.append(std::move(entry));
+    }
+    if (removed > 0) {
+        Log::line(QStringLiteral("JournalStorage: Removed %1 duplicate entries").arg(removed));
+    }
+
+    // Posted while the lock is still held: a write that runs after this select
+    // queues its list change behind this publication, never before it.
+    QMetaObject::invokeMethod(
+        this, [this, list = std::move(survivors)]() mutable { publishLoaded(std::move(list)); },
+        Qt::QueuedConnection);
+}
+
+void JournalStorage::publishLoaded(QList<WordEntry> entries)
+{
+    m_entries = std::move(entries);
+    m_published = true;
+    emit entriesChanged();
+    emit loaded();
+}
+
+template <typename Change>
+void JournalStorage::applyListChange(Change change)
+{
+    if (m_published && m_pendingChanges == 0) {
+        change();
+        emit entriesChanged();
+        return;
+    }
+    ++m_pendingChanges;
+    QMetaObject::invokeMethod(
+        this,
+        [this, change]() {
+            --m_pendingChanges;
+            change();
+            emit entriesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void JournalStorage::insertSorted(const WordEntry& entry)
+{
+    for (const WordEntry& listed : std::as_const(m_entries)) {
+        if (listed.id == entry.id) {
+            return; // the load already read this row
+        }
+    }
+    // A stable insert into a list sorted newest first: after every entry of
+    // the same instant. Scanning from the front is short, since new entries
+    // are nearly always the newest.
+    const qint64 ms = entry.dateLookedUp.toMSecsSinceEpoch();
+    qsizetype position = 0;
+    while (position < m_entries.size() && m_entries.at(position).dateLookedUp.toMSecsSinceEpoch() >= ms) {
+        ++position;
+    }
+    m_entries.insert(position, entry);
+}
+
+JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
+{
+    Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
+
+    const QString word = entry.word.toLower();
+    const QString definition = entry.definition.toLower();
+    for (const WordEntry& listed : std::as_const(m_entries)) {
+        if (listed.word.toLower() == word && listed.definition.toLower() == definition) {
+            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                      QStringLiteral("' with same definition already exists, skipping duplicate"));
+            return JournalAddResult::duplicate;
+        }
+    }
+
+    QMutexLocker locker(&m_dbMutex);
+    Statement insert(m_db, insertSql);
+    if (!insert.prepared()) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Failed to prepare insert. Result: %1")
+                      .arg(insert.prepareResult()));
+        Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
+        return JournalAddResult::failed;
+    }
+    insert.bind(1, idText(entry.id));
+    insert.bind(2, entry.word);
+    insert.bind(3, entry.definition);
+    insert.bind(4, entry.partOfSpeech);
+    insert.bind(5, entry.example);
+    insert.bind(6, secondsSince1970(entry.dateLookedUp));
+    insert.bind(7, entry.notes);
+    insert.bind(8, entry.source.value_or(QString()));
+    const int result = insert.step();
+    if (result != SQLITE_DONE) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Failed to insert. Step result: %1").arg(result));
+        Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
+        return JournalAddResult::failed;
+    }
+    Log::line(QStringLiteral("JournalStorage: ✅ Entry saved to database: '") + entry.word + '\'');
+    applyListChange([this, entry] {
+        insertSorted(entry);
+        Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1").arg(m_entries.size()));
+    });
+    return JournalAddResult::stored;
+}
+
+WordEntry JournalStorage::addBlankEntry()
+{
+    WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
+
+    QMutexLocker locker(&m_dbMutex);
+    Statement insert(m_db, insertSql);
+    if (!insert.prepared()) {
+        return entry;
+    }
+    insert.bind(1, idText(entry.id));
+    for (int index = 2; index <= 5; ++index) {
+        insert.bind(index, QString(""));
+    }
+    insert.bind(6, secondsSince1970(entry.dateLookedUp));
+    insert.bind(7, QString(""));
+    insert.bind(8, QString(""));
+    if (insert.step() != SQLITE_DONE) {
+        return entry;
+    }
+    Log::line(QStringLiteral("JournalStorage: ✅ Blank entry created"));
+    applyListChange([this, entry] {
+        for (const WordEntry& listed : std::as_const(m_entries)) {
+            if (listed.id == entry.id) {
+                return;
+            }
+        }
+        m_entries.prepend(entry);
+    });
+    return entry;
+}
+
+bool JournalStorage::updateEntry(const WordEntry& entry)
+{
+    QMutexLocker locker(&m_dbMutex);
+    Statement update(m_db, updateSql);
+    if (!update.prepared()) {
+        return false;
+    }
+    update.bind(1, entry.word);
+    update.bind(2, entry.definition);
+    update.bind(3, entry.partOfSpeech);
+    update.bind(4, entry.example);
+    update.bind(5, entry.notes);
+    update.bind(6, entry.source.value_or(QString()));
+    update.bind(7, idText(entry.id));
+    if (update.step() != SQLITE_DONE) {
+        return false;
+    }
+    applyListChange([this, entry] {
+        for (WordEntry& listed : m_entries) {
+            if (listed.id == entry.id) {
+                const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
+                listed = entry;
+                listed.dateLookedUp = storedDate;
+                return;
+            }
+        }
+    });
+    return true;
+}
+
+bool JournalStorage::deleteEntry(const QUuid& id)
+{
+    QMutexLocker locker(&m_dbMutex);
+    Statement remove(m_db, deleteSql);
+    if (!remove.prepared()) {
+        return false;
+    }
+    remove.bind(1, idText(id));
+    if (remove.step() != SQLITE_DONE) {
+        return false;
+    }
+    applyListChange([this, id] {
+        m_entries.removeIf([&id](const WordEntry& e) { return e.id == id; });
+    });
+    return true;
+}
+
+QString JournalStorage::exportToCSV() const
+{
+    return csvText(m_entries);
+}
+
+QString JournalStorage::csvField(const QString& value)
+{
+    // A lone carriage return ends a record in most readers, so it is quoted too.
+    const bool needsQuotes = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
+                             value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+    if (!needsQuotes) {
+        return value;
+    }
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString JournalStorage::csvDate(const QDateTime& date)
+{
+    // Local time that spreadsheets read as a date; it never holds a comma or quote.
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString JournalStorage::csvText(const QList<WordEntry>& entries)
+{
+    QString text = QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n");
+    for (const WordEntry& e : entries) {
+        text += csvField(e.word) + ',' + csvField(e.definition) + ',' + csvField(e.partOfSpeech) + ',' +
+                csvField(e.example) + ',' + csvDate(e.dateLookedUp) + ',' + csvField(e.notes) + ',' +
+                csvField(e.source.value_or(QString())) + '\n';
+    }
+    return text;
+}

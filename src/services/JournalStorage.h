@@ -1,0 +1,95 @@
+#pragma once
+
+#include "models/JournalAddResult.h"
+#include "models/WordEntry.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+struct sqlite3;
+class QThread;
+
+// The user's saved words: one SQLite file, published as a list newest first.
+//
+// All use of the connection is serialised by one lock. Writers run on the main
+// thread and have finished their statements before they return; the first
+// load runs on a worker thread. The list (entries()) is read and changed on the
+// main thread only, and its changes happen in the order their statements
+// completed: until the load has published, a writer's list change is queued
+// behind it instead of being applied at once, so nothing stored during start-up
+// drops out of the list.
+class JournalStorage : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The store of the process, on journal.db in the application-support
+    // folder; created on first use (on the main thread) and never destroyed.
+    static JournalStorage& shared();
+    static QString defaultDatabasePath();
+
+    // A store on any file (tests and benchmarks). Opens the file at once and
+    // starts the background load.
+    explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
+    ~JournalStorage() override;
+
+    // Newest first.
+    const QList<WordEntry>& entries() const { return m_entries; }
+    std::optional<WordEntry> entry(const QUuid& id) const;
+    // True once the start-up load has published its list.
+    bool hasLoaded() const { return m_published; }
+    QString databasePath() const { return m_dbPath; }
+    bool isOpen() const;
+
+    // Stores a complete entry unless the list already holds the same word with
+    // the same definition (letter case ignored). Tells the caller what became
+    // of it, so a view marks a word as added only when it landed.
+    JournalAddResult addEntry(const WordEntry& entry);
+    // A new empty row, listed first at once when stored; returned either way.
+    WordEntry addBlankEntry();
+    // Rewrites the six text fields of the row with this id; the date stays.
+    bool updateEntry(const WordEntry& entry);
+    bool deleteEntry(const QUuid& id);
+
+    // The whole journal as CSV text, in list order.
+    QString exportToCSV() const;
+    static QString csvText(const QList<WordEntry>& entries);
+    static QString csvField(const QString& value);
+    static QString csvDate(const QDateTime& date);
+
+    // Text form of ids in the file: upper-case, no braces.
+    static QString idText(const QUuid& id);
+
+signals:
+    void entriesChanged();
+    void loaded();
+
+private:
+    void initializeDatabase();
+    void migrateAddSourceColumn();
+    void loadEntries();
+    void publishLoaded(QList<WordEntry> entries);
+
+    // Runs a list change now when nothing is waiting ahead of it, else queued
+    // behind what is. Called with the connection lock held, so queued changes
+    // follow the order of their statements.
+    template <typename Change>
+    void applyListChange(Change change);
+    void insertSorted(const WordEntry& entry);
+
+    QString errorMessage() const;
+
+    QList<WordEntry> m_entries;
+    sqlite3* m_db = nullptr;
+    QString m_dbPath;
+    QString m_openError;
+    mutable QMutex m_dbMutex;
+    QThread* m_loadThread = nullptr;
+    bool m_published = false;
+    int m_pendingChanges = 0;
+};

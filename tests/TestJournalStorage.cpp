@@ -1,0 +1,534 @@
+#include "LogCapture.h"
+#include "ManualClock.h"
+#include "TestEnvironment.h"
+
+#include "services/JournalStorage.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// Direct access to a journal file, the way another program (or an older
+// version of this one) would have written it.
+class RawDb
+{
+public:
+    explicit RawDb(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &m_db); }
+    ~RawDb() { sqlite3_close(m_db); }
+
+    bool exec(const QByteArray& sql) { return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    QStringList column(const QByteArray& sql)
+    {
+        QStringList values;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                values << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+            }
+        }
+        sqlite3_finalize(stmt);
+        return values;
+    }
+    QString value(const QByteArray& sql) { return column(sql).value(0); }
+
+    // A row of the current schema; "-" as source stands for NULL.
+    void insert(const QString& id, const QString& word, const QString& definition, const QString& pos,
+                const QString& example, double date, const QString& notes, const QString& source)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(m_db, "INSERT INTO word_entries VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &stmt, nullptr);
+        int i = 1;
+        for (const QString& text : {id, word, definition, pos, example}) {
+            sqlite3_bind_text(stmt, i++, text.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_double(stmt, i++, date);
+        sqlite3_bind_text(stmt, i++, notes.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        if (source == QLatin1String("-")) {
+            sqlite3_bind_null(stmt, i);
+        } else {
+            sqlite3_bind_text(stmt, i, source.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+QString readFixture(const QString& name)
+{
+    QFile file(TestEnvironment::dataDir() + '/' + name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+std::unique_ptr<JournalStorage> openLoaded(const QString& path)
+{
+    auto storage = std::make_unique<JournalStorage>(path);
+    if (!QTest::qWaitFor([&] { return storage->hasLoaded(); }, 5000)) {
+        qWarning("journal did not publish its load");
+    }
+    return storage;
+}
+
+WordEntry entryWith(const QString& word, const QString& definition, std::optional<QString> source = std::nullopt)
+{
+    return WordEntry::make(word, definition, QStringLiteral("noun"), QString(), QString(), std::move(source));
+}
+
+QStringList words(const QList<WordEntry>& entries)
+{
+    QStringList list;
+    for (const WordEntry& e : entries) {
+        list << e.word;
+    }
+    return list;
+}
+
+} // namespace
+
+class TestJournalStorage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void freshFileIsCreatedThenOnlyOpened();
+    void sevenColumnFileGainsSourceAndKeepsItsRows();
+    void purgeAtLoad_data();
+    void purgeAtLoad();
+    void duplicateRuleComparesWordAndDefinitionIgnoringCase();
+    void storedFormAndReload();
+    void updateKeepsDateAndDeleteRemoves();
+    void blankEntryIsListedFirstAtOnce();
+    void entriesWithTheSameInstantKeepAppendOrder();
+    void writesDuringTheStartupLoadStayListed();
+    void fileThatIsNotSQLiteIsReportedAndKept();
+    void folderThatCannotBeMadeFailsEveryAdd();
+    void fileLockedByAnotherProcessFailsThenRecovers();
+    void killedInABurstOfAddsLosesNothingReported();
+
+    void csvField_data();
+    void csvField();
+    void csvTextLayout();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString& name = QStringLiteral("journal.db")) const { return m_dir->filePath(name); }
+};
+
+void TestJournalStorage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestJournalStorage::freshFileIsCreatedThenOnlyOpened()
+{
+    const QString file = m_dir->filePath(QStringLiteral("Quillomarch/nested/journal.db"));
+    {
+        LogCapture log;
+        auto storage = openLoaded(file);
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(storage->entries().isEmpty());
+        QCOMPARE(log.lines(),
+                 QStringList({"Table created successfully", "JournalStorage: ✅ Added source column"}));
+    }
+    RawDb raw(file);
+    QCOMPARE(raw.column("SELECT name FROM pragma_table_info('word_entries')"),
+             QStringList({"id", "word", "definition", "part_of_speech", "example", "date_looked_up", "notes",
+                          "source"}));
+    LogCapture log;
+    auto again = openLoaded(file);
+    QCOMPARE(log.lines(), QStringList({"Table created successfully"}));
+}
+
+void TestJournalStorage::sevenColumnFileGainsSourceAndKeepsItsRows()
+{
+    {
+        RawDb raw(path());
+        QVERIFY(raw.exec(readFixture(QStringLiteral("journal-seven-columns.sql")).toUtf8()));
+    }
+    LogCapture log;
+    auto storage = openLoaded(path());
+    QVERIFY(log.contains(QStringLiteral("JournalStorage: ✅ Added source column")));
+
+    // The row with an unreadable id is neither shown nor touched.
+    QCOMPARE(words(storage->entries()), QStringList({"ephemeral", "serendipity"}));
+    const WordEntry& ephemeral = storage->entries().at(0);
+    QCOMPARE(ephemeral.id, QUuid::fromString(QStringLiteral("7A1D2E3F-0000-4000-8000-000000000001")));
+    QCOMPARE(ephemeral.example, QString(""));
+    QCOMPARE(ephemeral.notes, QString(""));
+    QCOMPARE(ephemeral.dateLookedUp.toMSecsSinceEpoch(), Q_INT64_C(1700000100250));
+    QVERIFY(!ephemeral.source.has_value());
+    QCOMPARE(storage->entries().at(1).notes, QStringLiteral("met in a novel"));
+    RawDb raw(path());
+    QCOMPARE(raw.value("SELECT count(*) FROM word_entries"), QStringLiteral("3"));
+}
+
+// Rows are "id|word|definition|pos|example|date|notes|source"; the load keeps
+// the newest of rows a user could not tell apart and nothing else.
+void TestJournalStorage::purgeAtLoad_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("listedIds");
+    QTest::addColumn<int>("removed");
+
+    const QString a = "A0000000-0000-4000-8000-000000000001";
+    const QString b = "B0000000-0000-4000-8000-000000000002";
+    const QString c = "C0000000-0000-4000-8000-000000000003";
+
+    QTest::newRow("identical rows: the newer stays")
+        << QStringList{a + "|cat|A small animal.|noun|The cat sat.|100|pet|NOAD",
+                       b + "|cat|A small animal.|noun|The cat sat.|200|pet|NOAD"}
+        << QStringList{b} << 1;
+    QTest::newRow("word and definition differ only in letter case")
+        << QStringList{a + "|Cat|A SMALL animal.|noun||100||NOAD", b + "|cat|a small animal.|noun||200||NOAD"}
+        << QStringList{b} << 1;
+    QTest::newRow("empty and missing source are the same")
+        << QStringList{a + "|cat|A small animal.|noun||100||-", b + "|cat|A small animal.|noun||200||"}
+        << QStringList{b} << 1;
+    QTest::newRow("different notes are kept")
+        << QStringList{a + "|cat|A small animal.|noun||100|first|NOAD", b + "|cat|A small animal.|noun||200|second|NOAD"}
+        << QStringList{b, a} << 0;
+    QTest::newRow("different example, source or part of speech are kept")
+        << QStringList{a + "|cat|A small animal.|noun|one|100||NOAD", b + "|cat|A small animal.|noun||200||AI",
+                       c + "|cat|A small animal.|verb||300||NOAD"}
+        << QStringList{c, b, a} << 0;
+    QTest::newRow("blank rows are never copies")
+        << QStringList{a + "|||||100||", b + "|||||200||", c + "|||||300|my note|"} << QStringList{c, b, a} << 0;
+    QTest::newRow("a word still waiting for its definition is kept")
+        << QStringList{a + "|cat||||100||", b + "|cat||||200||"} << QStringList{b, a} << 0;
+}
+
+void TestJournalStorage::purgeAtLoad()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, listedIds);
+    QFETCH(int, removed);
+
+    { openLoaded(path()); }
+    {
+        RawDb raw(path());
+        for (const QString& row : rows) {
+            const QStringList f = row.split('|');
+            raw.insert(f[0], f[1], f[2], f[3], f[4], f[5].toDouble(), f[6], f[7]);
+        }
+    }
+    LogCapture log;
+    auto storage = openLoaded(path());
+    QStringList ids;
+    for (const WordEntry& e : storage->entries()) {
+        ids << JournalStorage::idText(e.id);
+    }
+    QCOMPARE(ids, listedIds);
+    const QStringList purgeLines = log.linesStartingWith(QStringLiteral("JournalStorage: Removed"));
+    QCOMPARE(purgeLines, removed ? QStringList{QStringLiteral("JournalStorage: Removed %1 duplicate entries").arg(removed)}
+                                 : QStringList{});
+    RawDb raw(path());
+    QCOMPARE(raw.value("SELECT count(*) FROM word_entries").toInt(), listedIds.size());
+}
+
+void TestJournalStorage::duplicateRuleComparesWordAndDefinitionIgnoringCase()
+{
+    auto storage = openLoaded(path());
+    QCOMPARE(storage->addEntry(entryWith("Ubiquitous", "Found everywhere.", "NOAD")), JournalAddResult::stored);
+
+    LogCapture log;
+    const WordEntry again = entryWith("uBIQUITOUS", "FOUND everywhere.", "AI");
+    QCOMPARE(storage->addEntry(again), JournalAddResult::duplicate);
+    QVERIFY(log.contains("JournalStorage: ⚠️ 'uBIQUITOUS' with same definition already exists, skipping duplicate"));
+
+    QCOMPARE(storage->addEntry(entryWith("Ubiquitous", "Present in many places.")), JournalAddResult::stored);
+    // No trimming: a trailing blank makes another word.
+    QCOMPARE(storage->addEntry(entryWith("Ubiquitous ", "Found everywhere.")), JournalAddResult::stored);
+    QCOMPARE(storage->entries().size(), 3);
+    RawDb raw(path());
+    QCOMPARE(raw.value("SELECT count(*) FROM word_entries"), QStringLiteral("3"));
+}
+
+void TestJournalStorage::storedFormAndReload()
+{
+    ManualClock clock(QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1765704580123), Qt::UTC));
+    WordEntry withoutSource = entryWith("lucid", "Clear and easy to understand.");
+    withoutSource.example = "a lucid account";
+    clock.advance(1000);
+    const WordEntry withSource = entryWith("quell", "To put an end to.", "Wiktionary");
+    {
+        auto storage = openLoaded(path());
+        LogCapture log;
+        QCOMPARE(storage->addEntry(withoutSource), JournalAddResult::stored);
+        QCOMPARE(storage->addEntry(withSource), JournalAddResult::stored);
+        QCOMPARE(log.lines().mid(0, 3),
+                 QStringList({"JournalStorage: addEntry() called for word: 'lucid'",
+                              "JournalStorage: ✅ Entry saved to database: 'lucid'",
+                              "JournalStorage: ✅ Entry added to list. Total entries: 1"}));
+        QCOMPARE(words(storage->entries()), QStringList({"quell", "lucid"}));
+    }
+    RawDb raw(path());
+    const QString idText = JournalStorage::idText(withoutSource.id);
+    QCOMPARE(idText, idText.toUpper());
+    QCOMPARE(idText.size(), 36);
+    QCOMPARE(raw.column("SELECT id FROM word_entries WHERE word = 'lucid'"), QStringList{idText});
+    QCOMPARE(raw.value("SELECT typeof(date_looked_up) FROM word_entries WHERE word = 'lucid'"), QStringLiteral("real"));
+    QCOMPARE(raw.value("SELECT date_looked_up = 1765704580.123 FROM word_entries WHERE word = 'lucid'"),
+             QStringLiteral("1"));
+    QCOMPARE(raw.value("SELECT quote(source) FROM word_entries WHERE word = 'lucid'"), QStringLiteral("''"));
+
+    auto reopened = openLoaded(path());
+    QCOMPARE(words(reopened->entries()), QStringList({"quell", "lucid"}));
+    const WordEntry lucid = reopened->entries().at(1);
+    QCOMPARE(lucid.id, withoutSource.id);
+    QCOMPARE(lucid.example, QStringLiteral("a lucid account"));
+    QCOMPARE(lucid.dateLookedUp, withoutSource.dateLookedUp);
+    QVERIFY(!lucid.source.has_value());
+    QCOMPARE(reopened->entries().at(0).source, std::optional<QString>("Wiktionary"));
+}
+
+void TestJournalStorage::updateKeepsDateAndDeleteRemoves()
+{
+    auto storage = openLoaded(path());
+    const WordEntry first = entryWith("terse", "Brief.");
+    const WordEntry second = entryWith("verbose", "Wordy.");
+    storage->addEntry(first);
+    storage->addEntry(second);
+
+    WordEntry edited = *storage->entry(first.id);
+    edited.definition = "Sparing in words; brief.";
+    edited.notes = "opposite of verbose";
+    edited.source = std::nullopt;
+    edited.dateLookedUp = QDateTime::fromSecsSinceEpoch(5); // never written
+    QVERIFY(storage->updateEntry(edited));
+    QCOMPARE(storage->entry(first.id)->definition, QStringLiteral("Sparing in words; brief."));
+    QCOMPARE(storage->entry(first.id)->dateLookedUp, first.dateLookedUp);
+
+    QVERIFY(storage->deleteEntry(second.id));
+    QCOMPARE(words(storage->entries()), QStringList({"terse"}));
+
+    // Updating a row that is gone changes neither the file nor the list.
+    WordEntry ghost = second;
+    ghost.word = "ghost";
+    storage->updateEntry(ghost);
+    QCOMPARE(words(storage->entries()), QStringList({"terse"}));
+
+    auto reopened = openLoaded(path());
+    QCOMPARE(reopened->entries().size(), 1);
+    QCOMPARE(reopened->entries().at(0).notes, QStringLiteral("opposite of verbose"));
+    QCOMPARE(reopened->entries().at(0).dateLookedUp, first.dateLookedUp);
+}
+
+void TestJournalStorage::blankEntryIsListedFirstAtOnce()
+{
+    auto storage = openLoaded(path());
+    storage->addEntry(entryWith("older", "Made before."));
+    LogCapture log;
+    const WordEntry blank = storage->addBlankEntry();
+    QCOMPARE(storage->entries().size(), 2);
+    QCOMPARE(storage->entries().at(0).id, blank.id);
+    QVERIFY(log.contains("JournalStorage: ✅ Blank entry created"));
+    RawDb raw(path());
+    QCOMPARE(raw.value("SELECT quote(word) || quote(notes) || quote(source) FROM word_entries WHERE id = '" +
+                       JournalStorage::idText(blank.id).toLatin1() + "'"),
+             QStringLiteral("''''''"));
+}
+
+void TestJournalStorage::entriesWithTheSameInstantKeepAppendOrder()
+{
+    ManualClock clock;
+    auto storage = openLoaded(path());
+    storage->addEntry(entryWith("one", "1"));
+    storage->addEntry(entryWith("two", "2"));
+    clock.advance(1);
+    storage->addEntry(entryWith("newest", "3"));
+    storage->addEntry(entryWith("three", "4"));
+    QCOMPARE(words(storage->entries()), QStringList({"newest", "three", "one", "two"}));
+}
+
+// A write that lands while the load is between its select and its
+// publication must still be listed once the load has published.
+void TestJournalStorage::writesDuringTheStartupLoadStayListed()
+{
+    {
+        openLoaded(path());
+        RawDb raw(path());
+        raw.exec("BEGIN");
+        for (int i = 0; i < 2000; ++i) {
+            raw.insert(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("w%1").arg(i),
+                       "d", "noun", "", 1000 + i, "", "");
+        }
+        raw.exec("COMMIT");
+    }
+    for (int round = 0; round < 15; ++round) {
+        JournalStorage storage(path());
+        const WordEntry added = entryWith(QStringLiteral("added%1").arg(round), "during the load");
+        QCOMPARE(storage.addEntry(added), JournalAddResult::stored);
+        const WordEntry blank = storage.addBlankEntry();
+        QTRY_VERIFY(storage.hasLoaded());
+        QCoreApplication::processEvents();
+        int count = 0;
+        for (const WordEntry& e : storage.entries()) {
+            count += (e.id == added.id) + (e.id == blank.id);
+        }
+        QCOMPARE(count, 2);
+        QCOMPARE(storage.entries().size(), 2000 + 2 * (round + 1));
+    }
+}
+
+void TestJournalStorage::fileThatIsNotSQLiteIsReportedAndKept()
+{
+    const QString fixture = TestEnvironment::dataDir() + "/journal-not-sqlite.db";
+    QVERIFY(QFile::copy(fixture, path()));
+    QFile original(fixture);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    {
+        LogCapture log;
+        auto storage = openLoaded(path());
+        QVERIFY(log.contains("CREATE TABLE statement could not be prepared: file is not a database"));
+        QVERIFY(storage->entries().isEmpty());
+        log.clear();
+        QCOMPARE(storage->addEntry(entryWith("kept", "Not lost.")), JournalAddResult::failed);
+        QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
+                                                  "JournalStorage: Error: file is not a database"}));
+        const WordEntry blank = storage->addBlankEntry();
+        QVERIFY(!blank.id.isNull());
+        QVERIFY(storage->entries().isEmpty());
+    }
+    QFile after(path());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+}
+
+void TestJournalStorage::folderThatCannotBeMadeFailsEveryAdd()
+{
+    QFile blocker(path(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LogCapture log;
+    auto storage = openLoaded(path(QStringLiteral("file/Quillomarch/journal.db")));
+    QCOMPARE(log.lines(), QStringList({"Error opening database: unable to open database file"}));
+    QVERIFY(!storage->isOpen());
+    QCOMPARE(storage->addEntry(entryWith("word", "def")), JournalAddResult::failed);
+    QVERIFY(log.contains("JournalStorage: ❌ Failed to prepare insert. Result: 14"));
+    QVERIFY(log.contains("JournalStorage: Error: unable to open database file"));
+    QVERIFY(!storage->updateEntry(entryWith("word", "def")));
+}
+
+void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
+{
+    {
+        auto storage = openLoaded(path());
+        storage->addEntry(entryWith("before", "Saved before the lock."));
+    }
+    QProcess locker;
+    locker.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"lock", path()});
+    QVERIFY(locker.waitForStarted());
+    QByteArray lockerOutput;
+    QTRY_VERIFY2((lockerOutput += locker.readAllStandardError()).contains("locked"), lockerOutput.constData());
+
+    LogCapture log;
+    auto storage = openLoaded(path());
+    QVERIFY(log.contains("CREATE TABLE statement could not be prepared: database is locked"));
+    QCOMPARE(storage->addEntry(entryWith("during", "Saved during the lock.")), JournalAddResult::failed);
+    QVERIFY(log.contains("JournalStorage: Error: database is locked"));
+
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished());
+    QCOMPARE(storage->addEntry(entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+    RawDb raw(path());
+    QCOMPARE(raw.column("SELECT word FROM word_entries ORDER BY date_looked_up"), QStringList({"before", "after"}));
+}
+
+// Every add that reported "stored" before the kill is in the file, and the
+// file is whole.
+void TestJournalStorage::killedInABurstOfAddsLosesNothingReported()
+{
+    { openLoaded(path()); }
+    QProcess child;
+    child.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"add", path(), "100000"});
+    QVERIFY(child.waitForStarted());
+    QByteArray reported;
+    QElapsedTimer timer;
+    timer.start();
+    while (reported.count("stored ") < 150 && timer.elapsed() < 30000) {
+        child.waitForReadyRead(100);
+        reported += child.readAllStandardError();
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    reported += child.readAllStandardError();
+
+    QSet<QString> storedIds;
+    for (const QByteArray& line : reported.split('\n')) {
+        if (line.startsWith("stored ")) {
+            storedIds.insert(QString::fromLatin1(line.mid(7)));
+        }
+    }
+    QVERIFY2(storedIds.size() >= 150, reported.right(400).constData());
+
+    {
+        RawDb raw(path());
+        QCOMPARE(raw.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        const QStringList ids = raw.column("SELECT id FROM word_entries");
+        const QSet<QString> present(ids.begin(), ids.end());
+        QVERIFY(present.contains(storedIds));
+    }
+    auto storage = openLoaded(path());
+    QVERIFY(storage->entries().size() >= storedIds.size());
+    QCOMPARE(storage->addEntry(entryWith("after the crash", "Still writable.")), JournalAddResult::stored);
+}
+
+void TestJournalStorage::csvField_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("plain") << "plain text" << "plain text";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("outer blanks stay bare") << "  spaced  " << "  spaced  ";
+    QTest::newRow("comma") << "big, red" << "\"big, red\"";
+    QTest::newRow("quote doubled") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line feed kept inside") << "one\ntwo" << "\"one\ntwo\"";
+    QTest::newRow("lone carriage return") << "one\rtwo" << "\"one\rtwo\"";
+    QTest::newRow("carriage return and line feed") << "one\r\ntwo" << "\"one\r\ntwo\"";
+    QTest::newRow("semicolon and tab stay bare") << "a;b\tc" << "a;b\tc";
+}
+
+void TestJournalStorage::csvField()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QCOMPARE(JournalStorage::csvField(value), written);
+}
+
+void TestJournalStorage::csvTextLayout()
+{
+    auto storage = openLoaded(path());
+    QCOMPARE(storage->exportToCSV(), QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n"));
+
+    ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime));
+    WordEntry older = WordEntry::make("apple", "A fruit, round.", "noun", "An \"apple\" a day.", "", std::nullopt);
+    storage->addEntry(older);
+    clock.advance(1000);
+    storage->addEntry(WordEntry::make("zest", "Energy.", "", "", "line one\nline two", "AI"));
+    QCOMPARE(storage->exportToCSV(),
+             QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n"
+                            "zest,Energy.,,,2026-03-04 05:06:08,\"line one\nline two\",AI\n"
+                            "apple,\"A fruit, round.\",noun,\"An \"\"apple\"\" a day.\",2026-03-04 05:06:07,,\n"));
+}
+
+QUILLOMARCH_TEST_MAIN(TestJournalStorage)
+#include "TestJournalStorage.moc"

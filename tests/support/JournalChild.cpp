@@ -1,0 +1,56 @@
+// A second process on a journal file, for the tests that need one:
+//   JournalChild add <db> <count>  adds entries one after another and prints
+//                                   "stored <id>" after each add reported stored;
+//   JournalChild lock <db>         holds an exclusive lock on the file, prints
+//                                   "locked" and keeps it until stdin closes.
+#include "models/WordEntry.h"
+#include "services/JournalStorage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        return 2;
+    }
+    const QString mode = args.at(1);
+    const QString path = args.at(2);
+
+    if (mode == QLatin1String("add")) {
+        const int count = args.value(3, QStringLiteral("1000")).toInt();
+        JournalStorage storage(path);
+        for (int i = 0; i < count; ++i) {
+            const WordEntry entry = WordEntry::make(QStringLiteral("burst%1").arg(i), QStringLiteral("definition %1").arg(i),
+                                                    QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
+            if (storage.addEntry(entry) == JournalAddResult::stored) {
+                std::fprintf(stderr, "stored %s\n", qPrintable(JournalStorage::idText(entry.id)));
+                std::fflush(stderr);
+            }
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("lock")) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return 1;
+        }
+        std::fprintf(stderr, "locked\n");
+        std::fflush(stderr);
+        char buffer[64];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+        }
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return 0;
+    }
+    return 2;
+}
