@@ -53,6 +53,8 @@ QLabel* HoverButton::addForegroundText(const QString& text, int pixelSize)
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
+    // Inside a button a label would draw in the button-text role.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_texts.append(label);
     m_content->addWidget(label);

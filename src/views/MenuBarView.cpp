@@ -32,6 +32,7 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    label->setForegroundRole(QPalette::WindowText); // also inside a button
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -68,13 +69,12 @@ MenuBarView::MenuBarView(Actions actions, Sources sources, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions)), m_sources(std::move(sources))
 {
     dismiss = [this] { window()->hide(); };
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setAutoFillBackground(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     root->addWidget(buildHeader());
     root->addWidget(buildSearchField());
@@ -221,11 +221,11 @@ void MenuBarView::journalChanged()
 void MenuBarView::recentLookupsChanged()
 {
     const QStringList recent = m_sources.recentLookups ? m_sources.recentLookups() : QStringList();
-    if (recent == m_shownRecent && m_recentRows->count() == recent.size()) {
-        return;
+    if (recent != m_shownRecent || m_recentRows->count() != recent.size()) {
+        m_shownRecent = recent;
+        rebuildRecentSection();
     }
-    m_shownRecent = recent;
-    rebuildRecentSection();
+    m_recentSection->setVisible(!m_shownRecent.isEmpty());
 }
 
 void MenuBarView::rebuildRecentSection()
@@ -278,8 +278,8 @@ void MenuBarView::rebuildRecentSection()
         });
         layout->addWidget(remove);
         m_recentRows->addWidget(row);
+        row->show();
     }
-    m_recentSection->setVisible(!m_shownRecent.isEmpty());
 }
 
 void MenuBarView::showEvent(QShowEvent* event)
@@ -291,10 +291,8 @@ void MenuBarView::showEvent(QShowEvent* event)
     if (m_sources.refreshRecentLookups) {
         m_sources.refreshRecentLookups();
     }
-    QTimer::singleShot(focusDelayMs, m_field, [field = m_field] {
-        field->activateWindow();
-        field->setFocus(Qt::OtherFocusReason);
-    });
+    // Once the window is up and active, so the focus lands in it.
+    QTimer::singleShot(focusDelayMs, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void MenuBarView::submit()

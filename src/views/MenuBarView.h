@@ -48,7 +48,7 @@ public:
     // Closes the hosting window; by default hides the top-level window.
     std::function<void()> dismiss;
 
-    static constexpr int width = 260;
+    static constexpr int fixedWidth = 260;
     static constexpr int focusDelayMs = 100;
 
 public slots:
