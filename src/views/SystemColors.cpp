@@ -23,9 +23,7 @@ QColor SystemColors::primary(const QWidget* widget)
 
 QColor SystemColors::secondary(const QWidget* widget)
 {
-    // The dimmed label colour of desktops that have one is the text colour at
-    // about half strength; a palette has no such role, so derive it.
-    return withOpacity(primary(widget), 0.55);
+    return secondaryLabel(paletteOf(widget));
 }
 
 QColor SystemColors::accent(const QWidget* widget)

@@ -1,23 +1,40 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 class QWidget;
 
-// The desktop's own colours for views that must not wear the brand look (the
-// welcome flow) and for the plain label colours every view shares. They come
-// from the widget's palette, so a dark theme or a chosen accent carries over.
-class SystemColors
+// The desktop's semantic colours the views share, derived from the palette so
+// they follow a dark theme and the user's chosen accent too. Views that must
+// not wear the brand look (the welcome flow) draw with these only.
+namespace SystemColors {
+// Secondary text and symbols: the text colour at half strength.
+inline QColor secondaryLabel(const QPalette& palette)
 {
-public:
-    static QColor primary(const QWidget* widget);   // label text
-    static QColor secondary(const QWidget* widget); // dimmed label text
-    static QColor accent(const QWidget* widget);    // the user's selection / control accent
-    static QColor windowBackground(const QWidget* widget);
-    static QColor controlBackground(const QWidget* widget); // cards and fields drawn on the window
-    static QColor textBackground(const QWidget* widget);    // behind editable text
-    static QColor green(const QWidget* widget);             // success marks
-    static QColor withOpacity(QColor color, qreal opacity); // multiplies the colour's own opacity
-    // Linear mix, 0 gives from, 1 gives to.
-    static QColor mix(const QColor& from, const QColor& to, qreal amount);
-};
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.5f);
+    return color;
+}
+// The primary foreground at a given opacity, for faint fills and strokes.
+inline QColor primary(const QPalette& palette, double opacity)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+// The same colours read from a widget's palette (the application's when null).
+QColor primary(const QWidget* widget);   // label text
+QColor secondary(const QWidget* widget); // dimmed label text
+QColor accent(const QWidget* widget);    // the user's control accent (the selection colour)
+QColor windowBackground(const QWidget* widget);
+QColor controlBackground(const QWidget* widget); // cards and fields drawn on the window
+QColor textBackground(const QWidget* widget);    // behind editable text
+QColor green(const QWidget* widget);             // success marks
+
+// Multiplies the colour's own opacity.
+QColor withOpacity(QColor color, qreal opacity);
+// Linear mix, 0 gives from, 1 gives to.
+QColor mix(const QColor& from, const QColor& to, qreal amount);
+} // namespace SystemColors
