@@ -1,6 +1,9 @@
 #include "TestEnvironment.h"
 
+#include "services/DictionaryCacheFiles.h"
+#include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
+#include "services/Settings.h"
 #include "views/CountBadge.h"
 #include "views/HoverButton.h"
 #include "views/KeyboardShortcutHandler.h"
@@ -20,8 +23,9 @@
 
 #include <memory>
 
-// The menu-bar window's content with a real journal store on a temporary
-// file; the recent list is the service's published list.
+// The menu-bar window's content on a real journal store and a real dictionary
+// service, both on temporary folders; the recent lookups come from the
+// service's cache files, as after a restart.
 class TestMenuBar : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,7 @@ private slots:
     void clearButtonEmptiesTheFieldOnly();
     void removeAsksTheServiceAndKeepsTheWindowOpen();
     void recentSectionFollowsTheList();
+    void appearingRefreshesFromTheCache();
 
     void shortcuts_data();
     void shortcuts();
@@ -52,12 +57,15 @@ private slots:
     void screenshot();
 
 private:
+    // Recent lookups as cache files, the first one newest, and a service that reads them.
+    void startDictionary(const QStringList& recent);
     void makeView(const QStringList& recent = {});
+    QStringList shownRecentWords() const;
     QString clickRow(const QString& objectName);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<JournalStorage> m_journal;
-    QStringList m_recent;
+    std::unique_ptr<DictionaryService> m_dictionary;
     QStringList m_calls;
     std::unique_ptr<QWidget> m_host;
     MenuBarView* m_view = nullptr;
@@ -68,6 +76,7 @@ void TestMenuBar::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_journal = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_journal->hasLoaded());
+    Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
     m_calls.clear();
 }
 
@@ -75,41 +84,67 @@ void TestMenuBar::cleanup()
 {
     m_host.reset();
     m_view = nullptr;
+    m_dictionary.reset();
     m_journal.reset();
     m_dir.reset();
 }
 
+void TestMenuBar::startDictionary(const QStringList& recent)
+{
+    const QString cacheDir = m_dir->filePath("dictionary");
+    QDir().mkpath(cacheDir);
+    DictionaryCacheFiles files(cacheDir);
+    const QDateTime newest = QDateTime::currentDateTime().addSecs(-10);
+    for (int i = 0; i < recent.size(); ++i) {
+        DictionaryResult result;
+        result.word = recent[i];
+        files.save(recent[i], result, true);
+        QFile file(files.fileFor(recent[i]));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(newest.addSecs(-60 * i), QFileDevice::FileModificationTime));
+    }
+    DictionaryService::Dependencies dependencies;
+    dependencies.cacheDir = cacheDir;
+    dependencies.localDictionaryPath = m_dir->filePath("no-dictionary.json");
+    m_dictionary = std::make_unique<DictionaryService>(dependencies);
+    m_dictionary->waitForStartupLoad();
+    QTRY_COMPARE(m_dictionary->recentLookups(), recent);
+}
+
 void TestMenuBar::makeView(const QStringList& recent)
 {
-    m_recent = recent;
-    MenuBarView::Actions actions{
+    startDictionary(recent);
+    MenuBarActions actions{
         [this] { m_calls << "journal"; },
         [this] { m_calls << "mainWindow"; },
         [this] { m_calls << "preferences"; },
         [this](const QString& text) { m_calls << "lookup:" + text; },
         [this] { m_calls << "quit"; },
     };
-    MenuBarView::Sources sources{
-        [this] { return qlonglong(m_journal->entries().size()); },
-        [this] { return m_recent; },
-        [this] { m_calls << "refresh"; },
-        [this](const QString& word) {
-            m_calls << "remove:" + word;
-            m_recent.removeAll(word);
-        },
-    };
     m_host = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_host.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize); // as the popup host sizes itself
-    m_view = new MenuBarView(actions, sources, m_host.get());
+    m_view = new MenuBarView(actions, *m_journal, *m_dictionary, m_host.get());
     m_view->dismiss = [this] { m_calls << "dismiss"; };
     layout->addWidget(m_view);
-    connect(m_journal.get(), &JournalStorage::entriesChanged, m_view, &MenuBarView::journalChanged);
     m_host->show();
     m_host->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
-    m_calls.clear(); // the refresh on appearing is checked on its own
+    // The refresh on appearing publishes the same list once more.
+    QTRY_COMPARE(shownRecentWords(), recent);
+}
+
+QStringList TestMenuBar::shownRecentWords() const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList words;
+    for (QWidget* row : m_view->findChildren<QWidget*>("recentRow")) {
+        if (row->isVisibleTo(m_view)) {
+            words << row->property("word").toString();
+        }
+    }
+    return words;
 }
 
 QString TestMenuBar::clickRow(const QString& objectName)
@@ -136,7 +171,7 @@ void TestMenuBar::actions_data()
     QTest::newRow("blank submit does nothing") << "   " << "return" << QStringList{} << "   ";
     QTest::newRow("empty submit does nothing") << "" << "return" << QStringList{} << "";
     QTest::newRow("recent row looks up as listed") << "" << "recentLookupButton"
-                                                   << QStringList{"dismiss", "lookup: Ephemeral"} << "";
+                                                   << QStringList{"dismiss", "lookup:Ephemeral"} << "";
     QTest::newRow("open journal dismisses first") << "x" << "openJournalRow" << QStringList{"dismiss", "journal"}
                                                   << "x";
     QTest::newRow("preferences dismiss first") << "" << "preferencesRow" << QStringList{"dismiss", "preferences"}
@@ -151,7 +186,7 @@ void TestMenuBar::actions()
     QFETCH(QStringList, calls);
     QFETCH(QString, fieldAfter);
 
-    makeView({" Ephemeral"});
+    makeView({"Ephemeral"});
     auto* field = m_view->findChild<QLineEdit*>("lookupField");
     QVERIFY(field);
     field->setText(typed);
@@ -194,43 +229,46 @@ void TestMenuBar::clearButtonEmptiesTheFieldOnly()
 
 void TestMenuBar::removeAsksTheServiceAndKeepsTheWindowOpen()
 {
-    makeView({"alpha", "beta", "gamma", "delta", "epsilon"});
+    makeView({"alpha", "beta", "Gamma", "delta", "epsilon"});
     const auto removes = m_view->findChildren<QToolButton*>("removeRecentButton");
     QCOMPARE(removes.size(), 5);
     QCOMPARE(removes[2]->toolTip(), QString("Remove from recent"));
     removes[2]->click();
-    QCOMPARE(m_calls, QStringList{"remove:gamma"});
-    m_view->recentLookupsChanged(); // the service publishes its shortened list
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList shown;
-    for (QWidget* row : m_view->findChildren<QWidget*>("recentRow")) {
-        if (row->isVisibleTo(m_view)) {
-            shown << row->property("word").toString();
-        }
-    }
-    QCOMPARE(shown, (QStringList{"alpha", "beta", "delta", "epsilon"}));
+    QVERIFY(m_calls.isEmpty()); // no dismiss: the window stays open
+    QTRY_COMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
+    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"gamma"});
+
+    // Hidden for good: the next appearance's refresh from the cache files keeps it out.
+    m_host->hide();
+    m_host->show();
+    QTest::qWait(50);
+    QCOMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
 }
 
 void TestMenuBar::recentSectionFollowsTheList()
 {
-    makeView();
+    makeView({"one"});
     auto* section = m_view->findChild<QWidget*>("recentSection");
-    QVERIFY(!section->isVisibleTo(m_view)); // no recent: no divider above the search field's neighbours
-    const int heightWithout = m_view->sizeHint().height();
-
-    m_recent = {"one", "two", "three", "four", "five"};
-    m_view->recentLookupsChanged();
     QVERIFY(section->isVisibleTo(m_view));
-    QStringList words;
-    for (auto* label : m_view->findChildren<QLabel*>("recentWord")) {
-        words << label->text();
-    }
-    QCOMPARE(words, m_recent);
-    QVERIFY(m_view->sizeHint().height() > heightWithout);
+    const int heightWith = m_view->sizeHint().height();
 
-    m_recent.clear();
-    m_view->recentLookupsChanged();
-    QVERIFY(!section->isVisibleTo(m_view));
+    // Removing the last row takes the whole section, divider included.
+    m_view->findChild<QToolButton*>("removeRecentButton")->click();
+    QTRY_VERIFY(!section->isVisibleTo(m_view));
+    QVERIFY(m_view->sizeHint().height() < heightWith);
+}
+
+void TestMenuBar::appearingRefreshesFromTheCache()
+{
+    makeView({"older"});
+    m_host->hide();
+    DictionaryResult result;
+    result.word = "newer";
+    DictionaryCacheFiles(m_dictionary->persistentCacheDir()).save("newer", result, true);
+    QTest::qWait(20);
+    QCOMPARE(shownRecentWords(), QStringList{"older"});
+    m_host->show();
+    QTRY_COMPARE(shownRecentWords(), (QStringList{"newer", "older"}));
 }
 
 void TestMenuBar::shortcuts_data()
@@ -399,25 +437,20 @@ void TestMenuBar::hoverTintsTheRowButNotItsOwnColouredParts()
 
 void TestMenuBar::fieldTakesFocusAfterAppearing()
 {
+    startDictionary({});
     // A field ahead of the view in the window would take the first focus; the
     // view's delayed request moves it to the search field.
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* other = new QLineEdit(&window);
     layout->addWidget(other);
-    QStringList refreshes;
-    auto* view = new MenuBarView({}, {{}, {}, [&refreshes] { refreshes << "refresh"; }, {}}, &window);
+    auto* view = new MenuBarView({}, *m_journal, *m_dictionary, &window);
     layout->addWidget(view);
     window.show();
-    QCOMPARE(refreshes, QStringList{"refresh"});
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* field = view->findChild<QLineEdit*>("lookupField");
     QTRY_VERIFY(field->hasFocus());
-
-    window.hide();
-    window.show();
-    QCOMPARE(refreshes, (QStringList{"refresh", "refresh"})); // every appearance refreshes the list
 }
 
 void TestMenuBar::anchor_data()

@@ -9,6 +9,8 @@
 #include "RoundedBox.h"
 #include "Symbols.h"
 #include "SystemColors.h"
+#include "services/DictionaryService.h"
+#include "services/JournalStorage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,8 +67,9 @@ QToolButton* plainSymbolButton(SymbolName name, int size, const QColor& color, Q
 }
 } // namespace
 
-MenuBarView::MenuBarView(Actions actions, Sources sources, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_sources(std::move(sources))
+MenuBarView::MenuBarView(MenuBarActions actions, JournalStorage& journal, DictionaryService& dictionary,
+                         QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_journal(journal), m_dictionary(dictionary)
 {
     dismiss = [this] { window()->hide(); };
     setFixedWidth(fixedWidth);
@@ -124,6 +127,8 @@ MenuBarView::MenuBarView(Actions actions, Sources sources, QWidget* parent)
                                           [this] { quit(); }}
                       .makeView(this);
 
+    connect(&m_journal, &JournalStorage::entriesChanged, this, &MenuBarView::journalChanged);
+    connect(&m_dictionary, &DictionaryService::recentLookupsChanged, this, &MenuBarView::recentLookupsChanged);
     journalChanged();
     recentLookupsChanged();
 }
@@ -215,12 +220,12 @@ QWidget* MenuBarView::menuButton(const QString& objectName, const QString& title
 
 void MenuBarView::journalChanged()
 {
-    m_badge->setCount(m_sources.journalCount ? m_sources.journalCount() : 0);
+    m_badge->setCount(m_journal.entries().size());
 }
 
 void MenuBarView::recentLookupsChanged()
 {
-    const QStringList recent = m_sources.recentLookups ? m_sources.recentLookups() : QStringList();
+    const QStringList recent = m_dictionary.recentLookups();
     if (recent != m_shownRecent || m_recentRows->count() != recent.size()) {
         m_shownRecent = recent;
         rebuildRecentSection();
@@ -271,11 +276,7 @@ void MenuBarView::rebuildRecentSection()
         QToolButton* remove = plainSymbolButton("xmark.circle.fill"_sym, 12, faint, row);
         remove->setObjectName(QStringLiteral("removeRecentButton"));
         remove->setToolTip(QStringLiteral("Remove from recent"));
-        connect(remove, &QToolButton::clicked, this, [this, word] {
-            if (m_sources.removeFromRecentLookups) {
-                m_sources.removeFromRecentLookups(word);
-            }
-        });
+        connect(remove, &QToolButton::clicked, this, [this, word] { m_dictionary.removeFromRecentLookups(word); });
         layout->addWidget(remove);
         m_recentRows->addWidget(row);
         row->show();
@@ -288,9 +289,7 @@ void MenuBarView::showEvent(QShowEvent* event)
     if (event->spontaneous()) {
         return;
     }
-    if (m_sources.refreshRecentLookups) {
-        m_sources.refreshRecentLookups();
-    }
+    m_dictionary.refreshRecentLookups();
     // Once the window is up and active, so the focus lands in it.
     QTimer::singleShot(focusDelayMs, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
 }

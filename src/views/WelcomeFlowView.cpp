@@ -31,10 +31,9 @@ void setTextColour(QLabel* label, const QColor& colour)
 }
 } // namespace
 
-WelcomeFlowView::WelcomeFlowView(std::function<void()> onComplete, std::function<void()> onOpenJournal,
-                                 Services services, int totalSteps, QWidget* parent)
-    : QWidget(parent), m_onComplete(std::move(onComplete)), m_onOpenJournal(std::move(onOpenJournal)),
-      m_services(std::move(services)), m_totalSteps(std::max(1, totalSteps))
+WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_services(std::move(services)),
+      m_totalSteps(std::max(1, totalSteps))
 {
     setFixedSize(contentWidth, contentHeight);
     setAutoFillBackground(true);
@@ -169,9 +168,10 @@ QWidget* WelcomeFlowView::buildCard()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_triggersStep);
+    // The cards sit on the card's own fill; setWidget() would paint the window colour behind them.
     scroll->viewport()->setAutoFillBackground(false);
     m_triggersStep->setAutoFillBackground(false);
-    scroll->setWidget(m_triggersStep);
     m_triggersScroll = scroll;
     m_bodies->addWidget(scroll);
 
@@ -211,11 +211,11 @@ QWidget* WelcomeFlowView::buildFooter()
     finish->setSpacing(10);
     m_openJournal = new WelcomeButton(QStringLiteral("Open Journal"), WelcomeButton::primary(accent), m_finishRow);
     m_openJournal->setObjectName(QStringLiteral("openJournalButton"));
-    connect(m_openJournal, &QPushButton::clicked, this, [this] { complete(m_onOpenJournal); });
+    connect(m_openJournal, &QPushButton::clicked, this, [this] { complete(m_actions.onOpenJournal); });
     finish->addWidget(m_openJournal);
     m_done = new WelcomeButton(QStringLiteral("Done"), WelcomeButton::secondary(), m_finishRow);
     m_done->setObjectName(QStringLiteral("doneButton"));
-    connect(m_done, &QPushButton::clicked, this, [this] { complete(m_onComplete); });
+    connect(m_done, &QPushButton::clicked, this, [this] { complete(m_actions.onComplete); });
     finish->addWidget(m_done);
     row->addWidget(m_finishRow);
     return footer;

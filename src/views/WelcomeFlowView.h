@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WelcomeTriggersStep.h"
+#include "app/ShellHooks.h"
 
 #include <QWidget>
 
@@ -40,8 +41,8 @@ public:
         std::function<void(const QString& rawValue)> setTriggerMethod;
     };
 
-    WelcomeFlowView(std::function<void()> onComplete, std::function<void()> onOpenJournal, Services services,
-                    int totalSteps = 3, QWidget* parent = nullptr);
+    // actions.onComplete runs after "Done", actions.onOpenJournal after "Open Journal".
+    WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps = 3, QWidget* parent = nullptr);
 
     int currentStep() const { return m_currentStep; }
     int totalSteps() const { return m_totalSteps; }
@@ -67,8 +68,7 @@ private:
     void complete(const std::function<void()>& then);
     bool hasPermission() const;
 
-    std::function<void()> m_onComplete;
-    std::function<void()> m_onOpenJournal;
+    WelcomeActions m_actions;
     Services m_services;
     int m_currentStep = 1;
     int m_totalSteps;

@@ -38,6 +38,9 @@ WelcomeTriggerCard::WelcomeTriggerCard(const QString& rawValue, const QString& t
     QFont descriptionFont = font();
     descriptionFont.setPixelSize(12);
     m_description->setFont(descriptionFont);
+    // Inside a button a label would draw in the button-text role.
+    m_description->setForegroundRole(QPalette::WindowText);
+    m_title->setForegroundRole(QPalette::WindowText);
     QPalette secondary = m_description->palette();
     secondary.setColor(QPalette::WindowText, SystemColors::secondary(this));
     m_description->setPalette(secondary);
