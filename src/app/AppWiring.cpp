@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
+#include "services/NetworkMonitor.h"
 #include "services/Settings.h"
 #include "views/MenuBarView.h"
 #include "views/WelcomeFlowView.h"
@@ -13,7 +14,6 @@ void AppWiring::wireAll(AppDelegate& delegate)
     wireLookup(delegate);
     wireLookupRoad(delegate);
     wireMenuBarAndWelcome(delegate);
-    wireAI(delegate);
     wireMainWindowTabs(delegate);
 }
 
@@ -26,7 +26,12 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     };
 }
 
-void AppWiring::wireLookup(AppDelegate&) {}
+void AppWiring::wireLookup(AppDelegate& delegate)
+{
+    DictionaryService::shared();
+    delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
+    delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+}
 
 void AppWiring::wireLookupRoad(AppDelegate&) {}
 
@@ -66,7 +71,5 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
         return new WelcomeFlowView(actions, services);
     });
 }
-
-void AppWiring::wireAI(AppDelegate&) {}
 
 void AppWiring::wireMainWindowTabs(AppDelegate&) {}
