@@ -65,6 +65,8 @@ private:
     void startDictionary(const QStringList& recent);
     void makeView(const QStringList& recent = {});
     QStringList shownRecentWords() const;
+    // Actions that note each call in m_calls.
+    MenuBarActions recordingActions();
     QString clickRow(const QString& objectName);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -118,13 +120,7 @@ void TestMenuBar::startDictionary(const QStringList& recent)
 void TestMenuBar::makeView(const QStringList& recent)
 {
     startDictionary(recent);
-    MenuBarActions actions{
-        [this] { m_calls << "journal"; },
-        [this] { m_calls << "mainWindow"; },
-        [this] { m_calls << "preferences"; },
-        [this](const QString& text) { m_calls << "lookup:" + text; },
-        [this] { m_calls << "quit"; },
-    };
+    const MenuBarActions actions = recordingActions();
     m_host = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_host.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +133,17 @@ void TestMenuBar::makeView(const QStringList& recent)
     QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
     // The refresh on appearing publishes the same list once more.
     QTRY_COMPARE(shownRecentWords(), recent);
+}
+
+MenuBarActions TestMenuBar::recordingActions()
+{
+    return MenuBarActions{
+        [this] { m_calls << "journal"; },
+        [this] { m_calls << "mainWindow"; },
+        [this] { m_calls << "preferences"; },
+        [this](const QString& text) { m_calls << "lookup:" + text; },
+        [this] { m_calls << "quit"; },
+    };
 }
 
 QStringList TestMenuBar::shownRecentWords() const
@@ -503,13 +510,7 @@ void TestMenuBar::anchor()
 void TestMenuBar::popupOpensThroughTheFlagWithoutATray()
 {
     startDictionary({"serene"});
-    MenuBarActions actions{
-        [this] { m_calls << "journal"; },
-        [this] { m_calls << "mainWindow"; },
-        [this] { m_calls << "preferences"; },
-        [this](const QString& text) { m_calls << "lookup:" + text; },
-        [this] { m_calls << "quit"; },
-    };
+    const MenuBarActions actions = recordingActions();
     MenuBarExtra extra(actions, [this](const MenuBarActions& given) -> QWidget* {
         return new MenuBarView(given, *m_journal, *m_dictionary);
     });
