@@ -1,20 +1,52 @@
 #include "QuillomarchApp.h"
 
+#include "AppDelegate.h"
+#include "AppWiring.h"
+#include "MenuBarExtra.h"
+#include "SingleInstance.h"
 #include "UnixSignalWatcher.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
 
 #include <QApplication>
+#include <QTimer>
 
 QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 {
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // At once: a SIGTERM that comes while the app starts waits for the quit
+    // routine instead of killing the process.
+    m_signalWatcher = new UnixSignalWatcher(this);
+    MenuBarPopoverCoordinator::shared();
+    m_singleInstance = new SingleInstance(this);
 }
+
+QuillomarchApp::~QuillomarchApp() = default;
 
 int QuillomarchApp::run()
 {
-    UnixSignalWatcher signalWatcher;
-    connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, qApp, &QCoreApplication::quit);
-    return QApplication::exec();
+    if (!m_singleInstance->claim()) {
+        return 0;
+    }
+    m_delegate = std::make_unique<AppDelegate>();
+    AppWiring::wireAll(*m_delegate);
+    AppDelegate* delegate = m_delegate.get();
+
+    connect(m_singleInstance, &SingleInstance::reopenRequested, delegate, &AppDelegate::reopen);
+    connect(delegate, &AppDelegate::terminateNow, qApp, [] { QCoreApplication::exit(0); });
+
+    connect(m_signalWatcher, &UnixSignalWatcher::terminationRequested, delegate, &AppDelegate::requestTermination);
+    // The desktop session ending is one more quit request.
+    connect(qApp, &QGuiApplication::commitDataRequest, delegate, &AppDelegate::requestTermination);
+
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(delegate->menuBarActions(), delegate->menuBarContentBuilder());
+
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
+    const int code = QApplication::exec();
+    m_menuBarExtra.reset();
+    m_delegate.reset();
+    return code;
 }

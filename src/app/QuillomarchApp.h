@@ -2,15 +2,30 @@
 
 #include <QObject>
 
+#include <memory>
+
+class AppDelegate;
+class MenuBarExtra;
+class SingleInstance;
+class UnixSignalWatcher;
+
 // The application object: creates the shared services the views are handed
-// and owns the process's life from start to quit.
+// and the app delegate, and owns the process's life from start to quit.
 class QuillomarchApp : public QObject
 {
     Q_OBJECT
 
 public:
     explicit QuillomarchApp(QObject* parent = nullptr);
+    ~QuillomarchApp() override;
 
-    // Runs the event loop until the app quits; returns the exit code.
+    // Runs the event loop until the app quits; returns the exit code. A
+    // second launch only asks the running app to come forward and returns 0.
     int run();
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    SingleInstance* m_singleInstance = nullptr;
+    UnixSignalWatcher* m_signalWatcher = nullptr;
 };

@@ -13,6 +13,7 @@ const QHash<QString, QVariant>& defaults()
     static const QHash<QString, QVariant> table = {
         {hasCompletedWelcome, false},
         {triggerMethod, QStringLiteral("autoSelect")},
+        {automaticallyChecksForUpdates, true},
         {recentLookupsRemoved, QStringList()},
         {aiInsightsEnabled, false},
         {aiProvider, QStringLiteral("gemini")},

@@ -14,6 +14,8 @@ namespace SettingsKeys {
 // Onboarding and gestures
 inline constexpr const char* hasCompletedWelcome = "hasCompletedWelcome";
 inline constexpr const char* triggerMethod = "triggerMethod";
+// Updates
+inline constexpr const char* automaticallyChecksForUpdates = "automaticallyChecksForUpdates";
 // Dictionary
 inline constexpr const char* recentLookupsRemoved = "recentLookupsRemoved";
 // AI

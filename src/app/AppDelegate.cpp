@@ -1,0 +1,501 @@
+#include "AppDelegate.h"
+
+#include "MainWindow.h"
+#include "platform/linux/PackageManagerUpdater.h"
+#include "services/MenuBarPopoverCoordinator.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/Settings.h"
+#include "utilities/Clock.h"
+#include "utilities/Log.h"
+#include "views/OfflineBannerView.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+AppDelegate* sharedDelegate = nullptr;
+
+constexpr QSize mainWindowSize(800, 600);
+constexpr QSize welcomeWindowSize(520, 640);
+constexpr QSize welcomeWindowMinimumSize(480, 560);
+
+void centerOnScreen(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+} // namespace
+
+AppDelegate::AppDelegate(std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
+    : QObject(parent), m_updater(updater ? std::move(updater) : std::make_unique<PackageManagerUpdater>())
+{
+    m_updater->start();
+    // Until the AI settings store is wired in: the stored switch, never a key.
+    m_aiStatus.isEnabled = [] { return Settings::shared().boolValue(SettingsKeys::aiInsightsEnabled); };
+    m_aiStatus.hasValidConfig = [] { return false; };
+    m_aiStatus.setEnabled = [](bool enabled) { Settings::shared().setValue(SettingsKeys::aiInsightsEnabled, enabled); };
+    m_aiStatus.observe = [](QObject* context, std::function<void()> handler) {
+        QObject::connect(&Settings::shared(), &Settings::changed, context,
+                         [handler = std::move(handler)](const QString&) { handler(); });
+    };
+    sharedDelegate = this;
+    // Any of our windows becoming active is a chance to close the card; the
+    // handler acts only for the main window.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::mainWindowDidBecomeKey);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedDelegate == this) {
+        sharedDelegate = nullptr;
+    }
+    delete m_mainWindow;
+    delete m_welcomeWindow;
+    delete m_offlineBannerWindow;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+void AppDelegate::setLookupRoad(std::unique_ptr<LookupRoad> road)
+{
+    m_lookupRoad = std::move(road);
+}
+
+void AppDelegate::setMenuBarContentBuilder(std::function<QWidget*(const MenuBarActions&)> builder)
+{
+    m_menuBarBuilder = std::move(builder);
+}
+
+void AppDelegate::setWelcomeViewBuilder(std::function<QWidget*(const WelcomeActions&)> builder)
+{
+    m_welcomeBuilder = std::move(builder);
+}
+
+MenuBarActions AppDelegate::menuBarActions()
+{
+    MenuBarActions actions;
+    actions.showJournal = [this] { showMainWindow(TabID::journal()); };
+    actions.showMainWindow = [this] { showMainWindow(); };
+    actions.showPreferences = [this] { showMainWindow(TabID::preferences()); };
+    actions.onLookupWord = [this](const QString& text) { lookupWord(text); };
+    actions.onQuit = [this] { performQuit(); };
+    return actions;
+}
+
+MainWindowCallbacks AppDelegate::mainWindowCallbacks()
+{
+    MainWindowCallbacks callbacks;
+    callbacks.onLookupWord = [this](const QString& text) { lookupWord(text); };
+    callbacks.onLookupWordInPopup = [this](const QString& text) { lookupWordAndShowPopup(text); };
+    callbacks.onAddToJournal = [this](const QString& word, const QString& definition, const QString& partOfSpeech,
+                                      const QString& example) {
+        return addToJournal(word, definition, partOfSpeech, example);
+    };
+    callbacks.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
+                                                const QString& partOfSpeech, const QString& example) {
+        return addToJournalWithSource(word, source, definition, partOfSpeech, example);
+    };
+    callbacks.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString& partOfSpeech,
+                                        const QString& example, const QString& notes) {
+        return addAIToJournal(word, explanation, partOfSpeech, example, notes);
+    };
+    return callbacks;
+}
+
+// --- Start-up ------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    Log::line(QStringLiteral("AppDelegate: applicationDidFinishLaunching - setting up services"));
+
+    // The first-run check and the update check need the delegate (this is
+    // their context object, so they vanish with it); the probe does not.
+    QTimer::singleShot(firstRunCheckDelayMs, this, &AppDelegate::runFirstRunCheck);
+
+    if (m_lookupRoad) {
+        QPointer<AppDelegate> weakSelf(this);
+        m_lookupRoad->setActivationHandler([weakSelf] {
+            Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
+            if (weakSelf) {
+                weakSelf->handleLookup();
+            }
+        });
+        m_lookupRoad->startSelectionPoll();
+    }
+
+    setupOfflineBanner();
+
+    const auto probe = m_services.checkDictionaryReachability;
+    QTimer::singleShot(reachabilityProbeDelayMs, qApp, [probe] {
+        if (probe) {
+            probe();
+        }
+    });
+
+    QTimer::singleShot(updateCheckDelayMs, this, &AppDelegate::runBackgroundUpdateCheck);
+
+    Log::line(QStringLiteral("AppDelegate: Setup complete"));
+}
+
+void AppDelegate::runFirstRunCheck()
+{
+    if (!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)) {
+        showWelcomeFlow();
+        return;
+    }
+    const bool permitted = !m_lookupRoad || m_lookupRoad->hasAccessibilityPermission();
+    if (permitted) {
+        Log::line(QStringLiteral("✅ Accessibility permissions granted"));
+        showMainWindow();
+    } else {
+        showAccessibilityAlert();
+    }
+}
+
+void AppDelegate::runBackgroundUpdateCheck()
+{
+    const bool pathUp = !m_services.isNetworkPathSatisfied || m_services.isNetworkPathSatisfied();
+    if (pathUp && m_updater->automaticallyChecksForUpdates()) {
+        m_updater->checkForUpdatesInBackground();
+    }
+}
+
+void AppDelegate::showAccessibilityAlert()
+{
+    Log::line(QStringLiteral("⚠️ Accessibility permissions not granted"));
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillomarch"),
+                                  QStringLiteral("Accessibility Permission Required"));
+    alert->setInformativeText(QStringLiteral(
+        "Quillomarch needs accessibility permissions to:\n• Detect text selections\n• Listen for global keyboard "
+        "shortcuts\n\nPlease enable it in:\nan X11 session (or XWayland) whose X server offers the RECORD and "
+        "XTEST extensions\n\nThen restart the app."));
+    QPushButton* openSettings = alert->addButton(QStringLiteral("Open System Settings"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
+    alert->setObjectName(QStringLiteral("accessibilityAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this, alert, openSettings] {
+        if (alert->clickedButton() == openSettings && m_lookupRoad) {
+            m_lookupRoad->openAccessibilitySettings();
+        }
+    });
+    alert->open();
+}
+
+// --- Quit ------------------------------------------------------------------
+
+void AppDelegate::requestTermination()
+{
+    if (applicationShouldTerminate()) {
+        applicationWillTerminate();
+        emit terminateNow();
+    }
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    if (m_isPerformingQuit) {
+        return true;
+    }
+    performQuit();
+    return false;
+}
+
+void AppDelegate::performQuit()
+{
+    MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+    if (m_lookupRoad) {
+        m_lookupRoad->unregisterTriggers();
+        m_lookupRoad->stopSelectionPoll();
+        m_lookupRoad->closeCard(false);
+    }
+    // Held by the application, not the delegate, so the end always comes.
+    QTimer::singleShot(quitDelayMs, qApp, [this] {
+        m_isPerformingQuit = true;
+        requestTermination();
+    });
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_lookupRoad) {
+        m_lookupRoad->unregisterTriggers();
+        m_lookupRoad->stopSelectionPoll();
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows) {
+        showMainWindow();
+    }
+    return true;
+}
+
+void AppDelegate::reopen()
+{
+    bool anyVisible = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        anyVisible = anyVisible || (window->isVisible() && window->windowType() != Qt::ToolTip &&
+                                    window->windowType() != Qt::Popup);
+    }
+    applicationShouldHandleReopen(anyVisible);
+}
+
+// --- Welcome window -----------------------------------------------------
+
+void AppDelegate::showWelcomeFlow()
+{
+    if (m_welcomeWindow && m_welcomeWindow->isVisible()) {
+        bringToFront(m_welcomeWindow);
+        return;
+    }
+    if (!m_welcomeBuilder) {
+        // No welcome flow in this build: the main window is the way in.
+        showMainWindow();
+        return;
+    }
+    WelcomeActions actions;
+    actions.onComplete = [this] {
+        if (m_welcomeWindow) {
+            m_welcomeWindow->close();
+            m_welcomeWindow->deleteLater();
+        }
+        m_welcomeWindow.clear();
+        showMainWindow();
+    };
+    actions.onOpenJournal = [this] {
+        if (m_welcomeWindow) {
+            m_welcomeWindow->close();
+            m_welcomeWindow->deleteLater();
+        }
+        m_welcomeWindow.clear();
+        showMainWindow(TabID::journal());
+    };
+
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint);
+    window->setObjectName(QStringLiteral("welcomeWindow"));
+    window->setWindowTitle(QStringLiteral("Set up Quillomarch"));
+    window->setMinimumSize(welcomeWindowMinimumSize);
+    window->resize(welcomeWindowSize);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_welcomeBuilder(actions));
+    centerOnScreen(window);
+    // A closed welcome window stays until the next call replaces it.
+    if (m_welcomeWindow) {
+        m_welcomeWindow->deleteLater();
+    }
+    m_welcomeWindow = window;
+    bringToFront(window);
+}
+
+// --- Main window ----------------------------------------------------------
+
+void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
+{
+    if (selectTabID) {
+        m_mainWindowState.setSelectedTabID(*selectTabID);
+    }
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        bringToFront(m_mainWindow);
+        return;
+    }
+    auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiStatus);
+    window->resize(mainWindowSize);
+    centerOnScreen(window);
+    connect(window, &MainWindow::quitRequested, this, &AppDelegate::requestTermination);
+    connect(window, &MainWindow::fullScreenChanged, this, [this](bool fullScreen) {
+        fullScreen ? windowDidEnterFullScreen() : windowDidExitFullScreen();
+    });
+    // The window the user closed is replaced, never reused; the state outlives it.
+    if (m_mainWindow) {
+        m_mainWindow->deleteLater();
+    }
+    m_mainWindow = window;
+    bringToFront(window);
+}
+
+void AppDelegate::toggleMainWindowNativeFullScreen()
+{
+    QPointer<MainWindow> window = m_mainWindow;
+    if (!window) {
+        return;
+    }
+    QTimer::singleShot(0, this, [window] {
+        if (window) {
+            window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+        }
+    });
+}
+
+void AppDelegate::windowDidEnterFullScreen()
+{
+    m_mainWindowState.setMainWindowNativeFullScreen(true);
+}
+
+void AppDelegate::windowDidExitFullScreen()
+{
+    m_mainWindowState.setMainWindowNativeFullScreen(false);
+}
+
+void AppDelegate::mainWindowDidBecomeKey(QWindow* window)
+{
+    if (!window || !m_mainWindow || m_mainWindow->windowHandle() != window) {
+        return;
+    }
+    if (m_lookupRoad) {
+        m_lookupRoad->closeCard(true);
+    }
+}
+
+// --- Offline banner -------------------------------------------------------
+
+void AppDelegate::setupOfflineBanner()
+{
+    if (m_bannerSubscribed) {
+        return;
+    }
+    m_bannerSubscribed = true;
+    auto& coordinator = OfflineBannerCoordinator::shared();
+    // One turn after the flag changes, current value first.
+    connect(&coordinator, &OfflineBannerCoordinator::isShowingChanged, this,
+            [this](bool showing) { showing ? showOfflineBannerWindow() : hideOfflineBannerWindow(); },
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            OfflineBannerCoordinator::shared().isShowing() ? showOfflineBannerWindow() : hideOfflineBannerWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::showOfflineBannerWindow()
+{
+    if (!m_offlineBannerWindow) {
+        m_offlineBannerWindow = OfflineBannerView::makeWindow();
+    }
+    // The text is fixed when the banner is shown; the next showing takes the latest message.
+    OfflineBannerView::setContent(m_offlineBannerWindow, OfflineBannerCoordinator::shared().message(),
+                                  [] { OfflineBannerCoordinator::shared().dismiss(); });
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect frame = screen->availableGeometry();
+        m_offlineBannerWindow->move(frame.left() + frame.width() / 2 - OfflineBannerView::windowSize.width() / 2,
+                                    frame.top() + OfflineBannerView::topMargin);
+    }
+    m_offlineBannerWindow->show();
+    m_offlineBannerWindow->raise();
+}
+
+void AppDelegate::hideOfflineBannerWindow()
+{
+    if (m_offlineBannerWindow) {
+        m_offlineBannerWindow->hide();
+    }
+}
+
+// --- Lookups --------------------------------------------------------------
+
+void AppDelegate::handleLookup()
+{
+    if (m_lookupRoad) {
+        m_lookupRoad->handleLookup();
+    }
+}
+
+void AppDelegate::lookupWordAndShowPopup(const QString& text)
+{
+    if (m_lookupRoad) {
+        m_lookupRoad->lookupWordAndShowPopup(text);
+    } else {
+        // No card in this build: the word tab shows the same lookup.
+        lookupWord(text);
+    }
+}
+
+void AppDelegate::lookupWord(const QString& text)
+{
+    if (m_lookupRoad) {
+        m_lookupRoad->lookupWord(text);
+    } else {
+        openWordTab(text.trimmed());
+    }
+}
+
+void AppDelegate::openWordTab(const QString& word)
+{
+    const QString trimmed = word.trimmed();
+    if (trimmed.isEmpty()) {
+        return;
+    }
+    m_mainWindowState.addOrSelectDefinitionTab(trimmed);
+    showMainWindow(m_mainWindowState.selectedTabID());
+}
+
+// --- Journal callbacks ------------------------------------------------------
+
+JournalAddResult AppDelegate::addToJournal(const QString& word, const QString& definition,
+                                           const QString& partOfSpeech, const QString& example)
+{
+    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), QStringLiteral("NOAD"));
+}
+
+JournalAddResult AppDelegate::addToJournalWithSource(const QString& word, const QString& source,
+                                                     const QString& definition, const QString& partOfSpeech,
+                                                     const QString& example)
+{
+    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), source);
+}
+
+JournalAddResult AppDelegate::addAIToJournal(const QString& word, const QString& explanation,
+                                             const QString& partOfSpeech, const QString& example,
+                                             const QString& notes)
+{
+    return storeJournalEntry(word, explanation, partOfSpeech, example, notes, QStringLiteral("AI"));
+}
+
+JournalAddResult AppDelegate::storeJournalEntry(const QString& word, const QString& definition,
+                                                const QString& partOfSpeech, const QString& example,
+                                                const QString& notes, const QString& source)
+{
+    Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(word));
+    Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(definition));
+    Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(partOfSpeech));
+    WordEntry entry = WordEntry::make(word, definition, partOfSpeech, example, notes, source);
+    entry.dateLookedUp = Clock::shared().now();
+    const JournalAddResult result =
+        m_services.addJournalEntry ? m_services.addJournalEntry(entry) : JournalAddResult::failed;
+    // A skipped duplicate is a finished save; only a row that could not be
+    // written is reported as a failure.
+    if (result == JournalAddResult::failed) {
+        Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
+    } else {
+        Log::line(QStringLiteral("AppDelegate: ✅ addToJournal() complete"));
+    }
+    return result;
+}

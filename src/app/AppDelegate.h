@@ -1,0 +1,165 @@
+#pragma once
+
+#include "LookupRoad.h"
+#include "MainWindow.h"
+#include "MainWindowState.h"
+#include "ShellHooks.h"
+#include "TabID.h"
+
+#include "models/JournalAddResult.h"
+#include "models/WordEntry.h"
+#include "platform/SoftwareUpdater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+// The application delegate: runs start-up and the one quit routine, and owns
+// every window but the menu-bar window (main window, welcome window, offline
+// banner; the card window through the lookup road). Main thread only.
+//
+// Where other subsystems plug in (call these before applicationDidFinishLaunching,
+// from AppWiring.cpp):
+// - setLookupRoad(): gestures, selection poll, card window, click-outside monitor.
+// - setMenuBarContentBuilder(): the content of the tray's menu-bar window.
+// - setWelcomeViewBuilder(): the welcome flow shown on first run.
+// - tabContentBuilders(): Explore, word tab, Watch, Journal and Preferences contents.
+// - services(): the journal store, the reachability probe and the network path.
+// - aiStatus(): the AI switch behind the main window's capsule.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Services the delegate calls but other subsystems own.
+    struct Services
+    {
+        // Stores one journal row synchronously.
+        std::function<JournalAddResult(const WordEntry&)> addJournalEntry;
+        // Probes the dictionary service once; fire and forget.
+        std::function<void()> checkDictionaryReachability;
+        // Whether the machine has a network path at all.
+        std::function<bool()> isNetworkPathSatisfied;
+    };
+
+    // Delays of the start-up steps, counted from applicationDidFinishLaunching().
+    static constexpr int firstRunCheckDelayMs = 800;
+    static constexpr int reachabilityProbeDelayMs = 1000;
+    static constexpr int updateCheckDelayMs = 2000;
+    // Time between the quit routine and the end of the process.
+    static constexpr int quitDelayMs = 200;
+
+    explicit AppDelegate(std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The one delegate while it exists, else null.
+    static AppDelegate* shared();
+
+    // --- Hook points -----------------------------------------------------
+    void setLookupRoad(std::unique_ptr<LookupRoad> road);
+    LookupRoad* lookupRoad() const { return m_lookupRoad.get(); }
+    void setMenuBarContentBuilder(std::function<QWidget*(const MenuBarActions&)> builder);
+    const std::function<QWidget*(const MenuBarActions&)>& menuBarContentBuilder() const { return m_menuBarBuilder; }
+    void setWelcomeViewBuilder(std::function<QWidget*(const WelcomeActions&)> builder);
+    TabContentBuilders& tabContentBuilders() { return m_tabBuilders; }
+    Services& services() { return m_services; }
+    // The AI switch for the main window's capsule.
+    AIStatusHooks& aiStatus() { return m_aiStatus; }
+    SoftwareUpdater& updater() { return *m_updater; }
+
+    // --- State -----------------------------------------------------------
+    MainWindowState& mainWindowState() { return m_mainWindowState; }
+    MainWindow* mainWindow() const { return m_mainWindow; }
+    QWidget* welcomeWindow() const { return m_welcomeWindow; }
+    QWidget* offlineBannerWindow() const { return m_offlineBannerWindow; }
+    bool isPerformingQuit() const { return m_isPerformingQuit; }
+    // What the tray's menu-bar window is handed.
+    MenuBarActions menuBarActions();
+    // What the main window's tab contents are handed; the main window view
+    // adds its own search (onLookupInWindow, lookupText).
+    MainWindowCallbacks mainWindowCallbacks();
+
+    // --- Life cycle ------------------------------------------------------
+    // The start-up sequence; logs "AppDelegate: Setup complete" at its end.
+    void applicationDidFinishLaunching();
+    // Every quit request (tray menu, Ctrl+Q, SIGTERM/SIGINT, session end) comes
+    // here: the first runs the quit routine, the routine's own request ends the process.
+    void requestTermination();
+    // true: terminate now; false: cancelled, the quit routine has been started.
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    // A second launch of the program. Fronts the main window when none of
+    // ours is visible; always answers true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void reopen();
+    void performQuit();
+
+    // --- Windows ---------------------------------------------------------
+    void showWelcomeFlow();
+    // Selects the tab when given, then fronts the main window, building a new
+    // one when there is none on screen.
+    void showMainWindow(std::optional<TabID> selectTabID = std::nullopt);
+    void openMainWindow() { showMainWindow(); }
+    void openJournal() { showMainWindow(TabID::journal()); }
+    void openPreferences() { showMainWindow(TabID::preferences()); }
+    void addOrSelectDefinitionTab(const QString& word) { m_mainWindowState.addOrSelectDefinitionTab(word); }
+    void quit() { requestTermination(); }
+    void toggleMainWindowNativeFullScreen();
+    // The main window reports its full-screen transitions here.
+    void windowDidEnterFullScreen();
+    void windowDidExitFullScreen();
+    void setupOfflineBanner();
+    void showOfflineBannerWindow();
+
+    // --- Lookups (forwarded to the lookup road) --------------------------
+    void handleLookup();
+    void lookupWordAndShowPopup(const QString& text);
+    void lookupWord(const QString& text);
+    // Opens or selects the word's tab and fronts the main window on it.
+    void openWordTab(const QString& word);
+
+    // --- Journal callbacks -------------------------------------------------
+    // Each builds a WordEntry (new id, now, the source tag) and stores it
+    // synchronously; the result says whether a row landed.
+    JournalAddResult addToJournal(const QString& word, const QString& definition, const QString& partOfSpeech,
+                                  const QString& example);
+    JournalAddResult addToJournalWithSource(const QString& word, const QString& source, const QString& definition,
+                                            const QString& partOfSpeech, const QString& example);
+    JournalAddResult addAIToJournal(const QString& word, const QString& explanation, const QString& partOfSpeech,
+                                    const QString& example, const QString& notes);
+
+signals:
+    // The process should end now (QuillomarchApp leaves its event loop).
+    void terminateNow();
+
+private:
+    void runFirstRunCheck();
+    void runBackgroundUpdateCheck();
+    void showAccessibilityAlert();
+    void mainWindowDidBecomeKey(QWindow* window);
+    void hideOfflineBannerWindow();
+    JournalAddResult storeJournalEntry(const QString& word, const QString& definition, const QString& partOfSpeech,
+                                       const QString& example, const QString& notes, const QString& source);
+
+    QPointer<MainWindow> m_mainWindow;
+    MainWindowState m_mainWindowState;
+    bool m_isPerformingQuit = false;
+    QPointer<QWidget> m_offlineBannerWindow;
+    QPointer<QWidget> m_welcomeWindow;
+    bool m_bannerSubscribed = false;
+    std::unique_ptr<SoftwareUpdater> m_updater;
+
+    std::unique_ptr<LookupRoad> m_lookupRoad;
+    std::function<QWidget*(const MenuBarActions&)> m_menuBarBuilder;
+    std::function<QWidget*(const WelcomeActions&)> m_welcomeBuilder;
+    TabContentBuilders m_tabBuilders;
+    Services m_services;
+    AIStatusHooks m_aiStatus;
+};

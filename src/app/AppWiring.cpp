@@ -1,0 +1,33 @@
+#include "AppWiring.h"
+
+#include "AppDelegate.h"
+#include "services/JournalStorage.h"
+
+void AppWiring::wireAll(AppDelegate& delegate)
+{
+    wireJournal(delegate);
+    wireLookup(delegate);
+    wireLookupRoad(delegate);
+    wireMenuBarAndWelcome(delegate);
+    wireAI(delegate);
+    wireMainWindowTabs(delegate);
+}
+
+void AppWiring::wireJournal(AppDelegate& delegate)
+{
+    // Created now, so its first load runs while the app starts.
+    JournalStorage::shared();
+    delegate.services().addJournalEntry = [](const WordEntry& entry) {
+        return JournalStorage::shared().addEntry(entry);
+    };
+}
+
+void AppWiring::wireLookup(AppDelegate&) {}
+
+void AppWiring::wireLookupRoad(AppDelegate&) {}
+
+void AppWiring::wireMenuBarAndWelcome(AppDelegate&) {}
+
+void AppWiring::wireAI(AppDelegate&) {}
+
+void AppWiring::wireMainWindowTabs(AppDelegate&) {}

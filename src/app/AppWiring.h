@@ -1,0 +1,23 @@
+#pragma once
+
+class AppDelegate;
+
+// Where each subsystem plugs its parts into the app delegate at start-up,
+// before launching finishes. One function per subsystem, so their lines stay
+// apart.
+namespace AppWiring {
+void wireAll(AppDelegate& delegate);
+
+// The journal store and the journal tab.
+void wireJournal(AppDelegate& delegate);
+// The dictionary service and the reachability monitor.
+void wireLookup(AppDelegate& delegate);
+// Gestures, selection reader, card window: AppDelegate::setLookupRoad().
+void wireLookupRoad(AppDelegate& delegate);
+// The menu-bar window's content and the welcome flow.
+void wireMenuBarAndWelcome(AppDelegate& delegate);
+// AI settings: the capsule's switch.
+void wireAI(AppDelegate& delegate);
+// Tab contents of the main window: Explore, word tabs, Watch, Preferences.
+void wireMainWindowTabs(AppDelegate& delegate);
+} // namespace AppWiring

@@ -1,0 +1,37 @@
+#include "MainWindow.h"
+
+#include "views/MainWindowView.h"
+
+#include <QEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders,
+                       AIStatusHooks ai, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Quillomarch"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/MenuBarIcon.svg")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new MainWindowView(state, std::move(callbacks), std::move(builders), std::move(ai));
+    layout->addWidget(m_view);
+
+    // Ctrl+Q from any of our windows goes through the one quit routine.
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool fullScreen = windowState().testFlag(Qt::WindowFullScreen);
+        if (fullScreen != m_fullScreen) {
+            m_fullScreen = fullScreen;
+            emit fullScreenChanged(fullScreen);
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "MainWindowState.h"
+#include "ShellHooks.h"
+
+#include <QWidget>
+
+class MainWindowView;
+
+// The top-level window that hosts the main window view. It reports its
+// full-screen transitions and the quit shortcut to the app delegate; closing
+// it only hides it (the app lives on in the tray).
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders, AIStatusHooks ai,
+               QWidget* parent = nullptr);
+
+    MainWindowView* view() const { return m_view; }
+
+signals:
+    void fullScreenChanged(bool fullScreen);
+    void quitRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    MainWindowView* m_view = nullptr;
+    bool m_fullScreen = false;
+};

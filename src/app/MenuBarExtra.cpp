@@ -1,0 +1,125 @@
+#include "MenuBarExtra.h"
+
+#include "services/MenuBarPopoverCoordinator.h"
+#include "utilities/Log.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+// Clears the shared flag when the popup closes itself (a click outside, Esc).
+class MenuBarPopup : public QWidget
+{
+public:
+    MenuBarPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("menuBarWindow"));
+        setWindowTitle(QStringLiteral("Quillomarch"));
+    }
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+    }
+};
+
+// Under the icon when the tray reports where it is, else under the pointer;
+// always inside the screen.
+QPoint popupPosition(const QRect& iconGeometry, const QSize& size)
+{
+    const QPoint anchor = iconGeometry.isValid() ? iconGeometry.center() : QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    QPoint origin(anchor.x() - size.width() / 2,
+                  iconGeometry.isValid() ? iconGeometry.bottom() + 4 : anchor.y() + 4);
+    // A tray at the bottom of the screen: open upwards.
+    if (origin.y() + size.height() > area.bottom()) {
+        origin.setY((iconGeometry.isValid() ? iconGeometry.top() : anchor.y()) - size.height() - 4);
+    }
+    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    return origin;
+}
+} // namespace
+
+MenuBarExtra::MenuBarExtra(MenuBarActions actions, std::function<QWidget*(const MenuBarActions&)> contentBuilder,
+                           QObject* parent)
+    : QObject(parent), m_actions(std::move(actions)), m_contentBuilder(std::move(contentBuilder))
+{
+    connect(&MenuBarPopoverCoordinator::shared(), &MenuBarPopoverCoordinator::isMenuBarPresentedChanged, this,
+            &MenuBarExtra::setPresented);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        Log::line(QStringLiteral(
+            "MenuBarExtra: ⚠️ No system tray available - launch Quillomarch again to bring its window forward"));
+        return;
+    }
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_menu->addAction(QStringLiteral("Open Quillomarch"), [this] { m_actions.showMainWindow(); });
+    m_menu->addAction(QStringLiteral("Journal"), [this] { m_actions.showJournal(); });
+    m_menu->addAction(QStringLiteral("Preferences"), [this] { m_actions.showPreferences(); });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Quit Quillomarch"), [this] { m_actions.onQuit(); });
+
+    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/MenuBarIcon.svg")), this);
+    m_tray->setToolTip(QStringLiteral("Quillomarch"));
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) {
+            return;
+        }
+        if (!m_contentBuilder) {
+            m_actions.showMainWindow();
+            return;
+        }
+        auto& coordinator = MenuBarPopoverCoordinator::shared();
+        coordinator.setMenuBarPresented(!coordinator.isMenuBarPresented());
+    });
+    m_tray->show();
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    delete m_popup;
+    delete m_menu;
+}
+
+void MenuBarExtra::setPresented(bool presented)
+{
+    if (presented) {
+        showPopup();
+    } else if (m_popup && m_popup->isVisible()) {
+        m_popup->hide();
+    }
+}
+
+void MenuBarExtra::showPopup()
+{
+    if (!m_contentBuilder) {
+        MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+        return;
+    }
+    if (!m_popup) {
+        auto* popup = new MenuBarPopup;
+        auto* layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_contentBuilder(m_actions));
+        popup->adjustSize();
+        m_popup = popup;
+    }
+    m_popup->move(popupPosition(m_tray ? m_tray->geometry() : QRect(), m_popup->size()));
+    m_popup->show();
+    m_popup->raise();
+    m_popup->activateWindow();
+}

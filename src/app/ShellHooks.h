@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/JournalAddResult.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
+
+class DefinitionTabState;
+class QObject;
+class QWidget;
+
+// What the menu-bar window can ask of the app. Its view calls these.
+struct MenuBarActions
+{
+    std::function<void()> showJournal;
+    std::function<void()> showMainWindow;
+    std::function<void()> showPreferences;
+    std::function<void(const QString& text)> onLookupWord;
+    std::function<void()> onQuit;
+};
+
+// What the welcome flow can ask of the app once the user finishes it.
+struct WelcomeActions
+{
+    std::function<void()> onComplete;
+    std::function<void()> onOpenJournal;
+};
+
+// What the main window hands its tab contents: the journal callbacks every
+// view saves through (word first, missing values as empty text; each returns
+// what became of the save) and the lookups.
+struct MainWindowCallbacks
+{
+    // Opens or selects the word's tab (the shell's main-window lookup).
+    std::function<void(const QString& text)> onLookupWord;
+    // Shows the definition card at the pointer.
+    std::function<void(const QString& text)> onLookupWordInPopup;
+    // Explore's search: trims, ignores blank text, clears the search text and
+    // opens or selects the word tab.
+    std::function<void(const QString& text)> onLookupInWindow;
+    // Explore's search text; it lives in the main window so it survives switching tabs.
+    std::function<QString()> lookupText;
+    std::function<void(const QString& text)> setLookupText;
+
+    std::function<JournalAddResult(const QString& word, const QString& definition, const QString& partOfSpeech,
+                                   const QString& example)>
+        onAddToJournal;
+    std::function<JournalAddResult(const QString& word, const QString& source, const QString& definition,
+                                   const QString& partOfSpeech, const QString& example)>
+        onAddToJournalWithSource;
+    std::function<JournalAddResult(const QString& word, const QString& explanation, const QString& partOfSpeech,
+                                   const QString& example, const QString& notes)>
+        onAddAIToJournal;
+};
+
+// Builders of the main window's tab contents, filled in by the subsystems that
+// own them. An empty builder leaves the tab's plain title in its place. Each
+// selection of a tab builds its content afresh.
+struct TabContentBuilders
+{
+    std::function<QWidget*(const MainWindowCallbacks&)> explore;
+    std::function<QWidget*(const QSharedPointer<DefinitionTabState>&, const MainWindowCallbacks&)> word;
+    std::function<QWidget*(const MainWindowCallbacks&)> watch;
+    std::function<QWidget*()> journal;
+    std::function<QWidget*()> preferences;
+};
+
+// The AI switch as the main window's capsule sees it.
+struct AIStatusHooks
+{
+    std::function<bool()> isEnabled;
+    std::function<bool()> hasValidConfig;
+    std::function<void(bool enabled)> setEnabled;
+    // Calls the handler, in the context's thread and lifetime, whenever either
+    // answer may have changed.
+    std::function<void(QObject* context, std::function<void()> handler)> observe;
+};

@@ -1,0 +1,41 @@
+#include "AIWordInsight.h"
+
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
+
+Decoded<AIWordInsight> AIWordInsight::fromJson(const QByteArray& text)
+{
+    Decoded<QJsonValue> parsed = JsonReader::parse(text);
+    if (!parsed.ok()) {
+        return Decoded<AIWordInsight>::failure(parsed.error());
+    }
+    if (!parsed.value().isObject()) {
+        return Decoded<AIWordInsight>::failure(JsonReader::objectTypeError(QString()));
+    }
+    JsonReader r(parsed.value().toObject());
+    AIWordInsight insight;
+    insight.partOfSpeech = r.optionalString("partOfSpeech");
+    insight.plainExplanation = r.requiredString("plainExplanation");
+    insight.exampleSentence = r.optionalString("exampleSentence");
+    insight.synonyms = r.requiredStringList("synonyms");
+    insight.antonyms = r.requiredStringList("antonyms");
+    if (r.failed()) {
+        return Decoded<AIWordInsight>::failure(r.error());
+    }
+    return insight;
+}
+
+QByteArray AIWordInsight::toJson() const
+{
+    JsonWriter w;
+    w.beginObject()
+        .optionalMember("partOfSpeech", partOfSpeech)
+        .member("plainExplanation", plainExplanation)
+        .optionalMember("exampleSentence", exampleSentence)
+        .key("synonyms")
+        .stringList(synonyms)
+        .key("antonyms")
+        .stringList(antonyms)
+        .endObject();
+    return w.data();
+}

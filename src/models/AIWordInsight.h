@@ -1,0 +1,28 @@
+#pragma once
+
+#include "utilities/Decoded.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// An AI explanation of one word. Its JSON object is also the word's insight
+// cache file, so the member names are fixed.
+struct AIWordInsight
+{
+    std::optional<QString> partOfSpeech;
+    QString plainExplanation;
+    std::optional<QString> exampleSentence;
+    QStringList synonyms;
+    QStringList antonyms;
+
+    // "plainExplanation", "synonyms" and "antonyms" are required; a member of
+    // the wrong type fails even when optional.
+    static Decoded<AIWordInsight> fromJson(const QByteArray& text);
+    // Compact, members in field order, absent optional members left out.
+    QByteArray toJson() const;
+
+    bool operator==(const AIWordInsight& other) const = default;
+};

@@ -1,0 +1,16 @@
+#include "PackageManagerUpdater.h"
+
+#include "services/Settings.h"
+#include "utilities/Log.h"
+
+void PackageManagerUpdater::start() {}
+
+bool PackageManagerUpdater::automaticallyChecksForUpdates() const
+{
+    return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates);
+}
+
+void PackageManagerUpdater::checkForUpdatesInBackground()
+{
+    Log::line(QStringLiteral("SoftwareUpdater: Background check - updates come through the system's package manager"));
+}

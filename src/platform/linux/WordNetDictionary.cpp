@@ -1,0 +1,141 @@
+#include "WordNetDictionary.h"
+
+namespace {
+const QString dictionaryId = QStringLiteral("wordnet-3.0");
+
+// Characters the parser reads as structure: "|" splits the header, brackets
+// are dropped as labels, "•" splits sub-senses.
+QString neutralised(QString text)
+{
+    text.replace(QLatin1Char('|'), QLatin1Char('/'));
+    text.replace(QLatin1Char('['), QLatin1Char('('));
+    text.replace(QLatin1Char(']'), QLatin1Char(')'));
+    text.replace(QChar(0x2022), QChar(0x00B7));
+    return text;
+}
+
+// An example the parser will take as one: it starts with a lower-case letter,
+// or is a capitalised sentence that is not all capitals.
+bool readsAsExample(const QString& example)
+{
+    if (example.isEmpty()) {
+        return false;
+    }
+    const char32_t first = example.toUcs4().value(0);
+    return QChar::isLower(first) ||
+           (QChar::isUpper(first) && example.contains(QLatin1Char(' ')) && example != example.toUpper());
+}
+
+QString chopFullStops(QString text)
+{
+    while (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text.trimmed();
+}
+} // namespace
+
+WordNetDictionary::WordNetDictionary() : m_database(WordNetDatabase::system()) {}
+
+WordNetDictionary::WordNetDictionary(const WordNetDatabase& database) : m_database(database) {}
+
+QString WordNetDictionary::dictionaryName()
+{
+    return QStringLiteral("WordNet 3.0");
+}
+
+std::optional<QList<SystemDictionary::Dictionary>> WordNetDictionary::activeDictionaries()
+{
+    if (!m_database.isOpen()) {
+        return std::nullopt;
+    }
+    return QList<Dictionary>{Dictionary{dictionaryId}};
+}
+
+QString WordNetDictionary::name(const Dictionary& dictionary)
+{
+    return dictionary.id == dictionaryId ? dictionaryName() : QString();
+}
+
+SystemDictionary::TermRange WordNetDictionary::termRange(const Dictionary& dictionary, const QString& text,
+                                                         qsizetype offset)
+{
+    if (dictionary.id != dictionaryId || offset < 0 || offset >= text.size()) {
+        return {};
+    }
+    const QByteArray key = WordNetDatabase::lemmaKey(text.mid(offset));
+    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+        if (m_database.contains(key, pos)) {
+            return {offset, text.size() - offset};
+        }
+    }
+    return {};
+}
+
+QString WordNetDictionary::renderSense(const WordNetDatabase::Gloss& gloss)
+{
+    // A ": " inside the definition would split it at the wrong place; a
+    // no-break space after the colon reads the same and splits nothing.
+    QString sense = neutralised(gloss.definition).replace(QStringLiteral(": "), QStringLiteral(":\u00A0"));
+    sense = chopFullStops(sense);
+    for (const QString& example : gloss.examples) {
+        const QString usable = chopFullStops(neutralised(example));
+        if (readsAsExample(usable)) {
+            sense += QStringLiteral(": ") + usable;
+            break;
+        }
+    }
+    return sense + QLatin1Char('.');
+}
+
+std::optional<QString> WordNetDictionary::textDefinition(const Dictionary& dictionary, const QString& text,
+                                                         TermRange range)
+{
+    if (dictionary.id != dictionaryId || range.location < 0) {
+        return std::nullopt;
+    }
+    const QByteArray key = WordNetDatabase::lemmaKey(text.mid(range.location, range.length));
+    QString headword;
+    QStringList blocks;
+    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+        const std::optional<WordNetDatabase::IndexEntry> entry = m_database.lookup(key, pos);
+        if (!entry) {
+            continue;
+        }
+        QStringList senses;
+        for (const qint64 offset : entry->synsetOffsets) {
+            const std::optional<WordNetDatabase::Synset> synset = m_database.synset(pos, offset);
+            if (!synset) {
+                continue;
+            }
+            if (headword.isEmpty()) {
+                for (const QString& word : synset->words) {
+                    if (word.toLower().toUtf8() == key) {
+                        headword = QString(word).replace(QLatin1Char('_'), QLatin1Char(' '));
+                        break;
+                    }
+                }
+            }
+            senses.append(renderSense(WordNetDatabase::splitGloss(synset->gloss)));
+        }
+        if (senses.isEmpty()) {
+            continue;
+        }
+        QString block = WordNetDatabase::partOfSpeechName(pos);
+        if (senses.size() == 1) {
+            block += QLatin1Char(' ') + senses.first();
+        } else {
+            for (qsizetype i = 0; i < senses.size(); ++i) {
+                block += QLatin1Char(' ') + QString::number(i + 1) + QLatin1Char(' ') + senses.at(i);
+            }
+        }
+        blocks.append(block);
+    }
+    if (blocks.isEmpty()) {
+        return std::nullopt;
+    }
+    if (headword.isEmpty()) {
+        headword = QString::fromUtf8(key).replace(QLatin1Char('_'), QLatin1Char(' '));
+    }
+    return neutralised(headword) + QStringLiteral(" |  | ") + blocks.join(QLatin1Char(' '));
+}

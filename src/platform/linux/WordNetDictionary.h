@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/SystemDictionary.h"
+#include "platform/linux/WordNetDatabase.h"
+
+// The system dictionary on Linux: WordNet 3.0. An entry is rendered in the
+// plain-text form the dictionary parser reads:
+//   "run |  | noun 1 <gloss>: <example>. 2 <gloss>. verb 1 ..."
+// senses in WordNet's order, numbered only in blocks of two or more, one
+// unquoted example per sense, every sense ending in ".", and nothing in a
+// gloss that the parser would take for structure.
+class WordNetDictionary : public SystemDictionary
+{
+public:
+    WordNetDictionary();
+    explicit WordNetDictionary(const WordNetDatabase& database);
+
+    static QString dictionaryName();
+
+    std::optional<QList<Dictionary>> activeDictionaries() override;
+    QString name(const Dictionary& dictionary) override;
+    TermRange termRange(const Dictionary& dictionary, const QString& text, qsizetype offset) override;
+    std::optional<QString> textDefinition(const Dictionary& dictionary, const QString& text,
+                                          TermRange range) override;
+
+    // One sense as "<definition>: <example>." (or "<definition>.").
+    static QString renderSense(const WordNetDatabase::Gloss& gloss);
+
+private:
+    const WordNetDatabase& m_database;
+};

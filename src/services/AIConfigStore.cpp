@@ -1,0 +1,131 @@
+#include "AIConfigStore.h"
+
+#include "services/Settings.h"
+
+AIConfigStore& AIConfigStore::shared()
+{
+    static AIConfigStore* instance = new AIConfigStore();
+    return *instance;
+}
+
+AIConfigStore::AIConfigStore(QObject* parent) : QObject(parent)
+{
+    Settings& settings = Settings::shared();
+    m_enabled = settings.boolValue(enabledKey);
+    m_provider = AIProviders::fromRawValue(settings.stringValue(providerKey)).value_or(AIProvider::gemini);
+    if (m_enabled) {
+        refreshKeyState(m_provider);
+    }
+}
+
+void AIConfigStore::setEnabled(bool enabled)
+{
+    publish([&] {
+        m_enabled = enabled;
+        Settings::shared().setValue(enabledKey, enabled);
+    });
+    if (enabled) {
+        refreshKeyState(m_provider);
+    }
+}
+
+void AIConfigStore::setProvider(AIProvider provider)
+{
+    publish([&] {
+        m_provider = provider;
+        Settings::shared().setValue(providerKey, AIProviders::rawValue(provider));
+    });
+    if (m_enabled) {
+        refreshKeyState(provider);
+    }
+}
+
+bool AIConfigStore::hasValidConfig() const
+{
+    return m_enabled && m_keyStates.value(m_provider, KeyState::unknown) == KeyState::present;
+}
+
+void AIConfigStore::apiKey(KeychainStorage::KeyCompletion completion, QObject* context) const
+{
+    KeychainStorage::getAIApiKey(m_provider, std::move(completion), context);
+}
+
+AIConfigStore::CleanedKey AIConfigStore::cleanApiKey(const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty()) {
+        return {KeyAction::remove, QString()};
+    }
+    for (const QChar c : trimmed) {
+        if (c.category() == QChar::Other_Control) {
+            return {KeyAction::refuse, QString()};
+        }
+    }
+    return {KeyAction::store, trimmed};
+}
+
+void AIConfigStore::setApiKey(const QString& key, KeychainStorage::ResultCompletion completion)
+{
+    const CleanedKey cleaned = cleanApiKey(key);
+    const AIProvider provider = m_provider;
+    auto finish = [this, provider, completion](bool ok, KeyState state) {
+        if (ok) {
+            publish([&] { m_keyStates[provider] = state; });
+        }
+        if (completion) {
+            completion(ok);
+        }
+    };
+    switch (cleaned.action) {
+    case KeyAction::refuse:
+        QMetaObject::invokeMethod(this, [finish] { finish(false, KeyState::unknown); }, Qt::QueuedConnection);
+        return;
+    case KeyAction::remove:
+        KeychainStorage::deleteAIApiKey(provider, [finish](bool ok) { finish(ok, KeyState::absent); }, this);
+        return;
+    case KeyAction::store:
+        KeychainStorage::saveAIApiKey(cleaned.text, provider, [finish](bool ok) { finish(ok, KeyState::present); },
+                                      this);
+        return;
+    }
+}
+
+void AIConfigStore::clearApiKey(KeychainStorage::ResultCompletion completion)
+{
+    const AIProvider provider = m_provider;
+    KeychainStorage::deleteAIApiKey(
+        provider,
+        [this, provider, completion](bool ok) {
+            if (ok) {
+                publish([&] { m_keyStates[provider] = KeyState::absent; });
+            }
+            if (completion) {
+                completion(ok);
+            }
+        },
+        this);
+}
+
+void AIConfigStore::refreshKeyState(AIProvider provider)
+{
+    KeychainStorage::getAIApiKey(
+        provider,
+        [this, provider](std::optional<QString> key) {
+            const KeyState state = key && !key->isEmpty() ? KeyState::present : KeyState::absent;
+            if (m_keyStates.value(provider, KeyState::unknown) != state) {
+                publish([&] { m_keyStates[provider] = state; });
+            }
+        },
+        this);
+}
+
+void AIConfigStore::publish(const std::function<void()>& change)
+{
+    const bool before = hasValidConfig();
+    change();
+    const bool after = hasValidConfig();
+    emit changed();
+    if (before != after) {
+        emit hasValidConfigChanged(after);
+    }
+}

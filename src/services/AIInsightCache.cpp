@@ -1,0 +1,48 @@
+#include "AIInsightCache.h"
+
+#include "utilities/AppPaths.h"
+#include "utilities/CacheFolder.h"
+#include "utilities/WordFileKey.h"
+
+#include <QFile>
+
+QString AIInsightCache::cacheDirectory()
+{
+    return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/AIInsights"));
+}
+
+QString AIInsightCache::fileURL(const QString& word)
+{
+    return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral(".json");
+}
+
+std::optional<AIWordInsight> AIInsightCache::load(const QString& word)
+{
+    QFile file(fileURL(word));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(file.readAll());
+    if (!insight.ok()) {
+        return std::nullopt;
+    }
+    return std::move(insight).value();
+}
+
+bool AIInsightCache::store(const QString& word, const AIWordInsight& insight)
+{
+    return CacheFolder::writeFile(fileURL(word), insight.toJson());
+}
+
+void AIInsightCache::clearAll()
+{
+    if (CacheFolder::removeAllFiles(cacheDirectory())) {
+        emit notifier().aiInsightCacheDidClear();
+    }
+}
+
+AIInsightCache& AIInsightCache::notifier()
+{
+    static AIInsightCache* instance = new AIInsightCache();
+    return *instance;
+}

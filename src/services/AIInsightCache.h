@@ -1,0 +1,40 @@
+#pragma once
+
+#include "models/AIWordInsight.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// One insight per word in "AIInsights" of the application-support folder, so
+// a word costs one request. No expiry: a file lives until the cache is cleared.
+class AIInsightCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The folder, created with its parents when missing.
+    static QString cacheDirectory();
+    // The word's file: the folder, wordFileKey(word) and ".json". Callers
+    // that follow the insight procedure read and write it (load/store below).
+    static QString fileURL(const QString& word);
+
+    // The word's cached insight; a missing, unreadable or undecodable file is none.
+    static std::optional<AIWordInsight> load(const QString& word);
+    // Replaces the word's file; false when it could not be written.
+    static bool store(const QString& word, const AIWordInsight& insight);
+
+    // Removes every file of the folder, then emits aiInsightCacheDidClear().
+    // When the folder cannot be listed nothing is removed and nothing emitted.
+    static void clearAll();
+
+    // The object that emits the cache's signal.
+    static AIInsightCache& notifier();
+
+signals:
+    void aiInsightCacheDidClear();
+
+private:
+    AIInsightCache() = default;
+};

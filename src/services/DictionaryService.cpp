@@ -1,0 +1,625 @@
+#include "DictionaryService.h"
+
+#include "platform/linux/WordNetDictionary.h"
+#include "services/DictionaryCacheFiles.h"
+#include "platform/linux/WordNetLemmatizer.h"
+#include "services/OnlineDictionarySources.h"
+#include "services/Settings.h"
+#include "services/SystemDictionaryParser.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Log.h"
+#include "utilities/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
+// Background tasks of one service: the start-up load and the rebuilds of the
+// recent lookups. The service waits for them before it goes away, and tasks
+// that start after that do nothing.
+struct BackgroundWork
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool startupDone = false;
+    bool shuttingDown = false;
+
+    void run(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (shuttingDown) {
+                return;
+            }
+            ++running;
+        }
+        QThreadPool::globalInstance()->start([this, task = std::move(task)] {
+            bool skip;
+            {
+                std::lock_guard lock(mutex);
+                skip = shuttingDown;
+            }
+            if (!skip) {
+                task();
+            }
+            std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        });
+    }
+
+    void markStartupDone()
+    {
+        std::lock_guard lock(mutex);
+        startupDone = true;
+        changed.notify_all();
+    }
+
+    void waitForStartup()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return startupDone || shuttingDown; });
+    }
+
+    void shutDown()
+    {
+        std::unique_lock lock(mutex);
+        shuttingDown = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return running == 0; });
+    }
+};
+
+namespace {
+void logLine(std::initializer_list<QString> pieces)
+{
+    QString line;
+    for (const QString& piece : pieces) {
+        line += piece;
+    }
+    Log::line(line);
+}
+
+DictionaryResult resultFromLocalEntry(const LocalDictionaryEntry& entry)
+{
+    DictionaryResult result;
+    result.word = entry.word;
+    result.phonetic = entry.phonetic;
+    if (entry.phonetic) {
+        result.phonetics = std::vector<Phonetic>{Phonetic{entry.phonetic, std::nullopt}};
+    }
+    Definition definition;
+    definition.definition = entry.definition;
+    definition.example = entry.example;
+    result.meanings.push_back(Meaning{entry.partOfSpeech, {definition}, std::nullopt, std::nullopt});
+    return result;
+}
+} // namespace
+
+QString DictionaryService::errorDomain()
+{
+    return QStringLiteral("DictionaryService");
+}
+
+QString DictionaryService::decodingErrorDomain()
+{
+    return QStringLiteral("DecodingError");
+}
+
+QString DictionaryService::systemDictionarySourceMarker()
+{
+    return QStringLiteral("macOS Dictionary");
+}
+
+QString DictionaryService::systemDictionaryDisplayName()
+{
+    return QStringLiteral("WordNet");
+}
+
+DictionaryService::Dependencies DictionaryService::systemDependencies()
+{
+    Dependencies d;
+    d.systemDictionary = std::make_shared<WordNetDictionary>();
+    d.lemmatizer = std::make_shared<WordNetLemmatizer>();
+    d.cacheDir = AppPaths::cachesDir() + QStringLiteral("/dictionary");
+    d.localDictionaryPath = AppPaths::resourceDir() + QStringLiteral("/dictionary.json");
+    return d;
+}
+
+DictionaryService& DictionaryService::shared()
+{
+    static DictionaryService* instance = new DictionaryService(systemDependencies());
+    return *instance;
+}
+
+DictionaryService::DictionaryService(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      m_dependencies(std::move(dependencies)),
+      m_files(std::make_unique<DictionaryCacheFiles>(m_dependencies.cacheDir)),
+      m_online(std::make_unique<OnlineDictionarySources>()),
+      m_cacheQueue(std::make_unique<SerialQueue>(QStringLiteral("com.quillomarch.cache"))),
+      m_background(std::make_shared<BackgroundWork>())
+{
+    if (!parent && QCoreApplication::instance()) {
+        moveToThread(QCoreApplication::instance()->thread());
+    }
+    m_online->setTimeoutMs(m_dependencies.requestTimeoutMs);
+    AppPaths::ensureDir(m_dependencies.cacheDir);
+    startStartupLoad();
+}
+
+DictionaryService::~DictionaryService()
+{
+    m_background->shutDown();
+    m_cacheQueue.reset();
+}
+
+void DictionaryService::fetchWiktionary(const QString& word, Completion completion)
+{
+    m_online->fetchFromWiktionary(word, std::move(completion));
+}
+
+void DictionaryService::fetchFreeDictionaryAPI(const QString& word, Completion completion)
+{
+    m_online->fetchFromAPI(word, std::move(completion));
+}
+
+// MARK: - Lookup chain
+
+void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Completion completion)
+{
+    const QString normalized = word.trimmed().toLower();
+    const bool isPhrase = normalized.contains(QLatin1Char(' '));
+
+    QString key = normalized;
+    bool lemmatized = false;
+    if (!isPhrase) {
+        const QString lemma = m_dependencies.lemmatizer
+                                  ? englishLemmaForDisplay(normalized, *m_dependencies.lemmatizer)
+                                  : normalized;
+        if (!lemma.isEmpty() && lemma != normalized) {
+            key = lemma;
+            lemmatized = true;
+            logLine({QStringLiteral("DictionaryService: Lemmatized '"), normalized, QStringLiteral("' → '"), lemma,
+                     QStringLiteral("'")});
+        }
+    }
+
+    std::optional<DictionaryResult> cached;
+    m_cacheQueue->sync([&] {
+        auto it = m_cache.constFind(key);
+        if (it == m_cache.constEnd()) {
+            it = m_cache.constFind(normalized);
+        }
+        if (it != m_cache.constEnd()) {
+            cached = *it;
+        }
+    });
+    if (cached) {
+        if (recordRecentLookup) {
+            m_cacheQueue->async([this, key, normalized] {
+                touchCacheFile(key);
+                if (normalized != key) {
+                    touchCacheFile(normalized);
+                }
+            });
+        }
+        deliver(*cached, recordRecentLookup, completion);
+        return;
+    }
+
+    if (!isPhrase) {
+        if (lemmatized) {
+            if (std::optional<DictionaryResult> result = fetchFromSystemDictionary(normalized)) {
+                logLine({QStringLiteral("DictionaryService: Found '"), normalized,
+                         QStringLiteral("' in system dictionary (lemma '"), key, QStringLiteral("' skipped)")});
+                store(normalized, *result, recordRecentLookup);
+                deliver(*result, recordRecentLookup, completion);
+                return;
+            }
+        }
+        if (std::optional<DictionaryResult> result = fetchFromSystemDictionary(key)) {
+            store(key, *result, recordRecentLookup);
+            deliver(*result, recordRecentLookup, completion);
+            return;
+        }
+        if (!lemmatized) {
+            const QStringList candidates = suffixStrippedCandidates(normalized);
+            for (const QString& candidate : candidates) {
+                std::optional<DictionaryResult> result = fetchFromSystemDictionary(candidate);
+                if (!result) {
+                    continue;
+                }
+                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized, QStringLiteral("' → '"),
+                         candidate, QStringLiteral("' (found in system dictionary)")});
+                m_cacheQueue->async([this, candidate, normalized, result = *result, recordRecentLookup] {
+                    m_cache.insert(candidate, result);
+                    m_cache.insert(normalized, result);
+                    saveToPersistentCache(candidate, result, recordRecentLookup);
+                });
+                deliver(*result, recordRecentLookup, completion);
+                return;
+            }
+            if (!candidates.isEmpty()) {
+                key = candidates.first();
+                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized, QStringLiteral("' → '"),
+                         key, QStringLiteral("' (for API lookup)")});
+            }
+        }
+    }
+
+    std::optional<LocalDictionaryEntry> local;
+    m_cacheQueue->sync([&] {
+        const auto it = m_localDictionary.constFind(key);
+        if (it != m_localDictionary.constEnd()) {
+            local = *it;
+        }
+    });
+    if (local) {
+        const DictionaryResult result = resultFromLocalEntry(*local);
+        m_cacheQueue->async([this, key, result] { m_cache.insert(key, result); });
+        deliver(result, recordRecentLookup, completion);
+        return;
+    }
+
+    askOnlineSources(key, recordRecentLookup, std::move(completion));
+}
+
+void DictionaryService::askOnlineSources(const QString& key, bool recordRecentLookup, Completion completion)
+{
+    QPointer<DictionaryService> self(this);
+    m_online->fetchFromAPI(key, [self, key, recordRecentLookup,
+                                 completion = std::move(completion)](Decoded<DictionaryResult> primary) {
+        if (!self) {
+            return;
+        }
+        if (primary.ok()) {
+            self->store(key, primary.value(), recordRecentLookup);
+            self->deliver(primary, recordRecentLookup, completion);
+            return;
+        }
+        logLine({QStringLiteral("DictionaryService: Primary API failed for '"), key,
+                 QStringLiteral("', trying Wiktionary...")});
+        self->m_online->fetchFromWiktionary(
+            key, [self, key, recordRecentLookup, completion](Decoded<DictionaryResult> secondary) {
+                if (!self) {
+                    return;
+                }
+                if (secondary.ok()) {
+                    self->store(key, secondary.value(), recordRecentLookup);
+                } else {
+                    logLine({QStringLiteral("DictionaryService: Wiktionary also failed for '"), key,
+                             QStringLiteral("'")});
+                }
+                self->deliver(secondary, recordRecentLookup, completion);
+            });
+    });
+}
+
+void DictionaryService::store(const QString& key, const DictionaryResult& result, bool recordRecentLookup)
+{
+    m_cacheQueue->async([this, key, result, recordRecentLookup] {
+        m_cache.insert(key, result);
+        saveToPersistentCache(key, result, recordRecentLookup);
+    });
+}
+
+void DictionaryService::deliver(const Decoded<DictionaryResult>& outcome, bool recordRecentLookup,
+                                const Completion& completion)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome, recordRecentLookup, completion] {
+            if (outcome.ok() && recordRecentLookup) {
+                addToRecentLookups(outcome.value().word);
+            }
+            if (completion) {
+                completion(outcome);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// MARK: - Normalisation
+
+QString DictionaryService::englishLemmaForDisplay(const QString& word)
+{
+    static WordNetLemmatizer lemmatizer;
+    return englishLemmaForDisplay(word, lemmatizer);
+}
+
+QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatizer& lemmatizer)
+{
+    const QString normalized = word.trimmed().toLower();
+    if (normalized.isEmpty() || normalized.contains(QLatin1Char(' '))) {
+        return normalized;
+    }
+    return lemmatizer.lemma(normalized).value_or(normalized).toLower();
+}
+
+QStringList DictionaryService::suffixStrippedCandidates(const QString& word)
+{
+    struct SuffixRule
+    {
+        const char* suffix;
+        const char* replacement;
+        qsizetype minStemLength;
+    };
+    static const char* const excludedEndings[] = {"ous", "ious", "eous", "us", "ss", "is",
+                                                  "ness", "less", "wards", "ics", "itis"};
+    static const SuffixRule rules[] = {
+        {"ologies", "ology", 3}, {"nesses", "ness", 3}, {"ments", "ment", 3}, {"ists", "ist", 3},
+        {"isms", "ism", 3},      {"ings", "ing", 3},    {"ies", "y", 3},      {"ses", "se", 3},
+        {"ers", "er", 3},        {"ors", "or", 3},      {"es", "e", 3},       {"es", "", 3},
+        {"s", "", 3},
+    };
+
+    // Whole user-visible characters, so an ending never matches half of one.
+    const QStringList w = SystemDictionaryParser::graphemes(word.toLower());
+    const auto endsWith = [&w](const char* ending) {
+        const qsizetype n = qsizetype(qstrlen(ending));
+        if (n > w.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (w.at(w.size() - n + i) != QLatin1Char(ending[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const char* ending : excludedEndings) {
+        if (endsWith(ending)) {
+            return {};
+        }
+    }
+    const QString whole = w.join(QString());
+    QStringList candidates;
+    for (const SuffixRule& rule : rules) {
+        if (!endsWith(rule.suffix)) {
+            continue;
+        }
+        const qsizetype stemLength = w.size() - qsizetype(qstrlen(rule.suffix));
+        if (stemLength < rule.minStemLength) {
+            continue;
+        }
+        const QString candidate = w.mid(0, stemLength).join(QString()) + QLatin1String(rule.replacement);
+        if (candidate != whole && !candidates.contains(candidate)) {
+            candidates.append(candidate);
+        }
+    }
+    return candidates;
+}
+
+// MARK: - System dictionary
+
+std::optional<SystemDictionary::Dictionary> DictionaryService::definitionDictionary()
+{
+    std::call_once(m_dictionaryChosen, [this] { m_definitionDictionary = findDefinitionDictionary(); });
+    return m_definitionDictionary;
+}
+
+std::optional<SystemDictionary::Dictionary> DictionaryService::findDefinitionDictionary()
+{
+    SystemDictionary* system = m_dependencies.systemDictionary.get();
+    if (!system) {
+        return std::nullopt;
+    }
+    const std::optional<QList<SystemDictionary::Dictionary>> active = system->activeDictionaries();
+    if (!active) {
+        Log::line(QStringLiteral("DictionaryService: Could not get active dictionaries"));
+        return std::nullopt;
+    }
+    static const QStringList qualifying = {QStringLiteral("new oxford american"),
+                                           QStringLiteral("oxford dictionary of english"),
+                                           QStringLiteral("oxford american"), QStringLiteral("wordnet")};
+    static const QStringList skipWords = {QStringLiteral("thesaurus"), QStringLiteral("writer")};
+    QList<QPair<SystemDictionary::Dictionary, QString>> pairs;
+    for (const SystemDictionary::Dictionary& dictionary : *active) {
+        if (!dictionary.isNull()) {
+            pairs.append({dictionary, system->name(dictionary)});
+        }
+    }
+    for (const auto& [dictionary, name] : pairs) {
+        const QString lower = name.toLower();
+        if (std::any_of(skipWords.begin(), skipWords.end(), [&](const QString& s) { return lower.contains(s); })) {
+            continue;
+        }
+        if (std::any_of(qualifying.begin(), qualifying.end(), [&](const QString& q) { return lower.contains(q); })) {
+            logLine({QStringLiteral("DictionaryService: Using dictionary: '"), name, QStringLiteral("'")});
+            return dictionary;
+        }
+    }
+    for (const auto& pair : pairs) {
+        logLine({QStringLiteral("DictionaryService: Available dictionary: '"), pair.second, QStringLiteral("'")});
+    }
+    return std::nullopt;
+}
+
+std::optional<DictionaryResult> DictionaryService::fetchFromSystemDictionary(const QString& word)
+{
+    const QString term = word.trimmed();
+    if (term.isEmpty() || SystemDictionaryParser::characterCount(term) > maxSystemDictionaryTermLength) {
+        return std::nullopt;
+    }
+    const std::optional<SystemDictionary::Dictionary> dictionary = definitionDictionary();
+    if (!dictionary) {
+        Log::line(QStringLiteral("DictionaryService: No system dictionary available, skipping"));
+        return std::nullopt;
+    }
+    SystemDictionary& system = *m_dependencies.systemDictionary;
+    const SystemDictionary::TermRange range = system.termRange(*dictionary, term, 0);
+    if (range.location == -1) {
+        logLine({QStringLiteral("DictionaryService: System dictionary — no term found for '"), term,
+                 QStringLiteral("'")});
+        return std::nullopt;
+    }
+    const std::optional<QString> text = system.textDefinition(*dictionary, term, range);
+    if (!text) {
+        logLine({QStringLiteral("DictionaryService: System dictionary — no definition for '"), term,
+                 QStringLiteral("'")});
+        return std::nullopt;
+    }
+    return SystemDictionaryParser::parseSystemDictionaryText(term, *text);
+}
+
+// MARK: - Caches and recent lookups
+
+QString DictionaryService::persistentCacheURL(const QString& key) const
+{
+    return m_files->fileFor(key);
+}
+
+void DictionaryService::saveToPersistentCache(const QString& key, const DictionaryResult& result, bool bumpRecentOrder)
+{
+    m_files->save(key, result, bumpRecentOrder);
+}
+
+void DictionaryService::touchCacheFile(const QString& key)
+{
+    m_files->touch(key);
+}
+
+void DictionaryService::waitForStartupLoad()
+{
+    m_background->waitForStartup();
+}
+
+void DictionaryService::startStartupLoad()
+{
+    m_background->run([this] {
+        // One pass over the folder feeds both the memory cache and the recent
+        // lookups, since start-up reads every file anyway.
+        const std::vector<DictionaryCacheFiles::Item> items = m_files->readAll();
+        m_cacheQueue->sync([&] {
+            for (const DictionaryCacheFiles::Item& item : items) {
+                m_cache.insert(item.result.word.toLower(), item.result);
+            }
+        });
+        Log::line(QStringLiteral("DictionaryService: Loaded ") + QString::number(items.size()) +
+                  QStringLiteral(" entries from persistent cache"));
+        publishRecentLookups(DictionaryCacheFiles::newestWords(items, removedFromRecent(), maxRecentLookups));
+        loadLocalDictionary();
+        m_background->markStartupDone();
+    });
+}
+
+void DictionaryService::loadLocalDictionary()
+{
+    const QString path = m_dependencies.localDictionaryPath;
+    if (path.isEmpty() || !QFile::exists(path)) {
+        Log::line(QStringLiteral("Info: dictionary.json not found in bundle, using API only"));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::line(QStringLiteral("Error loading local dictionary: ") + file.errorString() +
+                  QStringLiteral(". Will use API only."));
+        return;
+    }
+    const Decoded<std::vector<LocalDictionaryEntry>> entries = LocalDictionaryEntry::arrayFromJson(file.readAll());
+    if (!entries.ok()) {
+        Log::line(QStringLiteral("Error loading local dictionary: ") + entries.error() +
+                  QStringLiteral(". Will use API only."));
+        return;
+    }
+    qsizetype count = 0;
+    m_cacheQueue->sync([&] {
+        for (const LocalDictionaryEntry& entry : entries.value()) {
+            m_localDictionary.insert(entry.word.toLower(), entry);
+        }
+        count = m_localDictionary.size();
+    });
+    Log::line(QStringLiteral("Loaded ") + QString::number(count) + QStringLiteral(" local dictionary entries"));
+}
+
+void DictionaryService::refreshRecentLookups()
+{
+    m_background->run([this] { loadRecentLookupsFromCache(); });
+}
+
+void DictionaryService::loadRecentLookupsFromCache()
+{
+    if (!QFileInfo(m_files->dir()).isDir()) {
+        return;
+    }
+    publishRecentLookups(
+        DictionaryCacheFiles::newestWords(m_files->readAll(), removedFromRecent(), maxRecentLookups));
+}
+
+void DictionaryService::publishRecentLookups(const QStringList& words)
+{
+    QPointer<DictionaryService> self(this);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, words] {
+            if (self) {
+                self->setRecentLookups(words);
+            }
+            Log::line(QStringLiteral("DictionaryService: Restored ") + QString::number(words.size()) +
+                      QStringLiteral(" recent lookups from cache"));
+        },
+        Qt::QueuedConnection);
+}
+
+void DictionaryService::setRecentLookups(const QStringList& words)
+{
+    if (words != m_recentLookups) {
+        m_recentLookups = words;
+        emit recentLookupsChanged();
+    }
+}
+
+QSet<QString> DictionaryService::removedFromRecent() const
+{
+    QSet<QString> words;
+    for (const QString& word : Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved)) {
+        words.insert(word.toLower());
+    }
+    return words;
+}
+
+void DictionaryService::setRemovedFromRecent(const QSet<QString>& words)
+{
+    Settings::shared().setValue(SettingsKeys::recentLookupsRemoved, QStringList(words.begin(), words.end()));
+}
+
+void DictionaryService::addToRecentLookups(const QString& word)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, word] {
+            const QString lower = word.toLower();
+            QSet<QString> hidden = removedFromRecent();
+            hidden.remove(lower);
+            setRemovedFromRecent(hidden);
+            QStringList words = m_recentLookups;
+            words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
+            words.prepend(word);
+            setRecentLookups(words.mid(0, maxRecentLookups));
+        },
+        Qt::QueuedConnection);
+}
+
+void DictionaryService::removeFromRecentLookups(const QString& word)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, word] {
+            const QString lower = word.toLower();
+            QSet<QString> hidden = removedFromRecent();
+            hidden.insert(lower);
+            setRemovedFromRecent(hidden);
+            QStringList words = m_recentLookups;
+            words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
+            setRecentLookups(words);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "models/AIProvider.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The per-provider API keys, one secret each in the desktop keyring (service
+// "com.quillomarch", account "ai_api_key_" + the provider's stored value).
+// Keys never go to the settings or any other file, and nothing here logs.
+//
+// The keyring answers over D-Bus, so every call completes later on the main
+// thread (never inside the call). Calls run one at a time in the order they
+// were made, so a read that moves the older single key never races another.
+// A completion with a context object is dropped when the context is gone.
+class KeychainStorage
+{
+public:
+    using KeyCompletion = std::function<void(std::optional<QString> key)>;
+    using ResultCompletion = std::function<void(bool ok)>;
+
+    static QString service();
+    static QString account(AIProvider provider);
+    // The account of the single key that older versions kept for every provider.
+    static QString legacyAccount();
+
+    // The provider's key, white space trimmed from both ends, or none. When
+    // the provider has none but the older single key exists, that key is
+    // moved to the provider (the older one is removed only once the move
+    // stored it) and returned. A secret that is not UTF-8 counts as none.
+    static void getAIApiKey(AIProvider provider, KeyCompletion completion, QObject* context = nullptr);
+    // Replaces the provider's key with `key` as given (callers clean it).
+    static void saveAIApiKey(const QString& key, AIProvider provider, ResultCompletion completion = {},
+                             QObject* context = nullptr);
+    // Removes the provider's key; a missing key counts as removed.
+    static void deleteAIApiKey(AIProvider provider, ResultCompletion completion = {}, QObject* context = nullptr);
+};

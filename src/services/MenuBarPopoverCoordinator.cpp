@@ -1,0 +1,25 @@
+#include "MenuBarPopoverCoordinator.h"
+
+#include <QCoreApplication>
+
+MenuBarPopoverCoordinator& MenuBarPopoverCoordinator::shared()
+{
+    static MenuBarPopoverCoordinator* instance = new MenuBarPopoverCoordinator();
+    return *instance;
+}
+
+MenuBarPopoverCoordinator::MenuBarPopoverCoordinator(QObject* parent) : QObject(parent)
+{
+    if (QCoreApplication::instance()) {
+        moveToThread(QCoreApplication::instance()->thread());
+    }
+}
+
+void MenuBarPopoverCoordinator::setMenuBarPresented(bool presented)
+{
+    if (m_isMenuBarPresented == presented) {
+        return;
+    }
+    m_isMenuBarPresented = presented;
+    emit isMenuBarPresentedChanged(presented);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/NetworkPath.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The process-wide judge of being online: the network path (is there a usable
+// route at all) and a one-shot probe of the free dictionary service. Both flags
+// start true and are written on the main thread only; any thread may read them.
+class NetworkMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Created and started on first use, with the system's network path.
+    static NetworkMonitor& shared();
+    // For tests: a monitor fed by the given path.
+    explicit NetworkMonitor(std::unique_ptr<NetworkPath> path, QObject* parent = nullptr);
+    ~NetworkMonitor() override;
+
+    bool isPathSatisfied() const { return m_isPathSatisfied.load(); }
+    bool isDictionaryReachable() const { return m_isDictionaryReachable.load(); }
+    bool isEffectivelyOffline() const { return !isPathSatisfied() || !isDictionaryReachable(); }
+
+    // Short names for the same flags.
+    bool isConnected() const { return isPathSatisfied(); }
+    bool isDictionaryAPIReachable() const { return isDictionaryReachable(); }
+
+    // Runs the probe: a GET of the free dictionary service's entry for "test",
+    // past every cache, 2.0 s limit. Any 2xx counts as reachable. The flag is
+    // set on the main thread, then the completion (when given) runs there.
+    void checkDictionaryReachability(std::function<void(bool)> completion = {});
+    void checkDictionaryAPIReachability() { checkDictionaryReachability(); }
+
+    // The free dictionary service's entry address for "test".
+    static QUrl probeURL();
+
+    // Whether a transport error means the network cannot be reached: no
+    // connection, lost connection, time-out, name resolution, unreachable or
+    // refused host, TLS failure, proxy unreachable. A cancel, an HTTP error
+    // status or a bad reply is not one.
+    static bool isNetworkError(QNetworkReply::NetworkError error);
+    // The same for a failure carrying a domain and a code: only transport
+    // errors (domain transportErrorDomain) can be connectivity errors.
+    static bool isNetworkError(const QString& errorDomain, int errorCode);
+    template <typename Failure>
+    static bool isNetworkError(const Failure& failure)
+    {
+        return isNetworkError(failure.errorDomain(), failure.errorCode());
+    }
+
+    // The domain of failures that carry a QNetworkReply::NetworkError as code.
+    static QString transportErrorDomain();
+
+signals:
+    void isPathSatisfiedChanged(bool satisfied);
+    void isDictionaryReachableChanged(bool reachable);
+
+private:
+    void setPathSatisfied(bool satisfied);
+    void setDictionaryReachable(bool reachable);
+
+    std::atomic<bool> m_isPathSatisfied{true};
+    std::atomic<bool> m_isDictionaryReachable{true};
+    std::unique_ptr<NetworkPath> m_path;
+};

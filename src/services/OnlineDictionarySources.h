@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/DictionaryResult.h"
+#include "services/HttpGet.h"
+#include "utilities/Decoded.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// The free dictionary service and Wiktionary's definition endpoint. Neither
+// caches, falls back or changes the word it is given. A connectivity failure
+// also asks for the offline banner, on the main thread, before the completion.
+class OnlineDictionarySources
+{
+public:
+    using Completion = std::function<void(Decoded<DictionaryResult>)>;
+
+    // Completes later on the main thread, or at once when no address can be formed.
+    void fetchFromAPI(const QString& word, Completion completion);
+    void fetchFromWiktionary(const QString& word, Completion completion);
+
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    static std::optional<QUrl> freeDictionaryURL(const QString& word);
+    static std::optional<QUrl> wiktionaryURL(const QString& word);
+    // The page link put into results; never requested, so left unencoded.
+    static QString wiktionaryPageLink(const QString& word);
+    // RFC 3986 path characters stay, everything else (also "/", which would
+    // name another resource) becomes %XX per UTF-8 byte. Nothing for text
+    // that is not valid UTF-16.
+    static std::optional<QByteArray> pathEncoded(const QString& text);
+    static QString strippingTags(const QString& html);
+
+    static QString offlineBannerMessage();
+
+private:
+    static void raiseOfflineBannerIfNeeded(const HttpResponse& response);
+    static Decoded<DictionaryResult> transportFailure(const HttpResponse& response);
+    static Decoded<DictionaryResult> serviceFailure(const QString& description, int code);
+
+    int m_timeoutMs = HttpGet::defaultTimeoutMs;
+};
