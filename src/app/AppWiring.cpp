@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "services/JournalStorage.h"
+#include "views/JournalView.h"
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -20,6 +21,7 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     delegate.services().addJournalEntry = [](const WordEntry& entry) {
         return JournalStorage::shared().addEntry(entry);
     };
+    delegate.tabContentBuilders().journal = [] { return new JournalView(); };
 }
 
 void AppWiring::wireLookup(AppDelegate&) {}

@@ -17,7 +17,9 @@ void JournalFilterProxy::setSearchText(const QString& text)
         return;
     }
     m_searchText = text;
-    invalidateFilter();
+    // One relayout instead of a remove or insert signal per run of rows: a
+    // search over a long journal would otherwise emit thousands of them.
+    invalidate();
 }
 
 bool JournalFilterProxy::matches(const WordEntry& entry, const QString& searchText)
@@ -69,7 +71,7 @@ bool JournalFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& ri
     case JournalTableModel::NotesColumn:
         return m_collator.compare(a.notes, b.notes) < 0;
     case JournalTableModel::DateColumn:
-        return a.dateLookedUp.toMSecsSinceEpoch() < b.dateLookedUp.toMSecsSinceEpoch();
+        return model->dateMsAt(left.row()) < model->dateMsAt(right.row());
     default:
         return false;
     }

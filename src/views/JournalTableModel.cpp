@@ -5,9 +5,19 @@
 #include <QLocale>
 
 JournalTableModel::JournalTableModel(JournalStorage& storage, QObject* parent)
-    : QAbstractTableModel(parent), m_storage(storage), m_rows(storage.entries())
+    : QAbstractTableModel(parent), m_storage(storage)
 {
+    setRows(storage.entries());
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalTableModel::sync);
+}
+
+void JournalTableModel::setRows(const QList<WordEntry>& rows)
+{
+    m_rows = rows;
+    m_dateMs.resize(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        m_dateMs[i] = rows.at(i).dateLookedUp.toMSecsSinceEpoch();
+    }
 }
 
 int JournalTableModel::rowOf(const QUuid& id) const
@@ -243,7 +253,8 @@ void JournalTableModel::sync()
     };
 
     if (newSize == oldSize && firstIdMismatch() == oldSize) {
-        const QList<WordEntry> before = std::exchange(m_rows, fresh);
+        const QList<WordEntry> before = m_rows;
+        setRows(fresh);
         for (int row = 0; row < newSize; ++row) {
             emitChangedCells(row, before.at(row), m_rows.at(row));
         }
@@ -259,7 +270,7 @@ void JournalTableModel::sync()
         }
         if (rest) {
             beginInsertRows({}, int(at), int(at));
-            m_rows = fresh;
+            setRows(fresh);
             endInsertRows();
             return;
         }
@@ -270,12 +281,12 @@ void JournalTableModel::sync()
         }
         if (rest) {
             beginRemoveRows({}, int(at), int(at));
-            m_rows = fresh;
+            setRows(fresh);
             endRemoveRows();
             return;
         }
     }
     beginResetModel();
-    m_rows = fresh;
+    setRows(fresh);
     endResetModel();
 }

@@ -40,6 +40,8 @@ public:
     explicit JournalTableModel(JournalStorage& storage, QObject* parent = nullptr);
 
     const WordEntry& entryAt(int row) const { return m_rows.at(row); }
+    // The row's date as milliseconds since 1970, kept ready for sorting.
+    qint64 dateMsAt(int row) const { return m_dateMs.at(row); }
     int rowOf(const QUuid& id) const;
 
     std::optional<QUuid> lookingUpEntryID() const { return m_lookingUp; }
@@ -67,6 +69,9 @@ private:
     void emitChangedCells(int row, const WordEntry& before, const WordEntry& after);
 
     JournalStorage& m_storage;
+    void setRows(const QList<WordEntry>& rows);
+
     QList<WordEntry> m_rows;
+    QList<qint64> m_dateMs;
     std::optional<QUuid> m_lookingUp;
 };

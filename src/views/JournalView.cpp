@@ -9,6 +9,7 @@
 #include "PlayAllRunner.h"
 #include "Symbols.h"
 #include "WordSpeaker.h"
+#include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
@@ -109,8 +110,8 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     m_sortColumn = JournalTableModel::DateColumn;
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(m_sortColumn, m_sortOrder);
-    m_lookup = [](const QString&, LookupCompletion completion) {
-        completion(Decoded<DictionaryResult>::failure(QStringLiteral("No dictionary is available")));
+    m_lookup = [](const QString& word, LookupCompletion completion) {
+        DictionaryService::shared().lookup(word, true, std::move(completion));
     };
 
     auto* layout = new QVBoxLayout(this);
