@@ -21,5 +21,7 @@ unset WAYLAND_DISPLAY
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   dbus-run-session -- bash -c '
     echo -n quillomarch-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    # Tests that write to the keyring run only inside this private session.
+    export QUILLOMARCH_PRIVATE_KEYRING=1
     ctest --test-dir build --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
   ' ctest "$@"

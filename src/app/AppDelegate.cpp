@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "platform/linux/PackageManagerUpdater.h"
+#include "services/AIConfigStore.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/Settings.h"
@@ -52,13 +53,11 @@ AppDelegate::AppDelegate(std::unique_ptr<SoftwareUpdater> updater, QObject* pare
     : QObject(parent), m_updater(updater ? std::move(updater) : std::make_unique<PackageManagerUpdater>())
 {
     m_updater->start();
-    // Until the AI settings store is wired in: the stored switch, never a key.
-    m_aiStatus.isEnabled = [] { return Settings::shared().boolValue(SettingsKeys::aiInsightsEnabled); };
-    m_aiStatus.hasValidConfig = [] { return false; };
-    m_aiStatus.setEnabled = [](bool enabled) { Settings::shared().setValue(SettingsKeys::aiInsightsEnabled, enabled); };
+    m_aiStatus.isEnabled = [] { return AIConfigStore::shared().isEnabled(); };
+    m_aiStatus.hasValidConfig = [] { return AIConfigStore::shared().hasValidConfig(); };
+    m_aiStatus.setEnabled = [](bool enabled) { AIConfigStore::shared().setEnabled(enabled); };
     m_aiStatus.observe = [](QObject* context, std::function<void()> handler) {
-        QObject::connect(&Settings::shared(), &Settings::changed, context,
-                         [handler = std::move(handler)](const QString&) { handler(); });
+        QObject::connect(&AIConfigStore::shared(), &AIConfigStore::changed, context, std::move(handler));
     };
     sharedDelegate = this;
     // Any of our windows becoming active is a chance to close the card; the

@@ -32,7 +32,8 @@ class QWindow;
 // - setWelcomeViewBuilder(): the welcome flow shown on first run.
 // - tabContentBuilders(): Explore, word tab, Watch, Journal and Preferences contents.
 // - services(): the journal store, the reachability probe and the network path.
-// - aiStatus(): the AI switch behind the main window's capsule.
+// - aiStatus(): the AI switch behind the main window's capsule (the AI settings
+//   store unless a test swaps it).
 class AppDelegate : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "AppWiring.h"
 
 #include "AppDelegate.h"
+#include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
+#include "services/NetworkMonitor.h"
 #include "views/JournalView.h"
 
 void AppWiring::wireAll(AppDelegate& delegate)
@@ -10,7 +12,6 @@ void AppWiring::wireAll(AppDelegate& delegate)
     wireLookup(delegate);
     wireLookupRoad(delegate);
     wireMenuBarAndWelcome(delegate);
-    wireAI(delegate);
     wireMainWindowTabs(delegate);
 }
 
@@ -24,12 +25,15 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     delegate.tabContentBuilders().journal = [] { return new JournalView(); };
 }
 
-void AppWiring::wireLookup(AppDelegate&) {}
+void AppWiring::wireLookup(AppDelegate& delegate)
+{
+    DictionaryService::shared();
+    delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
+    delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+}
 
 void AppWiring::wireLookupRoad(AppDelegate&) {}
 
 void AppWiring::wireMenuBarAndWelcome(AppDelegate&) {}
-
-void AppWiring::wireAI(AppDelegate&) {}
 
 void AppWiring::wireMainWindowTabs(AppDelegate&) {}

@@ -16,8 +16,6 @@ void wireLookup(AppDelegate& delegate);
 void wireLookupRoad(AppDelegate& delegate);
 // The menu-bar window's content and the welcome flow.
 void wireMenuBarAndWelcome(AppDelegate& delegate);
-// AI settings: the capsule's switch.
-void wireAI(AppDelegate& delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
 } // namespace AppWiring

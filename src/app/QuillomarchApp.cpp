@@ -13,12 +13,12 @@
 
 QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 {
+    // First: a SIGTERM that comes while the app starts waits for the quit
+    // routine instead of killing the process.
+    m_signalWatcher = new UnixSignalWatcher(this);
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
-    // At once: a SIGTERM that comes while the app starts waits for the quit
-    // routine instead of killing the process.
-    m_signalWatcher = new UnixSignalWatcher(this);
     MenuBarPopoverCoordinator::shared();
     m_singleInstance = new SingleInstance(this);
 }

@@ -492,6 +492,11 @@ void DictionaryService::waitForStartupLoad()
     m_background->waitForStartup();
 }
 
+void DictionaryService::waitForPendingCacheWork()
+{
+    m_cacheQueue->sync([] {});
+}
+
 void DictionaryService::startStartupLoad()
 {
     m_background->run([this] {

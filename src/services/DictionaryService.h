@@ -113,6 +113,8 @@ public:
     // Blocks until the start-up loads have put their results into the stores
     // (tests and benchmarks; the app never waits for them).
     void waitForStartupLoad();
+    // Blocks until the stores, file writes and touches queued so far are done.
+    void waitForPendingCacheWork();
 
 signals:
     void recentLookupsChanged();

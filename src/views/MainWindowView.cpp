@@ -245,10 +245,26 @@ void MainWindowView::updateSelection()
     for (const auto& [id, button] : m_buttons) {
         // Exact match: a word tab is highlighted only under its own spelling.
         button->setSelected(id == selected);
-        if (id == selected) {
-            m_scroller->ensureWidgetVisible(button, 12, 0);
+    }
+    // After the row has its new layout.
+    QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
+}
+
+void MainWindowView::scrollSelectedIntoView()
+{
+    for (const auto& [id, button] : m_buttons) {
+        if (id == m_state.selectedTabID()) {
+            m_scroller->ensureWidgetVisible(button->parentWidget() == m_scroller->widget() ? button
+                                                                                          : button->parentWidget(),
+                                            12, 0);
         }
     }
+}
+
+void MainWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
 }
 
 void MainWindowView::updateFullScreen()
@@ -280,6 +296,7 @@ void MainWindowView::showContentForSelection()
     }
     if (m_content) {
         m_contentLayout->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
     }
     m_content = buildContent(shown, tab);

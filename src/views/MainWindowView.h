@@ -38,8 +38,12 @@ public:
     // and opens or selects the word's tab.
     void showLookupInWindow(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuildTabs();
+    void scrollSelectedIntoView();
     void updateSelection();
     void updateFullScreen();
     void updateAICapsule();

@@ -33,7 +33,9 @@ QByteArray reasonPhrase(int status)
 class LoopbackHttpWorker : public QObject
 {
 public:
-    LoopbackHttpWorker(LoopbackHttpServer* owner) : m_owner(owner)
+    // The server is a child so that moveToThread takes it along; otherwise its
+    // sockets would be made on the wrong thread.
+    LoopbackHttpWorker(LoopbackHttpServer* owner) : m_owner(owner), m_server(this)
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {

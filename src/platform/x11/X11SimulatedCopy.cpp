@@ -1,0 +1,266 @@
+#include "X11SimulatedCopy.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QThread>
+
+// Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
+#include "X11InjectedEvents.h"
+#include "X11InputTranslator.h"
+#include "X11Support.h"
+#include "platform/TerminalWindows.h"
+#include "utilities/Log.h"
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+// All the formats of a clipboard together may take this long to read; an
+// owner slower than that loses the formats not read by then.
+constexpr int snapshotBudgetMs = 1000;
+
+bool isMetaTarget(const QByteArray& name)
+{
+    return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" || name == "SAVE_TARGETS" ||
+           name == "DELETE" || name == "INSERT_SELECTION" || name == "INSERT_PROPERTY";
+}
+
+QByteArray atomName(Display* display, Atom atom)
+{
+    char* name = XGetAtomName(display, atom);
+    QByteArray result(name ? name : "");
+    if (name) {
+        XFree(name);
+    }
+    return result;
+}
+
+void fakeKey(Display* display, KeyCode code, bool press)
+{
+    X11InjectedEvents::shared().expect(code, press);
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+}
+} // namespace
+
+X11SimulatedCopy::X11SimulatedCopy(QObject* parent) : QObject(parent) {}
+
+X11SimulatedCopy::~X11SimulatedCopy()
+{
+    delete m_notifier;
+    if (m_owner) {
+        XCloseDisplay(m_owner);
+    }
+}
+
+bool X11SimulatedCopy::ensureOwnerConnection()
+{
+    if (m_owner) {
+        return true;
+    }
+    m_owner = X11::openDisplay();
+    if (!m_owner) {
+        return false;
+    }
+    m_ownerWindow = XCreateSimpleWindow(m_owner, DefaultRootWindow(m_owner), -10, -10, 1, 1, 0, 0, 0);
+    XFlush(m_owner);
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_owner), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11SimulatedCopy::serveRequests);
+    return true;
+}
+
+bool X11SimulatedCopy::ownsClipboard() const
+{
+    Display* display = X11::threadDisplay();
+    return m_owner && display && XGetSelectionOwner(display, X11::atom(display, "CLIPBOARD")) == m_ownerWindow;
+}
+
+ClipboardSnapshot X11SimulatedCopy::saveClipboard()
+{
+    ClipboardSnapshot snapshot;
+    Display* display = X11::threadDisplay();
+    if (!display) {
+        return snapshot;
+    }
+    const Atom clipboard = X11::atom(display, "CLIPBOARD");
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner == None) {
+        return snapshot;
+    }
+    snapshot.hadOwner = true;
+    if (m_owner && owner == m_ownerWindow) {
+        // Asking ourselves would wait on this very thread.
+        snapshot.items = m_served;
+        return snapshot;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QList<Atom> targets;
+    if (auto list = X11::readSelection(display, clipboard, X11::atom(display, "TARGETS"))) {
+        if (list->format == 32) {
+            const auto* atoms = reinterpret_cast<const long*>(list->data.constData());
+            for (unsigned long i = 0; i < list->itemCount; ++i) {
+                targets.append(Atom(atoms[i]));
+            }
+        }
+    }
+    if (targets.isEmpty()) {
+        targets = {X11::atom(display, "UTF8_STRING"), XA_STRING};
+    }
+    for (Atom target : targets) {
+        const QByteArray name = atomName(display, target);
+        const int left = snapshotBudgetMs - int(clock.elapsed());
+        if (name.isEmpty() || isMetaTarget(name) || left <= 0) {
+            continue;
+        }
+        if (auto data = X11::readSelection(display, clipboard, target, std::min(left, X11::selectionReadTimeoutMs))) {
+            snapshot.items.append({name, atomName(display, data->type), data->format, data->data, data->itemCount});
+        }
+    }
+    return snapshot;
+}
+
+void X11SimulatedCopy::clearClipboard()
+{
+    Display* display = X11::threadDisplay();
+    if (!display) {
+        return;
+    }
+    XSetSelectionOwner(display, X11::atom(display, "CLIPBOARD"), None, CurrentTime);
+    XSync(display, False);
+    m_served.clear();
+}
+
+std::optional<QString> X11SimulatedCopy::clipboardText()
+{
+    Display* display = X11::threadDisplay();
+    if (!display) {
+        return std::nullopt;
+    }
+    const Atom clipboard = X11::atom(display, "CLIPBOARD");
+    if (m_owner && XGetSelectionOwner(display, clipboard) == m_ownerWindow) {
+        for (const auto& item : std::as_const(m_served)) {
+            if (item.target == "UTF8_STRING" && item.format == 8) {
+                return QString::fromUtf8(item.data);
+            }
+        }
+        return std::nullopt;
+    }
+    return X11::readSelectionText(display, clipboard);
+}
+
+void X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
+{
+    if (!snapshot.hadOwner || snapshot.items.isEmpty() || !ensureOwnerConnection()) {
+        return;
+    }
+    m_served = snapshot.items;
+    XSetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD"), m_ownerWindow, CurrentTime);
+    XSync(m_owner, False);
+    if (XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
+        Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not put the clipboard back"));
+        m_served.clear();
+    }
+}
+
+void X11SimulatedCopy::serveRequests()
+{
+    while (m_owner && XPending(m_owner) > 0) {
+        XEvent event;
+        XNextEvent(m_owner, &event);
+        if (event.type == SelectionRequest) {
+            answer(event);
+        } else if (event.type == SelectionClear &&
+                   XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
+            // Someone copied something new: what we held is history. (A clear
+            // that we followed by taking the clipboard back is not.)
+            m_served.clear();
+        }
+    }
+}
+
+void X11SimulatedCopy::answer(const XEvent& event)
+{
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = request.display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Old clients leave the property out and mean the target's name.
+    const Atom property = request.property == None ? request.target : request.property;
+    const QByteArray wanted = atomName(m_owner, request.target);
+
+    if (wanted == "TARGETS") {
+        std::vector<long> atoms{long(X11::atom(m_owner, "TARGETS"))};
+        for (const auto& item : std::as_const(m_served)) {
+            atoms.push_back(long(X11::atom(m_owner, item.target.constData())));
+        }
+        XChangeProperty(m_owner, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        reply.xselection.property = property;
+    } else {
+        // Bigger than one request can carry: refuse rather than send it in
+        // pieces; clipboard content that large is rare.
+        const long maxBytes = (XExtendedMaxRequestSize(m_owner) ? XExtendedMaxRequestSize(m_owner)
+                                                                : XMaxRequestSize(m_owner)) * 4 - 1024;
+        for (const auto& item : std::as_const(m_served)) {
+            if (item.target == wanted && item.data.size() < maxBytes) {
+                XChangeProperty(m_owner, request.requestor, property, X11::atom(m_owner, item.type.constData()),
+                                item.format, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(item.data.constData()), int(item.itemCount));
+                reply.xselection.property = property;
+                break;
+            }
+        }
+    }
+    XSendEvent(m_owner, request.requestor, False, NoEventMask, &reply);
+    XFlush(m_owner);
+}
+
+bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
+{
+    if (TerminalWindows::isTerminalClass(target.windowClass)) {
+        return false;
+    }
+    Display* display = X11::threadDisplay();
+    if (!display) {
+        return false;
+    }
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode c = XKeysymToKeycode(display, XK_c);
+    if (!control || !c) {
+        return false;
+    }
+    // Shift, Alt or Super still held from the gesture would turn the chord
+    // into another command; lift them for its duration.
+    char keymap[32] = {};
+    XQueryKeymap(display, keymap);
+    std::vector<KeyCode> lifted;
+    for (int code = 8; code < 256; ++code) {
+        if (!(keymap[code / 8] & (1 << (code % 8)))) {
+            continue;
+        }
+        const auto modifier = X11InputTranslator::modifierOf(quint32(XkbKeycodeToKeysym(display, KeyCode(code), 0, 0)));
+        if (modifier && *modifier != ModifierFlag::control) {
+            lifted.push_back(KeyCode(code));
+        }
+    }
+    for (KeyCode code : lifted) {
+        fakeKey(display, code, false);
+    }
+    fakeKey(display, control, true);
+    fakeKey(display, c, true);
+    XFlush(display);
+    QThread::msleep(30);
+    fakeKey(display, c, false);
+    fakeKey(display, control, false);
+    for (KeyCode code : lifted) {
+        fakeKey(display, code, true);
+    }
+    XSync(display, False);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/SimulatedCopy.h"
+
+#include <QObject>
+
+class QSocketNotifier;
+typedef struct _XDisplay Display; // keeps Xlib's macros out of moc'd headers
+union _XEvent;
+
+// XTEST Ctrl+C, and a CLIPBOARD that can be put back with every format: while
+// we hold restored content, our own connection answers the other clients'
+// requests for it from the main thread's event loop.
+class X11SimulatedCopy : public QObject, public SimulatedCopy
+{
+    Q_OBJECT
+
+public:
+    explicit X11SimulatedCopy(QObject* parent = nullptr);
+    ~X11SimulatedCopy() override;
+
+    ClipboardSnapshot saveClipboard() override;
+    void clearClipboard() override;
+    std::optional<QString> clipboardText() override;
+    void restoreClipboard(const ClipboardSnapshot& snapshot) override;
+    bool sendCopyCommand(const FrontmostApplication& target) override;
+
+    // Whether we currently answer for the clipboard.
+    bool ownsClipboard() const;
+
+private:
+    bool ensureOwnerConnection();
+    void serveRequests();
+    void answer(const union _XEvent& request);
+
+    Display* m_owner = nullptr;
+    unsigned long m_ownerWindow = 0; // Window
+    QSocketNotifier* m_notifier = nullptr;
+    QList<ClipboardSnapshot::Item> m_served;
+};

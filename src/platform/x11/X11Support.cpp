@@ -1,0 +1,311 @@
+#include "X11Support.h"
+
+#include <QElapsedTimer>
+
+// Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+
+namespace X11 {
+
+namespace {
+thread_local unsigned long threadErrors = 0;
+
+int recordError(Display*, XErrorEvent*)
+{
+    ++threadErrors;
+    return 0;
+}
+
+struct ThreadConnection
+{
+    Display* display = nullptr;
+    bool tried = false;
+    ~ThreadConnection()
+    {
+        if (display) {
+            XCloseDisplay(display);
+        }
+    }
+};
+
+thread_local ThreadConnection threadConnection;
+
+// Waits until an event matching the predicate arrives or the deadline passes.
+template <typename Predicate>
+bool waitForEvent(Display* display, XEvent* event, const QElapsedTimer& clock, int timeoutMs, Predicate matches)
+{
+    for (;;) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, event);
+            if (matches(*event)) {
+                return true;
+            }
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, int(left));
+    }
+}
+
+std::optional<QByteArray> propertyBytes(Display* display, Window window, Atom property, Atom* type, int* format,
+                                        unsigned long* count)
+{
+    unsigned char* raw = nullptr;
+    unsigned long after = 0;
+    if (XGetWindowProperty(display, window, property, 0, 0x1fffffff, True, AnyPropertyType, type, format, count,
+                           &after, &raw) != Success) {
+        return std::nullopt;
+    }
+    const int unit = *format == 32 ? int(sizeof(long)) : *format / 8;
+    QByteArray bytes(reinterpret_cast<const char*>(raw), raw ? qsizetype(*count) * unit : 0);
+    if (raw) {
+        XFree(raw);
+    }
+    return bytes;
+}
+} // namespace
+
+Display* openDisplay()
+{
+    static std::once_flag handlerOnce;
+    std::call_once(handlerOnce, [] { XSetErrorHandler(recordError); });
+    return XOpenDisplay(nullptr);
+}
+
+Display* threadDisplay()
+{
+    if (!threadConnection.tried) {
+        threadConnection.tried = true;
+        threadConnection.display = openDisplay();
+    }
+    return threadConnection.display;
+}
+
+unsigned long errorCount()
+{
+    return threadErrors;
+}
+
+Atom atom(Display* display, const char* name)
+{
+    return XInternAtom(display, name, False);
+}
+
+Window activeWindow(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display, root, atom(display, "_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &raw) == Success &&
+        raw) {
+        if (type == XA_WINDOW && format == 32 && count == 1) {
+            active = Window(*reinterpret_cast<long*>(raw));
+        }
+        XFree(raw);
+    }
+    if (active != None) {
+        return active;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot || focus == root) {
+        return None;
+    }
+    return focus;
+}
+
+qint64 windowPid(Display* display, Window window)
+{
+    if (window == None) {
+        return 0;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XResQueryExtension(display, &eventBase, &errorBase)) {
+        XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+        long count = 0;
+        XResClientIdValue* values = nullptr;
+        qint64 pid = 0;
+        if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
+            for (long i = 0; i < count && pid <= 0; ++i) {
+                pid = XResGetClientPid(&values[i]);
+            }
+            XResClientIdsDestroy(count, values);
+        }
+        if (pid > 0) {
+            return pid;
+        }
+    }
+    const Atom pidAtom = atom(display, "_NET_WM_PID");
+    for (Window current = window; current != None;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* raw = nullptr;
+        if (XGetWindowProperty(display, current, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &raw) == Success &&
+            raw) {
+            const qint64 pid = (format == 32 && count == 1) ? *reinterpret_cast<long*>(raw) : 0;
+            XFree(raw);
+            if (pid > 0) {
+                return pid;
+            }
+        }
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &childCount)) {
+            break;
+        }
+        if (children) {
+            XFree(children);
+        }
+        current = (parent == root) ? None : parent;
+    }
+    return 0;
+}
+
+QString windowClass(Display* display, Window window)
+{
+    for (Window current = window; current != None;) {
+        XClassHint hint{nullptr, nullptr};
+        if (XGetClassHint(display, current, &hint)) {
+            const QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+            if (hint.res_name) {
+                XFree(hint.res_name);
+            }
+            if (hint.res_class) {
+                XFree(hint.res_class);
+            }
+            if (!name.isEmpty()) {
+                return name;
+            }
+        }
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &childCount)) {
+            break;
+        }
+        if (children) {
+            XFree(children);
+        }
+        current = (parent == root) ? None : parent;
+    }
+    return {};
+}
+
+std::optional<SelectionData> readSelection(Display* display, Atom selection, Atom target, int timeoutMs)
+{
+    if (XGetSelectionOwner(display, selection) == None) {
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // A fresh requestor per request: a late answer to an earlier request that
+    // timed out then names a window nobody waits on.
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window requestor = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
+                                           CopyFromParent, CWEventMask, &attributes);
+    struct Cleanup
+    {
+        Display* display;
+        Window window;
+        ~Cleanup()
+        {
+            XDestroyWindow(display, window);
+            XFlush(display);
+        }
+    } cleanup{display, requestor};
+
+    const Atom property = atom(display, "QUILLOMARCH_SELECTION");
+    XConvertSelection(display, selection, target, property, requestor, CurrentTime);
+    XFlush(display);
+
+    XEvent event;
+    const bool answered = waitForEvent(display, &event, clock, timeoutMs, [&](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.requestor == requestor;
+    });
+    if (!answered || event.xselection.property == None) {
+        return std::nullopt;
+    }
+
+    SelectionData result;
+    int format = 0;
+    unsigned long count = 0;
+    auto bytes = propertyBytes(display, requestor, property, &result.type, &format, &count);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (result.type != atom(display, "INCR")) {
+        result.format = format;
+        result.data = *bytes;
+        result.itemCount = count;
+        return result;
+    }
+    // INCR: the owner writes pieces; each deletion of ours asks for the next,
+    // and an empty piece ends the transfer.
+    result.type = None;
+    for (;;) {
+        const bool more = waitForEvent(display, &event, clock, timeoutMs, [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == property &&
+                   e.xproperty.state == PropertyNewValue;
+        });
+        if (!more) {
+            return std::nullopt;
+        }
+        Atom pieceType = None;
+        auto piece = propertyBytes(display, requestor, property, &pieceType, &format, &count);
+        if (!piece) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return result;
+        }
+        result.type = pieceType;
+        result.format = format;
+        result.data += *piece;
+        result.itemCount += count;
+    }
+}
+
+std::optional<QString> readSelectionText(Display* display, Atom selection, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (auto utf8 = readSelection(display, selection, atom(display, "UTF8_STRING"), timeoutMs)) {
+        if (utf8->format == 8) {
+            return QString::fromUtf8(utf8->data);
+        }
+    }
+    const int left = timeoutMs - int(clock.elapsed());
+    if (left <= 0) {
+        return std::nullopt;
+    }
+    if (auto latin1 = readSelection(display, selection, XA_STRING, left)) {
+        if (latin1->format == 8) {
+            return QString::fromLatin1(latin1->data);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace X11

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <X11/Xlib.h>
+
+#include <optional>
+
+// Small Xlib helpers shared by the desktop layers. Each thread that talks to
+// the server uses its own connection, so a slow selection owner seen by the
+// poll never stalls a read on the main thread.
+namespace X11 {
+
+// How long one selection request may wait for its owner's answer. An owner
+// that does not answer in time counts as having no selection.
+inline constexpr int selectionReadTimeoutMs = 300;
+
+// Opens a connection to $DISPLAY with our error handler installed (a window
+// that vanishes between two requests must not end the process). Null when
+// there is no X display.
+Display* openDisplay();
+
+// The calling thread's own connection, opened on first use and closed when
+// the thread ends. Null when there is no X display.
+Display* threadDisplay();
+
+Atom atom(Display* display, const char* name);
+
+// The window the user works in: _NET_ACTIVE_WINDOW, else the input focus.
+Window activeWindow(Display* display);
+
+// Process id of the client that made a window: XRes first, then the
+// _NET_WM_PID of the window or its nearest ancestor. 0 when unknown.
+qint64 windowPid(Display* display, Window window);
+
+// WM_CLASS class name of the window or its nearest ancestor that has one.
+QString windowClass(Display* display, Window window);
+
+struct SelectionData
+{
+    Atom type = None;
+    int format = 8;
+    // Property data as Xlib hands it out (32-bit items are longs in memory),
+    // so it can be handed back to XChangeProperty unchanged.
+    QByteArray data;
+    unsigned long itemCount = 0;
+};
+
+// Asks the owner of a selection for one target and waits at most timeoutMs
+// for the whole answer (large answers arrive in INCR pieces).
+std::optional<SelectionData> readSelection(Display* display, Atom selection, Atom target,
+                                           int timeoutMs = selectionReadTimeoutMs);
+
+// UTF-8 text of a selection (UTF8_STRING, else STRING as Latin-1).
+std::optional<QString> readSelectionText(Display* display, Atom selection, int timeoutMs = selectionReadTimeoutMs);
+
+// Number of X errors reported on this thread so far (for "did that request fail").
+unsigned long errorCount();
+
+} // namespace X11

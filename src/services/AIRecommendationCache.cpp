@@ -1,0 +1,73 @@
+#include "AIRecommendationCache.h"
+
+#include "utilities/AppPaths.h"
+#include "utilities/CacheFolder.h"
+#include "utilities/UnicodeText.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+
+QString AIRecommendationCache::cacheDirectory()
+{
+    return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/AIRecommendations"));
+}
+
+QString AIRecommendationCache::cacheKey(const QList<WordEntry>& journalEntries, const QStringList& recentLookups)
+{
+    QStringList words;
+    words.reserve(journalEntries.size());
+    for (const WordEntry& entry : journalEntries) {
+        words << entry.word.toLower();
+    }
+    UnicodeText::sortByScalars(words);
+    QStringList recents;
+    recents.reserve(recentLookups.size());
+    for (const QString& lookup : recentLookups) {
+        recents << lookup.toLower();
+    }
+    const QString history = words.join(QLatin1Char('|')) + QLatin1Char('#') + recents.join(QLatin1Char('|'));
+    return QString::fromLatin1(QCryptographicHash::hash(history.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString AIRecommendationCache::filePath(const QString& cacheKey)
+{
+    return cacheDirectory() + QLatin1Char('/') + cacheKey + QStringLiteral(".json");
+}
+
+std::optional<QList<AIRecommendation>> AIRecommendationCache::load(const QList<WordEntry>& journalEntries,
+                                                                   const QStringList& recentLookups)
+{
+    QFile file(filePath(cacheKey(journalEntries, recentLookups)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    Decoded<QList<AIRecommendation>> list = AIRecommendation::listFromJson(file.readAll());
+    if (!list.ok() || list.value().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::move(list).value();
+}
+
+bool AIRecommendationCache::store(const QString& cacheKey, const QList<AIRecommendation>& list)
+{
+    // Only our own digests name files, so no key can point outside the folder.
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!digest.match(cacheKey).hasMatch()) {
+        return false;
+    }
+    return CacheFolder::writeFile(filePath(cacheKey), AIRecommendation::listToJson(list));
+}
+
+void AIRecommendationCache::clearAll()
+{
+    if (CacheFolder::removeAllFiles(cacheDirectory())) {
+        emit notifier().aiRecommendationCacheDidClear();
+    }
+}
+
+AIRecommendationCache& AIRecommendationCache::notifier()
+{
+    static AIRecommendationCache* instance = new AIRecommendationCache();
+    return *instance;
+}

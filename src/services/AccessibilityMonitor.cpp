@@ -1,0 +1,351 @@
+#include "AccessibilityMonitor.h"
+
+#include "platform/SelectionSource.h"
+#include "platform/TerminalWindows.h"
+#include "utilities/Log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QThread>
+
+namespace {
+QString trimmed(const QString& text)
+{
+    // Unicode white space and line separators, as the selection may end in any.
+    return text.trimmed();
+}
+
+bool isPunctuationAt(const QString& text, qsizetype index, qsizetype* length)
+{
+    char32_t code = text.at(index).unicode();
+    *length = 1;
+    if (text.at(index).isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text.at(index), text.at(index + 1));
+        *length = 2;
+    }
+    return QChar::isPunct(code);
+}
+
+QString trimmedOfPunctuation(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    qsizetype length = 0;
+    while (start < end && isPunctuationAt(text, start, &length)) {
+        start += length;
+    }
+    while (end > start) {
+        qsizetype at = end - 1;
+        if (text.at(at).isLowSurrogate() && at > start && text.at(at - 1).isHighSurrogate()) {
+            --at;
+        }
+        if (!isPunctuationAt(text, at, &length)) {
+            break;
+        }
+        end = at;
+    }
+    return text.mid(start, end - start);
+}
+
+QString firstGraphemes(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count && finder.toNextBoundary() != -1) {
+        ++seen;
+    }
+    if (seen < count || finder.position() < 0) {
+        return text;
+    }
+    return text.left(finder.position());
+}
+} // namespace
+
+QString cleanSelection(const QString& text)
+{
+    QString result = trimmed(text);
+    result = trimmedOfPunctuation(result);
+    result = firstGraphemes(result, 200);
+    return trimmed(result);
+}
+
+AccessibilityMonitor& AccessibilityMonitor::shared()
+{
+    static AccessibilityMonitor* instance = new AccessibilityMonitor();
+    return *instance;
+}
+
+AccessibilityMonitor::AccessibilityMonitor(SelectionSource* source, SimulatedCopy* copy, QObject* parent)
+    : QObject(parent), m_source(source), m_copy(copy), m_sleep([](int ms) { QThread::msleep(ulong(ms)); })
+{
+    m_restoreTimer.setSingleShot(true);
+    m_restoreTimer.setInterval(clipboardRestoreDelayMs);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &AccessibilityMonitor::restorePendingClipboard);
+    checkAccessibilityPermission(false);
+}
+
+AccessibilityMonitor::~AccessibilityMonitor()
+{
+    stopMonitoring();
+    if (m_pollingThread) {
+        m_pollingThread->quit();
+        m_pollingThread->wait();
+        delete m_pollingThread;
+    }
+}
+
+SelectionSource& AccessibilityMonitor::source() const
+{
+    return m_source ? *m_source : SelectionSource::shared();
+}
+
+SimulatedCopy& AccessibilityMonitor::copy() const
+{
+    return m_copy ? *m_copy : SimulatedCopy::shared();
+}
+
+void AccessibilityMonitor::setSleepFunction(std::function<void(int)> sleep)
+{
+    m_sleep = std::move(sleep);
+}
+
+QString AccessibilityMonitor::permissionProblem() const
+{
+    return source().permissionProblem();
+}
+
+void AccessibilityMonitor::checkAccessibilityPermission(bool /*showPrompt*/)
+{
+    const bool granted = source().hasPermission();
+    auto publish = [this, granted] {
+        if (m_hasAccessibilityPermission != granted) {
+            m_hasAccessibilityPermission = granted;
+            emit hasAccessibilityPermissionChanged(granted);
+        }
+    };
+    if (QThread::currentThread() == thread()) {
+        publish();
+    } else {
+        QMetaObject::invokeMethod(this, publish, Qt::QueuedConnection);
+    }
+}
+
+void AccessibilityMonitor::requestPermission()
+{
+    // No settings pane grants this here: the session either offers input
+    // recording and injection or it does not. Check again shortly, in case
+    // the user just switched to a session that does.
+    checkAccessibilityPermission(true);
+    QPointer<AccessibilityMonitor> self(this);
+    QTimer::singleShot(500, this, [self] {
+        if (!self) {
+            return;
+        }
+        self->checkAccessibilityPermission(false);
+        if (self->m_hasAccessibilityPermission) {
+            self->startMonitoring();
+        }
+    });
+}
+
+void AccessibilityMonitor::startMonitoring()
+{
+    checkAccessibilityPermission(false);
+    if (!m_hasAccessibilityPermission) {
+        Log::line(QStringLiteral("AccessibilityMonitor: No permissions - monitoring disabled"));
+        return;
+    }
+    stopMonitoring();
+    if (!m_pollingThread) {
+        m_pollingThread = new QThread();
+        m_pollingThread->setObjectName(QStringLiteral("com.quillomarch.polling"));
+        m_pollingThread->start(QThread::LowPriority);
+    }
+    QTimer* timer = new QTimer();
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(pollIntervalMs);
+    timer->moveToThread(m_pollingThread);
+    QPointer<AccessibilityMonitor> self(this);
+    connect(timer, &QTimer::timeout, timer, [self] {
+        if (self) {
+            self->pollSelectedText();
+        }
+    });
+    m_timer = timer;
+    // The first poll runs at once, then every 0.5 s.
+    QMetaObject::invokeMethod(timer, [timer, self] {
+        timer->start();
+        if (self) {
+            self->pollSelectedText();
+        }
+    });
+    Log::line(QStringLiteral("AccessibilityMonitor: ✅ Polling started on background thread"));
+}
+
+void AccessibilityMonitor::stopMonitoring()
+{
+    if (!m_timer) {
+        return;
+    }
+    QTimer* timer = m_timer;
+    m_timer = nullptr;
+    // Stopped and deleted on its own thread; waiting makes sure no poll step
+    // starts after this returns.
+    QMetaObject::invokeMethod(timer, [timer] { delete timer; }, Qt::BlockingQueuedConnection);
+}
+
+bool AccessibilityMonitor::isMonitoring() const
+{
+    return m_timer != nullptr;
+}
+
+void AccessibilityMonitor::pollSelectedText()
+{
+    const auto app = source().frontmostApplication();
+    if (!app) {
+        return;
+    }
+    const auto raw = source().selectedText(app->pid);
+    if (!raw) {
+        return;
+    }
+    const QString text = trimmed(*raw);
+    bool stored = false;
+    {
+        QMutexLocker locker(&m_cacheLock);
+        if (!text.isEmpty() && (text != m_cachedSelectedText || app->pid != m_cachedFromAppPID)) {
+            m_cachedSelectedText = text;
+            m_cachedFromAppPID = app->pid;
+            stored = true;
+        }
+    }
+    if (stored) {
+        const QString name = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
+        Log::line(QStringLiteral("AccessibilityMonitor: 📝 Cached: '%1' from %2 (PID: %3)")
+                      .arg(Log::redactedSelection(text), name)
+                      .arg(app->pid));
+    }
+}
+
+QString AccessibilityMonitor::getCachedSelectedTextForFrontmostApp()
+{
+    const auto app = source().frontmostApplication();
+    if (!app) {
+        return {};
+    }
+    QMutexLocker locker(&m_cacheLock);
+    return m_cachedFromAppPID == app->pid ? trimmed(m_cachedSelectedText) : QString();
+}
+
+void AccessibilityMonitor::storeInCache(const QString& text, qint64 pid)
+{
+    QMutexLocker locker(&m_cacheLock);
+    m_cachedSelectedText = text;
+    m_cachedFromAppPID = pid;
+}
+
+QString AccessibilityMonitor::getCurrentSelectedText()
+{
+    checkAccessibilityPermission(false);
+    if (!m_hasAccessibilityPermission) {
+        Log::line(QStringLiteral("AccessibilityMonitor: No permissions"));
+        return {};
+    }
+    const auto app = source().frontmostApplication();
+    if (!app) {
+        Log::line(QStringLiteral("AccessibilityMonitor: No frontmost app"));
+        return {};
+    }
+    const QString name = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
+
+    QString cachedText;
+    qint64 cachedPid = 0;
+    bool isNonAX = false;
+    {
+        QMutexLocker locker(&m_cacheLock);
+        cachedText = m_cachedSelectedText;
+        cachedPid = m_cachedFromAppPID;
+        isNonAX = m_nonAXApps.contains(app->pid);
+    }
+    Log::line(QStringLiteral("AccessibilityMonitor: getCurrentSelectedText() - App: %1 (PID: %2)").arg(name).arg(app->pid));
+    Log::line(QStringLiteral("AccessibilityMonitor: Cache: '%1' from PID: %2")
+                  .arg(Log::redactedSelection(cachedText))
+                  .arg(cachedPid));
+
+    const QString live = trimmed(source().selectedText(app->pid).value_or(QString()));
+    if (!live.isEmpty()) {
+        Log::line(QStringLiteral("AccessibilityMonitor: ✅ Got live text from Accessibility API: '%1'")
+                      .arg(Log::redactedSelection(live)));
+        storeInCache(live, app->pid);
+        return live;
+    }
+
+    Log::line(QStringLiteral("AccessibilityMonitor: Live AX empty/failed for %1, trying pasteboard...").arg(name));
+    const QString copied = getTextFromPasteboard(*app);
+    if (!copied.isEmpty()) {
+        Log::line(QStringLiteral("AccessibilityMonitor: ✅ Got text from pasteboard: '%1'")
+                      .arg(Log::redactedSelection(copied)));
+        storeInCache(copied, app->pid);
+        return copied;
+    }
+
+    if (!cachedText.isEmpty() && cachedPid == app->pid) {
+        if (!isNonAX) {
+            Log::line(QStringLiteral("AccessibilityMonitor: Using cached text (fallback): '%1'")
+                          .arg(Log::redactedSelection(cachedText)));
+            return cachedText;
+        }
+    } else {
+        QMutexLocker locker(&m_cacheLock);
+        m_nonAXApps.insert(app->pid);
+    }
+    Log::line(QStringLiteral("AccessibilityMonitor: ❌ All methods failed for %1").arg(name));
+    return {};
+}
+
+QString AccessibilityMonitor::getTextFromPasteboard(const FrontmostApplication& app)
+{
+    if (TerminalWindows::isTerminalClass(app.windowClass)) {
+        // Ctrl+C there would interrupt the program running in it.
+        Log::line(QStringLiteral("AccessibilityMonitor: Not sending Ctrl+C to terminal window (%1)").arg(app.windowClass));
+        return {};
+    }
+    Log::line(QStringLiteral("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
+
+    // A restore still pending holds the user's real clipboard; put it back
+    // first, or the snapshot below would take our copied selection for it.
+    if (m_restoreTimer.isActive()) {
+        m_restoreTimer.stop();
+        restorePendingClipboard();
+    }
+    const ClipboardSnapshot previous = copy().saveClipboard();
+    copy().clearClipboard();
+    copy().sendCopyCommand(app);
+
+    static constexpr int waitsMs[] = {50, 50, 100, 150};
+    std::optional<QString> text;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        m_sleep(waitsMs[attempt - 1]);
+        text = copy().clipboardText();
+        if (text && !text->isEmpty()) {
+            Log::line(QStringLiteral("AccessibilityMonitor: Pasteboard got text on attempt %1").arg(attempt));
+            break;
+        }
+    }
+
+    if (!previous.isEmpty()) {
+        m_pendingRestore = previous;
+        m_restoreTimer.start();
+    }
+    return trimmed(text.value_or(QString()));
+}
+
+void AccessibilityMonitor::restorePendingClipboard()
+{
+    copy().clearClipboard();
+    copy().restoreClipboard(m_pendingRestore);
+    m_pendingRestore = {};
+}

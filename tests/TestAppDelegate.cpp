@@ -1,0 +1,401 @@
+#include "FakeLookupRoad.h"
+#include "FakeSoftwareUpdater.h"
+#include "LogCapture.h"
+#include "ManualClock.h"
+#include "TestEnvironment.h"
+
+#include "app/AppDelegate.h"
+#include "services/JournalStorage.h"
+#include "services/MenuBarPopoverCoordinator.h"
+#include "services/Settings.h"
+#include "views/MainWindowView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The app delegate: start-up steps, the quit routine, window hosting and the
+// journal callbacks, with a fake lookup road and updater.
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startUpRunsItsStepsInOrder();
+    void updateCheckNeedsPathAndSetting_data();
+    void updateCheckNeedsPathAndSetting();
+    void goneDelegateOpensNothingButProbeRuns();
+    void firstRunShowsWelcomeWindow();
+    void missingPermissionShowsAlert_data();
+    void missingPermissionShowsAlert();
+    void welcomeWindowReusedWhileVisible();
+    void mainWindowReusedWhileVisibleRebuiltAfterClose();
+    void quitRoutineRunsThenEndsAfterDelay();
+    void journalCallbacksStoreWithSourceTags_data();
+    void journalCallbacksStoreWithSourceTags();
+    void duplicateAndFailedSaves();
+    void fullScreenFollowsTheWindow();
+    void reopenFrontsMainWindowOnlyWhenNoneVisible();
+    void lookupsGoThroughTheRoad();
+
+private:
+    struct Fixture
+    {
+        QStringList calls;
+        FakeLookupRoad* road = nullptr;
+        FakeSoftwareUpdater* updater = nullptr;
+        std::unique_ptr<AppDelegate> delegate;
+
+        Fixture()
+        {
+            auto ownedUpdater = std::make_unique<FakeSoftwareUpdater>();
+            updater = ownedUpdater.get();
+            delegate = std::make_unique<AppDelegate>(std::move(ownedUpdater));
+            auto ownedRoad = std::make_unique<FakeLookupRoad>(&calls);
+            road = ownedRoad.get();
+            delegate->setLookupRoad(std::move(ownedRoad));
+            // The probe outlives the delegate by design, so it must not reach into the fixture.
+            delegate->services().checkDictionaryReachability = [] {};
+            delegate->services().isNetworkPathSatisfied = [] { return true; };
+        }
+    };
+
+    static QList<QWidget*> visibleMainWindows()
+    {
+        QList<QWidget*> result;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "mainWindow" && w->isVisible()) {
+                result << w;
+            }
+        }
+        return result;
+    }
+};
+
+void TestAppDelegate::init()
+{
+    Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
+}
+
+void TestAppDelegate::cleanup()
+{
+    Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        w->close();
+    }
+    MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+}
+
+void TestAppDelegate::startUpRunsItsStepsInOrder()
+{
+    LogCapture log;
+    Fixture f;
+    QElapsedTimer clock;
+    QHash<QString, qint64> at;
+    f.delegate->services().checkDictionaryReachability = [&] {
+        f.calls << "probe";
+        at["probe"] = clock.elapsed();
+    };
+    clock.start();
+    f.delegate->applicationDidFinishLaunching();
+    QCOMPARE(log.lines(), (QStringList{"AppDelegate: applicationDidFinishLaunching - setting up services",
+                                       "AppDelegate: Setup complete"}));
+    QCOMPARE(f.calls, (QStringList{"setActivationHandler", "startSelectionPoll"}));
+    QVERIFY(!f.delegate->mainWindow());
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.delegate->mainWindow(), 3000);
+    at["window"] = clock.elapsed();
+    QVERIFY(f.delegate->mainWindow()->isVisible());
+    QVERIFY(log.contains("✅ Accessibility permissions granted"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.updater->backgroundChecks, 1, 4000);
+    at["update"] = clock.elapsed();
+
+    QVERIFY2(at["window"] >= 800 && at["window"] < at["probe"], qPrintable(QString::number(at["window"])));
+    QVERIFY2(at["probe"] >= 1000 && at["probe"] < at["update"], qPrintable(QString::number(at["probe"])));
+    QVERIFY2(at["update"] >= 2000, qPrintable(QString::number(at["update"])));
+    QCOMPARE(f.calls.count("probe"), 1);
+
+    // The gesture's handler reaches the road's lookup through the delegate.
+    f.road->activationHandler();
+    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
+    QCOMPARE(f.calls.last(), QString("handleLookup"));
+}
+
+void TestAppDelegate::updateCheckNeedsPathAndSetting_data()
+{
+    QTest::addColumn<bool>("pathUp");
+    QTest::addColumn<bool>("automaticChecks");
+    QTest::addColumn<int>("checks");
+    QTest::newRow("no network path") << false << true << 0;
+    QTest::newRow("automatic checks off") << true << false << 0;
+}
+
+void TestAppDelegate::updateCheckNeedsPathAndSetting()
+{
+    QFETCH(bool, pathUp);
+    QFETCH(bool, automaticChecks);
+    QFETCH(int, checks);
+    Fixture f;
+    f.delegate->services().isNetworkPathSatisfied = [pathUp] { return pathUp; };
+    f.updater->automaticChecks = automaticChecks;
+    f.delegate->applicationDidFinishLaunching();
+    QTest::qWait(2300);
+    QCOMPARE(f.updater->backgroundChecks, checks);
+    QCOMPARE(f.updater->starts, 1);
+}
+
+void TestAppDelegate::goneDelegateOpensNothingButProbeRuns()
+{
+    Fixture f;
+    bool probed = false;
+    f.delegate->services().checkDictionaryReachability = [&probed] { probed = true; };
+    f.delegate->applicationDidFinishLaunching();
+    f.delegate.reset();
+    QVERIFY(!AppDelegate::shared());
+    QTRY_VERIFY_WITH_TIMEOUT(probed, 3000);
+    QVERIFY(visibleMainWindows().isEmpty());
+}
+
+void TestAppDelegate::firstRunShowsWelcomeWindow()
+{
+    Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
+    Fixture f;
+    f.delegate->setWelcomeViewBuilder([](const WelcomeActions&) { return new QLabel("welcome"); });
+    f.delegate->applicationDidFinishLaunching();
+    QTRY_VERIFY_WITH_TIMEOUT(f.delegate->welcomeWindow(), 3000);
+    QWidget* welcome = f.delegate->welcomeWindow();
+    QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
+    QCOMPARE(welcome->size(), QSize(520, 640));
+    QCOMPARE(welcome->minimumSize(), QSize(480, 560));
+    QVERIFY(!f.delegate->mainWindow());
+}
+
+void TestAppDelegate::missingPermissionShowsAlert_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("roadCallsAfter");
+    QTest::newRow("remind me later") << "Remind Me Later" << QStringList{};
+    QTest::newRow("open settings") << "Open System Settings" << QStringList{"openAccessibilitySettings"};
+}
+
+void TestAppDelegate::missingPermissionShowsAlert()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, roadCallsAfter);
+    LogCapture log;
+    Fixture f;
+    f.road->permission = false;
+    f.delegate->applicationDidFinishLaunching();
+    QMessageBox* alert = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((alert = qApp->findChild<QMessageBox*>("accessibilityAlert")) ||
+                                 [&] {
+                                     for (QWidget* w : QApplication::topLevelWidgets()) {
+                                         if (w->objectName() == "accessibilityAlert") {
+                                             alert = qobject_cast<QMessageBox*>(w);
+                                         }
+                                     }
+                                     return alert != nullptr;
+                                 }(),
+                             3000);
+    QVERIFY(log.contains("⚠️ Accessibility permissions not granted"));
+    QCOMPARE(alert->text(), QString("Accessibility Permission Required"));
+    const QStringList before = f.calls;
+    QPushButton* pressed = nullptr;
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == button) {
+            pressed = qobject_cast<QPushButton*>(b);
+        }
+    }
+    QVERIFY(pressed);
+    pressed->click();
+    QCOMPARE(f.calls.mid(before.size()), roadCallsAfter);
+    QVERIFY(!f.delegate->mainWindow());
+}
+
+void TestAppDelegate::welcomeWindowReusedWhileVisible()
+{
+    Fixture f;
+    WelcomeActions actions;
+    f.delegate->setWelcomeViewBuilder([&actions](const WelcomeActions& given) {
+        actions = given;
+        return new QLabel("welcome");
+    });
+    f.delegate->showWelcomeFlow();
+    QPointer<QWidget> first = f.delegate->welcomeWindow();
+    f.delegate->showWelcomeFlow();
+    QCOMPARE(f.delegate->welcomeWindow(), first.data());
+    first->close();
+    f.delegate->showWelcomeFlow();
+    QVERIFY(f.delegate->welcomeWindow() != first.data());
+    // "Open Journal": the welcome window goes, the main window opens on the journal.
+    actions.onOpenJournal();
+    QVERIFY(!f.delegate->welcomeWindow());
+    QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+    QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
+}
+
+void TestAppDelegate::mainWindowReusedWhileVisibleRebuiltAfterClose()
+{
+    Fixture f;
+    f.delegate->mainWindowState().addOrSelectDefinitionTab("ephemeral");
+    f.delegate->showMainWindow();
+    QPointer<MainWindow> first = f.delegate->mainWindow();
+    QCOMPARE(first->size(), QSize(800, 600));
+    QCOMPARE(first->windowTitle(), QString("Quillomarch"));
+    f.delegate->showMainWindow(TabID::journal());
+    QCOMPARE(f.delegate->mainWindow(), first.data());
+    QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
+    QCOMPARE(visibleMainWindows().size(), 1);
+
+    first->close();
+    QVERIFY(first); // closing hides; the window stays until replaced
+    f.delegate->showMainWindow();
+    MainWindow* second = f.delegate->mainWindow();
+    QVERIFY(second != first.data());
+    QCOMPARE(second->size(), QSize(800, 600));
+    QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
+    QCOMPARE(second->view()->tabButtons().size(), 5);
+    QTRY_VERIFY(!first);
+}
+
+void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()
+{
+    Fixture f;
+    QSignalSpy ended(f.delegate.get(), &AppDelegate::terminateNow);
+    MenuBarPopoverCoordinator::shared().setMenuBarPresented(true);
+    QElapsedTimer clock;
+    clock.start();
+    // A request from outside (SIGTERM, session end) is cancelled and starts the routine.
+    f.delegate->requestTermination();
+    QVERIFY(!MenuBarPopoverCoordinator::shared().isMenuBarPresented());
+    QCOMPARE(f.calls, (QStringList{"unregisterTriggers", "stopSelectionPoll", "closeCard"}));
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(!f.delegate->isPerformingQuit());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 2000);
+    QVERIFY(clock.elapsed() >= AppDelegate::quitDelayMs);
+    QVERIFY(f.delegate->isPerformingQuit());
+    // The last clean-up ran on the way out.
+    QCOMPARE(f.calls.mid(3), (QStringList{"unregisterTriggers", "stopSelectionPoll"}));
+    // Terminating now: a further request passes at once.
+    QVERIFY(f.delegate->applicationShouldTerminate());
+}
+
+void TestAppDelegate::journalCallbacksStoreWithSourceTags_data()
+{
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("main result") << "add" << "lasting a very short time" << "" << "NOAD";
+    QTest::newRow("extra source") << "withSource" << "short-lived" << "" << "Wiktionary";
+    QTest::newRow("AI insight") << "ai" << "Something that fades fast." << "Synonyms: fleeting" << "AI";
+}
+
+void TestAppDelegate::journalCallbacksStoreWithSourceTags()
+{
+    QFETCH(QString, callback);
+    QFETCH(QString, definition);
+    QFETCH(QString, notes);
+    QFETCH(QString, source);
+
+    QTemporaryDir dir;
+    JournalStorage journal(dir.filePath("journal.db"));
+    QTRY_VERIFY(journal.hasLoaded());
+    ManualClock clock;
+    LogCapture log;
+    Fixture f;
+    f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
+    const MainWindowCallbacks callbacks = f.delegate->mainWindowCallbacks();
+    JournalAddResult result = JournalAddResult::failed;
+    if (callback == "add") {
+        result = callbacks.onAddToJournal("ephemeral", definition, "adjective", "an ephemeral joy");
+    } else if (callback == "withSource") {
+        result = callbacks.onAddToJournalWithSource("ephemeral", "Wiktionary", definition, "adjective",
+                                                    "an ephemeral joy");
+    } else {
+        result = callbacks.onAddAIToJournal("ephemeral", definition, "adjective", "an ephemeral joy", notes);
+    }
+    QCOMPARE(result, JournalAddResult::stored);
+    QCOMPARE(journal.entries().size(), 1);
+    const WordEntry& row = journal.entries().first();
+    QCOMPARE(row.word, QString("ephemeral"));
+    QCOMPARE(row.definition, definition);
+    QCOMPARE(row.partOfSpeech, QString("adjective"));
+    QCOMPARE(row.example, QString("an ephemeral joy"));
+    QCOMPARE(row.notes, notes);
+    QCOMPARE(row.source, std::optional<QString>(source));
+    QCOMPARE(row.dateLookedUp, clock.now());
+    QCOMPARE(log.linesStartingWith("AppDelegate: "),
+             (QStringList{"AppDelegate: addToJournal() called for word: 'ephemeral'",
+                          "AppDelegate: Definition: '" + definition + "'", "AppDelegate: Part of speech: 'adjective'",
+                          "AppDelegate: ✅ addToJournal() complete"}));
+}
+
+void TestAppDelegate::duplicateAndFailedSaves()
+{
+    QTemporaryDir dir;
+    JournalStorage journal(dir.filePath("journal.db"));
+    QTRY_VERIFY(journal.hasLoaded());
+    Fixture f;
+    f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
+    QCOMPARE(f.delegate->addToJournal("ephemeral", "Short-lived", "adjective", ""), JournalAddResult::stored);
+    LogCapture log;
+    QCOMPARE(f.delegate->addToJournal("Ephemeral", "short-LIVED", "adjective", ""), JournalAddResult::duplicate);
+    QCOMPARE(journal.entries().size(), 1);
+    QVERIFY(log.contains("AppDelegate: ✅ addToJournal() complete"));
+
+    // A write that did not land is not reported as done.
+    log.clear();
+    f.delegate->services().addJournalEntry = [](const WordEntry&) { return JournalAddResult::failed; };
+    QCOMPARE(f.delegate->addToJournal("serendipity", "luck", "noun", ""), JournalAddResult::failed);
+    QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
+    QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
+}
+
+void TestAppDelegate::fullScreenFollowsTheWindow()
+{
+    Fixture f;
+    f.delegate->toggleMainWindowNativeFullScreen(); // no window: nothing happens
+    QCoreApplication::processEvents();
+    f.delegate->showMainWindow();
+    f.delegate->toggleMainWindowNativeFullScreen();
+    QTRY_VERIFY(f.delegate->mainWindowState().isMainWindowNativeFullScreen());
+    QVERIFY(!f.delegate->mainWindow()->view()->tabBar()->isVisible());
+    f.delegate->toggleMainWindowNativeFullScreen();
+    QTRY_VERIFY(!f.delegate->mainWindowState().isMainWindowNativeFullScreen());
+    QVERIFY(f.delegate->mainWindow()->view()->tabBar()->isVisible());
+}
+
+void TestAppDelegate::reopenFrontsMainWindowOnlyWhenNoneVisible()
+{
+    Fixture f;
+    f.delegate->mainWindowState().setSelectedTabID(TabID::watch());
+    QVERIFY(f.delegate->applicationShouldHandleReopen(true));
+    QVERIFY(!f.delegate->mainWindow());
+    f.delegate->reopen();
+    QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+    QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::watch());
+    MainWindow* window = f.delegate->mainWindow();
+    f.delegate->reopen();
+    QCOMPARE(f.delegate->mainWindow(), window);
+}
+
+void TestAppDelegate::lookupsGoThroughTheRoad()
+{
+    Fixture f;
+    f.delegate->lookupWord("ephemeral");
+    f.delegate->lookupWordAndShowPopup("serendipity");
+    QCOMPARE(f.calls, (QStringList{"lookupWord:ephemeral", "popup:serendipity"}));
+    // What the road calls after cleaning the text: the word tab, fronted.
+    f.delegate->openWordTab("  ephemeral ");
+    QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::word("ephemeral"));
+    QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestAppDelegate)
+#include "TestAppDelegate.moc"

@@ -1,0 +1,256 @@
+#include "DictionaryServiceRig.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+
+#include "services/DictionaryCacheFiles.h"
+#include "services/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+// The per-word cache files, their dates, the recent lookups built from them,
+// and the shipped phrase list.
+class TestDictionaryCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileNames_data();
+    void fileNames();
+    void fileDates();
+    void recentLookups();
+    void hiddenWords();
+    void restartRestores();
+    void loadersSkipWhatDoesNotDecode();
+    void localDictionary_data();
+    void localDictionary();
+
+private:
+    static void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified);
+    static QDateTime modified(const QString& path) { return QFileInfo(path).lastModified(); }
+};
+
+void TestDictionaryCache::writeFile(const QString& path, const QByteArray& bytes, const QDateTime& date)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.flush();
+    QVERIFY(f.setFileTime(date, QFileDevice::FileModificationTime));
+}
+
+void TestDictionaryCache::fileNames_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("ASCII phrase") << "Ice Cream" << "ice_cream.json";
+    QTest::newRow("hyphen shares the file") << "ice-cream" << "ice_cream.json";
+    QTest::newRow("plain word") << "run" << "run.json";
+    QTest::newRow("non-ASCII letter kept apart") << "naïve" << "na%C3%AFve.json";
+    QTest::newRow("upper-case non-ASCII") << "NAÏVE" << "na%C3%AFve.json";
+    QTest::newRow("other letter, other file") << "naöve" << "na%C3%B6ve.json";
+    QTest::newRow("non-ASCII phrase") << "crème brûlée" << "cr%C3%A8me_br%C3%BBl%C3%A9e.json";
+}
+
+void TestDictionaryCache::fileNames()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QCOMPARE(DictionaryCacheFiles::fileName(key), name);
+
+    // A name never outgrows what the file system allows.
+    const QString longName = DictionaryCacheFiles::fileName(QString("ü").repeated(150));
+    QVERIFY(longName.toUtf8().size() <= 255);
+    QVERIFY(longName.endsWith(".json"));
+    QVERIFY(longName != DictionaryCacheFiles::fileName(QString("ü").repeated(151)));
+}
+
+void TestDictionaryCache::fileDates()
+{
+    DictionaryServiceRig rig;
+    rig.addSystemEntries({"lamp", "torch", "candle"});
+    rig.start();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
+
+    // Recorded new word: dated now, first in the list.
+    QVERIFY(rig.lookup("lamp", true).ok());
+    QVERIFY(modified(rig.cacheDir() + "/lamp.json") >= before);
+    QCOMPARE(rig.service().recentLookups(), QStringList{"lamp"});
+
+    // Unrecorded new word: dated one second after the epoch, list unchanged.
+    QVERIFY(rig.lookup("torch", false).ok());
+    QCOMPARE(modified(rig.cacheDir() + "/torch.json").toUTC(), QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    QCOMPARE(rig.service().recentLookups(), QStringList{"lamp"});
+
+    // Unrecorded store over an existing file keeps its date.
+    const QDateTime old = QDateTime(QDate(2020, 5, 1), QTime(12, 0), Qt::UTC);
+    writeFile(rig.cacheDir() + "/candle.json", R"({"word":"candle","meanings":[]})", old);
+    rig.start(); // memory now holds candle from disk; a fresh service must ask the dictionary again
+    QVERIFY(rig.lookup("candle", false).ok()); // memory hit: nothing written, not touched
+    QCOMPARE(modified(rig.cacheDir() + "/candle.json").toUTC(), old);
+    QVERIFY(rig.lookup("candle", true).ok()); // recorded hit touches
+    QVERIFY(modified(rig.cacheDir() + "/candle.json") >= before);
+}
+
+void TestDictionaryCache::recentLookups()
+{
+    DictionaryServiceRig rig;
+    const QStringList words{"one", "two", "three", "four", "five", "six"};
+    rig.addSystemEntries(words);
+    rig.system->setEntry("apple", "Apple |  | noun a fruit.");
+    rig.system->setEntry("pear", "pear |  | noun a fruit.");
+    DictionaryService& service = rig.start();
+    QSignalSpy changed(&service, &DictionaryService::recentLookupsChanged);
+
+    for (const QString& w : words) {
+        QVERIFY(rig.lookup(w).ok());
+    }
+    QCOMPARE(service.recentLookups(), (QStringList{"six", "five", "four", "three", "two"}));
+    QVERIFY(rig.cacheFiles().contains("one.json")); // dropped from the list, kept on disk
+    QVERIFY(changed.size() >= 6);
+
+    // "Apple" (the result's own word) then "apple" typed differently: one entry, newest spelling.
+    QVERIFY(rig.lookup("APPLE").ok());
+    QCOMPARE(service.recentLookups().first(), QStringLiteral("Apple"));
+    service.removeFromRecentLookups("six");
+    QTRY_COMPARE(service.recentLookups(), (QStringList{"Apple", "five", "four", "three"}));
+
+    // The completion runs before the list shows the word.
+    QStringList listAtCompletion;
+    bool done = false;
+    service.lookup("pear", true, [&](Decoded<DictionaryResult>) {
+        listAtCompletion = service.recentLookups();
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(!listAtCompletion.contains("pear"));
+    QTRY_COMPARE(service.recentLookups().first(), QStringLiteral("pear"));
+}
+
+void TestDictionaryCache::hiddenWords()
+{
+    DictionaryServiceRig rig;
+    rig.system->setEntry("serendipity", "Serendipity |  | noun a happy accident.");
+    rig.addSystemEntries({"lamp"});
+    DictionaryService& service = rig.start();
+    QVERIFY(rig.lookup("serendipity").ok());
+    QVERIFY(rig.lookup("lamp").ok());
+    QCOMPARE(service.recentLookups(), (QStringList{"lamp", "Serendipity"}));
+
+    service.removeFromRecentLookups("Serendipity");
+    QTRY_COMPARE(service.recentLookups(), QStringList{"lamp"});
+    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"serendipity"});
+
+    service.refreshRecentLookups();
+    QTest::qWait(200);
+    QCOMPARE(service.recentLookups(), QStringList{"lamp"});
+    rig.start();
+    QCOMPARE(rig.service().recentLookups(), QStringList{"lamp"});
+
+    // An unrecorded lookup does not bring it back; a recorded one does, first.
+    QVERIFY(rig.lookup("serendipity", false).ok());
+    QCOMPARE(rig.service().recentLookups(), QStringList{"lamp"});
+    QVERIFY(rig.lookup("serendipity", true).ok());
+    QCOMPARE(rig.service().recentLookups(), (QStringList{"Serendipity", "lamp"}));
+    QVERIFY(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved).isEmpty());
+}
+
+void TestDictionaryCache::restartRestores()
+{
+    DictionaryServiceRig rig;
+    rig.addSystemEntries({"lamp", "torch"});
+    rig.start();
+    QVERIFY(rig.lookup("torch").ok());
+    QTest::qWait(20); // distinct file dates
+    QVERIFY(rig.lookup("lamp").ok());
+
+    LogCapture log;
+    rig.start();
+    QCOMPARE(rig.service().recentLookups(), (QStringList{"lamp", "torch"}));
+    QVERIFY(log.contains("DictionaryService: Loaded 2 entries from persistent cache"));
+    QVERIFY(log.contains("DictionaryService: Restored 2 recent lookups from cache"));
+
+    // Results loaded from disk answer from memory: no source is asked.
+    const int asked = rig.system->termsAsked().size();
+    QVERIFY(rig.lookup("torch").ok());
+    QCOMPARE(rig.system->termsAsked().size(), asked);
+    QCOMPARE(rig.server.requestCount(), 0);
+}
+
+void TestDictionaryCache::loadersSkipWhatDoesNotDecode()
+{
+    DictionaryServiceRig rig;
+    const QString dir = rig.cacheDir();
+    const QDateTime t = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    writeFile(dir + "/alpha.json", R"({"word":"Alpha","meanings":[]})", t);
+    writeFile(dir + "/alpha_2.json", R"({"word":"alpha","meanings":[]})", t.addSecs(60)); // newer spelling wins
+    writeFile(dir + "/beta.json", R"({"word":"beta","meanings":[]})", t);                 // same date as Alpha
+    writeFile(dir + "/corrupt.json", R"({"word":"gamma","meanin)", t.addSecs(120));
+    writeFile(dir + "/null-word.json", R"({"word":null,"meanings":[]})", t.addSecs(120));
+    writeFile(dir + "/notes.txt", R"({"word":"delta","meanings":[]})", t.addSecs(120));
+    writeFile(dir + "/x.JSON", R"({"word":"epsilon","meanings":[]})", t.addSecs(120));
+
+    LogCapture log;
+    rig.start();
+    QVERIFY(log.contains("DictionaryService: Loaded 3 entries from persistent cache"));
+    // Equal dates keep the listing order: "Alpha" (alpha.json) would precede
+    // beta.json, but the newer "alpha" already took that word.
+    QCOMPARE(rig.service().recentLookups(), (QStringList{"alpha", "beta"}));
+    QVERIFY(QFile::exists(dir + "/corrupt.json")); // skipped, never deleted
+
+    writeFile(dir + "/gamma.json", R"({"word":"gamma","meanings":[]})", t.addSecs(30));
+    writeFile(dir + "/delta.json", R"({"word":"delta","meanings":[]})", t);
+    rig.service().refreshRecentLookups();
+    QTRY_COMPARE(rig.service().recentLookups(), (QStringList{"alpha", "gamma", "beta", "delta"}));
+}
+
+void TestDictionaryCache::localDictionary_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("word");     // looked up
+    QTest::addColumn<QString>("expected"); // definition answered, empty: not answered locally
+
+    QTest::newRow("three phrases") << "three-phrases.json" << "Loaded 3 local dictionary entries" << "New York"
+                                   << "the largest city in New York State";
+    QTest::newRow("later entry wins") << "same-word-twice.json" << "Loaded 2 local dictionary entries" << "run"
+                                      << "a score in baseball";
+    QTest::newRow("one bad element fails the file")
+        << "missing-definition.json" << "Error loading local dictionary: " << "ice cream" << "";
+    QTest::newRow("missing file") << "no-such-file.json"
+                                  << "Info: dictionary.json not found in bundle, using API only" << "ice cream"
+                                  << "";
+}
+
+void TestDictionaryCache::localDictionary()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, line);
+    QFETCH(QString, word);
+    QFETCH(QString, expected);
+
+    DictionaryServiceRig rig;
+    rig.setLocalDictionaryPath(TestEnvironment::dataDir() + "/dictionary/" + file);
+    rig.server.route("/api/v2/entries/en/*", LoopbackHttpServer::Reply::json("{}", 404));
+    LogCapture log;
+    rig.start();
+    const QStringList lines = log.lines();
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line); }),
+             qPrintable(lines.join('\n')));
+    if (line.startsWith("Error")) {
+        QVERIFY(log.linesStartingWith("Error loading local dictionary: ").first().endsWith(". Will use API only."));
+    }
+    const Decoded<DictionaryResult> outcome = rig.lookup(word);
+    if (expected.isEmpty()) {
+        QVERIFY(rig.server.requestCount() > 0);
+        return;
+    }
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    QCOMPARE(outcome.value().meanings.front().definitions.front().definition, expected);
+    QCOMPARE(rig.server.requestCount(), 0);
+}
+
+QUILLOMARCH_TEST_MAIN(TestDictionaryCache)
+#include "TestDictionaryCache.moc"

@@ -1,0 +1,122 @@
+#include "TestEnvironment.h"
+
+#include "platform/SecretStore.h"
+#include "services/AIConfigStore.h"
+#include "services/KeychainStorage.h"
+#include "services/Settings.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QtTest>
+
+// Against the real keyring: the private gnome-keyring that scripts/run-tests.sh
+// starts in its own D-Bus session. Never run against a user's own keyring,
+// whose keys these tests would overwrite.
+namespace {
+QString secretTool(const QStringList& arguments, const QByteArray& input = QByteArray(), int* exitCode = nullptr)
+{
+    QProcess tool;
+    tool.start("secret-tool", arguments);
+    if (!input.isNull()) {
+        tool.write(input);
+    }
+    tool.closeWriteChannel();
+    tool.waitForFinished(10000);
+    if (exitCode) {
+        *exitCode = tool.exitCode();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QString lookup(const QString& account)
+{
+    return secretTool({"lookup", "server", "com.quillomarch", "user", account});
+}
+
+bool call(const std::function<void(KeychainStorage::ResultCompletion)>& start)
+{
+    bool done = false;
+    bool ok = false;
+    start([&](bool result) {
+        ok = result;
+        done = true;
+    });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 15000); }();
+    return ok;
+}
+} // namespace
+
+class TestKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void savedKeyLivesOnlyInTheKeyring();
+    void olderSingleKeyMovesToTheProvider();
+};
+
+void TestKeyring::initTestCase()
+{
+    if (qEnvironmentVariable("QUILLOMARCH_PRIVATE_KEYRING") != "1") {
+        QSKIP("needs the private keyring of scripts/run-tests.sh");
+    }
+}
+
+void TestKeyring::savedKeyLivesOnlyInTheKeyring()
+{
+    const QString key = "sk-real-keyring-0042";
+    {
+        AIConfigStore store;
+        store.setEnabled(true);
+        store.setProvider(AIProvider::deepSeek);
+        QVERIFY(call([&](auto done) { store.setApiKey("  " + key + "\n", done); }));
+        QVERIFY(store.hasValidConfig());
+    }
+    QCOMPARE(lookup("ai_api_key_deepseek"), key);
+
+    // A fresh start learns from the keyring that the provider has a key.
+    AIConfigStore restarted;
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.hasValidConfig(), 15000);
+
+    // Not in the settings, not in any file of ours.
+    QDirIterator files(TestEnvironment::home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.size() < 10 * 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
+            QVERIFY2(!file.readAll().contains(key.toUtf8()), qPrintable(file.fileName()));
+        }
+    }
+
+    QVERIFY(call([&](auto done) { restarted.clearApiKey(done); }));
+    QVERIFY(!restarted.hasValidConfig());
+    int exitCode = 0;
+    secretTool({"lookup", "server", "com.quillomarch", "user", "ai_api_key_deepseek"}, QByteArray(), &exitCode);
+    QVERIFY(exitCode != 0);
+    // Removing a key that is not there succeeds.
+    QVERIFY(call([&](auto done) { KeychainStorage::deleteAIApiKey(AIProvider::deepSeek, done); }));
+}
+
+void TestKeyring::olderSingleKeyMovesToTheProvider()
+{
+    // Written the way an older build of ours wrote it: through the same layer.
+    QVERIFY(call([](auto done) {
+        SecretStore::shared().write(KeychainStorage::service(), KeychainStorage::legacyAccount(), "sk-older", done);
+    }));
+    QCOMPARE(lookup("ai_api_key"), QString("sk-older"));
+
+    bool done = false;
+    std::optional<QString> key;
+    KeychainStorage::getAIApiKey(AIProvider::openAI, [&](std::optional<QString> result) {
+        key = result;
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    QCOMPARE(key, std::optional<QString>("sk-older"));
+    QCOMPARE(lookup("ai_api_key_openai"), QString("sk-older"));
+    QCOMPARE(lookup("ai_api_key"), QString());
+    QVERIFY(call([&](auto done) { KeychainStorage::deleteAIApiKey(AIProvider::openAI, done); }));
+}
+
+QUILLOMARCH_TEST_MAIN(TestKeyring)
+#include "TestKeyring.moc"

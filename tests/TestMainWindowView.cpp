@@ -1,0 +1,340 @@
+#include "TestEnvironment.h"
+
+#include "app/MainWindow.h"
+#include "views/AICapsuleButton.h"
+#include "views/MainWindowView.h"
+#include "views/Symbols.h"
+#include "views/TabBarButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+// The main window's tab bar and content on the offscreen platform.
+class TestMainWindowView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabsInOrderWithTheirSymbols();
+    void clickingSelectsAndHighlightsExactly();
+    void otherCaseSelectionShowsContentWithoutHighlight();
+    void closeButtonClosesAndContentFollows();
+    void contentBuiltFreshPerKind();
+    void capsuleStates_data();
+    void capsuleStates();
+    void capsuleClickToggles();
+    void fullScreenHidesTheBar();
+    void searchTrimsAndIgnoresBlank();
+    void manyTabsScrollCapsuleStays();
+    void windowSizeLimits();
+    void screenshots();
+
+private:
+    struct Fixture
+    {
+        MainWindowState state;
+        bool aiEnabled = false;
+        bool aiConfigured = false;
+        QObject notifier;
+        QStringList built;
+
+        AIStatusHooks ai()
+        {
+            AIStatusHooks hooks;
+            hooks.isEnabled = [this] { return aiEnabled; };
+            hooks.hasValidConfig = [this] { return aiConfigured; };
+            hooks.setEnabled = [this](bool enabled) { aiEnabled = enabled; };
+            hooks.observe = [this](QObject* context, std::function<void()> handler) {
+                connect(&notifier, &QObject::objectNameChanged, context, std::move(handler));
+            };
+            return hooks;
+        }
+        TabContentBuilders builders()
+        {
+            TabContentBuilders b;
+            b.journal = [this] {
+                built << "journal";
+                return new QLabel("journal content");
+            };
+            b.word = [this](const QSharedPointer<DefinitionTabState>& tab, const MainWindowCallbacks&) {
+                built << "word:" + tab->word();
+                return new QLabel("word content " + tab->word());
+            };
+            return b;
+        }
+        MainWindowView* makeView() { return new MainWindowView(state, {}, builders(), ai()); }
+    };
+
+    static QStringList titles(MainWindowView& view)
+    {
+        QStringList result;
+        for (TabBarButton* button : view.tabButtons()) {
+            result << button->title();
+        }
+        return result;
+    }
+    static QStringList highlighted(MainWindowView& view)
+    {
+        QStringList result;
+        for (TabBarButton* button : view.tabButtons()) {
+            if (button->isSelected()) {
+                result << button->title();
+            }
+        }
+        return result;
+    }
+    static QString contentText(MainWindowView& view)
+    {
+        if (auto* label = qobject_cast<QLabel*>(view.currentContent())) {
+            return label->text();
+        }
+        if (auto* title = view.currentContent()->findChild<QLabel*>("tabPlaceholderTitle")) {
+            return "placeholder:" + title->text();
+        }
+        return QString();
+    }
+};
+
+void TestMainWindowView::tabsInOrderWithTheirSymbols()
+{
+    Fixture f;
+    f.state.addOrSelectDefinitionTab("alpha");
+    f.state.addOrSelectDefinitionTab("beta");
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    QCOMPARE(titles(*view), (QStringList{"Explore", "Look up - alpha", "Look up - beta", "Watch", "Journal",
+                                         "Preferences"}));
+    QStringList symbols;
+    for (TabBarButton* button : view->tabButtons()) {
+        symbols << button->property(Symbols::propertyName).toString();
+    }
+    QCOMPARE(symbols, (QStringList{"magnifyingglass", "book.closed.fill", "book.closed.fill", "play.rectangle.fill",
+                                   "book.fill", "gearshape"}));
+    const auto closes = view->findChildren<QToolButton*>("closeWordTab");
+    QCOMPARE(closes.size(), 2);
+    QCOMPARE(closes.first()->toolTip(), QString("Close tab"));
+    QCOMPARE(closes.first()->property(Symbols::propertyName).toString(), QString("xmark.circle.fill"));
+}
+
+void TestMainWindowView::clickingSelectsAndHighlightsExactly()
+{
+    Fixture f;
+    f.state.addOrSelectDefinitionTab("alpha");
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->show();
+    QCOMPARE(highlighted(*view), QStringList{"Look up - alpha"});
+    QTest::mouseClick(view->tabButtons().at(3), Qt::LeftButton);
+    QCOMPARE(f.state.selectedTabID(), TabID::journal());
+    QCOMPARE(highlighted(*view), QStringList{"Journal"});
+    QCOMPARE(contentText(*view), QString("journal content"));
+    QTest::mouseClick(view->tabButtons().at(1), Qt::LeftButton);
+    QCOMPARE(f.state.selectedTabID(), TabID::word("alpha"));
+    QCOMPARE(contentText(*view), QString("word content alpha"));
+    QTest::mouseClick(view->tabButtons().at(0), Qt::LeftButton);
+    QCOMPARE(highlighted(*view), QStringList{"Explore"});
+    QCOMPARE(contentText(*view), QString("placeholder:Explore"));
+}
+
+void TestMainWindowView::otherCaseSelectionShowsContentWithoutHighlight()
+{
+    Fixture f;
+    f.state.addOrSelectDefinitionTab("alpha");
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    f.state.setSelectedTabID(TabID::word("ALPHA"));
+    QCOMPARE(contentText(*view), QString("word content alpha"));
+    QCOMPARE(highlighted(*view), QStringList{});
+    // A word with no open tab at all: Explore, nothing highlighted.
+    f.state.setSelectedTabID(TabID::word("gamma"));
+    QCOMPARE(contentText(*view), QString("placeholder:Explore"));
+    QCOMPARE(highlighted(*view), QStringList{});
+}
+
+void TestMainWindowView::closeButtonClosesAndContentFollows()
+{
+    Fixture f;
+    f.state.addOrSelectDefinitionTab("alpha");
+    f.state.addOrSelectDefinitionTab("beta");
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->show();
+    QCOMPARE(contentText(*view), QString("word content beta"));
+    QTest::mouseClick(view->findChildren<QToolButton*>("closeWordTab").at(1), Qt::LeftButton);
+    QCOMPARE(f.state.openDefinitionTabs().size(), 1);
+    QCOMPARE(f.state.selectedTabID(), TabID::word("alpha"));
+    QCOMPARE(contentText(*view), QString("word content alpha"));
+    QCOMPARE(titles(*view), (QStringList{"Explore", "Look up - alpha", "Watch", "Journal", "Preferences"}));
+    QTest::mouseClick(view->findChildren<QToolButton*>("closeWordTab").at(0), Qt::LeftButton);
+    QCOMPARE(f.state.selectedTabID(), TabID::main());
+    QCOMPARE(contentText(*view), QString("placeholder:Explore"));
+}
+
+void TestMainWindowView::contentBuiltFreshPerKind()
+{
+    Fixture f;
+    f.state.addOrSelectDefinitionTab("alpha");
+    f.state.addOrSelectDefinitionTab("beta");
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    f.state.setSelectedTabID(TabID::journal());
+    f.state.setSelectedTabID(TabID::word("alpha"));
+    f.state.setSelectedTabID(TabID::word("beta"));
+    f.state.setSelectedTabID(TabID::journal());
+    // Closing a tab that is not shown leaves the content as it is.
+    f.state.closeDefinitionTab("alpha");
+    QCOMPARE(f.built, (QStringList{"word:beta", "journal", "word:alpha", "word:beta", "journal"}));
+}
+
+void TestMainWindowView::capsuleStates_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QColor>("dot");
+
+    QColor grey = QApplication::palette().color(QPalette::WindowText);
+    grey.setAlphaF(0.5f * 0.45f);
+    QColor orange(255, 149, 0);
+    orange.setAlphaF(0.92f);
+    QTest::newRow("off, whatever the key")
+        << false << true << "AI features off"
+        << "Click to turn AI on. Configure provider and API key in Preferences → AI." << grey;
+    QTest::newRow("off, no key") << false << false << "AI features off"
+                                 << "Click to turn AI on. Configure provider and API key in Preferences → AI." << grey;
+    QTest::newRow("on, configured") << true << true << "AI features on, API key configured"
+                                    << "Click to turn AI off. Provider and API key: Preferences → AI."
+                                    << QColor::fromRgbF(0.2f, 0.72f, 0.38f);
+    QTest::newRow("on, no key") << true << false << "AI features on, API key not set"
+                                << "Click to turn AI off. Add an API key in Preferences → AI to use AI features."
+                                << orange;
+}
+
+void TestMainWindowView::capsuleStates()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, configured);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, toolTip);
+    QFETCH(QColor, dot);
+
+    Fixture f;
+    f.aiEnabled = enabled;
+    f.aiConfigured = configured;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    AICapsuleButton* capsule = view->aiCapsule();
+    QCOMPARE(capsule->accessibleName(), accessibleName);
+    QCOMPARE(capsule->toolTip(), toolTip);
+    QCOMPARE(capsule->dotColor().rgba(), dot.rgba());
+    QCOMPARE(capsule->accessibleDescription(),
+             QString("Toggles AI-powered insights, Explore recommendations, and Watch popups."));
+}
+
+void TestMainWindowView::capsuleClickToggles()
+{
+    Fixture f;
+    f.aiConfigured = true;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->show();
+    QTest::mouseClick(view->aiCapsule(), Qt::LeftButton);
+    QVERIFY(f.aiEnabled);
+    QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::onConfigured);
+    QTest::mouseClick(view->aiCapsule(), Qt::LeftButton);
+    QVERIFY(!f.aiEnabled);
+    QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::off);
+    // A change made elsewhere (the preferences) reaches the capsule too.
+    f.aiEnabled = true;
+    f.aiConfigured = false;
+    f.notifier.setObjectName("changed");
+    QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::onNotConfigured);
+}
+
+void TestMainWindowView::fullScreenHidesTheBar()
+{
+    Fixture f;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(view->tabBar()->isVisible());
+    f.state.setMainWindowNativeFullScreen(true);
+    QVERIFY(!view->tabBar()->isVisible());
+    QVERIFY(!view->findChild<QWidget*>("tabBarDivider")->isVisible());
+    QTRY_COMPARE(view->currentContent()->parentWidget()->geometry().top(), 0);
+    f.state.setMainWindowNativeFullScreen(false);
+    QVERIFY(view->tabBar()->isVisible());
+    QVERIFY(view->findChild<QWidget*>("tabBarDivider")->isVisible());
+}
+
+void TestMainWindowView::searchTrimsAndIgnoresBlank()
+{
+    Fixture f;
+    QString lookupText;
+    TabContentBuilders builders;
+    builders.explore = [&](const MainWindowCallbacks& callbacks) {
+        callbacks.setLookupText("  typed  ");
+        lookupText = callbacks.lookupText();
+        return new QLabel("explore");
+    };
+    MainWindowView view(f.state, {}, builders, f.ai());
+    QCOMPARE(lookupText, QString("  typed  "));
+    view.showLookupInWindow(" \n ");
+    QCOMPARE(f.state.openDefinitionTabs().size(), 0);
+    QCOMPARE(view.lookupText(), QString("  typed  "));
+    view.showLookupInWindow("  serendipity \n");
+    QCOMPARE(f.state.openDefinitionTabs().size(), 1);
+    QCOMPARE(f.state.selectedTabID(), TabID::word("serendipity"));
+    QCOMPARE(view.lookupText(), QString());
+}
+
+void TestMainWindowView::manyTabsScrollCapsuleStays()
+{
+    Fixture f;
+    for (int i = 0; i < 12; ++i) {
+        f.state.addOrSelectDefinitionTab(QString("word number %1").arg(i));
+    }
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollArea* scroller = view->tabScroller();
+    QVERIFY(scroller->widget()->width() > scroller->viewport()->width());
+    // The selected (last) tab was scrolled into view.
+    QTRY_VERIFY(scroller->horizontalScrollBar()->value() > 0);
+    const QRect capsule(view->aiCapsule()->mapTo(view.get(), QPoint()), view->aiCapsule()->size());
+    QVERIFY(view->rect().contains(capsule));
+    QCOMPARE(view->width() - capsule.right() - 1, 12);
+}
+
+void TestMainWindowView::windowSizeLimits()
+{
+    Fixture f;
+    MainWindow window(f.state, {}, {}, f.ai());
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.width() >= 700 && window.height() >= 500);
+    QCOMPARE(window.windowTitle(), QString("Quillomarch"));
+}
+
+void TestMainWindowView::screenshots()
+{
+    Fixture f;
+    f.aiEnabled = true;
+    f.state.addOrSelectDefinitionTab("serendipity");
+    f.state.addOrSelectDefinitionTab("ephemeral");
+    TabContentBuilders none;
+    MainWindow window(f.state, {}, none, f.ai());
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString dir = TestEnvironment::artifactsDir();
+    QVERIFY(window.grab().save(dir + "/main-window-word-tab.png"));
+    f.state.setSelectedTabID(TabID::journal());
+    f.aiConfigured = true;
+    f.notifier.setObjectName("changed");
+    QCoreApplication::processEvents();
+    QVERIFY(window.grab().save(dir + "/main-window-journal-tab.png"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestMainWindowView)
+#include "TestMainWindowView.moc"

@@ -1,0 +1,260 @@
+#include "DictionaryServiceRig.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+
+#include "services/NetworkMonitor.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/OnlineDictionarySources.h"
+#include "services/Settings.h"
+
+#include <QtTest>
+
+using Reply = LoopbackHttpServer::Reply;
+
+// The free dictionary service and Wiktionary against a real HTTP server on
+// 127.0.0.1: request paths, the error each reply maps to, and the offline
+// banner for connectivity failures only.
+class TestOnlineDictionarySources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestPaths_data();
+    void requestPaths();
+    void freeDictionaryReplies_data();
+    void freeDictionaryReplies();
+    void wiktionaryReplies_data();
+    void wiktionaryReplies();
+    void wiktionaryResult();
+    void addressFailureCompletesAtOnce();
+
+private:
+    Decoded<DictionaryResult> fetch(DictionaryServiceRig& rig, bool wiktionary, const QString& word);
+};
+
+Decoded<DictionaryResult> TestOnlineDictionarySources::fetch(DictionaryServiceRig& rig, bool wiktionary,
+                                                             const QString& word)
+{
+    std::optional<Decoded<DictionaryResult>> outcome;
+    bool returned = false;
+    bool completedInsideCall = false;
+    auto completion = [&](Decoded<DictionaryResult> r) {
+        completedInsideCall = !returned;
+        outcome = std::move(r);
+    };
+    if (wiktionary) {
+        rig.service().fetchWiktionary(word, completion);
+    } else {
+        rig.service().fetchFreeDictionaryAPI(word, completion);
+    }
+    returned = true;
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000)) {
+        return Decoded<DictionaryResult>::failure("no completion");
+    }
+    if (completedInsideCall) {
+        return Decoded<DictionaryResult>::failure("completed inside the call");
+    }
+    return *outcome;
+}
+
+void TestOnlineDictionarySources::requestPaths_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("freeDictionaryTarget");
+    QTest::addColumn<QByteArray>("wiktionaryTarget");
+
+    QTest::newRow("phrase") << "ice cream" << QByteArray("/api/v2/entries/en/ice%20cream")
+                            << QByteArray("/api/rest_v1/page/definition/ice_cream");
+    QTest::newRow("case kept") << "Serendipity" << QByteArray("/api/v2/entries/en/Serendipity")
+                               << QByteArray("/api/rest_v1/page/definition/Serendipity");
+    QTest::newRow("slash names no other resource") << "and/or" << QByteArray("/api/v2/entries/en/and%2For")
+                                                   << QByteArray("/api/rest_v1/page/definition/and%2For");
+    QTest::newRow("query and fragment characters") << "what?#%" << QByteArray("/api/v2/entries/en/what%3F%23%25")
+                                                   << QByteArray("/api/rest_v1/page/definition/what%3F%23%25");
+    QTest::newRow("path characters stay") << "rock'n'roll:(x)" << QByteArray("/api/v2/entries/en/rock'n'roll:(x)")
+                                          << QByteArray("/api/rest_v1/page/definition/rock'n'roll:(x)");
+    QTest::newRow("UTF-8 bytes") << "naïve" << QByteArray("/api/v2/entries/en/na%C3%AFve")
+                                 << QByteArray("/api/rest_v1/page/definition/na%C3%AFve");
+}
+
+void TestOnlineDictionarySources::requestPaths()
+{
+    QFETCH(QString, word);
+    QFETCH(QByteArray, freeDictionaryTarget);
+    QFETCH(QByteArray, wiktionaryTarget);
+    DictionaryServiceRig rig;
+    rig.start();
+    fetch(rig, false, word);
+    fetch(rig, true, word);
+    const auto requests = rig.server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].method, QByteArray("GET"));
+    QCOMPARE(requests[0].target, freeDictionaryTarget);
+    QCOMPARE(requests[1].target, wiktionaryTarget);
+}
+
+void TestOnlineDictionarySources::freeDictionaryReplies_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<QString>("domain"); // empty: success
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("banner");
+
+    const QString service = "DictionaryService";
+    const QString transport = NetworkMonitor::transportErrorDomain();
+    QTest::newRow("first of two elements")
+        << Reply::json(R"([{"word":"Lamp","meanings":[]},{"word":"second","meanings":[]}])") << false << QString()
+        << 0 << "Lamp" << false;
+    QTest::newRow("empty array") << Reply::json("[]") << false << service << -3 << "No results found" << false;
+    QTest::newRow("no body") << Reply::json("") << false << service << -2 << "No data received" << false;
+    QTest::newRow("not the expected JSON") << Reply::json(R"([{"word":"lamp"}])") << false
+                                           << DictionaryService::decodingErrorDomain() << 0 << "meanings" << false;
+    QTest::newRow("404") << Reply::json("{}", 404) << false << service << 404 << "Word not found" << false;
+    QTest::newRow("500") << Reply::json("{}", 500) << false << service << 500 << "API error: 500" << false;
+    QTest::newRow("connection dropped") << Reply::dropped() << false << transport
+                                        << int(QNetworkReply::RemoteHostClosedError) << "" << true;
+    QTest::newRow("connection refused") << Reply() << true << transport << int(QNetworkReply::ConnectionRefusedError)
+                                        << "" << true;
+    Reply slow = Reply::json("[]");
+    slow.delayMs = 1500;
+    QTest::newRow("timed out") << slow << false << transport << int(QNetworkReply::TimeoutError)
+                               << "The request timed out." << true;
+}
+
+void TestOnlineDictionarySources::freeDictionaryReplies()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, domain);
+    QFETCH(int, code);
+    QFETCH(QString, description);
+    QFETCH(bool, banner);
+
+    DictionaryServiceRig rig;
+    rig.setRequestTimeoutMs(300);
+    rig.start();
+    rig.server.route("/api/v2/entries/en/lamp", reply);
+    if (closedPort) {
+        Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL,
+                                    QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
+    }
+    const Decoded<DictionaryResult> outcome = fetch(rig, false, "lamp");
+    if (domain.isEmpty()) {
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+        QCOMPARE(outcome.value().word, description);
+    } else {
+        QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.errorDomain(), domain);
+        QCOMPARE(outcome.errorCode(), code);
+        QVERIFY2(outcome.error().contains(description), qPrintable(outcome.error()));
+        QCOMPARE(NetworkMonitor::isNetworkError(outcome), banner);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+    if (banner) {
+        QCOMPARE(OfflineBannerCoordinator::shared().message(),
+                 QStringLiteral("No internet — dictionary lookups may not work."));
+    }
+}
+
+void TestOnlineDictionarySources::wiktionaryReplies_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("banner");
+
+    const QString service = "DictionaryService";
+    QTest::newRow("French only") << Reply::json(R"({"fr":[{"partOfSpeech":"Nom","definitions":[{"definition":"x"}]}]})")
+                                 << service << 404 << "No English definition found on Wiktionary" << false;
+    QTest::newRow("empty English list") << Reply::json(R"({"en":[]})") << service << 404
+                                        << "No English definition found on Wiktionary" << false;
+    QTest::newRow("no usable definitions")
+        << Reply::json(R"({"en":[{"partOfSpeech":"Noun","definitions":[]},{"partOfSpeech":"Verb","definitions":[]}]})")
+        << service << 404 << "Wiktionary returned no usable definitions" << false;
+    QTest::newRow("404") << Reply::json("{}", 404) << service << 404 << "Wiktionary: word/phrase not found" << false;
+    QTest::newRow("500") << Reply::json("{}", 500) << service << 500 << "Wiktionary: word/phrase not found" << false;
+    QTest::newRow("no body") << Reply::json("") << service << -2 << "Wiktionary: no data" << false;
+    QTest::newRow("not JSON") << Reply::text("<html>") << DictionaryService::decodingErrorDomain() << 0 << ""
+                              << false;
+    QTest::newRow("dropped") << Reply::dropped() << NetworkMonitor::transportErrorDomain()
+                             << int(QNetworkReply::RemoteHostClosedError) << "" << true;
+}
+
+void TestOnlineDictionarySources::wiktionaryReplies()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, domain);
+    QFETCH(int, code);
+    QFETCH(QString, description);
+    QFETCH(bool, banner);
+
+    DictionaryServiceRig rig;
+    rig.start();
+    rig.server.route("/api/rest_v1/page/definition/lamp", reply);
+    LogCapture log;
+    const Decoded<DictionaryResult> outcome = fetch(rig, true, "lamp");
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.errorDomain(), domain);
+    QCOMPARE(outcome.errorCode(), code);
+    QVERIFY2(outcome.error().contains(description), qPrintable(outcome.error()));
+    if (domain == DictionaryService::decodingErrorDomain()) {
+        QCOMPARE(log.lines(), QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error()});
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+}
+
+void TestOnlineDictionarySources::wiktionaryResult()
+{
+    DictionaryServiceRig rig;
+    rig.start();
+    rig.server.route("/api/rest_v1/page/definition/Ice_Cream",
+                     Reply::json(R"({"de":[],"en":[
+                        {"partOfSpeech":"Noun","language":"English","definitions":[
+                            {"definition":"<a href=\"/wiki/cat\">cat</a> &amp; dog","examples":["<i>two</i> scoops","x"]},
+                            {"definition":"<span></span>"}]},
+                        {"partOfSpeech":"Verb","definitions":[]},
+                        {"partOfSpeech":"Adjective","definitions":[{"definition":" cold ","examples":[]}]}]})"));
+    LogCapture log;
+    const Decoded<DictionaryResult> outcome = fetch(rig, true, "Ice Cream");
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    const DictionaryResult& r = outcome.value();
+    QCOMPARE(r.word, QStringLiteral("Ice Cream"));
+    QVERIFY(!r.phonetic && !r.phonetics);
+    QCOMPARE(r.sourceUrls.value_or(QStringList()),
+             QStringList{rig.server.baseUrl().toString() + "/wiki/Ice_Cream"});
+    QCOMPARE(r.meanings.size(), size_t(2));
+    QCOMPARE(r.meanings[0].partOfSpeech, QStringLiteral("Noun"));
+    QCOMPARE(r.meanings[0].definitions[0].definition, QStringLiteral("cat &amp; dog"));
+    QCOMPARE(r.meanings[0].definitions[0].example.value_or(QString()), QStringLiteral("two scoops"));
+    QCOMPARE(r.meanings[0].definitions[1].definition, QString());
+    QCOMPARE(r.meanings[1].partOfSpeech, QStringLiteral("Adjective"));
+    QCOMPARE(r.meanings[1].definitions[0].definition, QStringLiteral(" cold "));
+    QVERIFY(!r.meanings[1].definitions[0].example);
+    QCOMPARE(log.lines(), QStringList{"DictionaryService: ✅ Wiktionary returned 2 meanings for 'Ice Cream'"});
+}
+
+void TestOnlineDictionarySources::addressFailureCompletesAtOnce()
+{
+    DictionaryServiceRig rig;
+    rig.start();
+    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, QStringLiteral("not an address"));
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, QString());
+    QStringList errors;
+    auto keep = [&errors](Decoded<DictionaryResult> r) {
+        errors.append(QStringLiteral("%1 %2").arg(r.errorCode()).arg(r.error()));
+    };
+    rig.service().fetchFreeDictionaryAPI("lamp", keep);
+    rig.service().fetchWiktionary("lamp", keep);
+    rig.service().fetchFreeDictionaryAPI(QString(QChar(0xD800)), keep); // a lone surrogate has no UTF-8 form
+    QCOMPARE(errors, (QStringList{"-1 Invalid word or URL", "-1 Invalid word or URL for Wiktionary",
+                                  "-1 Invalid word or URL"}));
+    QCOMPARE(rig.server.requestCount(), 0);
+}
+
+QUILLOMARCH_TEST_MAIN(TestOnlineDictionarySources)
+#include "TestOnlineDictionarySources.moc"

@@ -1,0 +1,261 @@
+#include "FakeSelectionSource.h"
+#include "FakeSimulatedCopy.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/Settings.h"
+
+#include <QtTest>
+
+// The selection reader's three sources, its cache and its clipboard care,
+// over a fake desktop; and the cleanup rule.
+class TestSelectionReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanSelection_data();
+    void cleanSelection();
+    void readsTheApplicationsOwnSelectionFirst();
+    void whiteSpaceReadsAsNothing();
+    void copyFallbackRestoresEveryFormat();
+    void copyFallbackKeepsCopiedTextWhenClipboardWasEmpty();
+    void secondCopyWithinRestoreWindowKeepsTheRealClipboard();
+    void copyIsNeverSentToATerminal();
+    void cacheAnswersOnlyForItsOwnApplication();
+    void completeFailureMarksTheApplication();
+    void permissionAndFrontmostFailures();
+    void selectionIsRedactedInLogs_data();
+    void selectionIsRedactedInLogs();
+    void pollRunsOnItsOwnThreadAndStops();
+
+private:
+    struct Rig
+    {
+        FakeSelectionSource source;
+        FakeSimulatedCopy copy;
+        AccessibilityMonitor reader{&source, &copy};
+        Rig()
+        {
+            reader.setSleepFunction([](int) {});
+            source.setFrontmost(10, QStringLiteral("Editor"));
+        }
+    };
+};
+
+void TestSelectionReader::cleanSelection_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString letters250 = QString(250, 'x');
+    QTest::newRow("plain word") << "serendipity" << "serendipity";
+    QTest::newRow("punctuation only at the ends") << "«hello» world, friend!" << "hello» world, friend";
+    QTest::newRow("white space then punctuation") << "  \n\"quote.\"\t" << "quote";
+    QTest::newRow("unicode spaces") << QString::fromUtf8("\u00a0\u2003word\u2028") << "word";
+    QTest::newRow("250 letters keep 200") << letters250 << QString(200, 'x');
+    QTest::newRow("cut ending in spaces") << QString(198, 'y') + "     tail" << QString(198, 'y');
+    QTest::newRow("only punctuation") << "?!…—" << "";
+    QTest::newRow("letter and combining mark is one") << QString::fromUtf8("e\u0301") << QString::fromUtf8("e\u0301");
+    QTest::newRow("200 combined letters")
+        << QString::fromUtf8("e\u0301").repeated(250) << QString::fromUtf8("e\u0301").repeated(200);
+    QTest::newRow("symbols are not punctuation") << QString::fromUtf8("word🙂") << QString::fromUtf8("word🙂");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSelectionReader::cleanSelection()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(::cleanSelection(input), expected);
+}
+
+void TestSelectionReader::readsTheApplicationsOwnSelectionFirst()
+{
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral("  lucid\n"));
+    rig.copy.textToCopy = QStringLiteral("copied");
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("lucid"));
+    QVERIFY(rig.copy.sentTo.isEmpty());
+    QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("lucid"));
+}
+
+void TestSelectionReader::whiteSpaceReadsAsNothing()
+{
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral(" \n "));
+    rig.copy.textToCopy = QStringLiteral("   ");
+    rig.copy.readsBeforeTextAppears = 0;
+    LogCapture log;
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    // White space on the clipboard ends the attempts at once.
+    QVERIFY(log.contains("AccessibilityMonitor: Pasteboard got text on attempt 1"));
+    QVERIFY(log.contains("AccessibilityMonitor: ❌ All methods failed for Editor"));
+}
+
+void TestSelectionReader::copyFallbackRestoresEveryFormat()
+{
+    Rig rig;
+    const QList<ClipboardSnapshot::Item> previous = {
+        {"UTF8_STRING", "UTF8_STRING", 8, "earlier text", 12},
+        {"image/png", "image/png", 8, QByteArray("\x89PNG\r\n", 6), 6},
+    };
+    rig.copy.setClipboardItems(previous);
+    rig.copy.textToCopy = QStringLiteral("ineffable");
+    rig.copy.readsBeforeTextAppears = 2;
+    LogCapture log;
+
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("ineffable"));
+    QVERIFY(log.contains("AccessibilityMonitor: Pasteboard got text on attempt 3"));
+    QCOMPARE(rig.copy.sentTo, QStringList{"Editor"});
+    QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("ineffable"));
+    QVERIFY(rig.reader.isClipboardRestorePending());
+
+    QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
+    QCOMPARE(rig.copy.clipboard.items.size(), 2);
+    QCOMPARE(rig.copy.clipboard.items.at(0).data, QByteArray("earlier text"));
+    QCOMPARE(rig.copy.clipboard.items.at(1).target, QByteArray("image/png"));
+    QCOMPARE(rig.copy.clipboard.items.at(1).data, previous.at(1).data);
+}
+
+void TestSelectionReader::copyFallbackKeepsCopiedTextWhenClipboardWasEmpty()
+{
+    Rig rig;
+    rig.copy.textToCopy = QStringLiteral("laconic");
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("laconic"));
+    QVERIFY(!rig.reader.isClipboardRestorePending());
+    QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("laconic")));
+}
+
+void TestSelectionReader::secondCopyWithinRestoreWindowKeepsTheRealClipboard()
+{
+    Rig rig;
+    rig.copy.setClipboardText(QStringLiteral("the user's own"));
+    rig.copy.textToCopy = QStringLiteral("first");
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("first"));
+    QVERIFY(rig.reader.isClipboardRestorePending());
+
+    rig.copy.textToCopy = QStringLiteral("second");
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("second"));
+    QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
+    QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("the user's own")));
+}
+
+void TestSelectionReader::copyIsNeverSentToATerminal()
+{
+    Rig rig;
+    rig.source.setFrontmost(11, QStringLiteral("Gnome-terminal"));
+    rig.copy.setClipboardText(QStringLiteral("untouched"));
+    rig.copy.textToCopy = QStringLiteral("^C");
+    LogCapture log;
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QVERIFY(rig.copy.sentTo.isEmpty());
+    QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("untouched")));
+    QVERIFY(log.contains("AccessibilityMonitor: Not sending Ctrl+C to terminal window (Gnome-terminal)"));
+
+    // Terminals publish their selection, which is read directly.
+    rig.source.setSelection(11, QStringLiteral("make test"));
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("make test"));
+}
+
+void TestSelectionReader::cacheAnswersOnlyForItsOwnApplication()
+{
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral("alpha"));
+    rig.reader.pollSelectedText();
+    // Deselecting does not clear the cache.
+    rig.source.setSelection(10, std::nullopt);
+    rig.reader.pollSelectedText();
+    QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("alpha"));
+
+    LogCapture log;
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("alpha"));
+    QVERIFY(log.contains("AccessibilityMonitor: Using cached text (fallback): '<5 characters>'"));
+
+    rig.source.setFrontmost(20, QStringLiteral("Browser"));
+    QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QString());
+}
+
+void TestSelectionReader::completeFailureMarksTheApplication()
+{
+    Rig rig;
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString()); // nothing cached: process 10 is marked
+    // Later the poll caches text for it; a failed live read still does not use it.
+    rig.source.setSelection(10, QStringLiteral("beta"));
+    rig.reader.pollSelectedText();
+    rig.source.setSelection(10, std::nullopt);
+    LogCapture log;
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QVERIFY(log.contains("AccessibilityMonitor: ❌ All methods failed for Editor"));
+    // The cached read (the Alt+click fallback) is not affected by the mark.
+    QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("beta"));
+}
+
+void TestSelectionReader::permissionAndFrontmostFailures()
+{
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral("word"));
+    LogCapture log;
+    rig.source.setPermission(false);
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QVERIFY(log.contains("AccessibilityMonitor: No permissions"));
+    QVERIFY(!rig.reader.hasAccessibilityPermission());
+    rig.reader.startMonitoring();
+    QVERIFY(log.contains("AccessibilityMonitor: No permissions - monitoring disabled"));
+    QVERIFY(!rig.reader.isMonitoring());
+
+    rig.source.setPermission(true);
+    rig.source.setFrontmost(std::nullopt);
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QVERIFY(log.contains("AccessibilityMonitor: No frontmost app"));
+    QVERIFY(rig.reader.hasAccessibilityPermission());
+}
+
+void TestSelectionReader::selectionIsRedactedInLogs_data()
+{
+    QTest::addColumn<bool>("debugLogging");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("default") << false << "<8 characters>";
+    QTest::newRow("debug logging on") << true << "hunter22";
+}
+
+void TestSelectionReader::selectionIsRedactedInLogs()
+{
+    QFETCH(bool, debugLogging);
+    QFETCH(QString, shown);
+    Settings::shared().setValue(SettingsKeys::debugLogging, debugLogging);
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral("hunter22"));
+    LogCapture log;
+    rig.reader.pollSelectedText();
+    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("hunter22"));
+    Settings::shared().remove(SettingsKeys::debugLogging);
+
+    QVERIFY(log.contains("AccessibilityMonitor: 📝 Cached: '" + shown + "' from Editor (PID: 10)"));
+    QVERIFY(log.contains("AccessibilityMonitor: ✅ Got live text from Accessibility API: '" + shown + "'"));
+    if (!debugLogging) {
+        for (const QString& line : log.lines()) {
+            QVERIFY2(!line.contains("hunter22"), qPrintable(line));
+        }
+    }
+}
+
+void TestSelectionReader::pollRunsOnItsOwnThreadAndStops()
+{
+    Rig rig;
+    rig.source.setSelection(10, QStringLiteral("gamma"));
+    LogCapture log;
+    rig.reader.startMonitoring();
+    rig.reader.startMonitoring();
+    QVERIFY(rig.reader.isMonitoring());
+    QTRY_COMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("gamma"));
+    QCOMPARE(log.linesStartingWith("AccessibilityMonitor: 📝 Cached:").size(), 1);
+    rig.reader.stopMonitoring();
+    QVERIFY(!rig.reader.isMonitoring());
+    const int calls = rig.source.selectedTextCalls();
+    QTest::qWait(AccessibilityMonitor::pollIntervalMs + 100);
+    QCOMPARE(rig.source.selectedTextCalls(), calls);
+}
+
+QUILLOMARCH_TEST_MAIN(TestSelectionReader)
+#include "TestSelectionReader.moc"

@@ -1,0 +1,264 @@
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+#include "XHelperProcess.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/SelectionSource.h"
+#include "platform/SimulatedCopy.h"
+#include "services/AccessibilityMonitor.h"
+#include "utilities/TriggerManager.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QtTest>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// The desktop layers on a real X server, against the helper client as "the
+// other application": reading PRIMARY, the copy fallback, and the gestures
+// recorded from injected input.
+class TestX11Desktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void primaryIsReadOnlyFromTheFrontmostApplication();
+    void silentSelectionOwnerDoesNotHang();
+    void copyFallbackRestoresEveryClipboardFormat();
+    void terminalWindowGetsNoChord();
+    void gesturesReachTheHandler_data();
+    void gesturesReachTheHandler();
+    void altHeldForAltClickIsLiftedAroundTheChord();
+    void clicksOnOurOwnWindowsAreNotSeen();
+
+private:
+    void key(KeySym sym, bool press);
+    void click(int x, int y);
+    void settle(int ms = 30);
+
+    Display* m_display = nullptr;
+};
+
+void TestX11Desktop::initTestCase()
+{
+    m_display = XOpenDisplay(nullptr);
+    QVERIFY2(m_display, "these tests need the X server of the test run");
+    QVERIFY(SelectionSource::shared().hasPermission());
+}
+
+void TestX11Desktop::cleanupTestCase()
+{
+    if (m_display) {
+        XCloseDisplay(m_display);
+    }
+}
+
+void TestX11Desktop::settle(int ms)
+{
+    XSync(m_display, False);
+    QTest::qWait(ms);
+}
+
+void TestX11Desktop::key(KeySym sym, bool press)
+{
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), press ? True : False, CurrentTime);
+    settle();
+}
+
+void TestX11Desktop::click(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    settle(10);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    settle();
+}
+
+void TestX11Desktop::primaryIsReadOnlyFromTheFrontmostApplication()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start(QStringLiteral("Helper")));
+    SelectionSource& source = SelectionSource::shared();
+    const auto front = source.frontmostApplication();
+    QVERIFY(front.has_value());
+    QCOMPARE(front->pid, helper.pid());
+    QCOMPARE(front->windowClass, QStringLiteral("Helper"));
+
+    QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
+    QCOMPARE(source.selectedText(helper.pid()), std::optional<QString>(QStringLiteral("serendipity")));
+    QCOMPARE(source.selectedText(helper.pid() + 1), std::nullopt);
+
+    QVERIFY(!helper.command(QString::fromUtf8("primary naïve café"), "primary-owned").isEmpty());
+    QCOMPARE(source.selectedText(helper.pid()), std::optional<QString>(QString::fromUtf8("naïve café")));
+}
+
+void TestX11Desktop::silentSelectionOwnerDoesNotHang()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("primary-silent whatever", "primary-owned").isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(SelectionSource::shared().selectedText(helper.pid()), std::nullopt);
+    // Bounded, not instant: generous so a loaded machine does not fail it.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    const QByteArray png("\x89PNG\r\n\x1a\n-not-really-an-image", 29);
+    QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
+                 .isEmpty());
+    QVERIFY(!helper.command("clipboard image/png " + XHelperProcess::hex(png), "clipboard-owned").isEmpty());
+    QVERIFY(!helper.command("copy-answers ineffable", "copy-armed").isEmpty());
+
+    AccessibilityMonitor reader;
+    LogCapture log;
+    QCOMPARE(reader.getCurrentSelectedText(), QStringLiteral("ineffable"));
+    QVERIFY(helper.waitForLine("copied"));
+    QVERIFY(reader.isClipboardRestorePending());
+    QTRY_VERIFY(!reader.isClipboardRestorePending());
+
+    const QString targets = helper.command("read-clipboard TARGETS", "clipboard TARGETS");
+    const QString names = QString::fromLatin1(QByteArray::fromHex(targets.section(' ', 2).toLatin1()));
+    QVERIFY2(names.contains("UTF8_STRING") && names.contains("image/png"), qPrintable(names));
+    QCOMPARE(helper.command("read-clipboard image/png", "clipboard image/png").section(' ', 2),
+             XHelperProcess::hex(png));
+    QCOMPARE(helper.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2),
+             XHelperProcess::hex("earlier text"));
+}
+
+void TestX11Desktop::terminalWindowGetsNoChord()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start(QStringLiteral("XTerm")));
+    QVERIFY(!helper.command("copy-answers should-not-happen", "copy-armed").isEmpty());
+    AccessibilityMonitor reader;
+    QCOMPARE(reader.getCurrentSelectedText(), QString());
+    // A key of ours after the read: everything before it has arrived.
+    key(XK_x, true);
+    key(XK_x, false);
+    QVERIFY(helper.waitForLine("key release x"));
+    for (const QString& line : helper.keyLines()) {
+        QVERIFY2(!line.contains(" c ") && !line.contains("Control"), qPrintable(line));
+    }
+}
+
+void TestX11Desktop::gesturesReachTheHandler_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("auto on select") << int(TriggerMethod::autoSelect);
+    QTest::newRow("Shift+click") << int(TriggerMethod::shiftClick);
+    QTest::newRow("Alt+click") << int(TriggerMethod::optionClick);
+    QTest::newRow("double-tap Alt") << int(TriggerMethod::doubleOption);
+}
+
+void TestX11Desktop::gesturesReachTheHandler()
+{
+    QFETCH(int, method);
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
+
+    AccessibilityMonitor reader;
+    TriggerManager manager(nullptr, &reader, nullptr);
+    manager.setTriggerMethod(TriggerMethod(method));
+    QStringList selections;
+    manager.setActivationHandler([&] { selections.append(reader.getCurrentSelectedText()); });
+    QVERIFY(manager.monitorActive());
+
+    switch (TriggerMethod(method)) {
+    case TriggerMethod::autoSelect:
+        click(150, 150);
+        break;
+    case TriggerMethod::shiftClick:
+        key(XK_Shift_L, true);
+        click(150, 150);
+        key(XK_Shift_L, false);
+        break;
+    case TriggerMethod::optionClick:
+        key(XK_Alt_L, true);
+        click(150, 150);
+        key(XK_Alt_L, false);
+        break;
+    case TriggerMethod::doubleOption:
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        break;
+    }
+    QTRY_COMPARE(selections, QStringList{"serendipity"});
+    manager.unregisterTriggers();
+    QCOMPARE(GlobalInputMonitor::shared().monitorCount(), 0);
+}
+
+void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("copy-answers ephemeral", "copy-armed").isEmpty());
+    AccessibilityMonitor reader;
+    TriggerManager manager(nullptr, &reader, nullptr);
+    manager.setTriggerMethod(TriggerMethod::optionClick);
+    QStringList captured;
+    manager.setActivationHandler([&] { captured.append(manager.consumeOptionPreTriggerTextForFrontmostApp()); });
+
+    key(XK_Alt_L, true); // Alt alone: the selection is captured, by copying
+    QVERIFY(helper.waitForLine("copied"));
+    click(150, 150);
+    key(XK_Alt_L, false);
+    QTRY_COMPARE(captured, QStringList{"ephemeral"});
+
+    const QStringList keys = helper.keyLines();
+    int chord = -1;
+    for (int i = 0; i < keys.size() && chord < 0; ++i) {
+        if (keys.at(i).startsWith("key press c ")) {
+            chord = i;
+        }
+    }
+    QVERIFY2(chord > 0, qPrintable(keys.join('\n')));
+    const uint state = keys.at(chord).section("state=", 1).toUInt(nullptr, 16);
+    QCOMPARE(state & ControlMask, uint(ControlMask));
+    QCOMPARE(state & (Mod1Mask | ShiftMask | Mod4Mask), 0u);
+    // Alt is held again after the chord, as the user still holds it.
+    QVERIFY2(keys.mid(chord).filter("key press Alt_L").size() == 1, qPrintable(keys.join('\n')));
+    manager.unregisterTriggers();
+}
+
+void TestX11Desktop::clicksOnOurOwnWindowsAreNotSeen()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("primary word", "primary-owned").isEmpty());
+    QWidget ours;
+    ours.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    ours.setAttribute(Qt::WA_ShowWithoutActivating);
+    ours.setGeometry(700, 100, 200, 200);
+    ours.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ours));
+
+    AccessibilityMonitor reader;
+    TriggerManager manager(nullptr, &reader, nullptr);
+    manager.setTriggerMethod(TriggerMethod::shiftClick);
+    int calls = 0;
+    manager.setActivationHandler([&] { ++calls; });
+
+    key(XK_Shift_L, true);
+    click(750, 150);
+    click(150, 150);
+    key(XK_Shift_L, false);
+    QTRY_COMPARE(calls, 1);
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+    manager.unregisterTriggers();
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestX11Desktop)
+#include "TestX11Desktop.moc"

@@ -1,0 +1,53 @@
+#include "FakeSimulatedCopy.h"
+
+ClipboardSnapshot FakeSimulatedCopy::saveClipboard()
+{
+    return clipboard;
+}
+
+void FakeSimulatedCopy::clearClipboard()
+{
+    clipboard = {};
+}
+
+std::optional<QString> FakeSimulatedCopy::clipboardText()
+{
+    if (m_readsLeft > 0) {
+        --m_readsLeft;
+        return std::nullopt;
+    }
+    for (const auto& item : std::as_const(clipboard.items)) {
+        if (item.target == "UTF8_STRING") {
+            return QString::fromUtf8(item.data);
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeSimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
+{
+    ++restores;
+    clipboard = snapshot;
+}
+
+bool FakeSimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
+{
+    sentTo.append(target.windowClass);
+    m_readsLeft = readsBeforeTextAppears;
+    if (textToCopy) {
+        setClipboardText(*textToCopy);
+    }
+    return true;
+}
+
+void FakeSimulatedCopy::setClipboardText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    setClipboardItems({{"UTF8_STRING", "UTF8_STRING", 8, utf8, static_cast<unsigned long>(utf8.size())}});
+}
+
+void FakeSimulatedCopy::setClipboardItems(const QList<ClipboardSnapshot::Item>& items)
+{
+    clipboard.hadOwner = true;
+    clipboard.items = items;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/SimulatedCopy.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// A clipboard in memory and a copy command that, when the test says what the
+// application would copy, puts that text on it.
+class FakeSimulatedCopy : public SimulatedCopy
+{
+public:
+    ClipboardSnapshot saveClipboard() override;
+    void clearClipboard() override;
+    std::optional<QString> clipboardText() override;
+    void restoreClipboard(const ClipboardSnapshot& snapshot) override;
+    bool sendCopyCommand(const FrontmostApplication& target) override;
+
+    // What the next copy command puts on the clipboard; no value: nothing.
+    std::optional<QString> textToCopy;
+    // How many clipboard reads see nothing before the copied text shows up.
+    int readsBeforeTextAppears = 0;
+
+    ClipboardSnapshot clipboard; // the current content
+    void setClipboardText(const QString& text);
+    void setClipboardItems(const QList<ClipboardSnapshot::Item>& items);
+
+    QStringList sentTo; // window classes the chord went to
+    int restores = 0;
+
+private:
+    int m_readsLeft = 0;
+};
