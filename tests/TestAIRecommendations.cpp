@@ -2,6 +2,7 @@
 
 #include "services/AIRecommendationCache.h"
 #include "services/AIRecommendationService.h"
+#include "utilities/UnicodeText.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,8 @@ private slots:
 
     void cacheKey_data();
     void cacheKey();
+    void wordsSortByUnicodeScalars_data();
+    void wordsSortByUnicodeScalars();
     void cacheStoresAndLoadsPerHistory();
     void emptyOrBrokenCacheFileCountsAsNone_data();
     void emptyOrBrokenCacheFileCountsAsNone();
@@ -197,6 +200,29 @@ void TestAIRecommendations::cacheKey()
     } else {
         QCOMPARE(computed, key);
     }
+}
+
+void TestAIRecommendations::wordsSortByUnicodeScalars_data()
+{
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("higher");
+    const QString fullwidthA = QString(QChar(0xFF21));
+    const QString grinning = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units
+    QTest::newRow("ascii") << "apple" << "zebra";
+    QTest::newRow("capitals first") << "Zebra" << "apple";
+    QTest::newRow("prefix first") << "app" << "apple";
+    QTest::newRow("latin-1 after ascii") << "zebra" << "éclair";
+    QTest::newRow("above U+FFFF after U+FF21") << fullwidthA << grinning;
+    QTest::newRow("same start, then beyond the basic plane") << "a" + fullwidthA << "a" + grinning;
+}
+
+void TestAIRecommendations::wordsSortByUnicodeScalars()
+{
+    QFETCH(QString, lower);
+    QFETCH(QString, higher);
+    QVERIFY(UnicodeText::scalarLess(lower, higher));
+    QVERIFY(!UnicodeText::scalarLess(higher, lower));
+    QVERIFY(!UnicodeText::scalarLess(lower, lower));
 }
 
 void TestAIRecommendations::cacheStoresAndLoadsPerHistory()

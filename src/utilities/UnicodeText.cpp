@@ -8,9 +8,28 @@ namespace UnicodeText {
 
 bool scalarLess(const QString& a, const QString& b)
 {
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    // UTF-16 order equals scalar order except that surrogates (U+D800-DFFF,
+    // standing for scalars above U+FFFF) sort below U+E000-FFFF; at the first
+    // differing unit, lift surrogates above that range. No copies made.
+    const qsizetype length = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x == y) {
+            continue;
+        }
+        auto rank = [](char16_t u) -> char32_t {
+            if (u >= 0xE000) {
+                return char32_t(u) - 0x800;
+            }
+            if (u >= 0xD800) {
+                return char32_t(u) + 0x2000;
+            }
+            return u;
+        };
+        return rank(x) < rank(y);
+    }
+    return a.size() < b.size();
 }
 
 void sortByScalars(QStringList& list)
