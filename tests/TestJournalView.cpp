@@ -263,7 +263,7 @@ T* TestJournalView::waitForChild(const QString& name)
 void TestJournalView::emptyJournalShowsEmptyState()
 {
     QCOMPARE(m_view->content(), JournalView::Content::emptyState);
-    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->count(), 0);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("0"));
     QVERIFY(!m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
     QVERIFY(m_view->findChild<QAbstractButton*>("export")->isEnabled());
     QVERIFY(!m_view->findChild<QLabel*>("journalTotal")->isVisible());
@@ -279,7 +279,7 @@ void TestJournalView::emptyJournalShowsEmptyState()
 
     addEntries({entry("first", "The first one.")});
     QCOMPARE(m_view->content(), JournalView::Content::table);
-    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->count(), 1);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("1"));
     QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
     QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
     QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
@@ -315,7 +315,7 @@ void TestJournalView::search()
         shown << cell(row, JournalTableModel::WordColumn).data().toString();
     }
     QCOMPARE(shown, listed);
-    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->count(), listed.size());
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QString::number(listed.size()));
     QCOMPARE(m_view->findChild<QAbstractButton*>("playAll")->isEnabled(), !listed.isEmpty());
     QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->isVisible(), !listed.isEmpty());
     QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("3 total words in journal"));

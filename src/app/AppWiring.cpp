@@ -4,7 +4,10 @@
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
+#include "services/Settings.h"
 #include "views/JournalView.h"
+#include "views/MenuBarView.h"
+#include "views/WelcomeFlowView.h"
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -34,6 +37,41 @@ void AppWiring::wireLookup(AppDelegate& delegate)
 
 void AppWiring::wireLookupRoad(AppDelegate&) {}
 
-void AppWiring::wireMenuBarAndWelcome(AppDelegate&) {}
+void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
+{
+    delegate.setMenuBarContentBuilder([](const MenuBarActions& actions) -> QWidget* {
+        return new MenuBarView(actions, JournalStorage::shared(), DictionaryService::shared());
+    });
+
+    delegate.setWelcomeViewBuilder([&delegate](const WelcomeActions& actions) -> QWidget* {
+        WelcomeFlowView::Services services;
+        services.hasAccessibilityPermission = [&delegate] {
+            return !delegate.lookupRoad() || delegate.lookupRoad()->hasAccessibilityPermission();
+        };
+        services.checkAccessibilityPermission = [](bool) {};
+        services.requestPermission = [] {};
+        services.startMonitoring = [&delegate] {
+            if (delegate.lookupRoad()) {
+                delegate.lookupRoad()->startSelectionPoll();
+            }
+        };
+        services.openAccessibilitySettings = [&delegate] {
+            if (delegate.lookupRoad()) {
+                delegate.lookupRoad()->openAccessibilitySettings();
+            }
+        };
+        services.triggerMethods = {
+            {"autoSelect", "Auto on select", "Select text and the definition appears automatically"},
+            {"shiftClick", "Shift + Click", "Select text, then hold Shift and click to look it up"},
+            {"optionClick", "Alt + Click", "Select text, then hold Alt and click to look it up"},
+            {"doubleOption", "Double-tap Alt", "Select text, then quickly press Alt twice to look it up"},
+        };
+        services.triggerMethod = [] { return Settings::shared().stringValue(SettingsKeys::triggerMethod); };
+        services.setTriggerMethod = [](const QString& raw) {
+            Settings::shared().setValue(SettingsKeys::triggerMethod, raw);
+        };
+        return new WelcomeFlowView(actions, services);
+    });
+}
 
 void AppWiring::wireMainWindowTabs(AppDelegate&) {}

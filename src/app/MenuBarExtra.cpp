@@ -2,6 +2,7 @@
 
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
+#include "views/MenuBarAnchor.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -30,26 +31,6 @@ protected:
     }
 };
 
-// Under the icon when the tray reports where it is, else under the pointer;
-// always inside the screen.
-QPoint popupPosition(const QRect& iconGeometry, const QSize& size)
-{
-    const QPoint anchor = iconGeometry.isValid() ? iconGeometry.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
-    QPoint origin(anchor.x() - size.width() / 2,
-                  iconGeometry.isValid() ? iconGeometry.bottom() + 4 : anchor.y() + 4);
-    // A tray at the bottom of the screen: open upwards.
-    if (origin.y() + size.height() > area.bottom()) {
-        origin.setY((iconGeometry.isValid() ? iconGeometry.top() : anchor.y()) - size.height() - 4);
-    }
-    origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-    origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    return origin;
-}
 } // namespace
 
 MenuBarExtra::MenuBarExtra(MenuBarActions actions, std::function<QWidget*(const MenuBarActions&)> contentBuilder,
@@ -114,11 +95,22 @@ void MenuBarExtra::showPopup()
         auto* popup = new MenuBarPopup;
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The window's height follows its content (the recent rows come and go).
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(m_contentBuilder(m_actions));
         popup->adjustSize();
         m_popup = popup;
     }
-    m_popup->move(popupPosition(m_tray ? m_tray->geometry() : QRect(), m_popup->size()));
+    // The icon's geometry as the tray reports it now, when it was activated.
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    const QPoint pointer = QCursor::pos();
+    const bool onIcon = MenuBarAnchor::sourceFor(m_tray != nullptr, icon) == MenuBarAnchor::Source::trayIcon;
+    QScreen* screen = QGuiApplication::screenAt(onIcon ? icon.center() : pointer);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), m_popup->size());
+    m_popup->move(MenuBarAnchor::windowPosition(m_tray != nullptr, icon, pointer, area, m_popup->size()));
     m_popup->show();
     m_popup->raise();
     m_popup->activateWindow();

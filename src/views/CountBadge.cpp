@@ -7,42 +7,47 @@
 
 CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
 {
+    QFont badgeFont = font();
+    badgeFont.setPixelSize(11);
+    badgeFont.setBold(true);
+    setFont(badgeFont);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCount(0);
 }
 
-void CountBadge::setCount(int count)
+void CountBadge::setCount(qlonglong count)
 {
-    if (count == m_count) {
-        return;
-    }
-    m_count = count;
+    m_text = QString::number(count);
+    setAccessibleName(m_text);
     updateGeometry();
     update();
 }
 
-QFont CountBadge::numberFont() const
+void CountBadge::setMinimumSide(int side)
 {
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    return f;
+    m_minimumSide = side;
+    updateGeometry();
+    update();
 }
 
 QSize CountBadge::sizeHint() const
 {
-    const int textWidth = QFontMetrics(numberFont()).horizontalAdvance(QString::number(m_count));
-    return {std::max(24, textWidth + 12), 24};
+    const QFontMetrics metrics(font());
+    return QSize(std::max(m_minimumSide, metrics.horizontalAdvance(m_text)),
+                 std::max(m_minimumSide, metrics.height()));
 }
 
 void CountBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF frame(rect());
+    const qreal side = std::min(frame.width(), frame.height());
+    QRectF circle(0, 0, side, side);
+    circle.moveCenter(frame.center());
     QPainterPath path;
-    path.addRoundedRect(area, area.height() / 2, area.height() / 2);
-    painter.fillPath(path, AppGradients::brand().toQGradient(area));
+    path.addEllipse(circle);
+    painter.fillPath(path, AppGradients::brand().toQGradient(circle));
     painter.setPen(Qt::white);
-    painter.setFont(numberFont());
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(m_count));
+    painter.drawText(frame, Qt::AlignCenter, m_text);
 }

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-// A number in white on a brand-gradient circle that widens for long numbers.
+// The menu-bar window's saved-words count: white bold digits on a circle in
+// the brand gradient. The frame is at least 22 px square and widens for long
+// numbers; the circle stays inscribed in it.
 class CountBadge : public QWidget
 {
     Q_OBJECT
@@ -10,8 +12,10 @@ class CountBadge : public QWidget
 public:
     explicit CountBadge(QWidget* parent = nullptr);
 
-    int count() const { return m_count; }
-    void setCount(int count);
+    void setCount(qlonglong count);
+    // The journal's toolbar draws it a little larger than the menu bar does.
+    void setMinimumSide(int side);
+    QString text() const { return m_text; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -20,6 +24,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont numberFont() const;
-    int m_count = 0;
+    QString m_text;
+    int m_minimumSide = 22;
 };

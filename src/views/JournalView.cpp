@@ -215,6 +215,7 @@ QWidget* JournalView::buildToolbar()
     countRow->setSpacing(5);
     m_countBadge = new CountBadge(bar);
     m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
+    m_countBadge->setMinimumSide(24);
     countRow->addWidget(m_countBadge);
     countRow->addWidget(textLabel(tr("entries"), 12, QFont::Medium, secondary(this), bar));
     row->addLayout(countRow);

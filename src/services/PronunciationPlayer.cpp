@@ -1,0 +1,332 @@
+#include "PronunciationPlayer.h"
+
+#include "platform/AudioPlayer.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/Settings.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QThreadPool>
+
+namespace {
+
+QMutex& checksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+PronunciationPlayer::NetworkChecks& installedChecks()
+{
+    static PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
+    return checks;
+}
+
+PronunciationPlayer::NetworkChecks currentChecks()
+{
+    QMutexLocker lock(&checksMutex());
+    return installedChecks();
+}
+
+QString hostOf(const QUrl& url, const QString& fallback)
+{
+    const QString host = url.host();
+    return host.isEmpty() ? fallback : host;
+}
+
+void postOfflineBanner()
+{
+    QMetaObject::invokeMethod(
+        &OfflineBannerCoordinator::shared(),
+        [] { OfflineBannerCoordinator::shared().show(QString::fromUtf8(PronunciationPlayer::offlineMessage)); },
+        Qt::QueuedConnection);
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+std::vector<QUrl> sourcesFor(const QString& word, const std::optional<QUrl>& audioURL)
+{
+    std::vector<QUrl> sources;
+    // Only web addresses: the HTTP client would also read local and resource files.
+    if (audioURL && isWebAddress(*audioURL))
+        sources.push_back(*audioURL);
+    const QUrl tts = PronunciationPlayer::textToSpeechURL(word);
+    if (isWebAddress(tts))
+        sources.push_back(tts);
+    return sources;
+}
+
+bool playFile(AudioPlayer& player, const QString& path)
+{
+    const AudioPlayer::Outcome outcome = player.play(path);
+    if (!outcome.started) {
+        Log::line(QStringLiteral("PronunciationPlayer: %1 failed: %2").arg(player.name(), outcome.error));
+        return false;
+    }
+    return outcome.success;
+}
+
+// Blocks the calling (background) thread for the request; its own event loop
+// drives the reply, so the main thread is never involved.
+std::optional<QByteArray> download(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(PronunciationPlayer::requestTimeoutMs);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > PronunciationPlayer::maxDownloadBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+
+    bool offline = false;
+    std::optional<QByteArray> data;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
+        Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(reply->errorString()));
+        offline = currentChecks().isNetworkError(reply->error());
+    } else if (status.isValid() && status.toInt() != 200) {
+        const int code = status.toInt();
+        Log::line(QStringLiteral("PronunciationPlayer: HTTP %1").arg(code));
+        offline = code == 403 || code == 502 || code == 503;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        // A 200 whose body broke off (or was too large) is not audio we can trust.
+        Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(reply->errorString()));
+        offline = currentChecks().isNetworkError(reply->error());
+    } else {
+        data = reply->readAll();
+    }
+    delete reply;
+    if (offline)
+        postOfflineBanner();
+    return data;
+}
+
+bool writeCacheFile(const QString& word, const QByteArray& data)
+{
+    QSaveFile file(PronunciationPlayer::cacheFilePath(word));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool downloadAndPlay(AudioPlayer& player, const QUrl& url, const std::optional<QString>& cacheAs)
+{
+    const std::optional<QByteArray> data = download(url);
+    if (!data || data->isEmpty()) {
+        Log::line(QStringLiteral("PronunciationPlayer: No audio data from %1").arg(hostOf(url, QStringLiteral("unknown"))));
+        return false;
+    }
+    if (cacheAs && writeCacheFile(*cacheAs, *data))
+        Log::line(QStringLiteral("PronunciationPlayer: 💾 Cached audio for '%1'").arg(*cacheAs));
+
+    // Each download plays from a file of its own, so two players never share one.
+    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("quillomarch_pronunciation_XXXXXX.mp3")));
+    temp.setAutoRemove(true);
+    if (!temp.open() || temp.write(*data) != data->size() || !temp.flush()) {
+        Log::line(QStringLiteral("PronunciationPlayer: Failed to write temp file: %1").arg(temp.errorString()));
+        temp.remove();
+        return false;
+    }
+    temp.close();
+    const bool played = playFile(player, temp.fileName());
+    if (played)
+        Log::line(QStringLiteral("PronunciationPlayer: ✅ Played audio from %1").arg(hostOf(url, QStringLiteral("unknown"))));
+    else
+        Log::line(QStringLiteral("PronunciationPlayer: %1 exited with non-zero status").arg(player.name()));
+    temp.remove();
+    return played;
+}
+
+bool playFromCache(AudioPlayer& player, const QString& word, bool logHit)
+{
+    const QString path = PronunciationPlayer::cacheFilePath(word);
+    if (!QFile::exists(path))
+        return false;
+    if (logHit)
+        Log::line(QStringLiteral("PronunciationPlayer: ✅ Playing from cache for '%1'").arg(word));
+    return playFile(player, path);
+}
+
+} // namespace
+
+PronunciationPlayer::PronunciationPlayer(QObject* parent)
+    : QObject(parent), m_alive(std::make_shared<std::atomic<bool>>(true))
+{
+    // The banner lives on the main thread; make sure it exists before a
+    // background attempt posts to it.
+    OfflineBannerCoordinator::shared();
+}
+
+PronunciationPlayer::~PronunciationPlayer()
+{
+    m_alive->store(false);
+}
+
+PronunciationPlayer::NetworkChecks PronunciationPlayer::defaultNetworkChecks()
+{
+    NetworkChecks checks;
+    checks.isOffline = [] { return false; };
+    checks.isNetworkError = [](QNetworkReply::NetworkError error) {
+        switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return checks;
+}
+
+void PronunciationPlayer::setNetworkChecks(NetworkChecks checks)
+{
+    QMutexLocker lock(&checksMutex());
+    installedChecks() = std::move(checks);
+}
+
+QString PronunciationPlayer::cacheDirectory()
+{
+    static const QString dir = QDir(AppPaths::cachesDir()).filePath(QStringLiteral("audio"));
+    // Made on every use, not only the first: a cleared cache folder comes back.
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString PronunciationPlayer::cacheFileName(const QString& word)
+{
+    const QString lower = word.toLower();
+    bool ascii = true;
+    for (QChar c : lower)
+        ascii = ascii && c.unicode() < 0x80;
+
+    QString name;
+    name.reserve(lower.size() + 4);
+    for (int i = 0; i < lower.size(); ++i) {
+        const QChar c = lower.at(i);
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
+            name += c;
+        } else if (ascii || u < 0x80) {
+            name += QLatin1Char('_');
+        } else {
+            // One whole code point (a surrogate pair stays together).
+            const int length = (c.isHighSurrogate() && i + 1 < lower.size()) ? 2 : 1;
+            name += QString::fromLatin1(lower.mid(i, length).toUtf8().toPercentEncoding());
+            i += length - 1;
+        }
+    }
+    // File names stop at 255 bytes; a long phrase in another script would pass that.
+    if (name.size() > 200) {
+        const QByteArray digest = QCryptographicHash::hash(lower.toUtf8(), QCryptographicHash::Sha256).toHex();
+        name = name.left(120) + QLatin1Char('-') + QString::fromLatin1(digest);
+    }
+    return name + QStringLiteral(".mp3");
+}
+
+QString PronunciationPlayer::cacheFilePath(const QString& word)
+{
+    return QDir(cacheDirectory()).filePath(cacheFileName(word));
+}
+
+QUrl PronunciationPlayer::textToSpeechURL(const QString& word)
+{
+    const QUrl base = Settings::shared().baseUrl(SettingsKeys::ttsBaseURL);
+    const QByteArray address = base.toEncoded() + "/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q="
+                               + QUrl::toPercentEncoding(word);
+    return QUrl::fromEncoded(address, QUrl::StrictMode);
+}
+
+void PronunciationPlayer::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit isPlayingChanged(playing);
+}
+
+void PronunciationPlayer::pronounce(const QString& word, const std::optional<QUrl>& audioURL)
+{
+    if (m_isPlaying) {
+        Log::line(QStringLiteral("PronunciationPlayer: Already playing, ignoring"));
+        return;
+    }
+    setPlaying(true);
+    const std::vector<QUrl> sources = sourcesFor(word, audioURL);
+    std::shared_ptr<AudioPlayer> player = AudioPlayer::fromSettings();
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    QPointer<PronunciationPlayer> self(this);
+
+    QThreadPool::globalInstance()->start([word, sources, player, alive, self] {
+        if (!alive->load())
+            return;
+        bool heard = playFromCache(*player, word, true);
+        for (size_t i = 0; !heard && i < sources.size(); ++i) {
+            Log::line(QStringLiteral("PronunciationPlayer: Trying audio from %1")
+                          .arg(hostOf(sources[i], sources[i].toString())));
+            heard = downloadAndPlay(*player, sources[i], word);
+        }
+        if (!heard) {
+            Log::line(QStringLiteral("PronunciationPlayer: ❌ All audio sources failed for '%1'").arg(word));
+            if (currentChecks().isOffline())
+                postOfflineBanner();
+        }
+        // The pointer is read only on the main thread, where the player is deleted.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->setPlaying(false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool PronunciationPlayer::playWordSync(const QString& word, const std::optional<QUrl>& audioURL)
+{
+    const std::unique_ptr<AudioPlayer> player = AudioPlayer::fromSettings();
+    if (playFromCache(*player, word, false))
+        return true;
+    for (const QUrl& source : sourcesFor(word, audioURL)) {
+        if (downloadAndPlay(*player, source, word))
+            return true;
+    }
+    if (currentChecks().isOffline())
+        postOfflineBanner();
+    return false;
+}
+
+void PronunciationPlayer::stop()
+{
+    setPlaying(false);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Speaks one English word: from the audio cache when the word has a file there,
+// else from the dictionary's audio address, else from the text-to-speech
+// service; the first download that plays is kept in the cache. Every view that
+// offers pronunciation owns one player for its lifetime.
+class PronunciationPlayer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+
+public:
+    static constexpr int requestTimeoutMs = 2'000;
+    // A pronunciation is a few kilobytes; anything this large is not one.
+    static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
+
+    explicit PronunciationPlayer(QObject* parent = nullptr);
+    ~PronunciationPlayer() override;
+
+    bool isPlaying() const { return m_isPlaying; }
+
+    // Main thread; returns at once and plays in the background. Ignored while
+    // an earlier call is still playing.
+    void pronounce(const QString& word, const std::optional<QUrl>& audioURL = std::nullopt);
+    // Background threads only: blocks until the word was heard (true) or every
+    // source failed. Not held back by isPlaying.
+    bool playWordSync(const QString& word, const std::optional<QUrl>& audioURL = std::nullopt);
+    // Main thread: clears isPlaying at once; a playback already running ends by itself.
+    void stop();
+
+    // "<caches>/audio", created on first use.
+    static QString cacheDirectory();
+    // The word's cache file name: lower-cased, every character outside a-z and
+    // 0-9 as "_", so Hello and hello share a file. Words with letters outside
+    // ASCII keep those letters percent-encoded instead, so "café" and "cafè"
+    // never share (and never meet an ASCII word, which has no "%").
+    static QString cacheFileName(const QString& word);
+    static QString cacheFilePath(const QString& word);
+    // "<ttsBaseURL>/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=<word>", the
+    // word wholly percent-encoded so "&" or "+" in it cannot cut or extend the query.
+    static QUrl textToSpeechURL(const QString& word);
+
+    // How the player tells that the machine is offline. The defaults come from
+    // the network monitor; tests replace them.
+    struct NetworkChecks
+    {
+        std::function<bool()> isOffline;
+        std::function<bool(QNetworkReply::NetworkError)> isNetworkError;
+    };
+    static void setNetworkChecks(NetworkChecks checks);
+    static NetworkChecks defaultNetworkChecks();
+
+    static constexpr const char* offlineMessage = "No internet — pronunciation may not work.";
+
+signals:
+    void isPlayingChanged(bool playing);
+
+private:
+    void setPlaying(bool playing);
+
+    bool m_isPlaying = false;
+    std::shared_ptr<std::atomic<bool>> m_alive;
+};

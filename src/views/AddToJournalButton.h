@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/JournalAddResult.h"
+
+#include <QToolButton>
+
+#include <optional>
+
+// The round "+" button that saves one definition or insight. It shows what
+// the journal said: a green check only for a stored entry, a grey check for
+// one that was already there, an orange warning (and stays clickable) when
+// saving failed.
+class AddToJournalButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    enum class Style {
+        card,      // grows and takes the full accent under the pointer, tooltips, hand cursor
+        inlineView // always the same size, no hover effect, no tooltip until something happened
+    };
+
+    AddToJournalButton(Style style, const QString& idleToolTip, QWidget* parent = nullptr);
+
+    void setOutcome(std::optional<JournalAddResult> outcome);
+    std::optional<JournalAddResult> outcome() const { return m_outcome; }
+    bool isHovered() const { return m_hovered; }
+    int symbolSize() const;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    Style m_style;
+    QString m_idleToolTip;
+    std::optional<JournalAddResult> m_outcome;
+    bool m_hovered = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/DictionaryResult.h"
+#include "models/JournalAddResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// Pieces both definition views (the floating card and the inline view) share.
+
+// What the views hand their host when a button asks to save something. The
+// host stores synchronously and says what became of it, so a button shows
+// "added" only for an entry that landed. Missing values arrive as empty text.
+using AddToJournalCallback =
+    std::function<JournalAddResult(const QString& definition, const QString& partOfSpeech, const QString& example)>;
+using AddWithSourceCallback = std::function<JournalAddResult(const QString& sourceLabel, const QString& definition,
+                                                             const QString& partOfSpeech, const QString& example)>;
+using AddAIInsightCallback = std::function<JournalAddResult(const QString& explanation, const QString& partOfSpeech,
+                                                            const QString& example, const QString& notes)>;
+
+namespace DefinitionSourceTags {
+// The source tags hosts store with an entry added from a view.
+inline constexpr const char* dictionary = "NOAD";
+inline constexpr const char* ai = "AI";
+inline constexpr const char* wiktionary = "Wiktionary";
+inline constexpr const char* freeDictionary = "Free Dictionary API";
+} // namespace DefinitionSourceTags
+
+// The readable name of a result's source (its first source URL); case-sensitive rules.
+QString dictionarySourceLabel(const QString& source);
+
+// "Synonyms: a, b. Antonyms: c": the notes of a journal entry made from an AI insight.
+QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& antonyms);
+
+// The first phonetics entry whose audio is a usable web address (http or
+// https only: the HTTP client would also read local files).
+std::optional<QUrl> audioURL(const std::optional<DictionaryResult>& result);
+
+// The result's phonetic, else the first phonetics entry's text (later entries are not consulted).
+std::optional<QString> pronunciationText(const std::optional<DictionaryResult>& result);
+
+// An example as shown: double quotes stripped from both ends only.
+QString exampleForDisplay(const QString& example);
+
+// "noun:0", or "wiktionary:noun:0" with a section prefix.
+QString definitionRowKey(const QString& sectionKey, const QString& partOfSpeech, int index);
+
+// The first two definition texts across meanings, joined with one blank.
+QString definitionsContext(const DictionaryResult& result);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "utilities/AppGradients.h"
+
+#include <QFont>
+#include <QWidget>
+
+// One line of text filled with a brand gradient (headings, small labels).
+// The text is drawn as glyph outlines, so data shown here is never markup.
+class GradientLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    GradientLabel(const QString& text, const QFont& font, const BrandGradient& gradient, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    const BrandGradient& m_gradient;
+};

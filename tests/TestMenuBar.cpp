@@ -1,0 +1,514 @@
+#include "TestEnvironment.h"
+
+#include "services/DictionaryCacheFiles.h"
+#include "services/DictionaryService.h"
+#include "services/JournalStorage.h"
+#include "services/Settings.h"
+#include "views/CountBadge.h"
+#include "views/HoverButton.h"
+#include "views/KeyboardShortcutHandler.h"
+#include "views/KeyboardShortcutView.h"
+#include "views/MenuBarAnchor.h"
+#include "views/MenuBarView.h"
+#include "views/Symbols.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+// The menu-bar window's content on a real journal store and a real dictionary
+// service, both on temporary folders; the recent lookups come from the
+// service's cache files, as after a restart.
+class TestMenuBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void actions_data();
+    void actions();
+    void blankSubmitKeepsTextAndClearButton();
+    void clearButtonEmptiesTheFieldOnly();
+    void removeAsksTheServiceAndKeepsTheWindowOpen();
+    void recentSectionFollowsTheList();
+    void appearingRefreshesFromTheCache();
+
+    void shortcuts_data();
+    void shortcuts();
+    void shortcutsLiveOnlyWhileShown();
+    void newActionsTakeEffectWithoutReinstalling();
+
+    void badgeFollowsTheJournal();
+    void hoverTintsTheRowButNotItsOwnColouredParts();
+    void fieldTakesFocusAfterAppearing();
+
+    void anchor_data();
+    void anchor();
+
+    void screenshot();
+
+private:
+    // Recent lookups as cache files, the first one newest, and a service that reads them.
+    void startDictionary(const QStringList& recent);
+    void makeView(const QStringList& recent = {});
+    QStringList shownRecentWords() const;
+    QString clickRow(const QString& objectName);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<JournalStorage> m_journal;
+    std::unique_ptr<DictionaryService> m_dictionary;
+    QStringList m_calls;
+    std::unique_ptr<QWidget> m_host;
+    MenuBarView* m_view = nullptr;
+};
+
+void TestMenuBar::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_journal = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_journal->hasLoaded());
+    Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
+    m_calls.clear();
+}
+
+void TestMenuBar::cleanup()
+{
+    m_host.reset();
+    m_view = nullptr;
+    m_dictionary.reset();
+    m_journal.reset();
+    m_dir.reset();
+}
+
+void TestMenuBar::startDictionary(const QStringList& recent)
+{
+    const QString cacheDir = m_dir->filePath("dictionary");
+    QDir().mkpath(cacheDir);
+    DictionaryCacheFiles files(cacheDir);
+    const QDateTime newest = QDateTime::currentDateTime().addSecs(-10);
+    for (int i = 0; i < recent.size(); ++i) {
+        DictionaryResult result;
+        result.word = recent[i];
+        files.save(recent[i], result, true);
+        QFile file(files.fileFor(recent[i]));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(newest.addSecs(-60 * i), QFileDevice::FileModificationTime));
+    }
+    DictionaryService::Dependencies dependencies;
+    dependencies.cacheDir = cacheDir;
+    dependencies.localDictionaryPath = m_dir->filePath("no-dictionary.json");
+    m_dictionary = std::make_unique<DictionaryService>(dependencies);
+    m_dictionary->waitForStartupLoad();
+    QTRY_COMPARE(m_dictionary->recentLookups(), recent);
+}
+
+void TestMenuBar::makeView(const QStringList& recent)
+{
+    startDictionary(recent);
+    MenuBarActions actions{
+        [this] { m_calls << "journal"; },
+        [this] { m_calls << "mainWindow"; },
+        [this] { m_calls << "preferences"; },
+        [this](const QString& text) { m_calls << "lookup:" + text; },
+        [this] { m_calls << "quit"; },
+    };
+    m_host = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(m_host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // as the popup host sizes itself
+    m_view = new MenuBarView(actions, *m_journal, *m_dictionary, m_host.get());
+    m_view->dismiss = [this] { m_calls << "dismiss"; };
+    layout->addWidget(m_view);
+    m_host->show();
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    // The refresh on appearing publishes the same list once more.
+    QTRY_COMPARE(shownRecentWords(), recent);
+}
+
+QStringList TestMenuBar::shownRecentWords() const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList words;
+    for (QWidget* row : m_view->findChildren<QWidget*>("recentRow")) {
+        if (row->isVisibleTo(m_view)) {
+            words << row->property("word").toString();
+        }
+    }
+    return words;
+}
+
+QString TestMenuBar::clickRow(const QString& objectName)
+{
+    auto* button = m_view->findChild<QAbstractButton*>(objectName);
+    if (!button) {
+        return QStringLiteral("no row %1").arg(objectName);
+    }
+    button->click();
+    return QString();
+}
+
+void TestMenuBar::actions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("fieldAfter");
+
+    QTest::newRow("submit trims spaces and newline") << "  serene  \n" << "return"
+                                                     << QStringList{"dismiss", "lookup:serene"} << "";
+    QTest::newRow("submit keeps inner spaces") << " ice cream " << "return"
+                                               << QStringList{"dismiss", "lookup:ice cream"} << "";
+    QTest::newRow("blank submit does nothing") << "   " << "return" << QStringList{} << "   ";
+    QTest::newRow("empty submit does nothing") << "" << "return" << QStringList{} << "";
+    QTest::newRow("recent row looks up as listed") << "" << "recentLookupButton"
+                                                   << QStringList{"dismiss", "lookup:Ephemeral"} << "";
+    QTest::newRow("open journal dismisses first") << "x" << "openJournalRow" << QStringList{"dismiss", "journal"}
+                                                  << "x";
+    QTest::newRow("preferences dismiss first") << "" << "preferencesRow" << QStringList{"dismiss", "preferences"}
+                                               << "";
+    QTest::newRow("quit does not dismiss") << "" << "quitRow" << QStringList{"quit"} << "";
+}
+
+void TestMenuBar::actions()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, trigger);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, fieldAfter);
+
+    makeView({"Ephemeral"});
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    QVERIFY(field);
+    field->setText(typed);
+    if (trigger == "return") {
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        const QString problem = clickRow(trigger);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    QCOMPARE(m_calls, calls);
+    QCOMPARE(field->text(), fieldAfter);
+}
+
+void TestMenuBar::blankSubmitKeepsTextAndClearButton()
+{
+    makeView();
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    auto* clear = m_view->findChild<QToolButton*>("clearLookupButton");
+    QVERIFY(!clear->isVisible());
+    QTest::keyClicks(field, "   ");
+    QVERIFY(clear->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QString("   "));
+    QVERIFY(clear->isVisible());
+    QVERIFY(m_calls.isEmpty());
+}
+
+void TestMenuBar::clearButtonEmptiesTheFieldOnly()
+{
+    makeView();
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    auto* clear = m_view->findChild<QToolButton*>("clearLookupButton");
+    QCOMPARE(clear->property(Symbols::propertyName).toString(), QString("xmark.circle.fill"));
+    field->setText("serendipity");
+    clear->click();
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!clear->isVisible());
+    QVERIFY(m_calls.isEmpty()); // neither dismissed nor looked up
+}
+
+void TestMenuBar::removeAsksTheServiceAndKeepsTheWindowOpen()
+{
+    makeView({"alpha", "beta", "Gamma", "delta", "epsilon"});
+    const auto removes = m_view->findChildren<QToolButton*>("removeRecentButton");
+    QCOMPARE(removes.size(), 5);
+    QCOMPARE(removes[2]->toolTip(), QString("Remove from recent"));
+    removes[2]->click();
+    QVERIFY(m_calls.isEmpty()); // no dismiss: the window stays open
+    QTRY_COMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
+    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"gamma"});
+
+    // Hidden for good: the next appearance's refresh from the cache files keeps it out.
+    m_host->hide();
+    m_host->show();
+    QTest::qWait(50);
+    QCOMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
+}
+
+void TestMenuBar::recentSectionFollowsTheList()
+{
+    makeView({"one"});
+    auto* section = m_view->findChild<QWidget*>("recentSection");
+    QVERIFY(section->isVisibleTo(m_view));
+    const int heightWith = m_view->sizeHint().height();
+
+    // Removing the last row takes the whole section, divider included.
+    m_view->findChild<QToolButton*>("removeRecentButton")->click();
+    QTRY_VERIFY(!section->isVisibleTo(m_view));
+    QVERIFY(m_view->sizeHint().height() < heightWith);
+}
+
+void TestMenuBar::appearingRefreshesFromTheCache()
+{
+    makeView({"older"});
+    m_host->hide();
+    DictionaryResult result;
+    result.word = "newer";
+    DictionaryCacheFiles(m_dictionary->persistentCacheDir()).save("newer", result, true);
+    QTest::qWait(20);
+    QCOMPARE(shownRecentWords(), QStringList{"older"});
+    m_host->show();
+    QTRY_COMPARE(shownRecentWords(), (QStringList{"newer", "older"}));
+}
+
+void TestMenuBar::shortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("swallowed");
+
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+J opens the journal") << int(Qt::Key_J) << ctrl << QStringList{"dismiss", "journal"} << true;
+    QTest::newRow("Ctrl+, opens preferences") << int(Qt::Key_Comma) << ctrl
+                                              << QStringList{"dismiss", "preferences"} << true;
+    QTest::newRow("Ctrl+Q quits") << int(Qt::Key_Q) << ctrl << QStringList{"quit"} << true;
+    QTest::newRow("Ctrl+Shift+J still fires") << int(Qt::Key_J) << (ctrl | int(Qt::ShiftModifier))
+                                              << QStringList{"dismiss", "journal"} << true;
+    QTest::newRow("Ctrl+Alt+Q still fires") << int(Qt::Key_Q) << (ctrl | int(Qt::AltModifier))
+                                            << QStringList{"quit"} << true;
+    QTest::newRow("Ctrl+K passes") << int(Qt::Key_K) << ctrl << QStringList{} << false;
+    QTest::newRow("plain j passes") << int(Qt::Key_J) << int(Qt::NoModifier) << QStringList{} << false;
+    QTest::newRow("Alt+Q passes") << int(Qt::Key_Q) << int(Qt::AltModifier) << QStringList{} << false;
+}
+
+void TestMenuBar::shortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, swallowed);
+
+    makeView();
+    // An application-wide Ctrl+Q, as a main window's Quit action would be.
+    int appQuitTriggered = 0;
+    auto* appQuit = new QAction("Quit", m_host.get());
+    appQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    appQuit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(appQuit, &QAction::triggered, this, [&appQuitTriggered] { ++appQuitTriggered; });
+    m_host->addAction(appQuit);
+
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(m_calls, calls);
+    QCOMPARE(appQuitTriggered, 0);
+    if (swallowed) {
+        QCOMPARE(field->text(), QString()); // the field never saw the key
+    } else if (modifiers == Qt::NoModifier) {
+        QCOMPARE(field->text(), QString("j"));
+    }
+}
+
+void TestMenuBar::shortcutsLiveOnlyWhileShown()
+{
+    makeView();
+    auto* watch = m_view->findChild<KeyboardShortcutView*>();
+    QVERIFY(watch);
+    QVERIFY(watch->isMonitoring());
+    QCOMPARE(watch->monitorInstallCount(), 1);
+
+    // Another window of the app, with its own Ctrl+Q action: while the
+    // menu-bar window is shown, the keys belong to it...
+    QWidget other;
+    auto* otherField = new QLineEdit(&other);
+    int appQuitTriggered = 0;
+    auto* appQuit = new QAction("Quit", &other);
+    appQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    appQuit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(appQuit, &QAction::triggered, this, [&appQuitTriggered] { ++appQuitTriggered; });
+    other.addAction(appQuit);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    otherField->setFocus();
+    QTest::keyClick(otherField, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_calls, QStringList{"quit"});
+    QCOMPARE(appQuitTriggered, 0);
+
+    // ...and once it is hidden, they are the app's again.
+    m_host->hide();
+    QVERIFY(!watch->isMonitoring());
+    m_calls.clear();
+    QTest::keyClick(otherField, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(otherField, Qt::Key_J, Qt::ControlModifier);
+    QVERIFY(m_calls.isEmpty());
+    QCOMPARE(appQuitTriggered, 1);
+
+    m_host->show();
+    QVERIFY(watch->isMonitoring());
+    QCOMPARE(watch->monitorInstallCount(), 2);
+}
+
+void TestMenuBar::newActionsTakeEffectWithoutReinstalling()
+{
+    QWidget host;
+    QStringList calls;
+    KeyboardShortcutView* view =
+        KeyboardShortcutHandler{[&] { calls << "j1"; }, [&] { calls << ",1"; }, [&] { calls << "q1"; }}.makeView(&host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::keyClick(&host, Qt::Key_J, Qt::ControlModifier);
+    KeyboardShortcutHandler{[&] { calls << "j2"; }, [&] { calls << ",2"; }, {}}.updateView(view);
+    QTest::keyClick(&host, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(&host, Qt::Key_Q, Qt::ControlModifier); // no action now: still swallowed, nothing runs
+    QCOMPARE(calls, (QStringList{"j1", "j2"}));
+    QCOMPARE(view->monitorInstallCount(), 1);
+
+    QLabel notAView;
+    KeyboardShortcutHandler{}.updateView(&notAView); // any other widget is left alone
+}
+
+void TestMenuBar::badgeFollowsTheJournal()
+{
+    makeView();
+    auto* badge = m_view->findChild<CountBadge*>("countBadge");
+    QCOMPARE(badge->text(), QString("0"));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->sizeHint(), QSize(22, 22));
+
+    QCOMPARE(m_journal->addEntry(WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD"))),
+             JournalAddResult::stored);
+    QCOMPARE(badge->text(), QString("1"));
+    m_journal->addEntry(WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
+    QCOMPARE(badge->text(), QString("2"));
+    m_journal->deleteEntry(m_journal->entries().first().id);
+    QCOMPARE(badge->text(), QString("1"));
+
+    badge->setCount(1234567);
+    QVERIFY2(badge->sizeHint().width() > 22, "a long count widens the badge");
+    QCOMPARE(badge->sizeHint().height(), 22);
+}
+
+void TestMenuBar::hoverTintsTheRowButNotItsOwnColouredParts()
+{
+    makeView({"serene"});
+    auto* row = m_view->findChild<HoverButton*>("recentLookupButton");
+    auto* word = row->findChild<QLabel*>("recentWord");
+    QLabel* clock = nullptr;
+    for (auto* label : row->findChildren<QLabel*>()) {
+        if (label->property(Symbols::propertyName).toString() == "clock.arrow.circlepath") {
+            clock = label;
+        }
+    }
+    QVERIFY(clock);
+    const QImage clockBefore = clock->pixmap().toImage();
+    const auto drawnColour = [](QLabel* label) { return label->palette().color(label->foregroundRole()); };
+    QVERIFY(drawnColour(word) != QColor(Qt::white));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    QVERIFY(row->isHovered());
+    QTRY_COMPARE(row->hoverProgress(), 1.0);
+    QCOMPARE(drawnColour(word), QColor(Qt::white));
+    QCOMPARE(clock->pixmap().toImage(), clockBefore);
+    QCOMPARE(row->bandRect(), QRectF(row->rect()).adjusted(4, 0, -4, 0));
+
+    // The remove button is beside the row, not in it: hovering it leaves the row alone.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    QTRY_COMPARE(row->hoverProgress(), 0.0);
+    auto* remove = m_view->findChild<QToolButton*>("removeRecentButton");
+    QApplication::sendEvent(remove, &enter);
+    QVERIFY(!row->isHovered());
+}
+
+void TestMenuBar::fieldTakesFocusAfterAppearing()
+{
+    startDictionary({});
+    // A field ahead of the view in the window would take the first focus; the
+    // view's delayed request moves it to the search field.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(other);
+    auto* view = new MenuBarView({}, *m_journal, *m_dictionary, &window);
+    layout->addWidget(view);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* field = view->findChild<QLineEdit*>("lookupField");
+    QTRY_VERIFY(field->hasFocus());
+}
+
+void TestMenuBar::anchor_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QRect>("icon");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect topPanelScreen(0, 28, 1920, 1052); // a 28 px panel at the top
+    const QRect bottomPanelScreen(0, 0, 1920, 1040); // a 40 px panel at the bottom
+    // A window of 260 x 300; QRect's centre of a 24 px icon at 1500 is 1511.
+    QTest::newRow("under an icon on a top panel") << true << QRect(1500, 2, 24, 24) << QPoint() << topPanelScreen
+                                                  << QPoint(1511 - 130, 26 + 4);
+    QTest::newRow("kept on screen at the right edge") << true << QRect(1890, 2, 24, 24) << QPoint() << topPanelScreen
+                                                      << QPoint(1920 - 260, 30);
+    QTest::newRow("kept on screen at the left edge") << true << QRect(4, 2, 24, 24) << QPoint() << topPanelScreen
+                                                     << QPoint(0, 30);
+    QTest::newRow("over an icon on a bottom panel") << true << QRect(1700, 1048, 24, 24) << QPoint()
+                                                    << bottomPanelScreen << QPoint(1711 - 130, 1040 - 300);
+    QTest::newRow("no icon geometry: under the pointer") << true << QRect() << QPoint(800, 400) << topPanelScreen
+                                                         << QPoint(800 - 130, 400 + 1 + 4);
+    QTest::newRow("pointer on the panel: kept below it") << true << QRect() << QPoint(800, 10) << topPanelScreen
+                                                         << QPoint(800 - 130, 28);
+    QTest::newRow("pointer low on the screen: above it") << true << QRect(0, 0, 0, 0) << QPoint(800, 900)
+                                                         << topPanelScreen << QPoint(800 - 130, 900 - 4 - 300);
+    QTest::newRow("no tray: top-right corner") << false << QRect(1500, 2, 24, 24) << QPoint(800, 10)
+                                               << topPanelScreen << QPoint(1920 - 260 - 4, 28 + 4);
+    QTest::newRow("second screen to the right") << true << QRect(3000, 0, 22, 22) << QPoint()
+                                                 << QRect(1920, 24, 1280, 1000) << QPoint(3010 - 130, 26);
+}
+
+void TestMenuBar::anchor()
+{
+    QFETCH(bool, tray);
+    QFETCH(QRect, icon);
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    const QPoint at = MenuBarAnchor::windowPosition(tray, icon, pointer, screen, QSize(260, 300));
+    QCOMPARE(at, expected);
+    QVERIFY(screen.contains(QRect(at, QSize(260, 300))));
+}
+
+void TestMenuBar::screenshot()
+{
+    makeView({"serene", "ephemeral", "ice cream"});
+    m_journal->addEntry(WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
+    m_journal->addEntry(WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD")));
+    auto* row = m_view->findChild<HoverButton*>("openJournalRow");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    QTRY_COMPARE(row->hoverProgress(), 1.0);
+    QCOMPARE(m_view->width(), 260);
+    const QImage image = m_view->grab().toImage();
+    QVERIFY(image.save(TestEnvironment::artifactsDir() + "/menubar-window.png"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestMenuBar)
+#include "TestMenuBar.moc"

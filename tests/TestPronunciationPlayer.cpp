@@ -1,0 +1,348 @@
+#include "FakeAudioPlayer.h"
+#include "LogCapture.h"
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "platform/linux/CommandAudioPlayer.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/PronunciationPlayer.h"
+#include "services/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+Q_DECLARE_METATYPE(LoopbackHttpServer::Reply)
+
+// The player against a real HTTP server on 127.0.0.1 and a fake player
+// script that records what it was asked to play.
+class TestPronunciationPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cacheFileNames_data();
+    void cacheFileNames();
+    void textToSpeechQueryIsEscaped_data();
+    void textToSpeechQueryIsEscaped();
+
+    void playsDictionaryAudioOnceThenFromCache();
+    void fallsBackToTextToSpeech_data();
+    void fallsBackToTextToSpeech();
+    void offlineAnswersRaiseTheBanner_data();
+    void offlineAnswersRaiseTheBanner();
+    void cachedWordPlaysWithoutNetwork();
+    void secondCallWhilePlayingIsIgnored();
+    void stopClearsPlayingAtOnce();
+    void playWordSyncReportsWhetherHeard();
+
+    void commandPlayerHasATimeLimit();
+    void commandPlayerThatCannotStart();
+
+private:
+    void pronounceAndWait(PronunciationPlayer& player, const QString& word, const std::optional<QUrl>& url);
+    std::optional<LoopbackHttpServer> m_server;
+    std::atomic<bool> m_offline{false};
+};
+
+void TestPronunciationPlayer::init()
+{
+    m_server.emplace();
+    Settings::shared().setValue(SettingsKeys::ttsBaseURL, m_server->baseUrl().toString());
+    QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
+    OfflineBannerCoordinator::shared().dismiss();
+    OfflineBannerCoordinator::shared().reset();
+    m_offline = false;
+    PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
+    checks.isOffline = [this] { return m_offline.load(); };
+    PronunciationPlayer::setNetworkChecks(checks);
+}
+
+void TestPronunciationPlayer::cleanup()
+{
+    PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
+    m_server.reset();
+}
+
+void TestPronunciationPlayer::pronounceAndWait(PronunciationPlayer& player, const QString& word,
+                                               const std::optional<QUrl>& url)
+{
+    player.pronounce(word, url);
+    QVERIFY(player.isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 15000);
+}
+
+void TestPronunciationPlayer::cacheFileNames_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("lower case") << "hello" << "hello.mp3";
+    QTest::newRow("capitals share the file") << "Hello" << "hello.mp3";
+    QTest::newRow("blank") << "ice cream" << "ice_cream.mp3";
+    QTest::newRow("apostrophe") << "don't" << "don_t.mp3";
+    QTest::newRow("digits") << "24/7" << "24_7.mp3";
+    QTest::newRow("accented letter kept apart") << "café" << "caf%C3%A9.mp3";
+    QTest::newRow("other accent, other file") << "cafè" << "caf%C3%A8.mp3";
+    QTest::newRow("accented capitals share") << "CAFÉ" << "caf%C3%A9.mp3";
+    QTest::newRow("punctuation beside an accent") << "naïve!" << "na%C3%AFve_.mp3";
+    QTest::newRow("outside the basic plane") << "a😀" << "a%F0%9F%98%80.mp3";
+}
+
+void TestPronunciationPlayer::cacheFileNames()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, fileName);
+    QCOMPARE(PronunciationPlayer::cacheFileName(word), fileName);
+    QCOMPARE(QFileInfo(PronunciationPlayer::cacheFilePath(word)).dir().dirName(), QStringLiteral("audio"));
+}
+
+void TestPronunciationPlayer::textToSpeechQueryIsEscaped_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("plain") << "hello" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=hello");
+    QTest::newRow("ampersand") << "R&B" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=R%26B");
+    QTest::newRow("plus") << "C++" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=C%2B%2B");
+    QTest::newRow("blank") << "ice cream" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=ice%20cream");
+    QTest::newRow("smuggled parameter") << "x&tl=fr" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=x%26tl%3Dfr");
+    QTest::newRow("accent") << "café" << QByteArray("/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=caf%C3%A9");
+}
+
+void TestPronunciationPlayer::textToSpeechQueryIsEscaped()
+{
+    QFETCH(QString, word);
+    QFETCH(QByteArray, target);
+    FakeAudioPlayer fake;
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("mp3"));
+    PronunciationPlayer player;
+    pronounceAndWait(player, word, std::nullopt);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(m_server->requests().first().target, target);
+    QCOMPARE(fake.playCount(), 1);
+}
+
+void TestPronunciationPlayer::playsDictionaryAudioOnceThenFromCache()
+{
+    FakeAudioPlayer fake;
+    LogCapture log;
+    m_server->route("/media/hello-us.mp3", LoopbackHttpServer::Reply::text("ID3 hello audio"));
+    const QUrl audio = m_server->baseUrl().resolved(QUrl("/media/hello-us.mp3"));
+    PronunciationPlayer player;
+    QSignalSpy playing(&player, &PronunciationPlayer::isPlayingChanged);
+
+    pronounceAndWait(player, "Hello", audio);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 hello audio"});
+    // Played from a file of its own in the temporary folder, gone afterwards.
+    const QString played = fake.playedPaths().first();
+    QVERIFY(played.startsWith(QDir::tempPath()));
+    QVERIFY(played.endsWith(".mp3"));
+    QVERIFY(!QFile::exists(played));
+    QVERIFY(QFile::exists(PronunciationPlayer::cacheFilePath("hello")));
+    QCOMPARE(log.linesStartingWith("PronunciationPlayer: "),
+             (QStringList{"PronunciationPlayer: Trying audio from 127.0.0.1",
+                          "PronunciationPlayer: 💾 Cached audio for 'Hello'",
+                          "PronunciationPlayer: ✅ Played audio from 127.0.0.1"}));
+    QCOMPARE(playing.count(), 2);
+
+    log.clear();
+    pronounceAndWait(player, "hello", audio);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(fake.playedPaths().last(), PronunciationPlayer::cacheFilePath("hello"));
+    QCOMPARE(fake.playedContents().last(), QByteArray("ID3 hello audio"));
+    QCOMPARE(log.linesStartingWith("PronunciationPlayer: "),
+             QStringList{"PronunciationPlayer: ✅ Playing from cache for 'hello'"});
+}
+
+void TestPronunciationPlayer::fallsBackToTextToSpeech_data()
+{
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<LoopbackHttpServer::Reply>("audioReply");
+    QTest::addColumn<QString>("failureLine");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("not found") << "/media/x.mp3" << LoopbackHttpServer::Reply::text("nope", 404)
+                               << "PronunciationPlayer: HTTP 404" << 2;
+    QTest::newRow("empty body") << "/media/x.mp3" << LoopbackHttpServer::Reply::text("")
+                                << "PronunciationPlayer: No audio data from 127.0.0.1" << 2;
+    // Only web addresses are fetched: a file address in a reply is skipped unasked.
+    QTest::newRow("file address") << "file:///etc/passwd" << LoopbackHttpServer::Reply::text("") << QString() << 1;
+}
+
+void TestPronunciationPlayer::fallsBackToTextToSpeech()
+{
+    QFETCH(QString, audio);
+    QFETCH(LoopbackHttpServer::Reply, audioReply);
+    QFETCH(QString, failureLine);
+    QFETCH(int, requests);
+
+    FakeAudioPlayer fake;
+    LogCapture log;
+    m_server->route("/media/x.mp3", audioReply);
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("tts audio"));
+    const QUrl url = audio.startsWith('/') ? m_server->baseUrl().resolved(QUrl(audio)) : QUrl(audio);
+    PronunciationPlayer player;
+    pronounceAndWait(player, "word", url);
+
+    QCOMPARE(m_server->requestCount(), requests);
+    QCOMPARE(m_server->requests().last().path(), QByteArray("/translate_tts"));
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"tts audio"});
+    if (!failureLine.isEmpty())
+        QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
+    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+}
+
+void TestPronunciationPlayer::offlineAnswersRaiseTheBanner_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("monitorOffline");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("403 while online") << 403 << false << true;
+    QTest::newRow("502 while online") << 502 << false << true;
+    QTest::newRow("503 while online") << 503 << false << true;
+    QTest::newRow("500 while online") << 500 << false << false;
+    QTest::newRow("500 while offline") << 500 << true << true;
+}
+
+void TestPronunciationPlayer::offlineAnswersRaiseTheBanner()
+{
+    QFETCH(int, status);
+    QFETCH(bool, monitorOffline);
+    QFETCH(bool, banner);
+    FakeAudioPlayer fake;
+    LogCapture log;
+    m_offline = monitorOffline;
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("busy", status));
+    PronunciationPlayer player;
+    pronounceAndWait(player, "word", std::nullopt);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(fake.playCount(), 0);
+    QVERIFY(log.contains("PronunciationPlayer: ❌ All audio sources failed for 'word'"));
+    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+    if (banner)
+        QCOMPARE(OfflineBannerCoordinator::shared().message(), QStringLiteral("No internet — pronunciation may not work."));
+}
+
+void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
+{
+    FakeAudioPlayer fake;
+    m_offline = true;
+    Settings::shared().setValue(SettingsKeys::ttsBaseURL,
+                                QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
+    QFile cached(PronunciationPlayer::cacheFilePath("ice cream"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write("cached audio");
+    cached.close();
+
+    PronunciationPlayer player;
+    pronounceAndWait(player, "Ice Cream", std::nullopt);
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"cached audio"});
+    QCoreApplication::processEvents();
+    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+
+    // A cached file the player cannot play sends the attempt to the network;
+    // a refused connection while offline ends in the banner.
+    fake.setExitStatus(1);
+    LogCapture log;
+    pronounceAndWait(player, "ice cream", std::nullopt);
+    QVERIFY(log.contains("PronunciationPlayer: ✅ Playing from cache for 'ice cream'"));
+    QVERIFY(log.linesStartingWith("PronunciationPlayer: Download error: ").size() == 1);
+    QTRY_VERIFY(OfflineBannerCoordinator::shared().isShowing());
+}
+
+void TestPronunciationPlayer::secondCallWhilePlayingIsIgnored()
+{
+    FakeAudioPlayer fake;
+    fake.setDelaySeconds(0.5);
+    LogCapture log;
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    PronunciationPlayer player;
+    player.pronounce("one");
+    player.pronounce("two");
+    QVERIFY(player.isPlaying());
+    QVERIFY(log.contains("PronunciationPlayer: Already playing, ignoring"));
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 15000);
+    QCOMPARE(fake.playCount(), 1);
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(m_server->requests().first().target.endsWith("q=one"));
+}
+
+void TestPronunciationPlayer::stopClearsPlayingAtOnce()
+{
+    FakeAudioPlayer fake;
+    fake.setDelaySeconds(0.5);
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    auto* player = new PronunciationPlayer;
+    player->pronounce("word");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 1, 10000);
+    player->stop();
+    QVERIFY(!player->isPlaying());
+    // The playback runs on to its end, also when its player is gone meanwhile.
+    delete player;
+    QTRY_COMPARE_WITH_TIMEOUT(fake.playCount(), 1, 15000);
+}
+
+void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
+{
+    FakeAudioPlayer fake;
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("sync audio"));
+    PronunciationPlayer player;
+    bool heard = false;
+    std::thread([&] { heard = player.playWordSync("journal"); }).join();
+    QVERIFY(heard);
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"sync audio"});
+
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("gone", 404));
+    std::thread([&] { heard = player.playWordSync("missing"); }).join();
+    QVERIFY(!heard);
+    QCoreApplication::processEvents();
+    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+}
+
+void TestPronunciationPlayer::commandPlayerHasATimeLimit()
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath("stuck-player");
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Like a player with no sound device: it never ends and ignores SIGTERM.
+    file.write("#!/bin/sh\ntrap '' TERM\nexec sleep 30\n");
+    file.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+
+    CommandAudioPlayer player(script, 300);
+    QElapsedTimer timer;
+    timer.start();
+    const AudioPlayer::Outcome outcome = player.play(dir.filePath("none.mp3"));
+    QVERIFY(outcome.started);
+    QVERIFY(!outcome.success);
+    QVERIFY(timer.elapsed() < 10'000);
+    QCOMPARE(player.name(), QStringLiteral("stuck-player"));
+}
+
+void TestPronunciationPlayer::commandPlayerThatCannotStart()
+{
+    FakeAudioPlayer fake; // restores the setting afterwards
+    Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("/nonexistent/player -q"));
+    QFile cached(PronunciationPlayer::cacheFilePath("word"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write("audio");
+    cached.close();
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    LogCapture log;
+    PronunciationPlayer player;
+    pronounceAndWait(player, "word", std::nullopt);
+    QVERIFY(log.linesStartingWith("PronunciationPlayer: player failed: ").size() == 2);
+    QVERIFY(log.contains("PronunciationPlayer: player exited with non-zero status"));
+    QVERIFY(log.contains("PronunciationPlayer: ❌ All audio sources failed for 'word'"));
+}
+
+QUILLOMARCH_TEST_MAIN(TestPronunciationPlayer)
+#include "TestPronunciationPlayer.moc"

@@ -1,0 +1,418 @@
+#include "TestEnvironment.h"
+
+#include "services/Settings.h"
+#include "views/WelcomeAccessibilityStep.h"
+#include "views/WelcomeButton.h"
+#include "views/WelcomeFlowView.h"
+#include "views/WelcomeProgressDots.h"
+#include "views/WelcomeStepHeading.h"
+#include "views/WelcomeTriggerCard.h"
+#include "views/WelcomeWatchStep.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+
+// The welcome flow on the offscreen platform, with the real settings file of
+// a private temporary home.
+class TestWelcomeFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void footer_data();
+    void footer();
+    void returnAdvancesOnlyBeforeTheLastStep();
+    void advanceRechecksThePermissionOnlyOnStepOne();
+    void backAndForthKeepsTheGesture();
+    void gestureCardStoresTheChoiceAtOnce();
+    void finishing_data();
+    void finishing();
+    void closingWithoutFinishingLeavesTheFlagUnset();
+    void permissionShownLive();
+
+    void headings_data();
+    void headings();
+    void progressDotsOnStepTwo();
+    void watchPictureHeight_data();
+    void watchPictureHeight();
+    void buttonStyles_data();
+    void buttonStyles();
+
+    void screenshots();
+
+private:
+    void makeFlow(bool permission);
+    void goToStep(int step);
+    QStringList visibleFooterButtons() const;
+
+    bool m_permission = false;
+    QStringList m_calls;
+    std::unique_ptr<WelcomeFlowView> m_flow;
+};
+
+void TestWelcomeFlow::init()
+{
+    Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
+    Settings::shared().remove(SettingsKeys::triggerMethod);
+    m_calls.clear();
+}
+
+void TestWelcomeFlow::cleanup()
+{
+    m_flow.reset();
+}
+
+void TestWelcomeFlow::makeFlow(bool permission)
+{
+    m_permission = permission;
+    WelcomeActions actions{
+        [this] {
+            m_calls << QString("complete(flag=%1)").arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+        },
+        [this] {
+            m_calls << QString("openJournal(flag=%1)")
+                           .arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+        },
+    };
+    WelcomeFlowView::Services services;
+    services.hasAccessibilityPermission = [this] { return m_permission; };
+    services.checkAccessibilityPermission = [this](bool prompt) { m_calls << QString("check(%1)").arg(prompt); };
+    services.requestPermission = [this] { m_calls << "request"; };
+    services.startMonitoring = [this] { m_calls << "startMonitoring"; };
+    services.openAccessibilitySettings = [this] { m_calls << "openSettings"; };
+    services.triggerMethods = {
+        {"autoSelect", "Auto on select", "Select text and the definition appears automatically"},
+        {"shiftClick", "Shift + Click", "Select text, then hold Shift and click to look it up"},
+        {"optionClick", "Alt + Click", "Select text, then hold Alt and click to look it up"},
+        {"doubleOption", "Double-tap Alt", "Select text, then quickly press Alt twice to look it up"},
+    };
+    services.triggerMethod = [] { return Settings::shared().stringValue(SettingsKeys::triggerMethod); };
+    services.setTriggerMethod = [](const QString& raw) { Settings::shared().setValue(SettingsKeys::triggerMethod, raw); };
+    m_flow = std::make_unique<WelcomeFlowView>(actions, services);
+    m_flow->show();
+    m_flow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_flow.get()));
+}
+
+void TestWelcomeFlow::goToStep(int step)
+{
+    while (m_flow->currentStep() < step) {
+        m_flow->advance();
+    }
+    m_calls.clear();
+}
+
+QStringList TestWelcomeFlow::visibleFooterButtons() const
+{
+    QStringList names;
+    QList<WelcomeButton*> buttons = m_flow->findChildren<WelcomeButton*>();
+    std::sort(buttons.begin(), buttons.end(), [this](WelcomeButton* a, WelcomeButton* b) {
+        return a->mapTo(m_flow.get(), QPoint()).x() < b->mapTo(m_flow.get(), QPoint()).x();
+    });
+    for (WelcomeButton* button : buttons) {
+        if (button->isVisibleTo(m_flow.get())) {
+            names << button->text();
+        }
+    }
+    return names;
+}
+
+void TestWelcomeFlow::footer_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("permission");
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("1 granted") << 1 << true << QStringList{"Continue"};
+    QTest::newRow("1 not granted") << 1 << false << QStringList{"Skip for now", "Continue"};
+    QTest::newRow("2") << 2 << false << QStringList{"Back", "Continue"};
+    QTest::newRow("2 granted") << 2 << true << QStringList{"Back", "Continue"};
+    QTest::newRow("3") << 3 << false << QStringList{"Back", "Open Journal", "Done"};
+}
+
+void TestWelcomeFlow::footer()
+{
+    QFETCH(int, step);
+    QFETCH(bool, permission);
+    QFETCH(QStringList, buttons);
+    makeFlow(permission);
+    goToStep(step);
+    QCOMPARE(visibleFooterButtons(), buttons);
+    QCOMPARE(m_flow->findChild<QLabel*>("stepPill")->text(), QString("Step %1 of 3").arg(step));
+    // "Back" sits at the left edge, everything else at the right.
+    auto* back = m_flow->findChild<WelcomeButton*>("backButton");
+    if (back->isVisibleTo(m_flow.get())) {
+        QCOMPARE(back->mapTo(m_flow.get(), QPoint()).x(), 20);
+    }
+}
+
+void TestWelcomeFlow::returnAdvancesOnlyBeforeTheLastStep()
+{
+    makeFlow(true);
+    QTest::keyClick(m_flow.get(), Qt::Key_Return);
+    QCOMPARE(m_flow->currentStep(), 2);
+    QTest::keyClick(m_flow.get(), Qt::Key_Enter);
+    QCOMPARE(m_flow->currentStep(), 3);
+    QTest::keyClick(m_flow.get(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "Open Journal" has the focus; not bound to Return
+    QCOMPARE(m_flow->currentStep(), 3);
+    QVERIFY(m_calls.isEmpty());
+    QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+}
+
+void TestWelcomeFlow::advanceRechecksThePermissionOnlyOnStepOne()
+{
+    makeFlow(false);
+    m_flow->findChild<WelcomeButton*>("skipButton")->click();
+    QCOMPARE(m_flow->currentStep(), 2);
+    QCOMPARE(m_calls, QStringList{"check(0)"}); // without the prompt, and the step moves on anyway
+    m_flow->advance();
+    m_flow->advance(); // on the last step: nothing
+    QCOMPARE(m_flow->currentStep(), 3);
+    QCOMPARE(m_calls, QStringList{"check(0)"});
+
+    makeFlow(true);
+    m_calls.clear();
+    m_flow->advance();
+    QVERIFY(m_calls.isEmpty());
+}
+
+void TestWelcomeFlow::backAndForthKeepsTheGesture()
+{
+    makeFlow(true);
+    goToStep(2);
+    m_flow->findChild<WelcomeTriggerCard*>("triggerCard_doubleOption")->click();
+    goToStep(3);
+    m_flow->goBack();
+    m_flow->goBack();
+    m_flow->goBack(); // never below step 1
+    QCOMPARE(m_flow->currentStep(), 1);
+    QVERIFY(!m_flow->findChild<WelcomeButton*>("backButton")->isVisibleTo(m_flow.get()));
+    goToStep(2);
+    QVERIFY(m_flow->findChild<WelcomeTriggerCard*>("triggerCard_doubleOption")->isSelected());
+    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+}
+
+void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
+{
+    makeFlow(true);
+    goToStep(2);
+    const auto cards = m_flow->findChildren<WelcomeTriggerCard*>();
+    QStringList order;
+    for (auto* card : cards) {
+        order << card->rawValue();
+    }
+    QCOMPARE(order, (QStringList{"autoSelect", "shiftClick", "optionClick", "doubleOption"}));
+    // The default is selected, and only it.
+    QCOMPARE(cards[0]->isSelected(), true);
+    QCOMPARE(cards[1]->isSelected() || cards[2]->isSelected() || cards[3]->isSelected(), false);
+
+    QTest::mouseClick(cards[2], Qt::LeftButton);
+    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
+    QVERIFY(cards[2]->isSelected());
+    QVERIFY(!cards[0]->isSelected());
+    QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
+}
+
+void TestWelcomeFlow::finishing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("permission");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("Done") << "doneButton" << true << QStringList{"startMonitoring", "complete(flag=1)"};
+    QTest::newRow("Done without permission") << "doneButton" << false
+                                             << QStringList{"startMonitoring", "complete(flag=1)"};
+    QTest::newRow("Open Journal") << "openJournalButton" << true
+                                  << QStringList{"startMonitoring", "openJournal(flag=1)"};
+}
+
+void TestWelcomeFlow::finishing()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, permission);
+    QFETCH(QStringList, calls);
+    makeFlow(permission);
+    goToStep(3);
+    m_flow->findChild<WelcomeButton*>(button)->click();
+    QCOMPARE(m_calls, calls);
+    QVERIFY(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+}
+
+void TestWelcomeFlow::closingWithoutFinishingLeavesTheFlagUnset()
+{
+    makeFlow(true);
+    goToStep(3);
+    QVERIFY(m_flow->close());
+    QVERIFY(m_calls.isEmpty());
+    QVERIFY(!Settings::shared().contains(SettingsKeys::hasCompletedWelcome));
+
+    // A new window starts over at step 1.
+    makeFlow(true);
+    QCOMPARE(m_flow->currentStep(), 1);
+}
+
+void TestWelcomeFlow::permissionShownLive()
+{
+    makeFlow(false);
+    auto* step = m_flow->findChild<WelcomeAccessibilityStep*>();
+    auto* open = m_flow->findChild<QPushButton*>("openSystemSettingsButton");
+    auto* request = m_flow->findChild<QPushButton*>("requestPermissionButton");
+    QVERIFY(!step->showsConfirmation());
+    QVERIFY(open->isVisible() && request->isVisible());
+    QVERIFY(open->mapTo(m_flow.get(), QPoint()).y() < request->mapTo(m_flow.get(), QPoint()).y());
+    open->click();
+    request->click();
+    QCOMPARE(m_calls, (QStringList{"openSettings", "request"}));
+
+    m_permission = true;
+    m_flow->accessibilityPermissionChanged();
+    QVERIFY(step->showsConfirmation());
+    QVERIFY(!open->isVisible());
+    QVERIFY(m_flow->findChild<QWidget*>("accessibilityEnabledRow")->isVisible());
+    QCOMPARE(visibleFooterButtons(), QStringList{"Continue"});
+}
+
+void TestWelcomeFlow::headings_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("subtitle");
+
+    QTest::newRow("1") << 1 << "Accessibility" << "hand.point.up.left.and.text"
+                       << "Allow popups and shortcuts to work while you use other apps.";
+    QTest::newRow("2") << 2 << "Lookup shortcut" << "keyboard"
+                       << "How you trigger a definition from text you’ve selected.";
+    QTest::newRow("3") << 3 << "Watch" << "play.rectangle.fill"
+                       << "Immersive vocabulary learning while watching YouTube.";
+}
+
+void TestWelcomeFlow::headings()
+{
+    QFETCH(int, step);
+    QFETCH(QString, title);
+    QFETCH(QString, symbol);
+    QFETCH(QString, subtitle);
+    makeFlow(true);
+    goToStep(step);
+    auto* heading = m_flow->findChild<WelcomeStepHeading*>();
+    QCOMPARE(heading->title(), title);
+    QCOMPARE(heading->heroSymbol(), symbol);
+    QCOMPARE(heading->subtitle(), subtitle);
+    // The subtitle wraps instead of being cut.
+    auto* label = heading->findChild<QLabel*>("stepSubtitle");
+    QVERIFY(label->wordWrap());
+    QVERIFY(label->width() <= heading->width());
+
+    // Beyond the list: the last title, no subtitle, the video symbol.
+    QCOMPARE(WelcomeStepHeading::stepTitle(7, 3), QString("Watch"));
+    QCOMPARE(WelcomeStepHeading::stepSubtitle(7), QString());
+    QCOMPARE(QString(WelcomeStepHeading::stepHeroSymbol(7).name), QString("play.rectangle.fill"));
+}
+
+void TestWelcomeFlow::progressDotsOnStepTwo()
+{
+    using State = WelcomeProgressDots::DotState;
+    QCOMPARE(WelcomeProgressDots::dotState(1, 2), State::done);
+    QCOMPARE(WelcomeProgressDots::dotState(2, 2), State::current);
+    QCOMPARE(WelcomeProgressDots::dotState(3, 2), State::future);
+    QVERIFY(WelcomeProgressDots::isConnectorReached(2, 2));
+    QVERIFY(!WelcomeProgressDots::isConnectorReached(3, 2));
+
+    // Drawn: the first dot filled with the accent, the third one's ring grey.
+    makeFlow(true);
+    goToStep(2);
+    auto* dots = m_flow->findChild<WelcomeProgressDots*>();
+    QCOMPARE(dots->currentStep(), 2);
+    QTest::qWait(WelcomeProgressDots::animationMs + 60);
+    const QImage image = dots->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const auto at = [&](qreal x, qreal y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    const qreal midY = dots->height() / 2.0;
+    const QColor accent = dots->palette().color(QPalette::Highlight);
+    const QColor firstDot = at(14 + 6, midY - 6); // inside dot 1, beside the check
+    QVERIFY2(qAbs(firstDot.hue() - accent.hue()) <= 3, "dot 1 is filled with the accent colour");
+    const QColor background = at(0, 0);
+    QCOMPARE(at(dots->width() - 14 - 6, midY - 6), background); // future dots are not filled
+}
+
+void TestWelcomeFlow::watchPictureHeight_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("300 offered: the floor") << 300 << 260;
+    QTest::newRow("336 offered: exactly the floor") << 336 << 260;
+    QTest::newRow("400 offered") << 400 << 324;
+}
+
+void TestWelcomeFlow::watchPictureHeight()
+{
+    QFETCH(int, offered);
+    QFETCH(int, maximum);
+    QCOMPARE(WelcomeWatchStep::pictureMaxHeight(offered), maximum);
+
+    WelcomeWatchStep step;
+    step.resize(440, offered);
+    step.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&step));
+    QVERIFY(step.pictureRect().height() <= maximum);
+    QVERIFY(step.pictureRect().width() <= 440);
+    QVERIFY(step.pictureRect().height() > 100);
+}
+
+void TestWelcomeFlow::buttonStyles_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<bool>("pressed");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("primary at rest") << true << false << 1.0;
+    QTest::newRow("primary pressed") << true << true << 0.85;
+    QTest::newRow("secondary at rest") << false << false << 0.05;
+    QTest::newRow("secondary pressed") << false << true << 0.08;
+}
+
+void TestWelcomeFlow::buttonStyles()
+{
+    QFETCH(bool, primary);
+    QFETCH(bool, pressed);
+    QFETCH(double, opacity);
+    QWidget widget;
+    const QColor accent(10, 100, 200);
+    const WelcomeButtonAppearance body = primary ? WelcomePrimaryButtonStyle{accent}.makeBody(pressed, &widget)
+                                                 : WelcomeSecondaryButtonStyle{}.makeBody(pressed, &widget);
+    QVERIFY(qAbs(body.background.alphaF() - opacity) < 0.01);
+    QCOMPARE(body.radius, 8.0);
+    QCOMPARE(body.pixelSize, 13);
+    if (primary) {
+        QCOMPARE(body.background.rgb(), accent.rgb());
+        QCOMPARE(body.text, QColor(Qt::white));
+        QCOMPARE(body.padding, QMargins(18, 9, 18, 9));
+        QCOMPARE(body.weight, QFont::DemiBold);
+    } else {
+        QCOMPARE(body.padding, QMargins(14, 9, 14, 9));
+        QCOMPARE(body.weight, QFont::Medium);
+    }
+}
+
+void TestWelcomeFlow::screenshots()
+{
+    makeFlow(false);
+    for (int step = 1; step <= 3; ++step) {
+        goToStep(step);
+        QTest::qWait(WelcomeFlowView::stepAnimationMs + 80);
+        QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + QString("/welcome-step-%1.png").arg(step)));
+    }
+    makeFlow(true);
+    QTest::qWait(50);
+    QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-granted.png"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestWelcomeFlow)
+#include "TestWelcomeFlow.moc"
