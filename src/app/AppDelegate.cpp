@@ -132,9 +132,10 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     Log::line(QStringLiteral("AppDelegate: applicationDidFinishLaunching - setting up services"));
 
-    // The first-run check and the update check need the delegate (this is
+    // Precise timers: a coarse one may fire up to 5% early, before the step's
+    // documented delay. The first-run check and the update check need the delegate (this is
     // their context object, so they vanish with it); the probe does not.
-    QTimer::singleShot(firstRunCheckDelayMs, this, &AppDelegate::runFirstRunCheck);
+    QTimer::singleShot(firstRunCheckDelayMs, Qt::PreciseTimer, this, &AppDelegate::runFirstRunCheck);
 
     if (m_lookupRoad) {
         QPointer<AppDelegate> weakSelf(this);
@@ -150,13 +151,13 @@ void AppDelegate::applicationDidFinishLaunching()
     setupOfflineBanner();
 
     const auto probe = m_services.checkDictionaryReachability;
-    QTimer::singleShot(reachabilityProbeDelayMs, qApp, [probe] {
+    QTimer::singleShot(reachabilityProbeDelayMs, Qt::PreciseTimer, qApp, [probe] {
         if (probe) {
             probe();
         }
     });
 
-    QTimer::singleShot(updateCheckDelayMs, this, &AppDelegate::runBackgroundUpdateCheck);
+    QTimer::singleShot(updateCheckDelayMs, Qt::PreciseTimer, this, &AppDelegate::runBackgroundUpdateCheck);
 
     Log::line(QStringLiteral("AppDelegate: Setup complete"));
 }

@@ -1,6 +1,6 @@
 #include "CardPlacement.h"
 
-QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight)
+QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight, int margin)
 {
     const int mx = pointer.x();
     const int my = pointer.y();
@@ -16,7 +16,7 @@ QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int 
     } else if (mx - left >= cardWidth + gap) {
         x = mx - gap - cardWidth - margin; // card ends 8 left of it
     } else {
-        x = mx - panelWidth / 2;
+        x = mx - (cardWidth + 2 * margin) / 2;
     }
 
     int y = 0;

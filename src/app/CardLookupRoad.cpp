@@ -1,0 +1,331 @@
+#include "CardLookupRoad.h"
+
+#include "AppDelegate.h"
+#include "KeyablePanel.h"
+#include "platform/GlobalInputMonitor.h"
+#include "services/AIConfigStore.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/DictionaryService.h"
+#include "utilities/CardPlacement.h"
+#include "utilities/Log.h"
+#include "utilities/TriggerManager.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+QString kindOf(const QString& text)
+{
+    return text.contains(' ') ? QStringLiteral("phrase") : QStringLiteral("word");
+}
+} // namespace
+
+CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Parts parts, QObject* parent)
+    : QObject(parent), m_delegate(delegate), m_parts(std::move(parts))
+{
+    if (!m_parts.lookup) {
+        m_parts.lookup = [](const QString& word, Completion completion) {
+            DictionaryService::shared().lookup(word, true, std::move(completion));
+        };
+    }
+    if (!m_parts.aiUsable) {
+        m_parts.aiUsable = [] { return AIConfigStore::shared().hasValidConfig(); };
+    }
+    if (!m_parts.pointer) {
+        m_parts.pointer = [] { return QCursor::pos(); };
+    }
+}
+
+CardLookupRoad::~CardLookupRoad()
+{
+    removeClickOutsideMonitor();
+    delete m_popupWindow;
+}
+
+TriggerManager& CardLookupRoad::triggers() const
+{
+    return m_parts.triggers ? *m_parts.triggers : TriggerManager::shared();
+}
+
+AccessibilityMonitor& CardLookupRoad::reader() const
+{
+    return m_parts.reader ? *m_parts.reader : AccessibilityMonitor::shared();
+}
+
+GlobalInputMonitor& CardLookupRoad::input() const
+{
+    return m_parts.input ? *m_parts.input : GlobalInputMonitor::shared();
+}
+
+void CardLookupRoad::setActivationHandler(std::function<void()> handler)
+{
+    triggers().setActivationHandler(std::move(handler));
+}
+
+void CardLookupRoad::startSelectionPoll()
+{
+    reader().startMonitoring();
+}
+
+void CardLookupRoad::unregisterTriggers()
+{
+    triggers().unregisterTriggers();
+}
+
+void CardLookupRoad::stopSelectionPoll()
+{
+    reader().stopMonitoring();
+}
+
+bool CardLookupRoad::hasAccessibilityPermission() const
+{
+    reader().checkAccessibilityPermission(false);
+    return reader().hasAccessibilityPermission();
+}
+
+void CardLookupRoad::openAccessibilitySettings()
+{
+    // There is no settings pane that grants this on X11; checking again is
+    // all that can be done.
+    reader().requestPermission();
+}
+
+bool CardLookupRoad::isCardWindow(const QWidget* window) const
+{
+    return window && window == m_popupWindow;
+}
+
+void CardLookupRoad::closeCard(bool fade)
+{
+    if (m_popupWindow) {
+        if (fade) {
+            m_popupWindow->fadeOutAndClose(0.2);
+        } else {
+            m_popupWindow->close();
+        }
+    }
+    if (fade && m_popupWindow) {
+        // The main window took over: the card is done with once it has faded.
+        KeyablePanel* fading = m_popupWindow;
+        m_popupWindow = nullptr;
+        QTimer::singleShot(400, fading, &QObject::deleteLater);
+    }
+    removeClickOutsideMonitor();
+}
+
+void CardLookupRoad::handleLookup()
+{
+    Log::line(QStringLiteral("AppDelegate: handleLookup() called"));
+    reader().checkAccessibilityPermission(false);
+    Log::line(QStringLiteral("AppDelegate: Accessibility permission status: ") +
+              (reader().hasAccessibilityPermission() ? QStringLiteral("true") : QStringLiteral("false")));
+
+    QString text;
+    if (triggers().triggerMethod() == TriggerMethod::optionClick) {
+        text = triggers().consumeOptionPreTriggerTextForFrontmostApp();
+        if (text.isEmpty()) {
+            text = reader().getCachedSelectedTextForFrontmostApp();
+            if (!text.isEmpty()) {
+                Log::line(QStringLiteral("AppDelegate: Using cached selection for Alt+Click: '%1'")
+                              .arg(Log::redactedSelection(text)));
+            }
+        }
+        if (text.isEmpty()) {
+            text = reader().getCurrentSelectedText();
+        }
+    } else {
+        text = reader().getCurrentSelectedText();
+    }
+    Log::line(QStringLiteral("AppDelegate: Selected text: '%1'").arg(Log::redactedSelection(text)));
+
+    if (text.isEmpty()) {
+        Log::line(QStringLiteral("AppDelegate: No text selected, showing alert"));
+        QMetaObject::invokeMethod(this, &CardLookupRoad::showNoTextSelectedAlert, Qt::QueuedConnection);
+        return;
+    }
+    const QString cleaned = cleanSelection(text);
+    if (cleaned.isEmpty()) {
+        Log::line(QStringLiteral("AppDelegate: Word is empty after cleanup"));
+        return;
+    }
+    Log::line(QStringLiteral("AppDelegate: Looking up %1: '%2'").arg(kindOf(cleaned), cleaned));
+    lookupWordAndShowPopup(cleaned);
+}
+
+void CardLookupRoad::showNoTextSelectedAlert()
+{
+    const TriggerMethod method = triggers().triggerMethod();
+    const QString detail = method == TriggerMethod::autoSelect
+                               ? QStringLiteral("Select a word or phrase to look it up")
+                               : QStringLiteral("Please select a word or phrase first, then %1 to look it up")
+                                     .arg(TriggerMethods::displayName(method));
+    auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"),
+                                  QStringLiteral("No Text Selected"), QMessageBox::Ok);
+    alert->setObjectName(QStringLiteral("noTextSelectedAlert"));
+    alert->setInformativeText(detail);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void CardLookupRoad::lookupWordAndShowPopup(const QString& text)
+{
+    const QString word = cleanSelection(text);
+    if (word.isEmpty()) {
+        return;
+    }
+    const quint64 serial = ++m_lookupSerial;
+    QPointer<CardLookupRoad> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, word, serial] {
+            if (!self || serial != self->m_lookupSerial) {
+                return; // a newer lookup started before this one's turn came
+            }
+            self->showDefinitionPopup(word, std::nullopt, true);
+            self->m_parts.lookup(word, [self, word, serial](Decoded<DictionaryResult> outcome) {
+                // Always a turn of its own, even when the answer came at once.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self, word, serial, outcome = std::move(outcome)] {
+                        if (!self) {
+                            return;
+                        }
+                        if (serial != self->m_lookupSerial) {
+                            Log::line(QStringLiteral("AppDelegate: Ignoring the result for '%1': a newer lookup "
+                                                     "owns the card")
+                                          .arg(word));
+                            return;
+                        }
+                        if (!outcome.ok()) {
+                            if (self->m_popupWindow) {
+                                self->m_popupWindow->close();
+                            }
+                            return;
+                        }
+                        self->showDefinitionPopup(word, outcome.value(), false);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void CardLookupRoad::lookupWord(const QString& text)
+{
+    const QString word = cleanSelection(text);
+    if (word.isEmpty()) {
+        return;
+    }
+    QPointer<CardLookupRoad> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, word] {
+            if (!self) {
+                return;
+            }
+            Log::line(QStringLiteral("AppDelegate: Looking up %1 from menu: '%2'").arg(kindOf(word), word));
+            self->m_delegate.openWordTab(word);
+        },
+        Qt::QueuedConnection);
+}
+
+void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optional<DictionaryResult>& definition,
+                                         bool isLoading)
+{
+    Log::line(QStringLiteral("AppDelegate: showDefinitionPopup() for '%1' (loading: %2)")
+                  .arg(word, isLoading ? QStringLiteral("true") : QStringLiteral("false")));
+    if (m_popupWindow) {
+        m_popupWindow->close();
+        m_popupWindow->deleteLater();
+        m_popupWindow = nullptr;
+    }
+
+    const bool aiUsable = definition.has_value() && m_parts.aiUsable();
+    const int cardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
+
+    CardContent content;
+    content.word = word;
+    content.result = definition;
+    content.isLoading = isLoading;
+    QPointer<CardLookupRoad> self(this);
+    content.onAddToJournal = [self, word](const QString& text, const QString& partOfSpeech, const QString& example) {
+        Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'").arg(text.left(50)));
+        return self ? self->m_delegate.addToJournal(word, text, partOfSpeech, example) : JournalAddResult::failed;
+    };
+    content.onAddAIInsightToJournal = [self, word](const QString& explanation, const QString& partOfSpeech,
+                                                   const QString& example, const QString& notes) {
+        Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
+        return self ? self->m_delegate.addAIToJournal(word, explanation, partOfSpeech, example, notes)
+                    : JournalAddResult::failed;
+    };
+
+    auto* panel = new KeyablePanel();
+    QPointer<KeyablePanel> weakPanel(panel);
+    content.onDismiss = [weakPanel] {
+        if (weakPanel) {
+            weakPanel->fadeOutAndClose(0.2);
+        }
+    };
+    // The margin is known only once the view exists; the growth reads it then.
+    auto margin = std::make_shared<int>(0);
+    if (aiUsable) {
+        content.onAIInsightLoaded = [weakPanel, margin] {
+            if (weakPanel) {
+                weakPanel->growTo(CardPlacement::fullCardHeight + 2 * *margin, 0.35);
+            }
+        };
+    }
+    const CardView view = m_parts.buildCard ? m_parts.buildCard(content) : CardView{};
+    *margin = view.margin;
+    panel->setTranslucent(view.margin > 0);
+    panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
+    panel->setContentView(view.widget);
+
+    const QPoint pointer = m_parts.pointer();
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        panel->move(CardPlacement::panelOrigin(pointer, screen->availableGeometry(), cardHeight, view.margin));
+    } else {
+        panel->move(0, 0);
+    }
+    m_popupMargin = view.margin;
+    m_popupWindow = panel;
+    panel->showFadingIn();
+    installClickOutsideMonitor();
+}
+
+void CardLookupRoad::installClickOutsideMonitor()
+{
+    removeClickOutsideMonitor();
+    QPointer<CardLookupRoad> self(this);
+    QPointer<KeyablePanel> panel(m_popupWindow);
+    m_popupClickMonitor = input().addGlobalMonitor(
+        InputEventMask::leftMouseDown | InputEventMask::rightMouseDown, [self, panel](const InputEvent&) {
+            if (!self) {
+                return;
+            }
+            if (panel && panel->isVisible()) {
+                const int inset = self->m_popupMargin;
+                const QRect card = panel->frameGeometry().adjusted(inset, inset, -inset, -inset);
+                if (card.contains(self->m_parts.pointer())) {
+                    return;
+                }
+                panel->fadeOutAndClose(0.2);
+            }
+            self->removeClickOutsideMonitor();
+        });
+}
+
+void CardLookupRoad::removeClickOutsideMonitor()
+{
+    if (m_popupClickMonitor) {
+        input().removeMonitor(m_popupClickMonitor);
+        m_popupClickMonitor = 0;
+    }
+}

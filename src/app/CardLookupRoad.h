@@ -1,0 +1,103 @@
+#pragma once
+
+#include "LookupRoad.h"
+
+#include "models/DictionaryResult.h"
+#include "models/JournalAddResult.h"
+#include "utilities/Decoded.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AccessibilityMonitor;
+class AppDelegate;
+class GlobalInputMonitor;
+class KeyablePanel;
+class TriggerManager;
+
+// The main road: from a recognised gesture to the definition card at the
+// pointer. It reads the selection, cleans it, shows the loading card, asks the
+// dictionary and replaces the card with the result; it owns the card window
+// and its click-outside monitor. Main thread only.
+class CardLookupRoad : public QObject, public LookupRoad
+{
+    Q_OBJECT
+
+public:
+    // What the card view is made with.
+    struct CardContent
+    {
+        QString word;
+        std::optional<DictionaryResult> result;
+        bool isLoading = false;
+        std::function<JournalAddResult(const QString& definition, const QString& partOfSpeech,
+                                       const QString& example)>
+            onAddToJournal;
+        std::function<JournalAddResult(const QString& explanation, const QString& partOfSpeech,
+                                       const QString& example, const QString& notes)>
+            onAddAIInsightToJournal;
+        std::function<void()> onDismiss;
+        std::function<void()> onAIInsightLoaded; // empty unless a result is shown and AI is usable
+    };
+    struct CardView
+    {
+        QWidget* widget = nullptr;
+        // The transparent margin the view draws its shadow in (0 without a compositor).
+        int margin = 0;
+    };
+    using Completion = std::function<void(Decoded<DictionaryResult>)>;
+
+    // Null or empty parts mean the shared ones (TriggerManager::shared(),
+    // DictionaryService::shared(), AIConfigStore::shared(), QCursor::pos()).
+    struct Parts
+    {
+        TriggerManager* triggers = nullptr;
+        AccessibilityMonitor* reader = nullptr;
+        GlobalInputMonitor* input = nullptr;
+        std::function<void(const QString& word, Completion completion)> lookup;
+        std::function<bool()> aiUsable;
+        std::function<QPoint()> pointer;
+        std::function<CardView(const CardContent&)> buildCard;
+    };
+
+    CardLookupRoad(AppDelegate& delegate, Parts parts, QObject* parent = nullptr);
+    ~CardLookupRoad() override;
+
+    // LookupRoad
+    void setActivationHandler(std::function<void()> handler) override;
+    void startSelectionPoll() override;
+    void unregisterTriggers() override;
+    void stopSelectionPoll() override;
+    void closeCard(bool fade) override;
+    bool isCardWindow(const QWidget* window) const override;
+    void handleLookup() override;
+    void lookupWordAndShowPopup(const QString& text) override;
+    void lookupWord(const QString& text) override;
+    bool hasAccessibilityPermission() const override;
+    void openAccessibilitySettings() override;
+
+    void showDefinitionPopup(const QString& word, const std::optional<DictionaryResult>& definition, bool isLoading);
+
+    KeyablePanel* popupWindow() const { return m_popupWindow; }
+    bool hasClickMonitor() const { return m_popupClickMonitor != 0; }
+
+private:
+    void showNoTextSelectedAlert();
+    void installClickOutsideMonitor();
+    void removeClickOutsideMonitor();
+    TriggerManager& triggers() const;
+    AccessibilityMonitor& reader() const;
+    GlobalInputMonitor& input() const;
+
+    AppDelegate& m_delegate;
+    Parts m_parts;
+    QPointer<KeyablePanel> m_popupWindow;
+    int m_popupMargin = 0;
+    int m_popupClickMonitor = 0;
+    // Each card lookup's number; only the newest may act on the card.
+    quint64 m_lookupSerial = 0;
+};

@@ -1,0 +1,68 @@
+#include "KeyablePanel.h"
+
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+KeyablePanel::KeyablePanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("definitionCardWindow"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+}
+
+void KeyablePanel::setTranslucent(bool translucent)
+{
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+}
+
+void KeyablePanel::setContentView(QWidget* view)
+{
+    delete m_content;
+    m_content = view;
+    if (view) {
+        layout()->addWidget(view);
+    }
+}
+
+void KeyablePanel::showFadingIn()
+{
+    m_fade->stop();
+    m_fade->disconnect(this);
+    setWindowOpacity(0.0);
+    show();
+    raise();
+    m_fade->setDuration(180);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->start();
+}
+
+void KeyablePanel::fadeOutAndClose(double durationSeconds)
+{
+    m_fade->stop();
+    m_fade->disconnect(this);
+    m_fade->setDuration(int(durationSeconds * 1000));
+    m_fade->setEasingCurve(QEasingCurve::InCubic);
+    m_fade->setStartValue(windowOpacity());
+    m_fade->setEndValue(0.0);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        close();
+        setWindowOpacity(1.0);
+    });
+    m_fade->start();
+}
+
+void KeyablePanel::growTo(int height, double durationSeconds)
+{
+    auto* grow = new QPropertyAnimation(this, "geometry", this);
+    grow->setDuration(int(durationSeconds * 1000));
+    grow->setEasingCurve(QEasingCurve::OutCubic);
+    grow->setStartValue(geometry());
+    grow->setEndValue(QRect(geometry().topLeft(), QSize(width(), height)));
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QPropertyAnimation;
+
+// The definition card's window: frameless, above other windows, and never
+// taking the focus from the application the user reads in (clicks on its
+// buttons still work). Closing keeps the object; the lookup road replaces it.
+class KeyablePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KeyablePanel(QWidget* parent = nullptr);
+
+    // See-through where the content draws nothing (its shadow margin); only
+    // where a compositor blends it, else the margin would show black.
+    void setTranslucent(bool translucent);
+
+    // Puts the content in, filling the window.
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return m_content; }
+
+    // Fades in over 0.18 s after showing.
+    void showFadingIn();
+    // Fades out over the given time, then closes and makes itself opaque again.
+    void fadeOutAndClose(double durationSeconds);
+    // Grows to the given height with the top edge fixed.
+    void growTo(int height, double durationSeconds);
+
+private:
+    QWidget* m_content = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+};

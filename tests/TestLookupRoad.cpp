@@ -1,0 +1,312 @@
+#include "FakeGlobalInputMonitor.h"
+#include "FakeSelectionSource.h"
+#include "FakeSimulatedCopy.h"
+#include "FakeSoftwareUpdater.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/KeyablePanel.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/JournalStorage.h"
+#include "utilities/CardPlacement.h"
+#include "utilities/TriggerManager.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QtTest>
+
+// The road from a gesture to the card, with the desktop faked: the selection,
+// the global clicks, the pointer and the dictionary's answers are the test's.
+class TestLookupRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gestureShowsLoadingCardThenResult();
+    void noSelectionShowsTheAlert_data();
+    void noSelectionShowsTheAlert();
+    void punctuationOnlySelectionDoesNothing();
+    void newestLookupOwnsTheCard();
+    void failureClosesTheCard();
+    void cardHeightFollowsAI_data();
+    void cardHeightFollowsAI();
+    void addToJournalStoresOneNOADRow();
+    void clickOutsideClosesClickInsideDoesNot();
+    void altClickFallsBackToTheCachedSelection();
+    void quitClosesCardAndMonitor();
+
+private:
+    struct Rig
+    {
+        FakeGlobalInputMonitor input;
+        FakeSelectionSource source;
+        FakeSimulatedCopy copy;
+        AccessibilityMonitor reader{&source, &copy};
+        TriggerManager triggers{&input, &reader, &source};
+        AppDelegate delegate{std::make_unique<FakeSoftwareUpdater>()};
+        QList<CardLookupRoad::CardContent> cards;
+        QList<QPair<QString, CardLookupRoad::Completion>> lookups;
+        bool aiUsable = false;
+        QPoint pointer{300, 200};
+        std::unique_ptr<CardLookupRoad> road;
+
+        Rig()
+        {
+            reader.setSleepFunction([](int) {});
+            source.setFrontmost(77, QStringLiteral("Reader"));
+            CardLookupRoad::Parts parts;
+            parts.triggers = &triggers;
+            parts.reader = &reader;
+            parts.input = &input;
+            parts.lookup = [this](const QString& word, CardLookupRoad::Completion done) {
+                lookups.append({word, std::move(done)});
+            };
+            parts.aiUsable = [this] { return aiUsable; };
+            parts.pointer = [this] { return pointer; };
+            parts.buildCard = [this](const CardLookupRoad::CardContent& content) {
+                cards.append(content);
+                auto* view = new QWidget();
+                view->setObjectName(QStringLiteral("card:") + content.word);
+                return CardLookupRoad::CardView{view, 0};
+            };
+            road = std::make_unique<CardLookupRoad>(delegate, parts);
+            delegate.services().addJournalEntry = [](const WordEntry& entry) {
+                return JournalStorage::shared().addEntry(entry);
+            };
+        }
+        KeyablePanel* card() const { return road->popupWindow(); }
+        static DictionaryResult result(const QString& word)
+        {
+            DictionaryResult r;
+            r.word = word;
+            return r;
+        }
+    };
+};
+
+void TestLookupRoad::gestureShowsLoadingCardThenResult()
+{
+    Rig rig;
+    rig.triggers.setTriggerMethod(TriggerMethod::doubleOption);
+    rig.source.setSelection(77, QStringLiteral("  Serendipity! "));
+    LogCapture log;
+    rig.road->handleLookup();
+    QVERIFY(log.contains("AppDelegate: Looking up word: 'Serendipity'"));
+    QVERIFY(log.contains("AppDelegate: Selected text: '<12 characters>'"));
+    QVERIFY(!rig.card()); // shown in the next turn, not inside the gesture's handler
+
+    QTRY_VERIFY(rig.card() && rig.card()->isVisible());
+    QCOMPARE(rig.cards.size(), 1);
+    QVERIFY(rig.cards.last().isLoading);
+    QCOMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups.first().first, QStringLiteral("Serendipity"));
+    QVERIFY(!rig.card()->testAttribute(Qt::WA_TranslucentBackground)); // no margin, no see-through
+    QCOMPARE(rig.card()->size(), QSize(CardPlacement::cardWidth, CardPlacement::fullCardHeight));
+    const QRect area = QGuiApplication::screenAt(rig.pointer)->availableGeometry();
+    QCOMPARE(rig.card()->pos(), CardPlacement::panelOrigin(rig.pointer, area, CardPlacement::fullCardHeight, 0));
+
+    KeyablePanel* loading = rig.card();
+    rig.lookups.first().second(Rig::result(QStringLiteral("serendipity")));
+    QVERIFY(rig.card() == loading); // the answer acts in a turn of its own
+    QTRY_VERIFY(rig.card() != loading && rig.card()->isVisible());
+    QCOMPARE(rig.cards.size(), 2);
+    QVERIFY(!rig.cards.last().isLoading);
+    QCOMPARE(rig.cards.last().word, QStringLiteral("Serendipity")); // the cleaned text, not the headword
+    QVERIFY(rig.road->hasClickMonitor());
+}
+
+void TestLookupRoad::noSelectionShowsTheAlert_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("auto on select") << int(TriggerMethod::autoSelect) << "Select a word or phrase to look it up";
+    QTest::newRow("double-tap Alt") << int(TriggerMethod::doubleOption)
+                                    << "Please select a word or phrase first, then Double-tap Alt to look it up";
+}
+
+void TestLookupRoad::noSelectionShowsTheAlert()
+{
+    QFETCH(int, method);
+    QFETCH(QString, detail);
+    Rig rig;
+    rig.triggers.setTriggerMethod(TriggerMethod(method));
+    LogCapture log;
+    rig.road->handleLookup();
+    QVERIFY(log.contains("AppDelegate: No text selected, showing alert"));
+    auto shownAlert = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "noTextSelectedAlert" && w->isVisible()) {
+                return qobject_cast<QMessageBox*>(w);
+            }
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QTRY_VERIFY(shownAlert());
+    QMessageBox* alert = shownAlert();
+    QCOMPARE(alert->text(), QStringLiteral("No Text Selected"));
+    QCOMPARE(alert->informativeText(), detail);
+    alert->close();
+    QVERIFY(!rig.card());
+}
+
+void TestLookupRoad::punctuationOnlySelectionDoesNothing()
+{
+    Rig rig;
+    rig.source.setSelection(77, QStringLiteral("?!…"));
+    LogCapture log;
+    rig.road->handleLookup();
+    QVERIFY(log.contains("AppDelegate: Word is empty after cleanup"));
+    QTest::qWait(20);
+    QVERIFY(!rig.card());
+    QVERIFY(rig.lookups.isEmpty());
+}
+
+void TestLookupRoad::newestLookupOwnsTheCard()
+{
+    Rig rig;
+    rig.road->lookupWordAndShowPopup(QStringLiteral("first"));
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    rig.road->lookupWordAndShowPopup(QStringLiteral("second phrase"));
+    QTRY_COMPARE(rig.lookups.size(), 2);
+
+    rig.lookups.at(1).second(Rig::result(QStringLiteral("second phrase")));
+    QTRY_VERIFY(rig.card() && rig.card()->contentView()->objectName() == "card:second phrase" &&
+                !rig.cards.last().isLoading);
+    KeyablePanel* newest = rig.card();
+
+    // The older lookup answers late, with a result and then (say) a failure:
+    // neither touches the newer card.
+    LogCapture log;
+    rig.lookups.at(0).second(Rig::result(QStringLiteral("first")));
+    rig.lookups.at(0).second(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
+    QTest::qWait(30);
+    QCOMPARE(rig.card(), newest);
+    QVERIFY(newest->isVisible());
+    QVERIFY(log.contains("AppDelegate: Ignoring the result for 'first': a newer lookup owns the card"));
+}
+
+void TestLookupRoad::failureClosesTheCard()
+{
+    Rig rig;
+    rig.road->lookupWordAndShowPopup(QStringLiteral("zzxq"));
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QVERIFY(rig.card()->isVisible());
+    rig.lookups.first().second(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
+    QTRY_VERIFY(!rig.card()->isVisible());
+}
+
+void TestLookupRoad::cardHeightFollowsAI_data()
+{
+    QTest::addColumn<bool>("aiUsable");
+    QTest::addColumn<int>("resultHeight");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("AI usable") << true << CardPlacement::compactCardHeight << true;
+    QTest::newRow("no AI") << false << CardPlacement::fullCardHeight << false;
+}
+
+void TestLookupRoad::cardHeightFollowsAI()
+{
+    QFETCH(bool, aiUsable);
+    QFETCH(int, resultHeight);
+    QFETCH(bool, grows);
+    Rig rig;
+    rig.aiUsable = aiUsable;
+    rig.road->lookupWordAndShowPopup(QStringLiteral("lucid"));
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.card()->height(), CardPlacement::fullCardHeight); // loading is always full height
+    QVERIFY(!rig.cards.last().onAIInsightLoaded);
+
+    rig.lookups.first().second(Rig::result(QStringLiteral("lucid")));
+    QTRY_COMPARE(rig.cards.size(), 2);
+    QCOMPARE(rig.card()->height(), resultHeight);
+    QCOMPARE(bool(rig.cards.last().onAIInsightLoaded), grows);
+    if (grows) {
+        const int top = rig.card()->y();
+        rig.cards.last().onAIInsightLoaded();
+        QTRY_COMPARE(rig.card()->height(), CardPlacement::fullCardHeight);
+        QCOMPARE(rig.card()->y(), top);
+    }
+}
+
+void TestLookupRoad::addToJournalStoresOneNOADRow()
+{
+    Rig rig;
+    QTRY_VERIFY(JournalStorage::shared().hasLoaded());
+    rig.road->showDefinitionPopup(QStringLiteral("serendipity"), Rig::result(QStringLiteral("serendipity")), false);
+    const auto& card = rig.cards.last();
+    LogCapture log;
+    const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
+    QCOMPARE(card.onAddToJournal(definition, QStringLiteral("noun"), QString()), JournalAddResult::stored);
+    QCOMPARE(card.onAddToJournal(definition, QStringLiteral("noun"), QString()), JournalAddResult::duplicate);
+    QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
+
+    int rows = 0;
+    for (const WordEntry& entry : JournalStorage::shared().entries()) {
+        if (entry.word == "serendipity") {
+            ++rows;
+            QCOMPARE(entry.source, std::optional<QString>(QStringLiteral("NOAD")));
+            QCOMPARE(entry.definition, definition);
+        }
+    }
+    QCOMPARE(rows, 1);
+
+    QCOMPARE(card.onAddAIInsightToJournal(QStringLiteral("a happy accident"), QStringLiteral("noun"), QString(),
+                                          QStringLiteral("Synonyms: fluke")),
+             JournalAddResult::stored);
+    QCOMPARE(JournalStorage::shared().entries().first().source, std::optional<QString>(QStringLiteral("AI")));
+}
+
+void TestLookupRoad::clickOutsideClosesClickInsideDoesNot()
+{
+    Rig rig;
+    rig.road->showDefinitionPopup(QStringLiteral("lucid"), Rig::result(QStringLiteral("lucid")), false);
+    KeyablePanel* card = rig.card();
+    QVERIFY(card->isVisible());
+
+    rig.pointer = card->frameGeometry().center();
+    rig.input.sendClick(InputEventType::leftMouseDown, {});
+    QTest::qWait(260);
+    QVERIFY(card->isVisible());
+    QVERIFY(rig.road->hasClickMonitor());
+
+    rig.pointer = card->frameGeometry().bottomRight() + QPoint(20, 20);
+    rig.input.sendClick(InputEventType::rightMouseDown, {});
+    QVERIFY(!rig.road->hasClickMonitor());
+    QTRY_VERIFY(!card->isVisible());
+
+    // Closed by its own close control: the monitor stays until the next outside click.
+    rig.road->showDefinitionPopup(QStringLiteral("lucid"), Rig::result(QStringLiteral("lucid")), false);
+    rig.cards.last().onDismiss();
+    QTRY_VERIFY(!rig.card()->isVisible());
+    QVERIFY(rig.road->hasClickMonitor());
+    rig.input.sendClick(InputEventType::leftMouseDown, {});
+    QVERIFY(!rig.road->hasClickMonitor());
+}
+
+void TestLookupRoad::altClickFallsBackToTheCachedSelection()
+{
+    Rig rig;
+    rig.triggers.setTriggerMethod(TriggerMethod::optionClick);
+    rig.source.setSelection(77, QStringLiteral("quixotic"));
+    rig.reader.pollSelectedText();
+    rig.source.setSelection(77, std::nullopt); // the click cleared it
+    LogCapture log;
+    rig.road->handleLookup();
+    QVERIFY(log.contains("AppDelegate: Using cached selection for Alt+Click: '<8 characters>'"));
+    QVERIFY(log.contains("AppDelegate: Looking up word: 'quixotic'"));
+}
+
+void TestLookupRoad::quitClosesCardAndMonitor()
+{
+    Rig rig;
+    rig.road->showDefinitionPopup(QStringLiteral("lucid"), std::nullopt, true);
+    QVERIFY(rig.card()->isVisible());
+    rig.road->closeCard(false);
+    QVERIFY(!rig.card()->isVisible());
+    QVERIFY(!rig.road->hasClickMonitor());
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestLookupRoad)
+#include "TestLookupRoad.moc"
