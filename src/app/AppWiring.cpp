@@ -5,8 +5,10 @@
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
+#include "services/Settings.h"
 #include "utilities/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
+#include "views/JournalView.h"
 #include "views/MenuBarView.h"
 
 #include <QPointer>
@@ -27,6 +29,7 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     delegate.services().addJournalEntry = [](const WordEntry& entry) {
         return JournalStorage::shared().addEntry(entry);
     };
+    delegate.tabContentBuilders().journal = [] { return new JournalView(); };
 }
 
 void AppWiring::wireLookup(AppDelegate& delegate)
