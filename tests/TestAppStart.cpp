@@ -1,9 +1,9 @@
+#include "AppProcess.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -22,28 +22,6 @@ private slots:
     void secondLaunchHandsOverAndEnds();
 
 private:
-    struct Running
-    {
-        QProcess process;
-        QByteArray output;
-
-        bool waitForLine(const QByteArray& line, int timeoutMs = 10000)
-        {
-            QElapsedTimer timer;
-            timer.start();
-            while (!output.contains(line + '\n') && timer.elapsed() < timeoutMs) {
-                process.waitForReadyRead(100);
-                output += process.readAllStandardOutput();
-            }
-            return output.contains(line + '\n');
-        }
-        QList<QByteArray> lines() const { return output.split('\n'); }
-    };
-
-    void start(Running& app);
-    // Top-level X windows named "Quillomarch" with their sizes, from xwininfo.
-    static QStringList quillomarchWindows();
-
     LoopbackHttpServer m_server;
 };
 
@@ -61,39 +39,10 @@ void TestAppStart::initTestCase()
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
 }
 
-void TestAppStart::start(Running& app)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("WAYLAND_DISPLAY");
-    app.process.setProcessEnvironment(env);
-    app.process.setProcessChannelMode(QProcess::SeparateChannels);
-    app.process.start(QStringLiteral(QUILLOMARCH_APP_BINARY), {});
-    QVERIFY(app.process.waitForStarted(5000));
-}
-
-QStringList TestAppStart::quillomarchWindows()
-{
-    QProcess xwininfo;
-    xwininfo.start("xwininfo", {"-root", "-children"});
-    if (!xwininfo.waitForFinished(5000)) {
-        return {};
-    }
-    QStringList windows;
-    static const QRegularExpression line(R"re(0x[0-9a-f]+ "([^"]*)": \("quillomarch" [^)]*\)\s+(\d+x\d+))re");
-    for (const QString& text : QString::fromUtf8(xwininfo.readAllStandardOutput()).split('\n')) {
-        const auto match = line.match(text);
-        if (match.hasMatch()) {
-            windows << match.captured(1) + " " + match.captured(2);
-        }
-    }
-    return windows;
-}
-
 void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
 {
-    Running app;
-    start(app);
+    AppProcess app;
+    QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted"), app.output.constData());
 
@@ -106,7 +55,7 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     QVERIFY2(init >= 0 && init < launching && launching < complete && complete < granted, app.output.constData());
     QCOMPARE(app.output.count("No system tray available"), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(quillomarchWindows(), QStringList{"Quillomarch 800x600"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(AppProcess::windows(), QStringList{"Quillomarch 800x600"}, 5000);
     // The reachability probe reaches the dictionary service about a second in.
     QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests().isEmpty(), 5000);
     QCOMPARE(m_server.requests().first().path(), QByteArray("/api/v2/entries/en/test"));
@@ -124,13 +73,13 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
 
 void TestAppStart::secondLaunchHandsOverAndEnds()
 {
-    Running first;
-    start(first);
+    AppProcess first;
+    QVERIFY(first.start());
     QVERIFY2(first.waitForLine("✅ Accessibility permissions granted"), first.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(quillomarchWindows().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(AppProcess::windows().size(), 1, 5000);
 
-    Running second;
-    start(second);
+    AppProcess second;
+    QVERIFY(second.start());
     QVERIFY(second.process.waitForFinished(5000));
     second.output += second.process.readAllStandardOutput();
     QCOMPARE(second.process.exitCode(), 0);
@@ -141,7 +90,7 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
     // The first keeps running with its one main window (already visible: nothing new opens).
     QTest::qWait(300);
     QCOMPARE(first.process.state(), QProcess::Running);
-    QCOMPARE(quillomarchWindows().size(), 1);
+    QCOMPARE(AppProcess::windows().size(), 1);
 
     ::kill(pid_t(first.process.processId()), SIGINT);
     QVERIFY(first.process.waitForFinished(5000));

@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "app/MenuBarExtra.h"
 #include "services/DictionaryCacheFiles.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "services/Settings.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +56,7 @@ private slots:
 
     void anchor_data();
     void anchor();
+    void popupOpensThroughTheFlagWithoutATray();
 
     void screenshot();
 
@@ -61,6 +65,8 @@ private:
     void startDictionary(const QStringList& recent);
     void makeView(const QStringList& recent = {});
     QStringList shownRecentWords() const;
+    // Actions that note each call in m_calls.
+    MenuBarActions recordingActions();
     QString clickRow(const QString& objectName);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -114,13 +120,7 @@ void TestMenuBar::startDictionary(const QStringList& recent)
 void TestMenuBar::makeView(const QStringList& recent)
 {
     startDictionary(recent);
-    MenuBarActions actions{
-        [this] { m_calls << "journal"; },
-        [this] { m_calls << "mainWindow"; },
-        [this] { m_calls << "preferences"; },
-        [this](const QString& text) { m_calls << "lookup:" + text; },
-        [this] { m_calls << "quit"; },
-    };
+    const MenuBarActions actions = recordingActions();
     m_host = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_host.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +133,17 @@ void TestMenuBar::makeView(const QStringList& recent)
     QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
     // The refresh on appearing publishes the same list once more.
     QTRY_COMPARE(shownRecentWords(), recent);
+}
+
+MenuBarActions TestMenuBar::recordingActions()
+{
+    return MenuBarActions{
+        [this] { m_calls << "journal"; },
+        [this] { m_calls << "mainWindow"; },
+        [this] { m_calls << "preferences"; },
+        [this](const QString& text) { m_calls << "lookup:" + text; },
+        [this] { m_calls << "quit"; },
+    };
 }
 
 QStringList TestMenuBar::shownRecentWords() const
@@ -494,6 +505,42 @@ void TestMenuBar::anchor()
     const QPoint at = MenuBarAnchor::windowPosition(tray, icon, pointer, screen, QSize(260, 300));
     QCOMPARE(at, expected);
     QVERIFY(screen.contains(QRect(at, QSize(260, 300))));
+}
+
+void TestMenuBar::popupOpensThroughTheFlagWithoutATray()
+{
+    startDictionary({"serene"});
+    const MenuBarActions actions = recordingActions();
+    MenuBarExtra extra(actions, [this](const MenuBarActions& given) -> QWidget* {
+        return new MenuBarView(given, *m_journal, *m_dictionary);
+    });
+    QVERIFY(!extra.isTrayAvailable()); // the offscreen platform has no tray
+    auto& coordinator = MenuBarPopoverCoordinator::shared();
+
+    coordinator.setMenuBarPresented(true);
+    QWidget* popup = extra.popup();
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(popup->width(), MenuBarView::fixedWidth);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(popup->pos(), QPoint(screen.right() + 1 - popup->width() - MenuBarAnchor::gap,
+                                  screen.top() + MenuBarAnchor::gap));
+    QTRY_COMPARE(popup->findChildren<QWidget*>("recentRow").size(), 1);
+
+    // Dismissing from inside closes the window and clears the flag.
+    auto* field = popup->findChild<QLineEdit*>("lookupField");
+    QTest::keyClick(field, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(m_calls, QStringList{"journal"});
+    QVERIFY(!popup->isVisible());
+    QVERIFY(!coordinator.isMenuBarPresented());
+
+    // The quit routine closes it through the flag alone.
+    coordinator.setMenuBarPresented(true);
+    QVERIFY(popup->isVisible());
+    popup->findChild<QAbstractButton*>("quitRow")->click();
+    QCOMPARE(m_calls, (QStringList{"journal", "quit"}));
+    QVERIFY(popup->isVisible()); // the row itself does not dismiss
+    coordinator.setMenuBarPresented(false);
+    QVERIFY(!popup->isVisible());
 }
 
 void TestMenuBar::screenshot()

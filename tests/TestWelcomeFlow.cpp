@@ -1,6 +1,9 @@
 #include "TestEnvironment.h"
 
+#include "app/AppWiring.h"
 #include "services/Settings.h"
+#include "utilities/TriggerManager.h"
+#include "utilities/TriggerMethod.h"
 #include "views/WelcomeAccessibilityStep.h"
 #include "views/WelcomeButton.h"
 #include "views/WelcomeFlowView.h"
@@ -16,7 +19,8 @@
 #include <memory>
 
 // The welcome flow on the offscreen platform, with the real settings file of
-// a private temporary home.
+// a private temporary home. The permission is a flag the tests set; the
+// gesture goes through the real gesture manager.
 class TestWelcomeFlow : public QObject
 {
     Q_OBJECT
@@ -59,7 +63,7 @@ private:
 void TestWelcomeFlow::init()
 {
     Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
-    Settings::shared().remove(SettingsKeys::triggerMethod);
+    TriggerManager::shared().setTriggerMethod(TriggerMethod::autoSelect);
     m_calls.clear();
 }
 
@@ -86,14 +90,10 @@ void TestWelcomeFlow::makeFlow(bool permission)
     services.requestPermission = [this] { m_calls << "request"; };
     services.startMonitoring = [this] { m_calls << "startMonitoring"; };
     services.openAccessibilitySettings = [this] { m_calls << "openSettings"; };
-    services.triggerMethods = {
-        {"autoSelect", "Auto on select", "Select text and the definition appears automatically"},
-        {"shiftClick", "Shift + Click", "Select text, then hold Shift and click to look it up"},
-        {"optionClick", "Alt + Click", "Select text, then hold Alt and click to look it up"},
-        {"doubleOption", "Double-tap Alt", "Select text, then quickly press Alt twice to look it up"},
-    };
-    services.triggerMethod = [] { return Settings::shared().stringValue(SettingsKeys::triggerMethod); };
-    services.setTriggerMethod = [](const QString& raw) { Settings::shared().setValue(SettingsKeys::triggerMethod, raw); };
+    const WelcomeFlowView::Services live = AppWiring::welcomeServices(nullptr);
+    services.triggerMethods = live.triggerMethods;
+    services.triggerMethod = live.triggerMethod;
+    services.setTriggerMethod = live.setTriggerMethod;
     m_flow = std::make_unique<WelcomeFlowView>(actions, services);
     m_flow->show();
     m_flow->activateWindow();
@@ -209,15 +209,24 @@ void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
         order << card->rawValue();
     }
     QCOMPARE(order, (QStringList{"autoSelect", "shiftClick", "optionClick", "doubleOption"}));
+    QCOMPARE(cards[2]->accessibleName(), QString("Alt + Click"));
     // The default is selected, and only it.
     QCOMPARE(cards[0]->isSelected(), true);
     QCOMPARE(cards[1]->isSelected() || cards[2]->isSelected() || cards[3]->isSelected(), false);
 
     QTest::mouseClick(cards[2], Qt::LeftButton);
+    QCOMPARE(TriggerManager::shared().triggerMethod(), TriggerMethod::optionClick);
     QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
     QVERIFY(cards[2]->isSelected());
     QVERIFY(!cards[0]->isSelected());
     QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
+
+    // A change made elsewhere (the preferences) moves the mark too.
+    connect(&TriggerManager::shared(), &TriggerManager::triggerMethodChanged, m_flow.get(),
+            &WelcomeFlowView::triggerMethodChanged);
+    TriggerManager::shared().setTriggerMethod(TriggerMethod::shiftClick);
+    QVERIFY(cards[1]->isSelected());
+    QVERIFY(!cards[2]->isSelected());
 }
 
 void TestWelcomeFlow::finishing_data()

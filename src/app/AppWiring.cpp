@@ -3,12 +3,17 @@
 #include "AppDelegate.h"
 #include "CardLookupRoad.h"
 #include "DefinitionCardBuilder.h"
+#include "services/AccessibilityMonitor.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
 #include "services/Settings.h"
+#include "utilities/TriggerManager.h"
+#include "utilities/TriggerMethod.h"
+#include "views/JournalView.h"
 #include "views/MenuBarView.h"
-#include "views/WelcomeFlowView.h"
+
+#include <QPointer>
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -26,6 +31,7 @@ void AppWiring::wireJournal(AppDelegate& delegate)
     delegate.services().addJournalEntry = [](const WordEntry& entry) {
         return JournalStorage::shared().addEntry(entry);
     };
+    delegate.tabContentBuilders().journal = [] { return new JournalView(); };
 }
 
 void AppWiring::wireLookup(AppDelegate& delegate)
@@ -49,34 +55,45 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 
     delegate.setWelcomeViewBuilder([&delegate](const WelcomeActions& actions) -> QWidget* {
-        WelcomeFlowView::Services services;
-        services.hasAccessibilityPermission = [&delegate] {
-            return !delegate.lookupRoad() || delegate.lookupRoad()->hasAccessibilityPermission();
-        };
-        services.checkAccessibilityPermission = [](bool) {};
-        services.requestPermission = [] {};
-        services.startMonitoring = [&delegate] {
-            if (delegate.lookupRoad()) {
-                delegate.lookupRoad()->startSelectionPoll();
-            }
-        };
-        services.openAccessibilitySettings = [&delegate] {
-            if (delegate.lookupRoad()) {
-                delegate.lookupRoad()->openAccessibilitySettings();
-            }
-        };
-        services.triggerMethods = {
-            {"autoSelect", "Auto on select", "Select text and the definition appears automatically"},
-            {"shiftClick", "Shift + Click", "Select text, then hold Shift and click to look it up"},
-            {"optionClick", "Alt + Click", "Select text, then hold Alt and click to look it up"},
-            {"doubleOption", "Double-tap Alt", "Select text, then quickly press Alt twice to look it up"},
-        };
-        services.triggerMethod = [] { return Settings::shared().stringValue(SettingsKeys::triggerMethod); };
-        services.setTriggerMethod = [](const QString& raw) {
-            Settings::shared().setValue(SettingsKeys::triggerMethod, raw);
-        };
-        return new WelcomeFlowView(actions, services);
+        auto* view = new WelcomeFlowView(actions, welcomeServices(&delegate));
+        QObject::connect(&AccessibilityMonitor::shared(), &AccessibilityMonitor::hasAccessibilityPermissionChanged,
+                         view, &WelcomeFlowView::accessibilityPermissionChanged);
+        QObject::connect(&TriggerManager::shared(), &TriggerManager::triggerMethodChanged, view,
+                         &WelcomeFlowView::triggerMethodChanged);
+        return view;
     });
 }
 
 void AppWiring::wireMainWindowTabs(AppDelegate&) {}
+
+WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
+{
+    // The step shows what the monitor holds; read it once now so a flow opened
+    // before the selection poll started does not show a stale answer.
+    AccessibilityMonitor::shared().checkAccessibilityPermission(false);
+
+    WelcomeFlowView::Services services;
+    services.hasAccessibilityPermission = [] { return AccessibilityMonitor::shared().hasAccessibilityPermission(); };
+    services.checkAccessibilityPermission = [](bool showPrompt) {
+        AccessibilityMonitor::shared().checkAccessibilityPermission(showPrompt);
+    };
+    services.requestPermission = [] { AccessibilityMonitor::shared().requestPermission(); };
+    services.startMonitoring = [] { AccessibilityMonitor::shared().startMonitoring(); };
+    QPointer<AppDelegate> shell(delegate);
+    services.openAccessibilitySettings = [shell] {
+        if (shell && shell->lookupRoad()) {
+            shell->lookupRoad()->openAccessibilitySettings();
+        }
+    };
+    for (TriggerMethod method : TriggerMethods::allCases()) {
+        services.triggerMethods.append({TriggerMethods::storedValue(method), TriggerMethods::displayName(method),
+                                        TriggerMethods::detailText(method)});
+    }
+    services.triggerMethod = [] { return TriggerMethods::storedValue(TriggerManager::shared().triggerMethod()); };
+    services.setTriggerMethod = [](const QString& rawValue) {
+        if (const auto method = TriggerMethods::fromStoredValue(rawValue)) {
+            TriggerManager::shared().setTriggerMethod(*method);
+        }
+    };
+    return services;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/WelcomeFlowView.h"
+
 class AppDelegate;
 
 // Where each subsystem plugs its parts into the app delegate at start-up,
@@ -16,6 +18,9 @@ void wireLookup(AppDelegate& delegate);
 void wireLookupRoad(AppDelegate& delegate);
 // The menu-bar window's content and the welcome flow.
 void wireMenuBarAndWelcome(AppDelegate& delegate);
+// What the welcome flow reads and asks: the shared selection reader and
+// gesture manager; the delegate (may be null) for the settings button.
+WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
 } // namespace AppWiring

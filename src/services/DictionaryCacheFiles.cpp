@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <optional>
+#include <thread>
 
 namespace {
 bool isAsciiLowerOrDigit(char32_t c)
@@ -71,34 +76,52 @@ void DictionaryCacheFiles::save(const QString& key, const DictionaryResult& resu
 
 void DictionaryCacheFiles::touch(const QString& key) const
 {
-    const QString path = fileFor(key);
-    if (!QFileInfo::exists(path)) {
-        return;
-    }
-    QFile file(path);
-    if (file.open(QIODevice::Append)) {
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    }
+    // One system call that fails harmlessly for a missing file, which must
+    // stay missing (so no open-for-append here).
+    const QByteArray path = QFile::encodeName(fileFor(key));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
 std::vector<DictionaryCacheFiles::Item> DictionaryCacheFiles::readAll() const
 {
+    QFileInfoList entries = QDir(m_dir).entryInfoList(QDir::Files, QDir::Name);
+    entries.removeIf([](const QFileInfo& entry) { return entry.suffix() != QLatin1String("json"); });
+
+    // Reading and decoding dominate a full pass; the files are independent,
+    // so several threads share them and the listing order is kept.
+    std::vector<std::optional<Item>> results(size_t(entries.size()));
+    const auto readRange = [&entries, &results](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QFileInfo& entry = entries.at(i);
+            QFile file(entry.filePath());
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            Decoded<DictionaryResult> decoded = DictionaryResult::fromJson(file.readAll());
+            if (decoded.ok()) {
+                results[size_t(i)] = Item{entry.fileTime(QFileDevice::FileModificationTime), std::move(decoded).value()};
+            }
+        }
+    };
+    const qsizetype count = entries.size();
+    const int threads = count < 256 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    const qsizetype chunk = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) {
+        workers.emplace_back(readRange, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
+    }
+    readRange(0, std::min(count, chunk));
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+
     std::vector<Item> items;
-    const QFileInfoList entries = QDir(m_dir).entryInfoList(QDir::Files, QDir::Name);
-    items.reserve(size_t(entries.size()));
-    for (const QFileInfo& entry : entries) {
-        if (entry.suffix() != QLatin1String("json")) {
-            continue;
+    items.reserve(results.size());
+    for (std::optional<Item>& result : results) {
+        if (result) {
+            items.push_back(std::move(*result));
         }
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        Decoded<DictionaryResult> decoded = DictionaryResult::fromJson(file.readAll());
-        if (!decoded.ok()) {
-            continue;
-        }
-        items.push_back(Item{entry.fileTime(QFileDevice::FileModificationTime), std::move(decoded).value()});
     }
     return items;
 }

@@ -204,12 +204,14 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
     });
     if (cached) {
         if (recordRecentLookup) {
-            m_cacheQueue->async([this, key, normalized] {
-                touchCacheFile(key);
-                if (normalized != key) {
-                    touchCacheFile(normalized);
-                }
-            });
+            m_cacheQueue->async(
+                [this, key, normalized] {
+                    touchCacheFile(key);
+                    if (normalized != key) {
+                        touchCacheFile(normalized);
+                    }
+                },
+                SerialQueue::Ordering::filesOnly);
         }
         deliver(*cached, recordRecentLookup, completion);
         return;
@@ -494,7 +496,7 @@ void DictionaryService::waitForStartupLoad()
 
 void DictionaryService::waitForPendingCacheWork()
 {
-    m_cacheQueue->sync([] {});
+    m_cacheQueue->drain();
 }
 
 void DictionaryService::startStartupLoad()
@@ -529,19 +531,22 @@ void DictionaryService::loadLocalDictionary()
                   QStringLiteral(". Will use API only."));
         return;
     }
-    const Decoded<std::vector<LocalDictionaryEntry>> entries = LocalDictionaryEntry::arrayFromJson(file.readAll());
-    if (!entries.ok()) {
-        Log::line(QStringLiteral("Error loading local dictionary: ") + entries.error() +
+    Decoded<std::vector<LocalDictionaryEntry>> decoded = LocalDictionaryEntry::arrayFromJson(file.readAll());
+    if (!decoded.ok()) {
+        Log::line(QStringLiteral("Error loading local dictionary: ") + decoded.error() +
                   QStringLiteral(". Will use API only."));
         return;
     }
-    qsizetype count = 0;
-    m_cacheQueue->sync([&] {
-        for (const LocalDictionaryEntry& entry : entries.value()) {
-            m_localDictionary.insert(entry.word.toLower(), entry);
-        }
-        count = m_localDictionary.size();
-    });
+    // Keyed off the queue, so the lookups it serves wait only for the swap.
+    QHash<QString, LocalDictionaryEntry> table;
+    std::vector<LocalDictionaryEntry> entries = std::move(decoded).value();
+    table.reserve(qsizetype(entries.size()));
+    for (LocalDictionaryEntry& entry : entries) {
+        const QString key = entry.word.toLower();
+        table.insert(key, std::move(entry));
+    }
+    const qsizetype count = table.size();
+    m_cacheQueue->sync([&] { m_localDictionary.swap(table); });
     Log::line(QStringLiteral("Loaded ") + QString::number(count) + QStringLiteral(" local dictionary entries"));
 }
 
@@ -603,8 +608,10 @@ void DictionaryService::addToRecentLookups(const QString& word)
         [this, word] {
             const QString lower = word.toLower();
             QSet<QString> hidden = removedFromRecent();
-            hidden.remove(lower);
-            setRemovedFromRecent(hidden);
+            // Rewriting an unchanged set would only cost a settings-file write per lookup.
+            if (hidden.remove(lower)) {
+                setRemovedFromRecent(hidden);
+            }
             QStringList words = m_recentLookups;
             words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
             words.prepend(word);

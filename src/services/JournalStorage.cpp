@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSet>
+#include <QHash>
+#include <QMultiHash>
 #include <QThread>
 #include <QTimeZone>
 
@@ -37,6 +38,7 @@ const char* const updateSql = "UPDATE word_entries\n"
 const char* const deleteSql = "DELETE FROM word_entries WHERE id = ?;";
 const char* const selectSql = "SELECT id, word, definition, part_of_speech, example, date_looked_up, notes, source "
                               "FROM word_entries ORDER BY date_looked_up DESC;";
+const char* const countSql = "SELECT count(*) FROM word_entries;";
 const char* const tableInfoSql = "PRAGMA table_info(word_entries)";
 const char* const addSourceColumnSql = "ALTER TABLE word_entries ADD COLUMN source TEXT";
 
@@ -103,14 +105,30 @@ std::optional<QUuid> parseId(const QString& text)
 // definition (letter case aside, as the add rule has it) and the same part of
 // speech, example, notes and source. A row with an empty word or definition is
 // a row still being filled in, never a copy.
-QString purgeKey(const WordEntry& entry)
+bool canBeCopy(const WordEntry& entry)
 {
-    if (entry.word.isEmpty() || entry.definition.isEmpty()) {
-        return {};
+    return !entry.word.isEmpty() && !entry.definition.isEmpty();
+}
+
+bool isCopyOf(const WordEntry& a, const WordEntry& b)
+{
+    return a.word.compare(b.word, Qt::CaseInsensitive) == 0 &&
+           a.definition.compare(b.definition, Qt::CaseInsensitive) == 0 && a.partOfSpeech == b.partOfSpeech &&
+           a.example == b.example && a.notes == b.notes && a.source.value_or(QString()) == b.source.value_or(QString());
+}
+
+// A hash that agrees with isCopyOf, computed without building a key string:
+// the load runs it over every row.
+size_t copyHash(const WordEntry& entry)
+{
+    size_t seed = 0;
+    for (const QString* text : {&entry.word, &entry.definition}) {
+        for (QChar c : *text) {
+            seed = seed * 31 + c.toCaseFolded().unicode();
+        }
+        seed = seed * 31 + 0x1F;
     }
-    const QChar sep(0x1F); // a unit separator cannot occur in typed text
-    return entry.word.toLower() + sep + entry.definition.toLower() + sep + entry.partOfSpeech + sep +
-           entry.example + sep + entry.notes + sep + entry.source.value_or(QString());
+    return qHashMulti(seed, entry.partOfSpeech, entry.example, entry.notes, entry.source.value_or(QString()));
 }
 
 } // namespace
@@ -226,6 +244,14 @@ void JournalStorage::loadEntries()
     QMutexLocker locker(&m_dbMutex);
     QList<WordEntry> loaded;
     {
+        {
+            // Sized once: growing a list of ten thousand entries row by row
+            // costs more than the select itself.
+            Statement count(m_db, countSql);
+            if (count.prepared() && count.step() == SQLITE_ROW) {
+                loaded.reserve(qsizetype(count.real(0)));
+            }
+        }
         Statement select(m_db, selectSql);
         if (select.prepared()) {
             while (select.step() == SQLITE_ROW) {
@@ -254,14 +280,19 @@ void JournalStorage::loadEntries()
     }
 
     // The newest of a set of copies survives; the list is newest first.
-    QSet<QString> seen;
+    QMultiHash<size_t, qsizetype> seen;
+    seen.reserve(loaded.size());
     QList<WordEntry> survivors;
     survivors.reserve(loaded.size());
     int removed = 0;
     for (WordEntry& entry : loaded) {
-        const QString key = purgeKey(entry);
-        if (!key.isEmpty()) {
-            if (seen.contains(key)) {
+        if (canBeCopy(entry)) {
+            const size_t hash = copyHash(entry);
+            bool copy = false;
+            for (auto it = seen.constFind(hash); it != seen.cend() && it.key() == hash && !copy; ++it) {
+                copy = isCopyOf(survivors.at(it.value()), entry);
+            }
+            if (copy) {
                 Statement purge(m_db, deleteSql);
                 if (purge.prepared()) {
                     purge.bind(1, idText(entry.id));
@@ -270,7 +301,7 @@ void JournalStorage::loadEntries()
                 ++removed;
                 continue;
             }
-            seen.insert(key);
+            seen.insert(hash, survivors.size());
         }
         survivors.append(std::move(entry));
     }
@@ -278,16 +309,26 @@ void JournalStorage::loadEntries()
         Log::line(QStringLiteral("JournalStorage: Removed %1 duplicate entries").arg(removed));
     }
 
+    QHash<QString, int> keys;
+    keys.reserve(survivors.size());
+    for (const WordEntry& entry : std::as_const(survivors)) {
+        ++keys[duplicateKey(entry)];
+    }
+
     // Posted while the lock is still held: a write that runs after this select
     // queues its list change behind this publication, never before it.
     QMetaObject::invokeMethod(
-        this, [this, list = std::move(survivors)]() mutable { publishLoaded(std::move(list)); },
+        this,
+        [this, list = std::move(survivors), keys = std::move(keys)]() mutable {
+            publishLoaded(std::move(list), std::move(keys));
+        },
         Qt::QueuedConnection);
 }
 
-void JournalStorage::publishLoaded(QList<WordEntry> entries)
+void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys)
 {
     m_entries = std::move(entries);
+    m_duplicateKeys = std::move(duplicateKeys);
     m_published = true;
     emit entriesChanged();
     emit loaded();
@@ -328,20 +369,37 @@ void JournalStorage::insertSorted(const WordEntry& entry)
         ++position;
     }
     m_entries.insert(position, entry);
+    noteListed(entry);
+}
+
+QString JournalStorage::duplicateKey(const WordEntry& entry)
+{
+    return entry.word.toLower() + QChar(0x1F) + entry.definition.toLower();
+}
+
+void JournalStorage::noteListed(const WordEntry& entry)
+{
+    ++m_duplicateKeys[duplicateKey(entry)];
+}
+
+void JournalStorage::noteUnlisted(const WordEntry& entry)
+{
+    const auto it = m_duplicateKeys.find(duplicateKey(entry));
+    if (it != m_duplicateKeys.end() && --it.value() <= 0) {
+        m_duplicateKeys.erase(it);
+    }
 }
 
 JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
 {
     Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
 
-    const QString word = entry.word.toLower();
-    const QString definition = entry.definition.toLower();
-    for (const WordEntry& listed : std::as_const(m_entries)) {
-        if (listed.word.toLower() == word && listed.definition.toLower() == definition) {
-            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
-                      QStringLiteral("' with same definition already exists, skipping duplicate"));
-            return JournalAddResult::duplicate;
-        }
+    // The published list's keys are kept beside it, so the test costs one
+    // look-up however long the journal is.
+    if (m_duplicateKeys.contains(duplicateKey(entry))) {
+        Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                  QStringLiteral("' with same definition already exists, skipping duplicate"));
+        return JournalAddResult::duplicate;
     }
 
     QMutexLocker locker(&m_dbMutex);
@@ -401,6 +459,7 @@ WordEntry JournalStorage::addBlankEntry()
             }
         }
         m_entries.prepend(entry);
+        noteListed(entry);
     });
     return entry;
 }
@@ -426,6 +485,8 @@ bool JournalStorage::updateEntry(const WordEntry& entry)
         for (WordEntry& listed : m_entries) {
             if (listed.id == entry.id) {
                 const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
+                noteUnlisted(listed);
+                noteListed(entry);
                 listed = entry;
                 listed.dateLookedUp = storedDate;
                 return;
@@ -447,7 +508,13 @@ bool JournalStorage::deleteEntry(const QUuid& id)
         return false;
     }
     applyListChange([this, id] {
-        m_entries.removeIf([&id](const WordEntry& e) { return e.id == id; });
+        m_entries.removeIf([this, &id](const WordEntry& e) {
+            if (e.id != id) {
+                return false;
+            }
+            noteUnlisted(e);
+            return true;
+        });
     });
     return true;
 }

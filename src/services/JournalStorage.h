@@ -3,6 +3,7 @@
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -73,7 +74,7 @@ private:
     void initializeDatabase();
     void migrateAddSourceColumn();
     void loadEntries();
-    void publishLoaded(QList<WordEntry> entries);
+    void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
 
     // Runs a list change now when nothing is waiting ahead of it, else queued
     // behind what is. Called with the connection lock held, so queued changes
@@ -81,10 +82,15 @@ private:
     template <typename Change>
     void applyListChange(Change change);
     void insertSorted(const WordEntry& entry);
+    // Lower-cased word and definition: what the duplicate rule compares.
+    static QString duplicateKey(const WordEntry& entry);
+    void noteListed(const WordEntry& entry);
+    void noteUnlisted(const WordEntry& entry);
 
     QString errorMessage() const;
 
     QList<WordEntry> m_entries;
+    QHash<QString, int> m_duplicateKeys; // of m_entries, with their counts
     sqlite3* m_db = nullptr;
     QString m_dbPath;
     QString m_openError;

@@ -77,7 +77,7 @@ QString OnlineDictionarySources::wiktionaryPageLink(const QString& word)
 
 QString OnlineDictionarySources::strippingTags(const QString& html)
 {
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"), QRegularExpression::UseUnicodePropertiesOption);
     return QString(html).remove(tag);
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace {
 constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
 
@@ -71,10 +73,19 @@ bool isSpaceOrTab(QChar c)
 }
 } // namespace
 
+namespace {
+// Below U+0300 every code unit is one whole character: no combining marks,
+// no surrogates, and CR LF never reaches these counts as a pair that matters.
+bool isSimpleText(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; });
+}
+} // namespace
+
 qsizetype SystemDictionaryParser::characterCount(const QString& text)
 {
-    if (text.isEmpty()) {
-        return 0;
+    if (isSimpleText(text)) {
+        return text.size();
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;

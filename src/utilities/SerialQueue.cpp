@@ -1,6 +1,7 @@
 #include "SerialQueue.h"
 
 #include <QMetaObject>
+#include <QMutexLocker>
 
 SerialQueue::SerialQueue(const QString& label) : m_label(label)
 {
@@ -18,9 +19,24 @@ SerialQueue::~SerialQueue()
     delete m_context;
 }
 
-void SerialQueue::async(std::function<void()> task)
+void SerialQueue::async(std::function<void()> task, Ordering ordering)
 {
-    QMetaObject::invokeMethod(m_context, std::move(task), Qt::QueuedConnection);
+    const bool counted = ordering == Ordering::all;
+    if (counted) {
+        ++m_pending;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, counted, task = std::move(task)] {
+            {
+                QMutexLocker lock(&m_running);
+                task();
+            }
+            if (counted) {
+                --m_pending;
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialQueue::sync(const std::function<void()>& task)
@@ -29,7 +45,27 @@ void SerialQueue::sync(const std::function<void()>& task)
         task();
         return;
     }
-    QMetaObject::invokeMethod(m_context, [&task] { task(); }, Qt::BlockingQueuedConnection);
+    if (m_pending.load() == 0) {
+        // A task queued by another thread from here on was queued after this
+        // call began; whichever takes the lock first, the order holds.
+        QMutexLocker lock(&m_running);
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &task] {
+            QMutexLocker lock(&m_running);
+            task();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void SerialQueue::drain()
+{
+    if (!isCurrent()) {
+        QMetaObject::invokeMethod(m_context, [] {}, Qt::BlockingQueuedConnection);
+    }
 }
 
 bool SerialQueue::isCurrent() const

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 // One worker thread with its own event loop that runs tasks one at a time in
-// the order they were queued. async() and sync() share one FIFO, so a sync()
-// task waits behind every task queued before it.
+// the order they were queued. sync() waits behind every task queued before it;
+// when nothing is queued it runs the task on the calling thread instead, still
+// one at a time with the queue's tasks, which spares two thread hand-overs.
 class SerialQueue
 {
 public:
@@ -18,10 +21,19 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    void async(std::function<void()> task);
-    // Runs the task on the queue and returns when it has run. Called on the
-    // queue itself it runs inline, since waiting there could never end.
+    enum class Ordering {
+        // sync() waits for the task: it may change what sync() tasks read.
+        all,
+        // The task touches nothing that sync() tasks read (only files, say),
+        // so sync() need not wait for it; the two still never overlap.
+        filesOnly,
+    };
+    void async(std::function<void()> task, Ordering ordering = Ordering::all);
+    // Runs the task in the queue's order and returns when it has run.
     void sync(const std::function<void()>& task);
+
+    // Returns when every task queued so far, of either ordering, has run.
+    void drain();
 
     bool isCurrent() const;
     QString label() const { return m_label; }
@@ -30,4 +42,7 @@ private:
     QString m_label;
     QThread m_thread;
     QObject* m_context = nullptr;
+    // Held while a task runs, so tasks never overlap wherever they run.
+    QMutex m_running;
+    std::atomic<int> m_pending{0};
 };

@@ -5,10 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-constexpr int minimumSide = 22;
-}
-
 CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
 {
     QFont badgeFont = font();
@@ -27,11 +23,18 @@ void CountBadge::setCount(qlonglong count)
     update();
 }
 
+void CountBadge::setMinimumSide(int side)
+{
+    m_minimumSide = side;
+    updateGeometry();
+    update();
+}
+
 QSize CountBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(std::max(minimumSide, metrics.horizontalAdvance(m_text)),
-                 std::max(minimumSide, metrics.height()));
+    return QSize(std::max(m_minimumSide, metrics.horizontalAdvance(m_text)),
+                 std::max(m_minimumSide, metrics.height()));
 }
 
 void CountBadge::paintEvent(QPaintEvent*)

@@ -13,6 +13,8 @@ public:
     explicit CountBadge(QWidget* parent = nullptr);
 
     void setCount(qlonglong count);
+    // The journal's toolbar draws it a little larger than the menu bar does.
+    void setMinimumSide(int side);
     QString text() const { return m_text; }
 
     QSize sizeHint() const override;
@@ -23,4 +25,5 @@ protected:
 
 private:
     QString m_text;
+    int m_minimumSide = 22;
 };

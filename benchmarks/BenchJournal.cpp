@@ -1,0 +1,127 @@
+// The journal's speed goals with 10,000 saved words: opening and loading the
+// file, filtering the tab for a search text (one frame), adding one word.
+#include "TestEnvironment.h"
+
+#include "services/JournalStorage.h"
+#include "views/JournalView.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int journalSize = 10'000;
+
+QString& journalPath()
+{
+    static QString path;
+    return path;
+}
+
+// A journal of varied words, written once through the store itself.
+void makeJournal(const QString& path)
+{
+    JournalStorage storage(path);
+    while (!storage.hasLoaded()) {
+        QCoreApplication::processEvents();
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO word_entries VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < journalSize; ++i) {
+        const QByteArray id = JournalStorage::idText(QUuid::createUuid()).toLatin1();
+        const QByteArray word = QStringLiteral("word%1").arg(i).toUtf8();
+        const QByteArray definition =
+            QStringLiteral("Definition number %1 of a fairly ordinary length, as dictionaries write them.").arg(i).toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, word.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, definition.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, i % 3 ? "noun" : "verb", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, "An example sentence that uses the word.", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 6, 1.7e9 + i * 60.5);
+        sqlite3_bind_text(insert, 7, i % 7 ? "" : "a note", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 8, i % 2 ? "NOAD" : "AI", -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+std::unique_ptr<JournalStorage> openLoaded()
+{
+    auto storage = std::make_unique<JournalStorage>(journalPath());
+    while (!storage->hasLoaded()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return storage;
+}
+
+void BM_OpenAndLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto storage = openLoaded();
+        benchmark::DoNotOptimize(storage->entries().size());
+        state.PauseTiming();
+        storage.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAndLoad)->Unit(benchmark::kMillisecond);
+
+void BM_FilterTab(benchmark::State& state)
+{
+    auto storage = openLoaded();
+    JournalView view(*storage);
+    view.resize(1300, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    const QStringList searches = {"word12", "ordinary", "", "note", "xyz", ""};
+    int i = 0;
+    for (auto _ : state) {
+        view.setSearchText(searches.at(i++ % searches.size()));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view.filteredCount());
+    }
+}
+BENCHMARK(BM_FilterTab)->Unit(benchmark::kMillisecond);
+
+void BM_AddEntry(benchmark::State& state)
+{
+    auto storage = openLoaded();
+    int i = 0;
+    for (auto _ : state) {
+        const WordEntry entry = WordEntry::make(QStringLiteral("added%1").arg(i++), QStringLiteral("A new word."),
+                                                QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
+        benchmark::DoNotOptimize(storage->addEntry(entry));
+    }
+    state.counters["entries"] = double(storage->entries().size());
+}
+BENCHMARK(BM_AddEntry)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    journalPath() = dir.filePath(QStringLiteral("journal.db"));
+    makeJournal(journalPath());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,166 @@
+// Speed of the lookup chain on the real WordNet layers, with both online
+// services pointed at a closed port:
+//   - a memory hit, from the call to the completion (event loop included);
+//   - a system-dictionary hit (WordNet read, render, parse, store);
+//   - the start-up loads of dictionary.json and of 10,000 cache files.
+// Run: build/bin/BenchLookupChain
+
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "platform/linux/WordNetDatabase.h"
+#include "services/DictionaryService.h"
+#include "services/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+// The 1,000 single words WordNet's own tagged texts use most.
+const QStringList& commonWords()
+{
+    static const QStringList words = [] {
+        QHash<QString, int> tagged;
+        for (const auto pos : WordNetDatabase::allParts) {
+            WordNetDatabase::system().forEachEntry(pos, [&](const WordNetDatabase::IndexEntry& e) {
+                const QString w = QString::fromUtf8(e.lemma);
+                if (std::all_of(w.begin(), w.end(), [](QChar c) { return c >= 'a' && c <= 'z'; })) {
+                    tagged[w] += e.taggedSenseCount;
+                }
+            });
+        }
+        QStringList all = tagged.keys();
+        std::sort(all.begin(), all.end(), [&](const QString& a, const QString& b) {
+            return tagged[a] != tagged[b] ? tagged[a] > tagged[b] : a < b;
+        });
+        return all.mid(0, 1000);
+    }();
+    return words;
+}
+
+DictionaryService::Dependencies dependencies(const QString& cacheDir, const QString& localDictionary)
+{
+    DictionaryService::Dependencies d = DictionaryService::systemDependencies();
+    d.cacheDir = cacheDir;
+    d.localDictionaryPath = localDictionary;
+    return d;
+}
+
+void lookupAndWait(DictionaryService& service, const QString& word, bool record)
+{
+    bool done = false;
+    service.lookup(word, record, [&done](Decoded<DictionaryResult>) { done = true; });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void memoryHit(benchmark::State& state)
+{
+    const bool record = state.range(0) != 0;
+    QTemporaryDir cache;
+    DictionaryService service(dependencies(cache.path(), QString()));
+    service.waitForStartupLoad();
+    const QStringList& words = commonWords();
+    for (const QString& w : words) {
+        lookupAndWait(service, w, false);
+    }
+    service.waitForPendingCacheWork();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        lookupAndWait(service, words.at(i++ % words.size()), record);
+    }
+    service.waitForPendingCacheWork();
+}
+
+void systemDictionaryHit(benchmark::State& state)
+{
+    const QStringList& words = commonWords();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<QTemporaryDir>();
+        auto service = std::make_unique<DictionaryService>(dependencies(cache->path(), QString()));
+        service->waitForStartupLoad();
+        state.ResumeTiming();
+        for (const QString& w : words) {
+            lookupAndWait(*service, w, true);
+        }
+        service->waitForPendingCacheWork();
+        state.PauseTiming();
+        service.reset();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * words.size());
+}
+
+void startupLoadDictionaryJson(benchmark::State& state)
+{
+    const QString path = QStringLiteral(QUILLOMARCH_RESOURCE_BUILD_DIR) + QStringLiteral("/dictionary.json");
+    if (!QFile::exists(path)) {
+        state.SkipWithError("dictionary.json has not been generated");
+        return;
+    }
+    QTemporaryDir cache;
+    for (auto _ : state) {
+        auto service = std::make_unique<DictionaryService>(dependencies(cache.path(), path));
+        service->waitForStartupLoad();
+        state.PauseTiming();
+        service.reset();
+        state.ResumeTiming();
+    }
+}
+
+void startupLoadCacheFiles(benchmark::State& state)
+{
+    QTemporaryDir cache;
+    {
+        // 10,000 files shaped like real results: the common words' own entries.
+        QTemporaryDir scratch;
+        DictionaryService service(dependencies(scratch.path(), QString()));
+        service.waitForStartupLoad();
+        for (const QString& w : commonWords()) {
+            lookupAndWait(service, w, true);
+        }
+        service.waitForPendingCacheWork();
+        const QStringList files = QDir(scratch.path()).entryList(QDir::Files);
+        for (int i = 0; i < 10000; ++i) {
+            const QString& name = files.at(i % files.size());
+            QFile::copy(scratch.path() + '/' + name,
+                        cache.path() + QStringLiteral("/%1-%2").arg(i).arg(name));
+        }
+    }
+    for (auto _ : state) {
+        auto service = std::make_unique<DictionaryService>(dependencies(cache.path(), QString()));
+        service->waitForStartupLoad();
+        state.PauseTiming();
+        service.reset();
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK(memoryHit)->Arg(0)->Arg(1)->ArgName("record")->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Time is for all 1,000 words; a thousandth of it is one hit.
+BENCHMARK(systemDictionaryHit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(startupLoadDictionaryJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(startupLoadCacheFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    QCoreApplication app(argc, argv);
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
+    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, closed);
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, closed);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws the journal table's cells (badges, tags, placeholders, the lookup
+// spinner, the row buttons) and gives the editable ones a plain one-line
+// editor. The editor commits on Return and when focus leaves it, and writes
+// even when the text did not change; typing alone never writes.
+class JournalCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit JournalCellDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    static QFont cellFont(const QFont& base, int column, bool hasText);
+    static QColor secondaryColor(const QPalette& palette, qreal opacity = 1.0);
+    static QColor systemOrange();
+    static QColor systemRed();
+
+    static constexpr int horizontalPadding = 6;
+
+private:
+    void paintBadge(QPainter* painter, const QRect& cell, const QString& text, int pixelSize, bool semibold,
+                    bool aiTag) const;
+    void paintSpinner(QPainter* painter, const QRect& cell) const;
+};

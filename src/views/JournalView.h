@@ -1,0 +1,102 @@
+#pragma once
+
+#include "models/DictionaryResult.h"
+#include "utilities/Decoded.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BrandButton;
+class CountBadge;
+class JournalFilterProxy;
+class JournalStorage;
+class JournalTableModel;
+class PlayAllRunner;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class WordSpeaker;
+
+// The Journal tab: the saved words in a searchable, sortable table edited in
+// place, with Play All, CSV export, Add Word and a confirmation before a
+// delete. Every change goes through the journal store; the view keeps only
+// what it shows.
+class JournalView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using LookupCompletion = std::function<void(Decoded<DictionaryResult>)>;
+    // Looks a word up and records it among the recent lookups.
+    using LookupFunction = std::function<void(const QString& word, LookupCompletion completion)>;
+
+    enum class Content { emptyState, noResults, table };
+
+    explicit JournalView(QWidget* parent = nullptr);
+    explicit JournalView(JournalStorage& storage, QWidget* parent = nullptr);
+    ~JournalView() override;
+
+    void setLookup(LookupFunction lookup);
+    void setSpeaker(std::shared_ptr<WordSpeaker> speaker);
+
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    int filteredCount() const;
+    Content content() const;
+    bool isPlayingAll() const;
+    int currentPlayIndex() const;
+    std::optional<QUuid> lookingUpEntryID() const;
+    QTableView* table() const { return m_table; }
+
+    // Fills a row from the first definition of a lookup of its word, unless
+    // the row is gone or has gained a definition by the time the answer comes.
+    void autoLookup(const QString& word, const QUuid& entryID);
+    void playAllWords();
+    void addWord();
+    void exportToCSV();
+    // Asks before deleting; the row goes only on "Delete".
+    void confirmDelete(const QUuid& entryID);
+
+    // "Quillomarch_" + seconds since 1970 in their shortest exact form + ".csv".
+    static QString exportFileName(const QDateTime& time);
+
+private:
+    QWidget* buildToolbar();
+    QWidget* buildBottomBar();
+    QWidget* buildEmptyState();
+    QWidget* buildNoResults();
+    void buildTable();
+    void refresh();
+    void onTableClicked(const QModelIndex& proxyIndex);
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    void showAlert(const QString& objectName, const QString& title, const QString& message);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    JournalStorage& m_storage;
+    JournalTableModel* m_model = nullptr;
+    JournalFilterProxy* m_proxy = nullptr;
+    PlayAllRunner* m_playAll = nullptr;
+    LookupFunction m_lookup;
+    std::shared_ptr<WordSpeaker> m_speaker;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+
+    QLineEdit* m_searchField = nullptr;
+    CountBadge* m_countBadge = nullptr;
+    BrandButton* m_playAllButton = nullptr;
+    BrandButton* m_exportButton = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QWidget* m_noResults = nullptr;
+    QLabel* m_noResultsLabel = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_totalLabel = nullptr;
+    QTimer* m_spinnerTimer = nullptr;
+};

@@ -1,0 +1,745 @@
+#include "LogCapture.h"
+#include "ManualClock.h"
+#include "TestEnvironment.h"
+
+#include "services/JournalStorage.h"
+#include "views/CountBadge.h"
+#include "views/JournalFilterProxy.h"
+#include "views/JournalTableModel.h"
+#include "views/JournalView.h"
+#include "views/WordSpeaker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Records what the journal asked of its player; Play All words can be held
+// until the test releases them.
+class FakeSpeaker : public WordSpeaker
+{
+public:
+    void pronounce(const QString& word) override { pronounced << word; }
+    bool playWordSync(const QString& word) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            played << word;
+            playedAtMs << clock.elapsed();
+        }
+        if (holdWords) {
+            release.acquire();
+        }
+        return true;
+    }
+    void stop() override { ++stops; }
+
+    QStringList playedWords()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return played;
+    }
+    QList<qint64> playTimes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return playedAtMs;
+    }
+
+    QStringList pronounced;
+    int stops = 0;
+    bool holdWords = false;
+    QSemaphore release;
+
+private:
+    std::mutex mutex;
+    QStringList played;
+    QList<qint64> playedAtMs;
+    QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+// A dictionary whose answers the test hands out when it wants.
+struct FakeLookup
+{
+    QStringList words;
+    QList<JournalView::LookupCompletion> pending;
+
+    JournalView::LookupFunction function()
+    {
+        return [this](const QString& word, JournalView::LookupCompletion completion) {
+            words << word;
+            pending << std::move(completion);
+        };
+    }
+    void answer(Decoded<DictionaryResult> result)
+    {
+        QVERIFY(!pending.isEmpty());
+        pending.takeFirst()(std::move(result));
+    }
+};
+
+DictionaryResult resultWith(const QString& word, const QString& pos, const QString& definition,
+                            std::optional<QString> example)
+{
+    DictionaryResult result;
+    result.word = word;
+    Meaning meaning;
+    meaning.partOfSpeech = pos;
+    meaning.definitions.push_back(Definition{definition, std::move(example), std::nullopt, std::nullopt});
+    Meaning second;
+    second.partOfSpeech = "verb";
+    second.definitions.push_back(Definition{"Never used.", std::nullopt, std::nullopt, std::nullopt});
+    result.meanings = {meaning, second};
+    return result;
+}
+
+WordEntry entry(const QString& word, const QString& definition, const QString& notes = {},
+                std::optional<QString> source = std::nullopt, const QString& pos = "noun", const QString& example = {})
+{
+    return WordEntry::make(word, definition, pos, example, notes, std::move(source));
+}
+
+} // namespace
+
+class TestJournalView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyJournalShowsEmptyState();
+    void search_data();
+    void search();
+    void headersSortAndTheButtonColumnsDoNot();
+    void editCommitsOnReturnAndOnLeavingTheCell();
+    void blankRowFillsItsDefinitionByLookup();
+    void autoLookupKeepsWhatChangedMeanwhile_data();
+    void autoLookupKeepsWhatChangedMeanwhile();
+    void editorOpenedBeforeAFillDoesNotUndoIt();
+    void cellsByKind_data();
+    void cellsByKind();
+    void deleteAsksFirst();
+    void exportWritesTheEditedJournalToTheDesktop();
+    void exportFailureIsShown();
+    void exportFileName_data();
+    void exportFileName();
+    void pronounceButtonSpeaksTheRowsWord();
+    void playAllPlaysTheListedWordsWithPauses();
+    void stopEndsPlayAllAfterTheCurrentWord();
+    void screenshot();
+
+private:
+    void addEntries(const QList<WordEntry>& entries);
+    QModelIndex cell(int row, int column) const;
+    QLineEdit* openEditor(int row, int column);
+    void commitWithReturn(int row, int column, const QString& text);
+    void pressReturn(QLineEdit* editor);
+    QString buttonText(const char* name) const;
+    template <typename T>
+    T* waitForChild(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<JournalStorage> m_storage;
+    std::unique_ptr<JournalView> m_view;
+    std::shared_ptr<FakeSpeaker> m_speaker;
+    FakeLookup m_lookup;
+};
+
+void TestJournalView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage);
+    m_speaker = std::make_shared<FakeSpeaker>();
+    m_view->setSpeaker(m_speaker);
+    m_lookup = FakeLookup{};
+    m_view->setLookup(m_lookup.function());
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void TestJournalView::cleanup()
+{
+    if (m_view) {
+        for (QMessageBox* box : m_view->findChildren<QMessageBox*>()) {
+            box->close();
+        }
+    }
+    m_view.reset();
+    m_storage.reset();
+}
+
+void TestJournalView::addEntries(const QList<WordEntry>& entries)
+{
+    for (const WordEntry& e : entries) {
+        QCOMPARE(m_storage->addEntry(e), JournalAddResult::stored);
+    }
+}
+
+QModelIndex TestJournalView::cell(int row, int column) const
+{
+    return m_view->table()->model()->index(row, column);
+}
+
+QLineEdit* TestJournalView::openEditor(int row, int column)
+{
+    QTableView* table = m_view->table();
+    const QModelIndex index = cell(row, column);
+    if (table->currentIndex() == index) {
+        table->setCurrentIndex(QModelIndex());
+    }
+    table->setCurrentIndex(index); // opens the editor, as a click does
+    const QRect area = table->visualRect(index);
+    for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>()) {
+        if (e->isVisible() && area.intersects(e->geometry())) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+void TestJournalView::commitWithReturn(int row, int column, const QString& text)
+{
+    QLineEdit* editor = openEditor(row, column);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->del();
+    bool typeable = true;
+    for (QChar c : text) {
+        typeable = typeable && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    }
+    if (typeable) {
+        QTest::keyClicks(editor, text);
+    } else {
+        editor->insert(text); // QTest types only ASCII
+    }
+    pressReturn(editor);
+}
+
+// The delegate commits a Return on the next turn of the event loop.
+void TestJournalView::pressReturn(QLineEdit* editor)
+{
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+QString TestJournalView::buttonText(const char* name) const
+{
+    auto* button = m_view->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return button ? button->text() : QString();
+}
+
+template <typename T>
+T* TestJournalView::waitForChild(const QString& name)
+{
+    T* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        found = m_view->findChild<T*>(name);
+        return found && found->isVisible();
+    }, 3000);
+    return found;
+}
+
+void TestJournalView::emptyJournalShowsEmptyState()
+{
+    QCOMPARE(m_view->content(), JournalView::Content::emptyState);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("0"));
+    QVERIFY(!m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
+    QVERIFY(m_view->findChild<QAbstractButton*>("export")->isEnabled());
+    QVERIFY(!m_view->findChild<QLabel*>("journalTotal")->isVisible());
+    const QStringList texts = [&] {
+        QStringList list;
+        for (QLabel* label : m_view->findChild<QWidget*>("journalEmptyState")->findChildren<QLabel*>()) {
+            list << label->text();
+        }
+        return list;
+    }();
+    QVERIFY(texts.contains("No words yet"));
+    QVERIFY(texts.join(' ').contains("Look up a word to get started, or click<br>the + button below to add one manually."));
+
+    addEntries({entry("first", "The first one.")});
+    QCOMPARE(m_view->content(), JournalView::Content::table);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("1"));
+    QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
+    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
+    QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
+}
+
+void TestJournalView::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("empty search lists all, newest first") << "" << QStringList{"Gamma", "beta", "alpha"};
+    QTest::newRow("source AI matches lower-case ai") << "ai" << QStringList{"alpha"};
+    QTest::newRow("word or notes, case ignored") << "GAMMA" << QStringList{"Gamma", "beta"};
+    QTest::newRow("definition") << "second" << QStringList{"beta"};
+    QTest::newRow("part of speech and example are not searched") << "interjection" << QStringList{};
+    QTest::newRow("not trimmed") << "alpha " << QStringList{};
+}
+
+void TestJournalView::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, listed);
+    ManualClock clock;
+    addEntries({entry("alpha", "First letter.", "", "AI")});
+    clock.advance(1000);
+    addEntries({entry("beta", "The second letter.", "comes before gamma", "NOAD")});
+    clock.advance(1000);
+    addEntries({entry("Gamma", "Third letter.", "", std::nullopt, "interjection", "an interjection example")});
+
+    m_view->setSearchText(text);
+    QStringList shown;
+    for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+        shown << cell(row, JournalTableModel::WordColumn).data().toString();
+    }
+    QCOMPARE(shown, listed);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QString::number(listed.size()));
+    QCOMPARE(m_view->findChild<QAbstractButton*>("playAll")->isEnabled(), !listed.isEmpty());
+    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->isVisible(), !listed.isEmpty());
+    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("3 total words in journal"));
+    if (listed.isEmpty()) {
+        QCOMPARE(m_view->content(), JournalView::Content::noResults);
+        QCOMPARE(m_view->findChild<QLabel*>("journalNoResultsText")->text(), "No results for \"" + text + "\"");
+        m_view->setSearchText(QString());
+        QCOMPARE(m_view->content(), JournalView::Content::table);
+    }
+}
+
+void TestJournalView::headersSortAndTheButtonColumnsDoNot()
+{
+    ManualClock clock;
+    for (const char* word : {"pear", "Apple", "mango", "banana", "cherry"}) {
+        addEntries({entry(word, QStringLiteral("fruit ") + word)});
+        clock.advance(1000);
+    }
+    auto order = [&] {
+        QStringList words;
+        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+            words << cell(row, JournalTableModel::WordColumn).data().toString();
+        }
+        return words;
+    };
+    QCOMPARE(order(), QStringList({"cherry", "banana", "mango", "Apple", "pear"}));
+
+    QHeaderView* header = m_view->table()->horizontalHeader();
+    auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    clickHeader(JournalTableModel::WordColumn);
+    QCOMPARE(order(), QStringList({"Apple", "banana", "cherry", "mango", "pear"}));
+    clickHeader(JournalTableModel::WordColumn);
+    QCOMPARE(order(), QStringList({"pear", "mango", "cherry", "banana", "Apple"}));
+    for (int column : {int(JournalTableModel::SourceColumn), int(JournalTableModel::PronounceColumn),
+                       int(JournalTableModel::DeleteColumn)}) {
+        clickHeader(column);
+        QCOMPARE(order(), QStringList({"pear", "mango", "cherry", "banana", "Apple"}));
+        QCOMPARE(header->sortIndicatorSection(), int(JournalTableModel::WordColumn));
+    }
+}
+
+void TestJournalView::editCommitsOnReturnAndOnLeavingTheCell()
+{
+    const WordEntry saved = entry("lucid", "Clear.");
+    addEntries({saved});
+
+    commitWithReturn(0, JournalTableModel::DefinitionColumn, "Expressed clearly, easy to understand");
+    QCOMPARE(m_storage->entry(saved.id)->definition, QStringLiteral("Expressed clearly, easy to understand"));
+    QCOMPARE(m_storage->entry(saved.id)->dateLookedUp, saved.dateLookedUp);
+
+    // Typing alone writes nothing; moving to another cell commits.
+    QLineEdit* notes = openEditor(0, JournalTableModel::NotesColumn);
+    QVERIFY(notes);
+    QTest::keyClicks(notes, "from a poem");
+    QCOMPARE(m_storage->entry(saved.id)->notes, QString());
+    m_view->table()->setCurrentIndex(cell(0, JournalTableModel::ExampleColumn));
+    QCOMPARE(m_storage->entry(saved.id)->notes, QStringLiteral("from a poem"));
+
+    // Reopened from the file: the edits were stored, not only listed.
+    m_view.reset();
+    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_storage->hasLoaded());
+    QCOMPARE(m_storage->entries().at(0).notes, QStringLiteral("from a poem"));
+    QCOMPARE(m_storage->entries().at(0).definition, QStringLiteral("Expressed clearly, easy to understand"));
+}
+
+void TestJournalView::blankRowFillsItsDefinitionByLookup()
+{
+    addEntries({entry("older", "Already here.")});
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    QCOMPARE(m_storage->entries().size(), 2);
+    const QUuid blankId = m_storage->entries().at(0).id;
+    QCOMPARE(cell(0, JournalTableModel::WordColumn).data(JournalTableModel::EntryIdRole).toUuid(), blankId);
+
+    commitWithReturn(0, JournalTableModel::PartOfSpeechColumn, "adverb");
+    LogCapture log;
+    commitWithReturn(0, JournalTableModel::WordColumn, "  serendipity ");
+    QCOMPARE(m_storage->entry(blankId)->word, QStringLiteral("  serendipity "));
+    QCOMPARE(m_lookup.words, QStringList{"serendipity"});
+    QCOMPARE(m_view->lookingUpEntryID(), std::optional<QUuid>(blankId));
+    QVERIFY(cell(0, JournalTableModel::WordColumn).data(JournalTableModel::LookingUpRole).toBool());
+    QVERIFY(!cell(1, JournalTableModel::WordColumn).data(JournalTableModel::LookingUpRole).toBool());
+
+    m_lookup.answer(resultWith("serendipity", "noun", "Luck in finding good things.", std::nullopt));
+    QTRY_VERIFY(log.contains("JournalStorage: ✅ Auto-populated entry for 'serendipity'"));
+    const WordEntry filled = *m_storage->entry(blankId);
+    QCOMPARE(filled.definition, QStringLiteral("Luck in finding good things."));
+    QCOMPARE(filled.example, QString());
+    QCOMPARE(filled.partOfSpeech, QStringLiteral("noun"));
+    QCOMPARE(filled.source, std::optional<QString>("NOAD"));
+    QCOMPARE(filled.word, QStringLiteral("  serendipity "));
+    QCOMPARE(m_view->lookingUpEntryID(), std::nullopt);
+    QCOMPARE(cell(0, JournalTableModel::DefinitionColumn).data().toString(), filled.definition);
+}
+
+// What happens to a row between its word's commit and the lookup's answer.
+void TestJournalView::autoLookupKeepsWhatChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("lookups");
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("logLine");
+
+    const QString filledLine = "JournalStorage: ✅ Auto-populated entry for 'quell'";
+    QTest::newRow("only blanks typed: no lookup") << "   " << "" << "" << QStringList{} << "" << "";
+    QTest::newRow("definition typed meanwhile is kept")
+        << "quell" << "typeDefinition" << "ok" << QStringList{"quell"} << "My own words" << "";
+    QTest::newRow("row deleted meanwhile") << "quell" << "delete" << "ok" << QStringList{"quell"} << "" << "";
+    QTest::newRow("lookup failure leaves the row")
+        << "quell" << "" << "fail" << QStringList{"quell"} << ""
+        << "JournalStorage: Auto-lookup failed for 'quell': No definition found";
+    QTest::newRow("answer without meanings rewrites unchanged")
+        << "quell" << "" << "empty" << QStringList{"quell"} << "" << filledLine;
+    QTest::newRow("Return again without a change looks up again")
+        << "quell" << "returnAgain" << "ok" << QStringList{"quell", "quell"} << "To suppress." << filledLine;
+}
+
+void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, lookups);
+    QFETCH(QString, definition);
+    QFETCH(QString, logLine);
+
+    const WordEntry blank = m_storage->addBlankEntry();
+    LogCapture log;
+    commitWithReturn(0, JournalTableModel::WordColumn, typed);
+    if (meanwhile == "typeDefinition") {
+        commitWithReturn(0, JournalTableModel::DefinitionColumn, "My own words");
+    } else if (meanwhile == "delete") {
+        QVERIFY(m_storage->deleteEntry(blank.id));
+    } else if (meanwhile == "returnAgain") {
+        QLineEdit* editor = openEditor(0, JournalTableModel::WordColumn);
+        QVERIFY(editor);
+        pressReturn(editor);
+    }
+    QCOMPARE(m_lookup.words, lookups);
+    while (!m_lookup.pending.isEmpty()) {
+        if (answer == "fail") {
+            m_lookup.answer(Decoded<DictionaryResult>::failure("No definition found"));
+        } else if (answer == "empty") {
+            DictionaryResult none;
+            none.word = "quell";
+            m_lookup.answer(none);
+        } else {
+            m_lookup.answer(resultWith("quell", "verb", "To suppress.", QString("quell a riot")));
+        }
+    }
+    QTest::qWait(20);
+    QCOMPARE(m_view->lookingUpEntryID(), std::nullopt);
+    if (meanwhile == "delete") {
+        QVERIFY(!m_storage->entry(blank.id));
+        return;
+    }
+    QCOMPARE(m_storage->entry(blank.id)->definition, definition);
+    QCOMPARE(m_storage->entry(blank.id)->word, typed);
+    if (!logLine.isEmpty()) {
+        QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+    }
+    if (definition.isEmpty()) {
+        QCOMPARE(m_storage->entry(blank.id)->source, std::nullopt);
+    }
+}
+
+// The notes editor was opened before the definition arrived; committing it
+// must not write the row back as it was when the editor opened.
+void TestJournalView::editorOpenedBeforeAFillDoesNotUndoIt()
+{
+    const WordEntry blank = m_storage->addBlankEntry();
+    commitWithReturn(0, JournalTableModel::WordColumn, "quell");
+    QLineEdit* notes = openEditor(0, JournalTableModel::NotesColumn);
+    QVERIFY(notes);
+    QTest::keyClicks(notes, "heard on the radio");
+    m_lookup.answer(resultWith("quell", "verb", "To suppress.", QString("quell a riot")));
+    QTRY_COMPARE(m_storage->entry(blank.id)->definition, QStringLiteral("To suppress."));
+    QCOMPARE(notes->text(), QStringLiteral("heard on the radio")); // its own field did not change
+    pressReturn(notes);
+    const WordEntry stored = *m_storage->entry(blank.id);
+    QCOMPARE(stored.notes, QStringLiteral("heard on the radio"));
+    QCOMPARE(stored.definition, QStringLiteral("To suppress."));
+    QCOMPARE(stored.example, QStringLiteral("quell a riot"));
+    QCOMPARE(stored.source, std::optional<QString>("NOAD"));
+}
+
+void TestJournalView::cellsByKind_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("pos");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("posEditable");
+    QTest::addColumn<bool>("notesEditable");
+    QTest::addColumn<QString>("notesShown");
+
+    QTest::newRow("AI notes with both lists: two lines, read-only")
+        << "AI" << "noun" << "Synonyms: calm, still. Antonyms: loud" << false << false
+        << "Synonyms: calm, still\nAntonyms: loud";
+    QTest::newRow("AI notes without lists stay editable") << "AI" << "" << "just a note" << true << true << "just a note";
+    QTest::newRow("tag differing in case is not AI")
+        << "ai" << "noun" << "Synonyms: calm" << false << true << "Synonyms: calm";
+    QTest::newRow("dictionary notes stay editable")
+        << "NOAD" << "noun" << "Synonyms: calm. Antonyms: loud" << false << true << "Synonyms: calm. Antonyms: loud";
+}
+
+void TestJournalView::cellsByKind()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, pos);
+    QFETCH(QString, notes);
+    QFETCH(bool, posEditable);
+    QFETCH(bool, notesEditable);
+    QFETCH(QString, notesShown);
+
+    addEntries({entry("tranquil", "Free from disturbance.", notes, source, pos)});
+    QCOMPARE(bool(cell(0, JournalTableModel::PartOfSpeechColumn).flags() & Qt::ItemIsEditable), posEditable);
+    QCOMPARE(bool(cell(0, JournalTableModel::NotesColumn).flags() & Qt::ItemIsEditable), notesEditable);
+    QCOMPARE(cell(0, JournalTableModel::NotesColumn).data().toString(), notesShown);
+    QVERIFY(!(cell(0, JournalTableModel::SourceColumn).flags() & Qt::ItemIsEditable));
+    QVERIFY(!(cell(0, JournalTableModel::DateColumn).flags() & Qt::ItemIsEditable));
+    QCOMPARE(cell(0, JournalTableModel::PronounceColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Pronounce tranquil"));
+    QCOMPARE(cell(0, JournalTableModel::DeleteColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Delete tranquil"));
+}
+
+void TestJournalView::deleteAsksFirst()
+{
+    ManualClock clock;
+    addEntries({entry("keep", "Stays.")});
+    clock.advance(1000);
+    addEntries({entry("drop", "Goes.")});
+    QTableView* table = m_view->table();
+    auto clickDelete = [&](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(cell(row, JournalTableModel::DeleteColumn)).center());
+    };
+    QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("drop"));
+
+    clickDelete(0);
+    auto* alert = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(alert);
+    QCOMPARE(alert->windowTitle(), QStringLiteral("Delete Entry"));
+    QCOMPARE(alert->informativeText(),
+             QStringLiteral("Are you sure you want to delete \"drop\" from your journal? This cannot be undone."));
+    QPushButton* cancel = nullptr;
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == "Cancel") {
+            cancel = qobject_cast<QPushButton*>(b);
+        }
+    }
+    QVERIFY(cancel);
+    cancel->click();
+    QCOMPARE(m_storage->entries().size(), 2);
+
+    clickDelete(0);
+    QTRY_VERIFY((alert = m_view->findChild<QMessageBox*>("deleteConfirmation")) && alert->isVisible());
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == "Delete") {
+            b->click();
+        }
+    }
+    QCOMPARE(m_storage->entries().size(), 1);
+    QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("keep"));
+}
+
+void TestJournalView::exportWritesTheEditedJournalToTheDesktop()
+{
+    ManualClock clock(QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1765704580000), Qt::UTC));
+    const QDir desktop(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    for (const QString& old : desktop.entryList({"Quillomarch_*.csv"})) {
+        QFile::remove(desktop.filePath(old));
+    }
+    addEntries({entry("naive", "Lacking experience.")});
+    commitWithReturn(0, JournalTableModel::DefinitionColumn, "Showing a lack of experience, \"wisdom\"");
+    commitWithReturn(0, JournalTableModel::NotesColumn, "café; first seen");
+
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("export"), Qt::LeftButton);
+    auto* alert = waitForChild<QMessageBox>("exportAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->windowTitle(), QStringLiteral("Export Complete"));
+    QCOMPARE(alert->informativeText(), QStringLiteral("CSV file has been saved to your Desktop."));
+    QCOMPARE(alert->buttons().size(), 1);
+    QCOMPARE(alert->buttons().at(0)->text(), QStringLiteral("OK"));
+    alert->buttons().at(0)->click();
+
+    QFile file(desktop.filePath("Quillomarch_1765704580.0.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(file.readAll());
+    QVERIFY2(csv.startsWith("Word,Definition,Part of Speech,Example,Date,Notes,Source\n"
+                            "naive,\"Showing a lack of experience, \"\"wisdom\"\"\",noun,,"),
+             qPrintable(csv));
+    QVERIFY(csv.endsWith(",café; first seen,\n"));
+
+    // A second export beside the first, never over it.
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("export"), Qt::LeftButton);
+    QCOMPARE(desktop.entryList({"Quillomarch_*.csv"}).size(), 2);
+}
+
+void TestJournalView::exportFailureIsShown()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY(QDir(desktop).removeRecursively());
+    QFile blocker(desktop);
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    LogCapture log;
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("export"), Qt::LeftButton);
+    QVERIFY(!log.linesStartingWith("Error exporting CSV: ").isEmpty());
+    auto* alert = waitForChild<QMessageBox>("exportFailedAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->windowTitle(), QStringLiteral("Export Failed"));
+    QVERIFY(!m_view->findChild<QMessageBox*>("exportAlert"));
+    QFile::remove(desktop);
+    QDir().mkpath(desktop);
+}
+
+void TestJournalView::exportFileName_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("whole second ends in .0") << Q_INT64_C(1765704580000) << "Quillomarch_1765704580.0.csv";
+    QTest::newRow("milliseconds, shortest form") << Q_INT64_C(1765704580123) << "Quillomarch_1765704580.123.csv";
+    QTest::newRow("no trailing zeros") << Q_INT64_C(1765704580500) << "Quillomarch_1765704580.5.csv";
+}
+
+void TestJournalView::exportFileName()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, name);
+    QCOMPARE(JournalView::exportFileName(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)), name);
+}
+
+void TestJournalView::pronounceButtonSpeaksTheRowsWord()
+{
+    addEntries({entry("ubiquitous", "Found everywhere.")});
+    QTableView* table = m_view->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(cell(0, JournalTableModel::PronounceColumn)).center());
+    QCOMPARE(m_speaker->pronounced, QStringList{"ubiquitous"});
+}
+
+void TestJournalView::playAllPlaysTheListedWordsWithPauses()
+{
+    ManualClock clock;
+    for (const char* word : {"one", "two", "three", "skipped"}) {
+        addEntries({entry(word, QStringLiteral("number ") + word)});
+        clock.advance(1000);
+    }
+    m_view->setSearchText("t"); // three, two: the table's order, newest first
+    m_speaker->holdWords = true;
+    LogCapture log;
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+    QVERIFY(m_view->isPlayingAll());
+    QTRY_COMPARE(buttonText("playAll"), QStringLiteral("Stop (1/2)"));
+
+    // The list was fixed at the start: clearing the search changes nothing.
+    m_view->setSearchText(QString());
+    m_speaker->release.release();
+    QTRY_COMPARE(buttonText("playAll"), QStringLiteral("Stop (2/4)"));
+    m_speaker->release.release();
+    QTRY_VERIFY(!m_view->isPlayingAll());
+    QCOMPARE(buttonText("playAll"), QStringLiteral("Play All"));
+    QCOMPARE(m_speaker->playedWords(), QStringList({"three", "two"}));
+    QCOMPARE(log.linesStartingWith("PronunciationPlayer: Playing all"),
+             QStringList({"PronunciationPlayer: Playing all - [1/2] 'three'",
+                          "PronunciationPlayer: Playing all - [2/2] 'two'"}));
+    const QList<qint64> times = m_speaker->playTimes();
+    QVERIFY2(times.at(1) - times.at(0) >= 450, qPrintable(QString::number(times.at(1) - times.at(0))));
+}
+
+void TestJournalView::stopEndsPlayAllAfterTheCurrentWord()
+{
+    addEntries({entry("alpha", "a"), entry("beta", "b"), entry("gamma", "c")});
+    m_speaker->holdWords = true;
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+    QTRY_COMPARE(m_speaker->playedWords().size(), 1);
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+    QVERIFY(!m_view->isPlayingAll());
+    QCOMPARE(buttonText("playAll"), QStringLiteral("Play All"));
+    QCOMPARE(m_speaker->stops, 1);
+    m_speaker->release.release(3);
+    QTest::qWait(700);
+    QCOMPARE(m_speaker->playedWords().size(), 1);
+}
+
+void TestJournalView::screenshot()
+{
+    ManualClock clock(QDateTime(QDate(2026, 12, 10), QTime(9, 30)));
+    const QList<std::function<WordEntry()>> words = {
+        [] { return entry("ephemeral", "Lasting for a very short time.", "", "NOAD", "adjective", "Fame in the age of feeds is ephemeral."); },
+        [] { return entry("serendipity", "The occurrence of events by chance in a happy way.", "Heard in a podcast", "Wiktionary",
+              "noun", "It was pure serendipity that we met."); },
+        [] { return entry("laconic", "Using very few words.", "Synonyms: terse, brief. Antonyms: verbose, wordy", "AI",
+              "adjective", "His laconic reply ended the debate."); },
+        [] { return entry("quell", "Put an end to, typically by force.", "", "Free Dictionary API", "verb", ""); },
+        [] { return entry("petrichor", "A pleasant smell that accompanies the first rain.", "my favourite word", std::nullopt, "noun",
+              ""); },
+    };
+    for (const auto& make : words) {
+        addEntries({make()});
+        clock.advance(86'400'000);
+    }
+    m_storage->addBlankEntry();
+    commitWithReturn(0, JournalTableModel::WordColumn, "halcyon");
+    m_view->table()->setCurrentIndex(QModelIndex());
+    m_view->resize(1320, 420);
+    QTest::qWait(50);
+    const QString path = TestEnvironment::artifactsDir() + "/journal-tab.png";
+    QVERIFY(m_view->grab().save(path));
+
+    JournalStorage empty(m_dir->filePath("empty.db"));
+    QTRY_VERIFY(empty.hasLoaded());
+    JournalView emptyView(empty);
+    emptyView.resize(900, 420);
+    emptyView.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&emptyView));
+    QVERIFY(emptyView.grab().save(TestEnvironment::artifactsDir() + "/journal-empty.png"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestJournalView)
+#include "TestJournalView.moc"

@@ -1,0 +1,44 @@
+#include "AppProcess.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+bool AppProcess::start()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(QUILLOMARCH_APP_BINARY), {});
+    return process.waitForStarted(5000);
+}
+
+bool AppProcess::waitForLine(const QByteArray& line, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains(line + '\n') && timer.elapsed() < timeoutMs) {
+        process.waitForReadyRead(20);
+        output += process.readAllStandardOutput();
+    }
+    return output.contains(line + '\n');
+}
+
+QStringList AppProcess::windows()
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-root", "-children"});
+    if (!xwininfo.waitForFinished(5000)) {
+        return {};
+    }
+    QStringList found;
+    static const QRegularExpression line(R"re(0x[0-9a-f]+ "([^"]*)": \("quillomarch" [^)]*\)\s+(\d+x\d+))re");
+    for (const QString& text : QString::fromUtf8(xwininfo.readAllStandardOutput()).split('\n')) {
+        const auto match = line.match(text);
+        if (match.hasMatch()) {
+            found << match.captured(1) + " " + match.captured(2);
+        }
+    }
+    return found;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+
+// The real binary, run as a user would on the test run's X server (never the
+// offscreen platform), its standard output collected line by line.
+struct AppProcess
+{
+    QProcess process;
+    QByteArray output;
+
+    bool start();
+    // Reads output until the whole line has arrived or the time is up.
+    bool waitForLine(const QByteArray& line, int timeoutMs = 10000);
+    QList<QByteArray> lines() const { return output.split('\n'); }
+
+    // The app's top-level X windows as "title WxH", from xwininfo.
+    static QStringList windows();
+};
