@@ -1,8 +1,11 @@
+#include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
 #include "TestEnvironment.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIInsightCache.h"
 #include "views/DefinitionPopupView.h"
+#include "views/InlineDefinitionView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +21,8 @@ class TestDefinitionScreenshots : public QObject
 
 private slots:
     void cardOnADesktop();
+    void cardWithAIInsight();
+    void inlineViewInAWindow();
 
 private:
     static void save(QWidget& widget, const QString& name, const QColor& desktop);
@@ -60,6 +65,67 @@ void TestDefinitionScreenshots::cardOnADesktop()
     loading.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     save(loading, "definition-card-loading.png", QColor(0xE8, 0xEC, 0xF1));
     WindowCompositing::setOverride(std::nullopt);
+}
+
+namespace {
+AIWordInsight runInsight()
+{
+    return AIWordInsight{QStringLiteral("verb"), QStringLiteral("To move quickly on foot, faster than walking."),
+                         QStringLiteral("She runs along the river every morning."),
+                         {QStringLiteral("sprint"), QStringLiteral("jog"), QStringLiteral("dash")},
+                         {QStringLiteral("walk"), QStringLiteral("crawl")}};
+}
+} // namespace
+
+void TestDefinitionScreenshots::cardWithAIInsight()
+{
+    AIConfigFixture ai;
+    AIConfigFixture::setEnabled(true);
+    QVERIFY(AIInsightCache::store("run", runInsight()));
+    WindowCompositing::setOverride(true);
+    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr,
+                             [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr);
+    card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QVERIFY(card.aiInsight());
+    save(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1));
+
+    DefinitionPopupView failed("serendipity", DefinitionFixtures::iceCream(), false, nullptr, nullptr, nullptr, nullptr);
+    failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
+    save(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1));
+    WindowCompositing::setOverride(std::nullopt);
+    AIConfigFixture::setEnabled(false);
+}
+
+void TestDefinitionScreenshots::inlineViewInAWindow()
+{
+    AIConfigFixture ai;
+    AIConfigFixture::setEnabled(true);
+    InlineDefinitionView::Callbacks callbacks;
+    callbacks.onAddToJournal = [](auto&&...) { return JournalAddResult::stored; };
+    callbacks.onAddToJournalWithSource = [](auto&&...) { return JournalAddResult::stored; };
+    callbacks.onAddAIToJournal = [](auto&&...) { return JournalAddResult::stored; };
+    callbacks.onRetryAI = [] {};
+    InlineDefinitionView view(callbacks, {});
+    InlineDefinitionView::Content content;
+    content.word = QStringLiteral("hello");
+    content.result = DefinitionFixtures::hello();
+    content.wiktionaryResult = DefinitionFixtures::hello();
+    content.aiInsight = AIWordInsight{QStringLiteral("exclamation"), QStringLiteral("A word used to greet someone."),
+                                      QStringLiteral("Hello, how are you today?"),
+                                      {QStringLiteral("hi"), QStringLiteral("greetings")}, {QStringLiteral("goodbye")}};
+    view.setContent(content);
+    view.resize(560, 900);
+    save(view, "inline-definition-view-hello.png", QColor(0xE8, 0xEC, 0xF1));
+
+    InlineDefinitionView error(callbacks, {});
+    InlineDefinitionView::Content failed;
+    failed.word = QStringLiteral("ice cream");
+    failed.errorMessage = QStringLiteral("No definition found for \"ice cream\".");
+    error.setContent(failed);
+    error.resize(560, 220);
+    save(error, "inline-definition-view-error.png", QColor(0xE8, 0xEC, 0xF1));
+    AIConfigFixture::setEnabled(false);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionScreenshots)

@@ -1,6 +1,7 @@
 #include "PronunciationPlayer.h"
 
 #include "platform/AudioPlayer.h"
+#include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/Settings.h"
 #include "utilities/AppPaths.h"
@@ -175,9 +176,10 @@ bool playFromCache(AudioPlayer& player, const QString& word, bool logHit)
 PronunciationPlayer::PronunciationPlayer(QObject* parent)
     : QObject(parent), m_alive(std::make_shared<std::atomic<bool>>(true))
 {
-    // The banner lives on the main thread; make sure it exists before a
-    // background attempt posts to it.
+    // Both live on the main thread; make sure they exist before a background
+    // attempt reads or posts to them.
     OfflineBannerCoordinator::shared();
+    NetworkMonitor::shared();
 }
 
 PronunciationPlayer::~PronunciationPlayer()
@@ -188,24 +190,8 @@ PronunciationPlayer::~PronunciationPlayer()
 PronunciationPlayer::NetworkChecks PronunciationPlayer::defaultNetworkChecks()
 {
     NetworkChecks checks;
-    checks.isOffline = [] { return false; };
-    checks.isNetworkError = [](QNetworkReply::NetworkError error) {
-        switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-            return true;
-        default:
-            return false;
-        }
-    };
+    checks.isOffline = [] { return NetworkMonitor::shared().isEffectivelyOffline(); };
+    checks.isNetworkError = [](QNetworkReply::NetworkError error) { return NetworkMonitor::isNetworkError(error); };
     return checks;
 }
 

@@ -28,6 +28,11 @@ QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& anto
     return parts.join(QStringLiteral(". "));
 }
 
+QString buildAIInsightNotes(const AIWordInsight& insight)
+{
+    return buildAIInsightNotes(insight.synonyms, insight.antonyms);
+}
+
 std::optional<QUrl> audioURL(const std::optional<DictionaryResult>& result)
 {
     if (!result || !result->phonetics)

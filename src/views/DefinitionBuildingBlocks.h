@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
 #include "models/JournalAddResult.h"
 
@@ -35,6 +36,7 @@ QString dictionarySourceLabel(const QString& source);
 
 // "Synonyms: a, b. Antonyms: c": the notes of a journal entry made from an AI insight.
 QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& antonyms);
+QString buildAIInsightNotes(const AIWordInsight& insight);
 
 // The first phonetics entry whose audio is a usable web address (http or
 // https only: the HTTP client would also read local files).

@@ -1,7 +1,11 @@
 #include "DefinitionPopupView.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
+#include "views/AIInsightSection.h"
 #include "views/ActivitySpinner.h"
 #include "views/AddedDefinitions.h"
 #include "views/BrandBar.h"
@@ -14,11 +18,31 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int padding = 20;
 constexpr double cornerRadius = 20;
+
+// A band at the foot of the definitions that fades them into the card.
+class ScrollFade : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor clear = DefinitionStyle::windowBackground();
+        clear.setAlphaF(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, DefinitionStyle::windowBackground());
+        painter.fillRect(rect(), gradient);
+    }
+};
 } // namespace
 
 DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result,
@@ -58,6 +82,14 @@ DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optiona
     m_bodyLayout->setSpacing(0);
     layout->addLayout(m_bodyLayout);
 
+    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+        if (!valid)
+            aiReset();
+        rebuildBody();
+        if (valid && m_result)
+            fetchAIInsightIfNeeded();
+    });
+
     setContent(word, result, isLoading);
 }
 
@@ -73,12 +105,24 @@ void DefinitionPopupView::setContent(const QString& word, const std::optional<Di
     m_isLoading = isLoading;
     m_header->setContent(word, isLoading ? std::optional<DictionaryResult>() : result);
     rebuildBody();
+    // A new identity starts a new run and drops what an earlier one brings.
+    if (taskIdentity() != m_taskIdentity) {
+        m_taskIdentity = taskIdentity();
+        ++m_aiRun;
+        fetchAIInsightIfNeeded();
+    }
+}
+
+QString DefinitionPopupView::taskIdentity() const
+{
+    return m_word + (m_result ? QStringLiteral("-true") : QStringLiteral("-false"));
 }
 
 void DefinitionPopupView::rebuildBody()
 {
     delete m_body;
     m_body = nullptr;
+    m_aiSection = nullptr;
     if (m_isLoading)
         m_body = makeLoadingBody();
     else if (m_result)
@@ -148,7 +192,148 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
         m_definitionsHeight = qMin(measured, maxDefinitionsHeight);
     scroll->setFixedHeight(m_definitionsHeight);
     layout->addWidget(scroll);
+    if (measured > maxDefinitionsHeight)
+        addScrollFade(scroll);
+
+    m_aiSection = nullptr;
+    if (AIConfigStore::shared().hasValidConfig()) {
+        m_aiSection = new AIInsightSection(AIInsightSection::Style::card, bool(m_onAddAIInsightToJournal), true);
+        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+        connect(m_aiSection, &AIInsightSection::addRequested, this, &DefinitionPopupView::addAIInsight);
+        connect(m_aiSection, &AIInsightSection::retryRequested, this, [this] {
+            QMetaObject::invokeMethod(this, &DefinitionPopupView::fetchAIInsightIfNeeded, Qt::QueuedConnection);
+        });
+        layout->addWidget(m_aiSection);
+    }
     return body;
+}
+
+void DefinitionPopupView::addScrollFade(QScrollArea* scroll)
+{
+    // Content cut at the area's edge would read as if it ended there (a lone
+    // heading above the AI section); a fade says there is more below.
+    auto* fade = new ScrollFade(scroll);
+    fade->setObjectName(QStringLiteral("scrollFade"));
+    auto place = [scroll, fade] {
+        const int height = 28;
+        fade->setGeometry(0, scroll->height() - height, scroll->width(), height);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        fade->setVisible(bar->value() < bar->maximum());
+        fade->raise();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, fade, place);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade, place);
+    QMetaObject::invokeMethod(fade, place, Qt::QueuedConnection);
+    place();
+}
+
+void DefinitionPopupView::addAIInsight()
+{
+    if (!m_aiInsight || !m_onAddAIInsightToJournal)
+        return;
+    const AIWordInsight& insight = *m_aiInsight;
+    m_aiAddOutcome = m_onAddAIInsightToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
+                                               insight.exampleSentence.value_or(QString()), buildAIInsightNotes(insight));
+    if (m_aiSection)
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+}
+
+void DefinitionPopupView::fetchAIInsightIfNeeded()
+{
+    AIConfigStore& config = AIConfigStore::shared();
+    if (!m_result || !config.hasValidConfig()) {
+        aiReset();
+        return;
+    }
+    const QString word = m_word;
+    if (const std::optional<AIWordInsight> cached = AIInsightCache::load(word)) {
+        aiSucceed(*cached);
+        // The host makes room for the section on this call; a cached insight needs it as much as a fetched one.
+        if (m_onAIInsightLoaded)
+            m_onAIInsightLoaded();
+        return;
+    }
+    const quint64 run = m_aiRun;
+    const QString context = definitionsContext(*m_result);
+    const AIProvider provider = config.provider();
+    config.apiKey(
+        [this, run, word, context, provider](std::optional<QString> key) {
+            if (run != m_aiRun)
+                return;
+            if (!key) {
+                aiReset();
+                return;
+            }
+            aiStart();
+            auto completion = [this, run, word](AIResult<AIWordInsight> result) {
+                if (run != m_aiRun)
+                    return;
+                if (!result) {
+                    aiFail(result.error().errorDescription());
+                    return;
+                }
+                AIInsightCache::store(word, result.value());
+                aiSucceed(result.value());
+            };
+            if (key->isEmpty()) {
+                completion(AIInsightError::missingApiKey());
+                return;
+            }
+            const QString prompt = AIInsightService::buildPrompt(word, context);
+            if (provider == AIProvider::gemini)
+                AIInsightService::shared().fetchFromGemini(prompt, *key, word, completion, this);
+            else
+                AIInsightService::shared().fetchFromOpenAICompatible(prompt, *key, word, provider, completion, this);
+        },
+        this);
+}
+
+void DefinitionPopupView::aiReset()
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight.reset();
+    m_aiLoading = false;
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiStart()
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiLoading = true;
+    m_aiInsight.reset();
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiSucceed(const AIWordInsight& insight)
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight = insight;
+    m_aiLoading = false;
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiFail(const QString& message)
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight.reset();
+    m_aiLoading = false;
+    m_aiError = message;
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiChanged(bool wasLoading)
+{
+    if (m_aiSection) {
+        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        updateGeometry();
+        resize(sizeHint());
+    }
+    if (wasLoading && !m_aiLoading && m_aiInsight && m_onAIInsightLoaded)
+        m_onAIInsightLoaded();
 }
 
 void DefinitionPopupView::addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,

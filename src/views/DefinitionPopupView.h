@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
 #include "views/DefinitionBuildingBlocks.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 class AddedDefinitions;
+class AIInsightSection;
 class DefinitionHeader;
 class PronunciationPlayer;
 class QScrollArea;
@@ -52,6 +54,15 @@ public:
     int definitionsHeight() const { return m_definitionsHeight; }
     int margin() const { return m_margin; }
 
+    // The AI insight of the card's word: from the word's insight cache file
+    // when it has one, else asked of the configured provider and then cached.
+    // Runs when the card is shown, when its word or result changes, when AI
+    // becomes configured, and on Retry; a run for an earlier word is dropped.
+    void fetchAIInsightIfNeeded();
+    const std::optional<AIWordInsight>& aiInsight() const { return m_aiInsight; }
+    bool aiLoading() const { return m_aiLoading; }
+    const std::optional<QString>& aiError() const { return m_aiError; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -63,6 +74,16 @@ private:
     QWidget* makeResultBody(const DictionaryResult& result);
     void addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
                        const QString& example);
+    void addAIInsight();
+    void addScrollFade(QScrollArea* scroll);
+    QString taskIdentity() const;
+
+    // The four ways the AI fields change, each setting them in this order.
+    void aiReset();
+    void aiStart();
+    void aiSucceed(const AIWordInsight& insight);
+    void aiFail(const QString& message);
+    void aiChanged(bool wasLoading);
 
     QString m_word;
     std::optional<DictionaryResult> m_result;
@@ -80,4 +101,12 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;
     QImage m_shadowCache;
+
+    std::optional<AIWordInsight> m_aiInsight;
+    bool m_aiLoading = false;
+    std::optional<QString> m_aiError;
+    std::optional<JournalAddResult> m_aiAddOutcome;
+    AIInsightSection* m_aiSection = nullptr;
+    QString m_taskIdentity;
+    quint64 m_aiRun = 0;
 };

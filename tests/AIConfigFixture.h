@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FakeSecretStore.h"
+#include "LoopbackHttpServer.h"
+
+#include "services/AIConfigStore.h"
+#include "services/Settings.h"
+
+#include <QtTest>
+
+// AI set up the way a user does it: OpenAI chosen, a key in the (fake)
+// keyring, requests going to the loopback server.
+class AIConfigFixture
+{
+public:
+    AIConfigFixture()
+    {
+        Settings::shared().setValue(SettingsKeys::openAIBaseURL, server.baseUrl().toString());
+        AIConfigStore& config = AIConfigStore::shared();
+        for (AIProvider provider : {AIProvider::deepSeek, AIProvider::openAI}) {
+            config.setProvider(provider);
+            bool stored = false;
+            config.setApiKey(QStringLiteral("sk-test"), [&stored](bool ok) { stored = ok; });
+            QTRY_VERIFY(stored);
+        }
+    }
+    ~AIConfigFixture() { setEnabled(false); }
+
+    static void setEnabled(bool enabled)
+    {
+        AIConfigStore::shared().setEnabled(enabled);
+        QTRY_COMPARE(AIConfigStore::shared().hasValidConfig(), enabled);
+    }
+
+    static QByteArray chatReply(const QString& content)
+    {
+        QJsonObject message{{"role", "assistant"}, {"content", content}};
+        return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}}).toJson();
+    }
+
+    static QByteArray runReply()
+    {
+        return chatReply(QStringLiteral("Part of speech: verb\nExplanation: To move quickly on foot.\n"
+                                        "Example sentence: She runs every morning.\nSynonyms: sprint, jog, dash\n"
+                                        "Antonyms: walk, crawl"));
+    }
+
+    FakeSecretStore keyring;
+    LoopbackHttpServer server;
+};

@@ -1,0 +1,224 @@
+#include "AIConfigFixture.h"
+#include "DefinitionFixtures.h"
+#include "TestEnvironment.h"
+
+#include "platform/WindowCompositing.h"
+#include "services/AIInsightCache.h"
+#include "views/AddToJournalButton.h"
+#include "views/DefinitionPopupView.h"
+#include "views/GradientLabel.h"
+#include "views/Symbols.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+QString labelText(const QWidget& root, const QString& name)
+{
+    const QLabel* label = root.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+AIWordInsight cachedInsight()
+{
+    return AIWordInsight{QStringLiteral("noun"), QStringLiteral("A frozen sweet food."), std::nullopt,
+                         {QStringLiteral("gelato")}, {}};
+}
+} // namespace
+
+// The card's AI insight: cache first, then the provider (the loopback
+// server), the states it passes through and what its section hands on.
+class TestCardAIInsight : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cardWithoutResultAsksNothing();
+    void requestShowsLoadingThenTheInsightAndCachesIt();
+    void cachedInsightShowsAtOnce();
+    void unreadableCacheFileIsReplaced();
+    void failureShowsItsMessageAndRetryRecovers();
+    void switchingAIOffAndOn();
+    void addingTheInsightPassesItsTexts();
+
+private:
+    std::unique_ptr<AIConfigFixture> m_ai;
+    int m_loadedCalls = 0;
+    std::unique_ptr<DefinitionPopupView> card(const QString& word, const std::optional<DictionaryResult>& result,
+                                              AddAIInsightCallback onAdd = nullptr);
+};
+
+void TestCardAIInsight::initTestCase()
+{
+    WindowCompositing::setOverride(true);
+    m_ai = std::make_unique<AIConfigFixture>();
+}
+
+void TestCardAIInsight::init()
+{
+    QDir(AIInsightCache::cacheDirectory()).removeRecursively();
+    m_ai->server.clearRoutes();
+    m_ai->server.clearRequests();
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(AIConfigFixture::runReply()));
+    AIConfigFixture::setEnabled(true);
+    m_loadedCalls = 0;
+}
+
+void TestCardAIInsight::cleanup()
+{
+    AIConfigFixture::setEnabled(false);
+}
+
+std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
+                                                             const std::optional<DictionaryResult>& result,
+                                                             AddAIInsightCallback onAdd)
+{
+    auto view = std::make_unique<DefinitionPopupView>(
+        word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; });
+    view->show();
+    return view;
+}
+
+void TestCardAIInsight::cardWithoutResultAsksNothing()
+{
+    auto view = card("run", std::nullopt);
+    QTest::qWait(100);
+    QVERIFY(!view->aiLoading());
+    QVERIFY(!view->aiInsight());
+    QVERIFY(!view->aiError());
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    QVERIFY(!view->findChild<QWidget*>("aiSection"));
+}
+
+void TestCardAIInsight::requestShowsLoadingThenTheInsightAndCachesIt()
+{
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::Reply::json(AIConfigFixture::runReply());
+    slow.delayMs = 300;
+    m_ai->server.route("/v1/chat/completions", slow);
+
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY(view->aiLoading());
+    QVERIFY(view->findChild<QWidget*>("aiLoading"));
+    QCOMPARE(m_loadedCalls, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QVERIFY(!view->aiLoading());
+    QCOMPARE(m_loadedCalls, 1);
+
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    // The prompt's context is the first two definitions across meanings.
+    QVERIFY(m_ai->server.requests().first().body.contains(
+        "a score in baseball made by a runner touching all four bases safely the act of testifying"));
+    QCOMPARE(labelText(*view, "aiExplanation"), QStringLiteral("To move quickly on foot."));
+    QCOMPARE(view->findChild<GradientLabel*>("aiPartOfSpeech")->text(), QStringLiteral("VERB"));
+    QCOMPARE(labelText(*view, "aiExample"), QStringLiteral("She runs every morning."));
+    QCOMPARE(labelText(*view, "aiSynonyms"), QStringLiteral("sprint, jog, dash"));
+    QCOMPARE(labelText(*view, "aiAntonyms"), QStringLiteral("walk, crawl"));
+    QCOMPARE(labelText(*view, "aiProvider"), QStringLiteral("OpenAI (ChatGPT)"));
+    QCOMPARE(AIInsightCache::load("run"), view->aiInsight());
+
+    // The provider line follows the configuration, whoever wrote the insight.
+    AIConfigStore::shared().setProvider(AIProvider::deepSeek);
+    QTRY_COMPARE(labelText(*view, "aiProvider"), QStringLiteral("DeepSeek"));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    AIConfigStore::shared().setProvider(AIProvider::openAI);
+    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+}
+
+void TestCardAIInsight::cachedInsightShowsAtOnce()
+{
+    QVERIFY(AIInsightCache::store("ice cream", cachedInsight()));
+    QFile file(AIInsightCache::fileURL("ice cream"));
+    const QDateTime written = QFileInfo(file).lastModified();
+    auto view = card("ice cream", DefinitionFixtures::iceCream());
+    QCOMPARE(view->aiInsight(), std::optional(cachedInsight()));
+    QVERIFY(!view->aiLoading());
+    QTest::qWait(100);
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    QCOMPARE(QFileInfo(file).lastModified(), written);
+    // No example and no antonyms: no rows for them.
+    QCOMPARE(labelText(*view, "aiExample"), QStringLiteral("<none>"));
+    QCOMPARE(labelText(*view, "aiAntonyms"), QStringLiteral("<none>"));
+}
+
+void TestCardAIInsight::unreadableCacheFileIsReplaced()
+{
+    QFile file(AIInsightCache::fileURL("run"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    QCOMPARE(AIInsightCache::load("run"), view->aiInsight());
+}
+
+void TestCardAIInsight::failureShowsItsMessageAndRetryRecovers()
+{
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QDir(AIInsightCache::cacheDirectory()).removeRecursively();
+
+    // A reply with no explanation in it cannot be read; the insight shown before goes.
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply("Synonyms: a, b")));
+    view->fetchAIInsightIfNeeded();
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiError().has_value(), 10000);
+    QCOMPARE(*view->aiError(), QStringLiteral("Could not parse AI response"));
+    QVERIFY(!view->aiInsight());
+    QCOMPARE(labelText(*view, "aiErrorText"), QStringLiteral("Could not parse AI response"));
+    auto* retry = view->findChild<QPushButton*>("aiRetryButton");
+    QVERIFY(retry);
+
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(AIConfigFixture::runReply()));
+    retry->click();
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QVERIFY(!view->aiError());
+    QVERIFY(!view->findChild<QWidget*>("aiError"));
+}
+
+void TestCardAIInsight::switchingAIOffAndOn()
+{
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    AIConfigFixture::setEnabled(false);
+    QVERIFY(!view->aiInsight());
+    QVERIFY(!view->aiLoading());
+    QVERIFY(!view->findChild<QWidget*>("aiSection"));
+
+    AIConfigFixture::setEnabled(true);
+    QVERIFY(view->findChild<QWidget*>("aiSection"));
+    // The file written by the first run answers the new one.
+    QTRY_VERIFY(view->aiInsight().has_value());
+    QCOMPARE(m_ai->server.requestCount(), 1);
+}
+
+void TestCardAIInsight::addingTheInsightPassesItsTexts()
+{
+    QStringList call;
+    auto view = card("run", DefinitionFixtures::run(),
+                     [&call](const QString& e, const QString& p, const QString& x, const QString& n) {
+                         call = {e, p, x, n};
+                         return JournalAddResult::stored;
+                     });
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
+    QVERIFY(add);
+    QCOMPARE(add->toolTip(), QStringLiteral("Add AI insight to Journal"));
+    add->click();
+    QCOMPARE(call, (QStringList{"To move quickly on foot.", "verb", "She runs every morning.",
+                                "Synonyms: sprint, jog, dash. Antonyms: walk, crawl"}));
+    QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
+    QVERIFY(!add->isEnabled());
+    QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestCardAIInsight)
+#include "TestCardAIInsight.moc"

@@ -1,0 +1,359 @@
+#include "AIConfigFixture.h"
+#include "DefinitionFixtures.h"
+#include "TestEnvironment.h"
+
+#include "services/JournalStorage.h"
+#include "views/AddToJournalButton.h"
+#include "views/AddedDefinitions.h"
+#include "views/GradientLabel.h"
+#include "views/InlineDefinitionView.h"
+#include "views/Symbols.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(InlineDefinitionView::Content)
+
+namespace {
+using Content = InlineDefinitionView::Content;
+
+Content content(std::optional<DictionaryResult> result, bool loading = false, std::optional<QString> error = {})
+{
+    Content c;
+    c.word = QStringLiteral("hello");
+    c.result = std::move(result);
+    c.isLoading = loading;
+    c.errorMessage = std::move(error);
+    return c;
+}
+
+QString bodyName(const QWidget& view)
+{
+    for (const char* name : {"loadingBody", "errorBody", "resultBody"}) {
+        if (view.findChild<QWidget*>(name))
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+// The section widgets of the result body, top to bottom.
+QStringList sectionOrder(const QWidget& view)
+{
+    QStringList order;
+    const QWidget* body = view.findChild<QWidget*>("resultBody");
+    if (!body)
+        return order;
+    for (const QObject* child : body->children()) {
+        const QString name = child->objectName();
+        if (name == "mainSection" || name == "aiSection")
+            order << name;
+        else if (name == "extraSection")
+            order << child->property("sourceKey").toString() + (child->property("hasTopDivider").toBool() ? "+divider" : "");
+    }
+    return order;
+}
+
+QList<AddToJournalButton*> buttonsIn(const QWidget& view, const QString& sectionKey)
+{
+    QList<AddToJournalButton*> buttons;
+    for (QWidget* row : view.findChildren<QWidget*>("definitionRow")) {
+        const QString key = row->property("rowKey").toString();
+        const bool inSection = sectionKey.isEmpty() ? key.count(':') == 1 : key.startsWith(sectionKey + ':');
+        if (inSection)
+            buttons << row->findChildren<AddToJournalButton*>();
+    }
+    return buttons;
+}
+} // namespace
+
+// The inline view on the offscreen platform: which state its inputs give,
+// its sections and their keys, what its buttons pass on and its height report.
+class TestInlineDefinitionView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void bodyFollowsTheInputs_data();
+    void bodyFollowsTheInputs();
+    void sectionsAndDividers_data();
+    void sectionsAndDividers();
+    void addButtonsCarryTheirSourceAndKeepKeysApart();
+    void extraRowsNeedTheSourceCallback();
+    void aiSectionStates_data();
+    void aiSectionStates();
+    void heightReport();
+    void addingStoresExactlyOneJournalRow();
+
+private:
+    std::unique_ptr<AIConfigFixture> m_ai;
+};
+
+void TestInlineDefinitionView::initTestCase()
+{
+    m_ai = std::make_unique<AIConfigFixture>();
+}
+
+void TestInlineDefinitionView::cleanupTestCase()
+{
+    m_ai.reset();
+}
+
+void TestInlineDefinitionView::bodyFollowsTheInputs_data()
+{
+    QTest::addColumn<Content>("input");
+    QTest::addColumn<QString>("body");
+    const auto hello = DefinitionFixtures::hello();
+    QTest::newRow("loading beats error and result") << content(hello, true, QString("failed")) << "loadingBody";
+    QTest::newRow("error beats result") << content(hello, false, QString("No definition found")) << "errorBody";
+    QTest::newRow("result") << content(hello) << "resultBody";
+    QTest::newRow("system dictionary result") << content(DefinitionFixtures::run()) << "resultBody";
+    Content extrasOnly = content(std::nullopt);
+    extrasOnly.wiktionaryResult = hello;
+    extrasOnly.aiInsight = AIWordInsight{std::nullopt, "x", std::nullopt, {}, {}};
+    QTest::newRow("extras without a main result") << extrasOnly << QString();
+}
+
+void TestInlineDefinitionView::bodyFollowsTheInputs()
+{
+    QFETCH(Content, input);
+    QFETCH(QString, body);
+    InlineDefinitionView view({[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+    view.setContent(input);
+    view.show();
+    QCOMPARE(bodyName(view), body);
+    if (body.isEmpty()) {
+        QVERIFY(!view.findChild<QWidget*>("extraSection"));
+        QVERIFY(!view.findChild<QWidget*>("aiSection"));
+    }
+    if (body == "errorBody")
+        QCOMPARE(view.findChild<QLabel*>("errorText")->text(), QStringLiteral("No definition found"));
+}
+
+void TestInlineDefinitionView::sectionsAndDividers_data()
+{
+    QTest::addColumn<bool>("aiConfigured");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("AI configured") << true << QStringList{"mainSection", "aiSection", "wiktionary", "freedict"};
+    QTest::newRow("AI not configured") << false << QStringList{"mainSection", "wiktionary+divider", "freedict"};
+}
+
+void TestInlineDefinitionView::sectionsAndDividers()
+{
+    QFETCH(bool, aiConfigured);
+    QFETCH(QStringList, order);
+    AIConfigFixture::setEnabled(aiConfigured);
+    Content c = content(DefinitionFixtures::run());
+    c.wiktionaryResult = DefinitionFixtures::hello();
+    c.freeDictApiResult = DefinitionFixtures::iceCream();
+    InlineDefinitionView view({nullptr, nullptr, nullptr, nullptr}, {});
+    view.setContent(c);
+    QCOMPARE(sectionOrder(view), order);
+
+    QStringList footers;
+    for (const QLabel* label : view.findChildren<QLabel*>("sourceLabel"))
+        footers << label->text();
+    // The main footer names the result's source; extra sections always name themselves.
+    QCOMPARE(footers, (QStringList{"WordNet", "Wiktionary", "Free Dictionary API"}));
+
+    // Switching AI on or off re-lays the sections at once.
+    AIConfigFixture::setEnabled(!aiConfigured);
+    QCOMPARE(sectionOrder(view).contains("aiSection"), !aiConfigured);
+    AIConfigFixture::setEnabled(false);
+}
+
+void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
+{
+    QStringList mainCall, sourceCall;
+    InlineDefinitionView view({[&](const QString& d, const QString& p, const QString& e) {
+                                   mainCall = {d, p, e};
+                                   return JournalAddResult::stored;
+                               },
+                               [&](const QString& s, const QString& d, const QString& p, const QString& e) {
+                                   sourceCall = {s, d, p, e};
+                                   return JournalAddResult::stored;
+                               },
+                               nullptr, nullptr},
+                              {});
+    Content c = content(DefinitionFixtures::iceCream());
+    c.wiktionaryResult = DefinitionFixtures::iceCream();
+    view.setContent(c);
+
+    QList<AddToJournalButton*> main = buttonsIn(view, QString());
+    QList<AddToJournalButton*> wiktionary = buttonsIn(view, "wiktionary");
+    QCOMPARE(main.size(), 1);
+    QCOMPARE(wiktionary.size(), 1);
+    QCOMPARE(main[0]->toolTip(), QString());
+
+    main[0]->click();
+    QCOMPARE(mainCall, (QStringList{"frozen dessert containing cream and sugar and flavoring", "noun",
+                                    "\"she had a bowl of vanilla ice cream\""}));
+    QVERIFY(view.addedDefinitions().contains("noun:0"));
+    QVERIFY(!view.addedDefinitions().contains("wiktionary:noun:0"));
+    QVERIFY(!main[0]->isEnabled());
+    QCOMPARE(main[0]->symbolSize(), 18);
+    QVERIFY(wiktionary[0]->isEnabled());
+
+    wiktionary[0]->click();
+    QCOMPARE(sourceCall, (QStringList{"Wiktionary", "frozen dessert containing cream and sugar and flavoring", "noun",
+                                      "\"she had a bowl of vanilla ice cream\""}));
+    QVERIFY(view.addedDefinitions().contains("wiktionary:noun:0"));
+
+    // Marks belong to the view, not to its inputs.
+    view.setContent(c);
+    QVERIFY(!buttonsIn(view, QString())[0]->isEnabled());
+}
+
+void TestInlineDefinitionView::extraRowsNeedTheSourceCallback()
+{
+    InlineDefinitionView view({[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+    Content c = content(DefinitionFixtures::hello());
+    c.wiktionaryResult = DefinitionFixtures::run();
+    c.freeDictApiResult = DefinitionFixtures::iceCream();
+    view.setContent(c);
+    QCOMPARE(buttonsIn(view, QString()).size(), 2);
+    QCOMPARE(buttonsIn(view, "wiktionary").size(), 0);
+    QCOMPARE(buttonsIn(view, "freedict").size(), 0);
+    QCOMPARE(view.findChildren<QWidget*>("definitionRow").size(), 2 + 6 + 1);
+}
+
+void TestInlineDefinitionView::aiSectionStates_data()
+{
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("hasInsight");
+    QTest::addColumn<std::optional<QString>>("error");
+    QTest::addColumn<bool>("withRetry");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("retryShown");
+
+    QTest::newRow("loading hides an insight") << true << true << std::optional<QString>() << true << "aiLoading" << false;
+    QTest::newRow("insight hides a message") << false << true << std::optional<QString>("boom") << true << "aiInsight" << false;
+    QTest::newRow("header alone") << false << false << std::optional<QString>() << true << "" << false;
+    QTest::newRow("empty message is a message") << false << false << std::optional<QString>("") << true << "aiError" << true;
+    QTest::newRow("no retry without callback") << false << false << std::optional<QString>("x") << false << "aiError" << false;
+}
+
+void TestInlineDefinitionView::aiSectionStates()
+{
+    QFETCH(bool, loading);
+    QFETCH(bool, hasInsight);
+    QFETCH(std::optional<QString>, error);
+    QFETCH(bool, withRetry);
+    QFETCH(QString, shown);
+    QFETCH(bool, retryShown);
+
+    AIConfigFixture::setEnabled(true);
+    int retries = 0;
+    QStringList aiCall;
+    InlineDefinitionView view({nullptr, nullptr,
+                               [&](const QString& e, const QString& p, const QString& x, const QString& n) {
+                                   aiCall = {e, p, x, n};
+                                   return JournalAddResult::stored;
+                               },
+                               withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
+                              {});
+    Content c = content(DefinitionFixtures::hello());
+    c.aiLoading = loading;
+    c.aiError = error;
+    if (hasInsight)
+        c.aiInsight = AIWordInsight{QString(""), "A greeting.", QString(""), {}, {"goodbye"}};
+    view.setContent(c);
+
+    for (const char* name : {"aiLoading", "aiInsight", "aiError"})
+        QCOMPARE(view.findChild<QWidget*>(name) != nullptr, shown == name);
+    auto* retry = view.findChild<QPushButton*>("aiRetryButton");
+    QCOMPARE(retry != nullptr, retryShown);
+    if (retry) {
+        retry->click();
+        QCOMPARE(retries, 1);
+    }
+    if (shown == "aiInsight") {
+        // An empty part of speech or example shows nothing and passes the empty text.
+        QVERIFY(!view.findChild<GradientLabel*>("aiPartOfSpeech"));
+        QVERIFY(!view.findChild<QLabel*>("aiExample"));
+        auto* add = view.findChild<AddToJournalButton*>("aiAddButton");
+        QCOMPARE(add->toolTip(), QString());
+        add->click();
+        QCOMPARE(aiCall, (QStringList{"A greeting.", "", "", "Antonyms: goodbye"}));
+        QVERIFY(!add->isEnabled());
+    }
+    AIConfigFixture::setEnabled(false);
+}
+
+void TestInlineDefinitionView::heightReport()
+{
+    InlineDefinitionView shortView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    QSignalSpy reports(&shortView, &InlineDefinitionView::contentHeightChanged);
+    shortView.resize(480, 600);
+    shortView.setContent(content(DefinitionFixtures::iceCream()));
+    shortView.show();
+    QVERIFY(shortView.reportedHeight() > 100);
+    QVERIFY(shortView.reportedHeight() < 300);
+    QCOMPARE(shortView.height(), shortView.reportedHeight());
+    QCOMPARE(reports.last().first().toInt(), shortView.reportedHeight());
+
+    InlineDefinitionView longView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    longView.resize(480, 600);
+    longView.setContent(content(DefinitionFixtures::run()));
+    longView.show();
+    QCOMPARE(longView.reportedHeight(), 300);
+    QCOMPARE(longView.height(), 300);
+
+    InlineDefinitionView filling({nullptr, nullptr, nullptr, nullptr}, {});
+    QSignalSpy none(&filling, &InlineDefinitionView::contentHeightChanged);
+    filling.setContent(content(DefinitionFixtures::run()));
+    QCOMPARE(filling.reportedHeight(), 0);
+    QCOMPARE(none.count(), 0);
+}
+
+void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
+{
+    QTemporaryDir dir;
+    JournalStorage journal(dir.filePath("journal.db"));
+    QTRY_VERIFY(journal.hasLoaded());
+    // What a host does: adds the word and the tag, stores synchronously.
+    const QString word = QStringLiteral("hello");
+    auto host = [&](const QString& tag) {
+        return [&journal, word, tag](const QString& d, const QString& p, const QString& e) {
+            return journal.addEntry(WordEntry::make(word, d, p, e, QString(), tag));
+        };
+    };
+    InlineDefinitionView::Callbacks callbacks;
+    callbacks.onAddToJournal = host(QStringLiteral("NOAD"));
+    callbacks.onAddToJournalWithSource = [&journal, word](const QString& s, const QString& d, const QString& p,
+                                                          const QString& e) {
+        return journal.addEntry(WordEntry::make(word, d, p, e, QString(), s));
+    };
+    Content c = content(DefinitionFixtures::hello());
+    c.freeDictApiResult = DefinitionFixtures::iceCream();
+
+    InlineDefinitionView first(callbacks, {});
+    first.setContent(c);
+    buttonsIn(first, "freedict")[0]->click();
+    buttonsIn(first, "freedict")[0]->click(); // disabled now: no second row
+    QCOMPARE(journal.entries().size(), 1);
+    QCOMPARE(journal.entries().first().source, std::optional<QString>("Free Dictionary API"));
+    QCOMPARE(journal.entries().first().word, word);
+
+    buttonsIn(first, QString())[0]->click();
+    QCOMPARE(journal.entries().size(), 2);
+    QCOMPARE(journal.entries().first().source, std::optional<QString>("NOAD"));
+
+    // A new view offers the button again; the store answers "duplicate" and the button says so.
+    InlineDefinitionView second(callbacks, {});
+    second.setContent(c);
+    AddToJournalButton* again = buttonsIn(second, QString())[0];
+    QVERIFY(again->isEnabled());
+    again->click();
+    QCOMPARE(journal.entries().size(), 2);
+    QCOMPARE(again->outcome(), std::optional(JournalAddResult::duplicate));
+    QCOMPARE(again->toolTip(), QStringLiteral("Already in Journal"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestInlineDefinitionView)
+#include "TestInlineDefinitionView.moc"
