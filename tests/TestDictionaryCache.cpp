@@ -6,6 +6,7 @@
 #include "services/Settings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -25,6 +26,7 @@ private slots:
     void loadersSkipWhatDoesNotDecode();
     void localDictionary_data();
     void localDictionary();
+    void shippedListFollowsTheResourceSetting();
 
 private:
     static void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified);
@@ -250,6 +252,22 @@ void TestDictionaryCache::localDictionary()
     QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
     QCOMPARE(outcome.value().meanings.front().definitions.front().definition, expected);
     QCOMPARE(rig.server.requestCount(), 0);
+}
+
+void TestDictionaryCache::shippedListFollowsTheResourceSetting()
+{
+    QTemporaryDir resources;
+    Settings::shared().setValue(SettingsKeys::resourceDir, resources.path());
+    const DictionaryService::Dependencies d = DictionaryService::systemDependencies();
+    Settings::shared().remove(SettingsKeys::resourceDir);
+    QCOMPARE(d.localDictionaryPath, resources.path() + "/dictionary.json");
+    QVERIFY(d.cacheDir.endsWith("/Quillomarch/dictionary"));
+    QVERIFY(d.cacheDir.startsWith(TestEnvironment::home()));
+
+    // Without the setting, the build tree's generated list (with its licence notice).
+    const QString shipped = DictionaryService::systemDependencies().localDictionaryPath;
+    QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+    QVERIFY(QFile::exists(QFileInfo(shipped).dir().filePath("WordNet-LICENSE.txt")));
 }
 
 QUILLOMARCH_TEST_MAIN(TestDictionaryCache)

@@ -601,6 +601,14 @@ void DictionaryService::setRemovedFromRecent(const QSet<QString>& words)
     Settings::shared().setValue(SettingsKeys::recentLookupsRemoved, QStringList(words.begin(), words.end()));
 }
 
+namespace {
+QStringList withoutWord(QStringList words, const QString& lower)
+{
+    words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
+    return words;
+}
+} // namespace
+
 void DictionaryService::addToRecentLookups(const QString& word)
 {
     QMetaObject::invokeMethod(
@@ -612,8 +620,7 @@ void DictionaryService::addToRecentLookups(const QString& word)
             if (hidden.remove(lower)) {
                 setRemovedFromRecent(hidden);
             }
-            QStringList words = m_recentLookups;
-            words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
+            QStringList words = withoutWord(m_recentLookups, lower);
             words.prepend(word);
             setRecentLookups(words.mid(0, maxRecentLookups));
         },
@@ -629,9 +636,7 @@ void DictionaryService::removeFromRecentLookups(const QString& word)
             QSet<QString> hidden = removedFromRecent();
             hidden.insert(lower);
             setRemovedFromRecent(hidden);
-            QStringList words = m_recentLookups;
-            words.removeIf([&lower](const QString& w) { return w.toLower() == lower; });
-            setRecentLookups(words);
+            setRecentLookups(withoutWord(m_recentLookups, lower));
         },
         Qt::QueuedConnection);
 }

@@ -101,108 +101,104 @@ Decoded<DictionaryResult> OnlineDictionarySources::serviceFailure(const QString&
     return Decoded<DictionaryResult>::failure(description, DictionaryService::errorDomain(), code);
 }
 
-void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion completion)
+Decoded<DictionaryResult> OnlineDictionarySources::decodingFailure(const QString& description)
 {
-    const std::optional<QUrl> url = freeDictionaryURL(word);
+    return Decoded<DictionaryResult>::failure(description, DictionaryService::decodingErrorDomain(), 0);
+}
+
+void OnlineDictionarySources::send(const std::optional<QUrl>& url, const QString& addressError,
+                                   Completion completion, ReplyReader read) const
+{
     if (!url) {
-        completion(serviceFailure(QStringLiteral("Invalid word or URL"), -1));
+        completion(serviceFailure(addressError, -1));
         return;
     }
     HttpGet::Options options;
     options.timeoutMs = m_timeoutMs;
-    HttpGet::send(*url, options, [completion = std::move(completion)](const HttpResponse& response) {
-        if (response.isTransportError()) {
-            raiseOfflineBannerIfNeeded(response);
-            completion(transportFailure(response));
-            return;
-        }
-        if (!response.isHttp()) {
-            completion(serviceFailure(QStringLiteral("Invalid response"), -2));
-            return;
-        }
-        const int status = *response.status;
-        if (status == 200) {
-            if (response.body.isEmpty()) {
-                completion(serviceFailure(QStringLiteral("No data received"), -2));
-                return;
-            }
-            Decoded<std::vector<DictionaryResult>> results = DictionaryResult::arrayFromJson(response.body);
-            if (!results.ok()) {
-                completion(Decoded<DictionaryResult>::failure(results.error(), DictionaryService::decodingErrorDomain(), 0));
-            } else if (results.value().empty()) {
-                completion(serviceFailure(QStringLiteral("No results found"), -3));
-            } else {
-                completion(results.value().front());
-            }
-        } else if (status == 404) {
-            completion(serviceFailure(QStringLiteral("Word not found"), 404));
-        } else {
-            completion(serviceFailure(QStringLiteral("API error: %1").arg(status), status));
-        }
-    });
+    HttpGet::send(*url, options,
+                  [completion = std::move(completion), read = std::move(read)](const HttpResponse& response) {
+                      if (response.isTransportError()) {
+                          raiseOfflineBannerIfNeeded(response);
+                          completion(transportFailure(response));
+                          return;
+                      }
+                      completion(read(response));
+                  });
+}
+
+void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion completion)
+{
+    send(freeDictionaryURL(word), QStringLiteral("Invalid word or URL"), std::move(completion),
+         [](const HttpResponse& response) -> Decoded<DictionaryResult> {
+             if (!response.isHttp()) {
+                 return serviceFailure(QStringLiteral("Invalid response"), -2);
+             }
+             const int status = *response.status;
+             if (status == 404) {
+                 return serviceFailure(QStringLiteral("Word not found"), 404);
+             }
+             if (status != 200) {
+                 return serviceFailure(QStringLiteral("API error: %1").arg(status), status);
+             }
+             if (response.body.isEmpty()) {
+                 return serviceFailure(QStringLiteral("No data received"), -2);
+             }
+             Decoded<std::vector<DictionaryResult>> results = DictionaryResult::arrayFromJson(response.body);
+             if (!results.ok()) {
+                 return decodingFailure(results.error());
+             }
+             if (results.value().empty()) {
+                 return serviceFailure(QStringLiteral("No results found"), -3);
+             }
+             return results.value().front();
+         });
 }
 
 void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completion completion)
 {
-    const std::optional<QUrl> url = wiktionaryURL(word);
-    if (!url) {
-        completion(serviceFailure(QStringLiteral("Invalid word or URL for Wiktionary"), -1));
-        return;
-    }
-    HttpGet::Options options;
-    options.timeoutMs = m_timeoutMs;
-    HttpGet::send(*url, options, [word, completion = std::move(completion)](const HttpResponse& response) {
-        if (response.isTransportError()) {
-            raiseOfflineBannerIfNeeded(response);
-            completion(transportFailure(response));
-            return;
-        }
-        if (!response.isHttp() || *response.status != 200) {
-            completion(serviceFailure(QStringLiteral("Wiktionary: word/phrase not found"),
-                                      response.isHttp() ? *response.status : -1));
-            return;
-        }
-        if (response.body.isEmpty()) {
-            completion(serviceFailure(QStringLiteral("Wiktionary: no data"), -2));
-            return;
-        }
-        Decoded<WiktionaryResponse> decoded = WiktionaryResponse::fromJson(response.body);
-        if (!decoded.ok()) {
-            Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") + decoded.error());
-            completion(Decoded<DictionaryResult>::failure(decoded.error(), DictionaryService::decodingErrorDomain(), 0));
-            return;
-        }
-        const auto& english = decoded.value().en;
-        if (!english || english->empty()) {
-            completion(serviceFailure(QStringLiteral("No English definition found on Wiktionary"), 404));
-            return;
-        }
-        DictionaryResult result;
-        result.word = word;
-        for (const WiktionaryEntry& entry : *english) {
-            if (entry.definitions.empty()) {
-                continue;
-            }
-            Meaning meaning;
-            meaning.partOfSpeech = entry.partOfSpeech;
-            for (const WiktionaryDefinition& d : entry.definitions) {
-                Definition definition;
-                definition.definition = strippingTags(d.definition);
-                if (d.examples && !d.examples->isEmpty()) {
-                    definition.example = strippingTags(d.examples->first());
-                }
-                meaning.definitions.push_back(std::move(definition));
-            }
-            result.meanings.push_back(std::move(meaning));
-        }
-        if (result.meanings.empty()) {
-            completion(serviceFailure(QStringLiteral("Wiktionary returned no usable definitions"), 404));
-            return;
-        }
-        Log::line(QStringLiteral("DictionaryService: ✅ Wiktionary returned ") +
-                  QString::number(result.meanings.size()) + QStringLiteral(" meanings for '") + word +
-                  QLatin1Char('\''));
-        result.sourceUrls = QStringList{wiktionaryPageLink(word)};
-        completion(result);
-    });
+    send(wiktionaryURL(word), QStringLiteral("Invalid word or URL for Wiktionary"), std::move(completion),
+         [word](const HttpResponse& response) -> Decoded<DictionaryResult> {
+             if (!response.isHttp() || *response.status != 200) {
+                 return serviceFailure(QStringLiteral("Wiktionary: word/phrase not found"),
+                                       response.isHttp() ? *response.status : -1);
+             }
+             if (response.body.isEmpty()) {
+                 return serviceFailure(QStringLiteral("Wiktionary: no data"), -2);
+             }
+             Decoded<WiktionaryResponse> decoded = WiktionaryResponse::fromJson(response.body);
+             if (!decoded.ok()) {
+                 Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") + decoded.error());
+                 return decodingFailure(decoded.error());
+             }
+             const auto& english = decoded.value().en;
+             if (!english || english->empty()) {
+                 return serviceFailure(QStringLiteral("No English definition found on Wiktionary"), 404);
+             }
+             DictionaryResult result;
+             result.word = word;
+             for (const WiktionaryEntry& entry : *english) {
+                 if (entry.definitions.empty()) {
+                     continue;
+                 }
+                 Meaning meaning;
+                 meaning.partOfSpeech = entry.partOfSpeech;
+                 for (const WiktionaryDefinition& d : entry.definitions) {
+                     Definition definition;
+                     definition.definition = strippingTags(d.definition);
+                     if (d.examples && !d.examples->isEmpty()) {
+                         definition.example = strippingTags(d.examples->first());
+                     }
+                     meaning.definitions.push_back(std::move(definition));
+                 }
+                 result.meanings.push_back(std::move(meaning));
+             }
+             if (result.meanings.empty()) {
+                 return serviceFailure(QStringLiteral("Wiktionary returned no usable definitions"), 404);
+             }
+             Log::line(QStringLiteral("DictionaryService: ✅ Wiktionary returned ") +
+                       QString::number(result.meanings.size()) + QStringLiteral(" meanings for '") + word +
+                       QLatin1Char('\''));
+             result.sourceUrls = QStringList{wiktionaryPageLink(word)};
+             return result;
+         });
 }

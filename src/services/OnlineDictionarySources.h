@@ -38,9 +38,17 @@ public:
     static QString offlineBannerMessage();
 
 private:
+    // Reads an answer that arrived over HTTP (or one that is not HTTP).
+    using ReplyReader = std::function<Decoded<DictionaryResult>(const HttpResponse&)>;
+    // Fails with code -1 at once without an address; a transport failure
+    // completes as such (and may raise the banner); anything else is read.
+    void send(const std::optional<QUrl>& url, const QString& addressError, Completion completion,
+              ReplyReader read) const;
+
     static void raiseOfflineBannerIfNeeded(const HttpResponse& response);
     static Decoded<DictionaryResult> transportFailure(const HttpResponse& response);
     static Decoded<DictionaryResult> serviceFailure(const QString& description, int code);
+    static Decoded<DictionaryResult> decodingFailure(const QString& description);
 
     int m_timeoutMs = HttpGet::defaultTimeoutMs;
 };
