@@ -415,7 +415,7 @@ void TestWelcomeFlow::screenshots()
     makeFlow(false);
     for (int step = 1; step <= 3; ++step) {
         goToStep(step);
-        QTest::qWait(WelcomeFlowView::stepAnimationMs + 80);
+        QTest::qWait(WelcomeProgressDots::animationMs + 200);
         QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + QString("/welcome-step-%1.png").arg(step)));
     }
     makeFlow(true);

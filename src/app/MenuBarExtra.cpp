@@ -21,6 +21,9 @@ public:
     {
         setObjectName(QStringLiteral("menuBarWindow"));
         setWindowTitle(QStringLiteral("Quillomarch"));
+        // The click that closes the popup must not reach the tray icon as
+        // well, or clicking the icon to close the window would reopen it.
+        setAttribute(Qt::WA_NoMouseReplay);
     }
 
 protected:
