@@ -1,8 +1,11 @@
 #include "LogCapture.h"
+#include "LoopbackHttpServer.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
+#include "services/PronunciationPlayer.h"
+#include "services/Settings.h"
 #include "views/CountBadge.h"
 #include "views/JournalFilterProxy.h"
 #include "views/JournalTableModel.h"
@@ -20,6 +23,7 @@
 #include <QSemaphore>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -144,6 +148,7 @@ private slots:
     void pronounceButtonSpeaksTheRowsWord();
     void playAllPlaysTheListedWordsWithPauses();
     void stopEndsPlayAllAfterTheCurrentWord();
+    void realPlayerSpeaksThroughTheSpeechService();
     void screenshot();
 
 private:
@@ -705,6 +710,50 @@ void TestJournalView::stopEndsPlayAllAfterTheCurrentWord()
     m_speaker->release.release(3);
     QTest::qWait(700);
     QCOMPARE(m_speaker->playedWords().size(), 1);
+}
+
+// The tab's own player, not a fake: the row button and Play All reach the
+// text-to-speech service with the row's word.
+void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
+{
+    LoopbackHttpServer server;
+    server.route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 not really audio"));
+    Settings::shared().setValue(SettingsKeys::ttsBaseURL, server.baseUrl().toString());
+    Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("true"));
+    PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
+    checks.isOffline = [] { return false; };
+    PronunciationPlayer::setNetworkChecks(checks);
+    QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
+
+    ManualClock clock;
+    addEntries({entry("zephyr", "A soft breeze.")});
+    clock.advance(1000);
+    addEntries({entry("yonder", "Over there.")});
+    JournalView view(*m_storage);
+    view.resize(1200, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto queries = [&] {
+        QStringList words;
+        for (const LoopbackHttpServer::Request& request : server.requests()) {
+            words << QUrlQuery(QString::fromLatin1(request.query())).queryItemValue("q");
+        }
+        return words;
+    };
+
+    QTableView* table = view.table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, JournalTableModel::PronounceColumn)).center());
+    QTRY_COMPARE(queries(), QStringList{"zephyr"});
+
+    QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
+    QTest::mouseClick(view.findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPlayingAll(), 10000);
+    QCOMPARE(queries(), QStringList({"zephyr", "yonder", "zephyr"}));
+
+    PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
+    Settings::shared().remove(SettingsKeys::audioPlayerCommand);
+    Settings::shared().remove(SettingsKeys::ttsBaseURL);
 }
 
 void TestJournalView::screenshot()

@@ -7,6 +7,7 @@
 #include "JournalFilterProxy.h"
 #include "JournalTableModel.h"
 #include "PlayAllRunner.h"
+#include "PlayerSpeaker.h"
 #include "Symbols.h"
 #include "WordSpeaker.h"
 #include "services/DictionaryService.h"
@@ -110,6 +111,7 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     m_sortColumn = JournalTableModel::DateColumn;
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(m_sortColumn, m_sortOrder);
+    m_speaker = std::make_shared<PlayerSpeaker>();
     m_lookup = [](const QString& word, LookupCompletion completion) {
         DictionaryService::shared().lookup(word, true, std::move(completion));
     };
