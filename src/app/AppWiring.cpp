@@ -1,6 +1,8 @@
 #include "AppWiring.h"
 
 #include "AppDelegate.h"
+#include "CardLookupRoad.h"
+#include "DefinitionCardBuilder.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
@@ -39,7 +41,12 @@ void AppWiring::wireLookup(AppDelegate& delegate)
     delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
 }
 
-void AppWiring::wireLookupRoad(AppDelegate&) {}
+void AppWiring::wireLookupRoad(AppDelegate& delegate)
+{
+    CardLookupRoad::Parts parts;
+    parts.buildCard = DefinitionCardBuilder::build;
+    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(parts)));
+}
 
 void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
 {

@@ -12,11 +12,27 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 namespace {
+// The card is as tall as its content wants, up to the height its state
+// allows; a short definition does not leave an empty card below it.
+int cardHeightFor(const QWidget* view, int maxCardHeight, int margin)
+{
+    if (!view) {
+        return maxCardHeight;
+    }
+    int hint = view->sizeHint().height();
+    if (hint <= 0 && view->layout()) {
+        hint = view->layout()->sizeHint().height();
+    }
+    const int wanted = hint - 2 * margin;
+    return wanted > 0 ? std::min(wanted, maxCardHeight) : maxCardHeight;
+}
+
 QString kindOf(const QString& text)
 {
     return text.contains(' ') ? QStringLiteral("phrase") : QStringLiteral("word");
@@ -244,7 +260,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     }
 
     const bool aiUsable = definition.has_value() && m_parts.aiUsable();
-    const int cardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
+    const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
 
     CardContent content;
     content.word = word;
@@ -274,13 +290,16 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     if (aiUsable) {
         content.onAIInsightLoaded = [weakPanel, margin] {
             if (weakPanel) {
-                weakPanel->growTo(CardPlacement::fullCardHeight + 2 * *margin, 0.35);
+                weakPanel->growTo(cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) +
+                                      2 * *margin,
+                                  0.35);
             }
         };
     }
     const CardView view = m_parts.buildCard ? m_parts.buildCard(content) : CardView{};
     *margin = view.margin;
     panel->setTranslucent(view.margin > 0);
+    const int cardHeight = cardHeightFor(view.widget, maxCardHeight, view.margin);
     panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
     panel->setContentView(view.widget);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyablePanel.h"
 #include "LookupRoad.h"
 
 #include "models/DictionaryResult.h"
@@ -16,7 +17,7 @@
 class AccessibilityMonitor;
 class AppDelegate;
 class GlobalInputMonitor;
-class KeyablePanel;
+
 class TriggerManager;
 
 // The main road: from a recognised gesture to the definition card at the

@@ -23,6 +23,19 @@ TriggerManager::TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* 
 {
     m_triggerMethod = TriggerMethods::fromStoredValue(Settings::shared().stringValue(SettingsKeys::triggerMethod))
                           .value_or(TriggerMethod::autoSelect);
+    // Whoever saves the choice (the preferences, the welcome flow), the
+    // monitors follow it.
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key != QLatin1String(SettingsKeys::triggerMethod)) {
+            return;
+        }
+        const TriggerMethod saved =
+            TriggerMethods::fromStoredValue(Settings::shared().stringValue(SettingsKeys::triggerMethod))
+                .value_or(TriggerMethod::autoSelect);
+        if (saved != m_triggerMethod) {
+            setTriggerMethod(saved);
+        }
+    });
     m_autoSelectTimer.setSingleShot(true);
     connect(&m_autoSelectTimer, &QTimer::timeout, this, &TriggerManager::runAutoSelectCheckIfDue);
     Log::line(QStringLiteral("TriggerManager: Initialized with trigger method: ") +

@@ -55,6 +55,22 @@ bool waitForEvent(Display* display, XEvent* event, const QElapsedTimer& clock, i
     }
 }
 
+// The window's parent, or None when that is the root (or the window is gone).
+Window parentBelowRoot(Display* display, Window window)
+{
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+        return None;
+    }
+    if (children) {
+        XFree(children);
+    }
+    return parent == root ? None : parent;
+}
+
 std::optional<QByteArray> propertyBytes(Display* display, Window window, Atom property, Atom* type, int* format,
                                         unsigned long* count)
 {
@@ -166,17 +182,7 @@ qint64 windowPid(Display* display, Window window)
                 return pid;
             }
         }
-        Window root = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int childCount = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &childCount)) {
-            break;
-        }
-        if (children) {
-            XFree(children);
-        }
-        current = (parent == root) ? None : parent;
+        current = parentBelowRoot(display, current);
     }
     return 0;
 }
@@ -197,17 +203,7 @@ QString windowClass(Display* display, Window window)
                 return name;
             }
         }
-        Window root = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int childCount = 0;
-        if (!XQueryTree(display, current, &root, &parent, &children, &childCount)) {
-            break;
-        }
-        if (children) {
-            XFree(children);
-        }
-        current = (parent == root) ? None : parent;
+        current = parentBelowRoot(display, current);
     }
     return {};
 }

@@ -1,0 +1,155 @@
+// From the second Alt release to the definition card mapped with the result,
+// end to end on the X server of $DISPLAY (run it under xvfb-run): the helper
+// client owns the selection, XTEST makes the gesture, the event recording
+// sees it, the selection is read, the system dictionary answers and the card
+// window is exposed.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/BenchLookupLatency
+#include "FakeSoftwareUpdater.h"
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+#include "XHelperProcess.h"
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
+#include "app/KeyablePanel.h"
+#include "services/Settings.h"
+#include "utilities/TriggerManager.h"
+#include "views/DefinitionPopupView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+struct Road
+{
+    Display* display = XOpenDisplay(nullptr);
+    XHelperProcess helper;
+    AppDelegate delegate{std::make_unique<FakeSoftwareUpdater>()};
+    TriggerManager triggers;
+    std::unique_ptr<CardLookupRoad> road;
+
+    Road()
+    {
+        helper.start(QStringLiteral("Reader"));
+        CardLookupRoad::Parts parts;
+        parts.triggers = &triggers;
+        parts.buildCard = DefinitionCardBuilder::build;
+        road = std::make_unique<CardLookupRoad>(delegate, parts);
+        triggers.setTriggerMethod(TriggerMethod::doubleOption);
+        road->setActivationHandler([this] { road->handleLookup(); });
+        XTestFakeMotionEvent(display, -1, 200, 180, CurrentTime);
+        XSync(display, False);
+    }
+
+    void alt(bool press)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Alt_L), press ? True : False, CurrentTime);
+        XFlush(display);
+    }
+
+    bool resultCardShown() const
+    {
+        KeyablePanel* panel = road->popupWindow();
+        auto* card = panel ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+        return card && !card->isLoading() && panel->windowHandle() && panel->windowHandle()->isExposed();
+    }
+
+    // Milliseconds from the second release to the result card on screen; -1 on time-out.
+    double doubleTapToCard(const QString& word)
+    {
+        road->closeCard(false);
+        helper.command(QStringLiteral("primary ") + word, QStringLiteral("primary-owned"));
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 450) { // no tap of the last round counts for this one
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        alt(true);
+        alt(false);
+        alt(true);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        alt(false);
+        while (!resultCardShown()) {
+            if (clock.elapsed() > 5000) {
+                return -1;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return clock.nsecsElapsed() / 1e6;
+    }
+};
+
+Road* road = nullptr;
+
+const QStringList words = {
+    "serendipity", "ephemeral",  "lucid",      "quixotic",   "laconic",  "ubiquitous", "sanguine",   "taciturn",
+    "gregarious",  "meticulous", "pragmatic",  "resilient",  "candid",   "eloquent",   "frugal",     "verbose",
+    "zealous",     "benevolent", "cogent",     "diligent",   "esoteric", "fastidious", "garrulous",  "impetuous",
+    "lethargic",   "mundane",    "nostalgia",  "obstinate",  "pensive",  "querulous",  "reticent",   "wistful",
+};
+
+void runRounds(benchmark::State& state, bool sameWord)
+{
+    int next = 0;
+    for (auto _ : state) {
+        const QString word = sameWord ? QStringLiteral("serendipity") : words.at(next++ % words.size());
+        const double ms = road->doubleTapToCard(word);
+        if (ms < 0) {
+            state.SkipWithError("the card did not appear within 5 s");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// Every round a word not looked up before: the system dictionary answers.
+void BM_DoubleTapToCard_SystemDictionary(benchmark::State& state)
+{
+    runRounds(state, false);
+}
+
+// The same word every round: the memory cache answers.
+void BM_DoubleTapToCard_Cached(benchmark::State& state)
+{
+    runRounds(state, true);
+}
+} // namespace
+
+BENCHMARK(BM_DoubleTapToCard_SystemDictionary)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubleTapToCard_Cached)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    QApplication app(argc, argv);
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
+    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, closed);
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, closed + QStringLiteral("/wiktionary"));
+    Road shared;
+    road = &shared;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include "DefinitionCardBuilder.h"
+
+#include "views/DefinitionPopupView.h"
+
+CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content)
+{
+    auto* view = new DefinitionPopupView(content.word, content.result, content.isLoading, content.onAddToJournal,
+                                         content.onAddAIInsightToJournal, content.onDismiss,
+                                         content.onAIInsightLoaded);
+    return {view, view->margin()};
+}

@@ -1,0 +1,185 @@
+#include "FakeSoftwareUpdater.h"
+#include "LogCapture.h"
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+#include "XHelperProcess.h"
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
+#include "app/KeyablePanel.h"
+#include "services/JournalStorage.h"
+#include "services/Settings.h"
+#include "utilities/TriggerManager.h"
+#include "views/DefinitionPopupView.h"
+
+#include <QApplication>
+#include <QToolButton>
+#include <QtTest>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// The whole road on a real X server: a word selected in another application,
+// the gesture made with injected input, the card window at the pointer with
+// the system dictionary's definition, saving from it, and a click outside.
+class TestLookupRoadDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void gestureShowsTheCardAtThePointer_data();
+    void gestureShowsTheCardAtThePointer();
+
+private:
+    void key(KeySym sym, bool press);
+    void clickAt(QPoint at);
+
+    Display* m_display = nullptr;
+};
+
+void TestLookupRoadDesktop::initTestCase()
+{
+    m_display = XOpenDisplay(nullptr);
+    QVERIFY(m_display);
+    // Nothing leaves the machine: the online sources are a closed local port.
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
+    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, closed);
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, closed + QStringLiteral("/wiktionary"));
+    QTRY_VERIFY(JournalStorage::shared().hasLoaded());
+}
+
+void TestLookupRoadDesktop::cleanupTestCase()
+{
+    if (m_display) {
+        XCloseDisplay(m_display);
+    }
+}
+
+void TestLookupRoadDesktop::key(KeySym sym, bool press)
+{
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), press ? True : False, CurrentTime);
+    XSync(m_display, False);
+    QTest::qWait(30);
+}
+
+void TestLookupRoadDesktop::clickAt(QPoint at)
+{
+    XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XSync(m_display, False);
+    QTest::qWait(10);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+    QTest::qWait(30);
+}
+
+void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("double-tap Alt") << int(TriggerMethod::doubleOption);
+    QTest::newRow("Shift+click") << int(TriggerMethod::shiftClick);
+    QTest::newRow("Alt+click") << int(TriggerMethod::optionClick);
+    QTest::newRow("auto on select") << int(TriggerMethod::autoSelect);
+}
+
+void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
+{
+    QFETCH(int, method);
+    XHelperProcess helper;
+    QVERIFY(helper.start(QStringLiteral("Reader")));
+    QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
+
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    delegate.services().addJournalEntry = [](const WordEntry& entry) {
+        return JournalStorage::shared().addEntry(entry);
+    };
+    TriggerManager triggers;
+    CardLookupRoad::Parts parts;
+    parts.triggers = &triggers;
+    parts.buildCard = DefinitionCardBuilder::build;
+    CardLookupRoad road(delegate, parts);
+    triggers.setTriggerMethod(TriggerMethod(method));
+    road.setActivationHandler([&road] { road.handleLookup(); });
+
+    const QPoint pointer(200, 180); // inside the helper's window
+    XTestFakeMotionEvent(m_display, -1, pointer.x(), pointer.y(), CurrentTime);
+    XSync(m_display, False);
+    switch (TriggerMethod(method)) {
+    case TriggerMethod::doubleOption:
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        break;
+    case TriggerMethod::shiftClick:
+        key(XK_Shift_L, true);
+        clickAt(pointer);
+        key(XK_Shift_L, false);
+        break;
+    case TriggerMethod::optionClick:
+        key(XK_Alt_L, true);
+        clickAt(pointer);
+        key(XK_Alt_L, false);
+        break;
+    case TriggerMethod::autoSelect:
+        clickAt(pointer);
+        break;
+    }
+
+    auto card = [&road]() -> DefinitionPopupView* {
+        KeyablePanel* panel = road.popupWindow();
+        return panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card() && !card()->isLoading(), 10000);
+    QVERIFY(card()->result().has_value());
+    QCOMPARE(card()->word(), QStringLiteral("serendipity"));
+    KeyablePanel* panel = road.popupWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // Beside the pointer: the card's left edge 8 to its right, its top 8 below.
+    const QRect cardRect = panel->frameGeometry().adjusted(card()->margin(), card()->margin(), -card()->margin(),
+                                                           -card()->margin());
+    QCOMPARE(cardRect.left(), pointer.x() + 8);
+    QCOMPARE(cardRect.top(), pointer.y() + 8);
+    // The card does not take the focus from the application the user reads in.
+    QVERIFY(!QGuiApplication::focusWindow());
+    QTest::qWait(250); // past the fade-in
+    QImage shot = panel->grab().toImage();
+    shot.save(TestEnvironment::artifactsDir() + QStringLiteral("/lookup-card-%1.png").arg(method));
+
+    if (TriggerMethod(method) == TriggerMethod::doubleOption) {
+        // "Add to Journal" on the first definition, clicked for real: a click
+        // on our own window is no click outside.
+        QList<QToolButton*> adds;
+        for (QToolButton* button : card()->findChildren<QToolButton*>()) {
+            if (button->inherits("AddToJournalButton") && button->isVisible()) {
+                adds.append(button);
+            }
+        }
+        QVERIFY(!adds.isEmpty());
+        clickAt(adds.first()->mapToGlobal(adds.first()->rect().center()));
+        QTRY_VERIFY(std::any_of(JournalStorage::shared().entries().begin(), JournalStorage::shared().entries().end(),
+                                [](const WordEntry& e) { return e.word == "serendipity"; }));
+        int rows = 0;
+        for (const WordEntry& entry : JournalStorage::shared().entries()) {
+            if (entry.word == "serendipity") {
+                ++rows;
+                QCOMPARE(entry.source, std::optional<QString>(QStringLiteral("NOAD")));
+            }
+        }
+        QCOMPARE(rows, 1);
+        QVERIFY(panel->isVisible());
+
+        clickAt(QPoint(80, 80)); // in the helper's window, outside the card
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(!road.hasClickMonitor());
+    }
+    road.unregisterTriggers();
+    road.closeCard(false);
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestLookupRoadDesktop)
+#include "TestLookupRoadDesktop.moc"
