@@ -5,12 +5,21 @@
 #include "views/GradientPainter.h"
 #include "views/Symbols.h"
 
+#include <QHash>
+
 namespace {
 constexpr int buttonFrame = 24;
 
+// Every row has a button and the drawings come in a handful of variants, so
+// each is rendered from its SVG once.
 QIcon iconFor(SymbolName name, int size, const QColor& color)
 {
-    QIcon icon;
+    static QHash<QString, QIcon> cache;
+    const QString key = name.toString() + QLatin1Char('/') + QString::number(size) + QLatin1Char('/') +
+                        color.name(QColor::HexArgb);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    QIcon& icon = cache[key];
     for (qreal dpr : {1.0, 2.0}) {
         const QPixmap pixmap = Symbols::pixmap(name, size, color, dpr);
         // The same drawing when disabled: an added mark must not turn grey.

@@ -1,0 +1,89 @@
+// How long a definition view takes to appear: building the card and the
+// inline view for a result, which happens on the main thread at every lookup.
+#include "TestEnvironment.h"
+
+#include "models/DictionaryResult.h"
+#include "platform/WindowCompositing.h"
+#include "services/PronunciationPlayer.h"
+#include "views/DefinitionPopupView.h"
+#include "views/InlineDefinitionView.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+DictionaryResult resultWith(int meanings, int definitionsEach)
+{
+    DictionaryResult result;
+    result.word = QStringLiteral("run");
+    result.sourceUrls = QStringList{QStringLiteral("macOS Dictionary")};
+    for (int m = 0; m < meanings; ++m) {
+        Meaning meaning;
+        meaning.partOfSpeech = m % 2 ? QStringLiteral("verb") : QStringLiteral("noun");
+        for (int d = 0; d < definitionsEach; ++d) {
+            meaning.definitions.push_back(
+                Definition{QStringLiteral("move fast by using one's feet, with one foot off the ground at any given time"),
+                           QStringLiteral("\"Don't run--you'll be out of breath\""), std::nullopt, std::nullopt});
+        }
+        result.meanings.push_back(meaning);
+    }
+    return result;
+}
+
+void BM_CardForResult(benchmark::State& state)
+{
+    const DictionaryResult result = resultWith(2, int(state.range(0)));
+    for (auto _ : state) {
+        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(card.sizeHint());
+    }
+}
+BENCHMARK(BM_CardForResult)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_CardLoadingToResult(benchmark::State& state)
+{
+    const DictionaryResult result = resultWith(2, 3);
+    DefinitionPopupView card(QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        card.setContent(QStringLiteral("run"), result, false);
+        card.setContent(QStringLiteral("run"), std::nullopt, true);
+    }
+}
+BENCHMARK(BM_CardLoadingToResult)->Unit(benchmark::kMillisecond);
+
+void BM_InlineViewWithExtraSources(benchmark::State& state)
+{
+    InlineDefinitionView::Content content;
+    content.word = QStringLiteral("run");
+    content.result = resultWith(2, 3);
+    content.wiktionaryResult = resultWith(2, 3);
+    content.freeDictApiResult = resultWith(2, 3);
+    for (auto _ : state) {
+        InlineDefinitionView view({}, {});
+        view.setContent(content);
+        benchmark::DoNotOptimize(view.sizeHint());
+    }
+}
+BENCHMARK(BM_InlineViewWithExtraSources)->Unit(benchmark::kMillisecond);
+
+void BM_AudioCacheFileName(benchmark::State& state)
+{
+    const QString word = state.range(0) ? QStringLiteral("crème brûlée") : QStringLiteral("ice cream");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PronunciationPlayer::cacheFileName(word));
+}
+BENCHMARK(BM_AudioCacheFileName)->Arg(0)->Arg(1);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    WindowCompositing::setOverride(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
