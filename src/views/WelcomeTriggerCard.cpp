@@ -8,13 +8,20 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 WelcomeTriggerCard::WelcomeTriggerCard(const QString& rawValue, const QString& title, const QString& description,
                                        QWidget* parent)
     : QAbstractButton(parent), m_rawValue(rawValue), m_check(new QLabel(this)), m_title(new QLabel(title, this)),
-      m_description(new QLabel(description, this))
+      m_description(new QLabel(description, this)), m_animation(new QVariantAnimation(this))
 {
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_tint = value.toReal();
+        update();
+    });
     setObjectName(QStringLiteral("triggerCard_") + rawValue);
     setAccessibleName(title);
     setFocusPolicy(Qt::TabFocus);
@@ -61,6 +68,11 @@ void WelcomeTriggerCard::setSelected(bool selected)
     }
     m_selected = selected;
     applySelection();
+    // The card that gains the mark and the one that loses it change together.
+    m_animation->stop();
+    m_animation->setStartValue(m_tint);
+    m_animation->setEndValue(selected ? 1.0 : 0.0);
+    m_animation->start();
 }
 
 void WelcomeTriggerCard::applySelection()
@@ -97,8 +109,10 @@ void WelcomeTriggerCard::paintEvent(QPaintEvent*)
     const QColor primary = SystemColors::primary(this);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, SystemColors::withOpacity(m_selected ? accent : primary, m_selected ? 0.08 : 0.03));
-    const QColor border = SystemColors::withOpacity(m_selected ? accent : primary, m_selected ? 0.45 : 0.06);
+    painter.fillPath(shape, SystemColors::mix(SystemColors::withOpacity(primary, 0.03),
+                                              SystemColors::withOpacity(accent, 0.08), m_tint));
+    const QColor border =
+        SystemColors::mix(SystemColors::withOpacity(primary, 0.06), SystemColors::withOpacity(accent, 0.45), m_tint);
     painter.setPen(QPen(hasFocus() ? SystemColors::withOpacity(accent, 0.8) : border, 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
 }

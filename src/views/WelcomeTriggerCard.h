@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 class QLabel;
+class QVariantAnimation;
 
 // One lookup gesture on the welcome flow's second step: a check circle, the
 // gesture's title and its one-line description on a rounded card that is
@@ -22,6 +23,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
+
+    // The tint runs between its two looks in this time when the choice moves.
+    static constexpr int animationMs = 180;
     int heightForWidth(int width) const override;
 
 protected:
@@ -32,7 +36,9 @@ private:
 
     QString m_rawValue;
     bool m_selected = false;
+    qreal m_tint = 0; // 0 unselected look, 1 selected look
     QLabel* m_check;
     QLabel* m_title;
     QLabel* m_description;
+    QVariantAnimation* m_animation;
 };
