@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/linux/WordNetDatabase.h"
+#include "platform/linux/WordNetDictionary.h"
 #include "services/DictionaryService.h"
 #include "services/Settings.h"
 
@@ -151,6 +152,36 @@ BENCHMARK(memoryHit)->Arg(0)->Arg(1)->ArgName("record")->Unit(benchmark::kMicros
 BENCHMARK(systemDictionaryHit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(startupLoadDictionaryJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(startupLoadCacheFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+
+namespace {
+// The system-dictionary part of a hit alone: WordNet read, render and parse.
+void systemDictionaryFetch(benchmark::State& state)
+{
+    QTemporaryDir cache;
+    DictionaryService service(dependencies(cache.path(), QString()));
+    service.waitForStartupLoad();
+    const QStringList& words = commonWords();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(service.fetchFromSystemDictionary(words.at(i++ % words.size())));
+    }
+}
+
+void wordNetRender(benchmark::State& state)
+{
+    WordNetDictionary dictionary;
+    const auto dict = dictionary.activeDictionaries()->first();
+    const QStringList& words = commonWords();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const QString& w = words.at(i++ % words.size());
+        benchmark::DoNotOptimize(dictionary.textDefinition(dict, w, dictionary.termRange(dict, w, 0)));
+    }
+}
+} // namespace
+BENCHMARK(systemDictionaryFetch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wordNetRender)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -40,10 +40,10 @@ struct Road
     Road()
     {
         helper.start(QStringLiteral("Reader"));
-        CardLookupRoad::Parts parts;
-        parts.triggers = &triggers;
-        parts.buildCard = DefinitionCardBuilder::build;
-        road = std::make_unique<CardLookupRoad>(delegate, parts);
+        CardLookupRoad::Dependencies deps;
+        deps.triggers = &triggers;
+        deps.buildCard = DefinitionCardBuilder::build;
+        road = std::make_unique<CardLookupRoad>(delegate, deps);
         triggers.setTriggerMethod(TriggerMethod::doubleOption);
         road->setActivationHandler([this] { road->handleLookup(); });
         XTestFakeMotionEvent(display, -1, 200, 180, CurrentTime);

@@ -145,6 +145,10 @@ void TestDefinitionPopupView::bodyFollowsTheInputs()
     if (body == "loadingBody")
         QVERIFY(card->findChildren<QLabel*>().size() >= 2);
     QCOMPARE(card->width(), DefinitionPopupView::cardWidth + 2 * DefinitionPopupView::shadowMargin);
+    // The host sizes its window by this, in every state.
+    QCOMPARE(card->sizeHint().width(), card->width());
+    QVERIFY(card->sizeHint().height() > 2 * DefinitionPopupView::shadowMargin + 40);
+    QCOMPARE(card->height(), card->sizeHint().height());
 
     // The host finishes the lookup: the same card shows the result.
     card->setContent(word, DefinitionFixtures::run(), false);

@@ -741,15 +741,20 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
         return words;
     };
 
+    LogCapture log;
     QTableView* table = view.table();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(1, JournalTableModel::PronounceColumn)).center());
-    QTRY_COMPARE(queries(), QStringList{"zephyr"});
+    QTRY_VERIFY(log.contains("PronunciationPlayer: ✅ Played audio from 127.0.0.1"));
+    QCOMPARE(queries(), QStringList{"zephyr"});
 
-    QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
+    // The word heard a moment ago now plays from the audio cache.
     QTest::mouseClick(view.findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!view.isPlayingAll(), 10000);
-    QCOMPARE(queries(), QStringList({"zephyr", "yonder", "zephyr"}));
+    QCOMPARE(queries(), QStringList({"zephyr", "yonder"}));
+    QCOMPARE(log.linesStartingWith("PronunciationPlayer: Playing all"),
+             QStringList({"PronunciationPlayer: Playing all - [1/2] 'yonder'",
+                          "PronunciationPlayer: Playing all - [2/2] 'zephyr'"}));
 
     PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
     Settings::shared().remove(SettingsKeys::audioPlayerCommand);

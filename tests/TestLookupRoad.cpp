@@ -56,22 +56,22 @@ private:
         {
             reader.setSleepFunction([](int) {});
             source.setFrontmost(77, QStringLiteral("Reader"));
-            CardLookupRoad::Parts parts;
-            parts.triggers = &triggers;
-            parts.reader = &reader;
-            parts.input = &input;
-            parts.lookup = [this](const QString& word, CardLookupRoad::Completion done) {
+            CardLookupRoad::Dependencies deps;
+            deps.triggers = &triggers;
+            deps.reader = &reader;
+            deps.input = &input;
+            deps.lookup = [this](const QString& word, CardLookupRoad::Completion done) {
                 lookups.append({word, std::move(done)});
             };
-            parts.aiUsable = [this] { return aiUsable; };
-            parts.pointer = [this] { return pointer; };
-            parts.buildCard = [this](const CardLookupRoad::CardContent& content) {
+            deps.aiUsable = [this] { return aiUsable; };
+            deps.pointer = [this] { return pointer; };
+            deps.buildCard = [this](const CardLookupRoad::CardContent& content) {
                 cards.append(content);
                 auto* view = new QWidget();
                 view->setObjectName(QStringLiteral("card:") + content.word);
                 return CardLookupRoad::CardView{view, 0};
             };
-            road = std::make_unique<CardLookupRoad>(delegate, parts);
+            road = std::make_unique<CardLookupRoad>(delegate, deps);
             delegate.services().addJournalEntry = [](const WordEntry& entry) {
                 return JournalStorage::shared().addEntry(entry);
             };

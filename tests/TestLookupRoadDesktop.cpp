@@ -98,10 +98,10 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
         return JournalStorage::shared().addEntry(entry);
     };
     TriggerManager triggers;
-    CardLookupRoad::Parts parts;
-    parts.triggers = &triggers;
-    parts.buildCard = DefinitionCardBuilder::build;
-    CardLookupRoad road(delegate, parts);
+    CardLookupRoad::Dependencies deps;
+    deps.triggers = &triggers;
+    deps.buildCard = DefinitionCardBuilder::build;
+    CardLookupRoad road(delegate, deps);
     triggers.setTriggerMethod(TriggerMethod(method));
     road.setActivationHandler([&road] { road.handleLookup(); });
 

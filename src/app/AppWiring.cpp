@@ -43,9 +43,9 @@ void AppWiring::wireLookup(AppDelegate& delegate)
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate)
 {
-    CardLookupRoad::Parts parts;
-    parts.buildCard = DefinitionCardBuilder::build;
-    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(parts)));
+    CardLookupRoad::Dependencies deps;
+    deps.buildCard = DefinitionCardBuilder::build;
+    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(deps)));
 }
 
 void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)

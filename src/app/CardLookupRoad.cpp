@@ -39,19 +39,19 @@ QString kindOf(const QString& text)
 }
 } // namespace
 
-CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Parts parts, QObject* parent)
-    : QObject(parent), m_delegate(delegate), m_parts(std::move(parts))
+CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies))
 {
-    if (!m_parts.lookup) {
-        m_parts.lookup = [](const QString& word, Completion completion) {
+    if (!m_dependencies.lookup) {
+        m_dependencies.lookup = [](const QString& word, Completion completion) {
             DictionaryService::shared().lookup(word, true, std::move(completion));
         };
     }
-    if (!m_parts.aiUsable) {
-        m_parts.aiUsable = [] { return AIConfigStore::shared().hasValidConfig(); };
+    if (!m_dependencies.aiUsable) {
+        m_dependencies.aiUsable = [] { return AIConfigStore::shared().hasValidConfig(); };
     }
-    if (!m_parts.pointer) {
-        m_parts.pointer = [] { return QCursor::pos(); };
+    if (!m_dependencies.pointer) {
+        m_dependencies.pointer = [] { return QCursor::pos(); };
     }
 }
 
@@ -63,17 +63,17 @@ CardLookupRoad::~CardLookupRoad()
 
 TriggerManager& CardLookupRoad::triggers() const
 {
-    return m_parts.triggers ? *m_parts.triggers : TriggerManager::shared();
+    return m_dependencies.triggers ? *m_dependencies.triggers : TriggerManager::shared();
 }
 
 AccessibilityMonitor& CardLookupRoad::reader() const
 {
-    return m_parts.reader ? *m_parts.reader : AccessibilityMonitor::shared();
+    return m_dependencies.reader ? *m_dependencies.reader : AccessibilityMonitor::shared();
 }
 
 GlobalInputMonitor& CardLookupRoad::input() const
 {
-    return m_parts.input ? *m_parts.input : GlobalInputMonitor::shared();
+    return m_dependencies.input ? *m_dependencies.input : GlobalInputMonitor::shared();
 }
 
 void CardLookupRoad::setActivationHandler(std::function<void()> handler)
@@ -201,7 +201,7 @@ void CardLookupRoad::lookupWordAndShowPopup(const QString& text)
                 return; // a newer lookup started before this one's turn came
             }
             self->showDefinitionPopup(word, std::nullopt, true);
-            self->m_parts.lookup(word, [self, word, serial](Decoded<DictionaryResult> outcome) {
+            self->m_dependencies.lookup(word, [self, word, serial](Decoded<DictionaryResult> outcome) {
                 // Always a turn of its own, even when the answer came at once.
                 QMetaObject::invokeMethod(
                     qApp,
@@ -259,7 +259,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         m_popupWindow = nullptr;
     }
 
-    const bool aiUsable = definition.has_value() && m_parts.aiUsable();
+    const bool aiUsable = definition.has_value() && m_dependencies.aiUsable();
     const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
 
     CardContent content;
@@ -296,14 +296,14 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
             }
         };
     }
-    const CardView view = m_parts.buildCard ? m_parts.buildCard(content) : CardView{};
+    const CardView view = m_dependencies.buildCard ? m_dependencies.buildCard(content) : CardView{};
     *margin = view.margin;
     panel->setTranslucent(view.margin > 0);
     const int cardHeight = cardHeightFor(view.widget, maxCardHeight, view.margin);
     panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
     panel->setContentView(view.widget);
 
-    const QPoint pointer = m_parts.pointer();
+    const QPoint pointer = m_dependencies.pointer();
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
@@ -332,7 +332,7 @@ void CardLookupRoad::installClickOutsideMonitor()
             if (panel && panel->isVisible()) {
                 const int inset = self->m_popupMargin;
                 const QRect card = panel->frameGeometry().adjusted(inset, inset, -inset, -inset);
-                if (card.contains(self->m_parts.pointer())) {
+                if (card.contains(self->m_dependencies.pointer())) {
                     return;
                 }
                 panel->fadeOutAndClose(0.2);

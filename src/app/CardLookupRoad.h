@@ -52,9 +52,9 @@ public:
     };
     using Completion = std::function<void(Decoded<DictionaryResult>)>;
 
-    // Null or empty parts mean the shared ones (TriggerManager::shared(),
+    // Null or empty members mean the shared ones (TriggerManager::shared(),
     // DictionaryService::shared(), AIConfigStore::shared(), QCursor::pos()).
-    struct Parts
+    struct Dependencies
     {
         TriggerManager* triggers = nullptr;
         AccessibilityMonitor* reader = nullptr;
@@ -65,7 +65,7 @@ public:
         std::function<CardView(const CardContent&)> buildCard;
     };
 
-    CardLookupRoad(AppDelegate& delegate, Parts parts, QObject* parent = nullptr);
+    CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent = nullptr);
     ~CardLookupRoad() override;
 
     // LookupRoad
@@ -95,7 +95,7 @@ private:
     GlobalInputMonitor& input() const;
 
     AppDelegate& m_delegate;
-    Parts m_parts;
+    Dependencies m_dependencies;
     QPointer<KeyablePanel> m_popupWindow;
     int m_popupMargin = 0;
     int m_popupClickMonitor = 0;

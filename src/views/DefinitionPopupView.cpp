@@ -136,7 +136,11 @@ void DefinitionPopupView::rebuildBody()
 QSize DefinitionPopupView::sizeHint() const
 {
     const int width = cardWidth + 2 * m_margin;
-    return QSize(width, layout()->totalHeightForWidth(width));
+    // Loading and empty cards hold no wrapping text, so their layout has no height-for-width.
+    const QLayout* content = layout();
+    const int height = content->hasHeightForWidth() ? content->totalHeightForWidth(width)
+                                                    : content->totalSizeHint().height();
+    return QSize(width, height);
 }
 
 QWidget* DefinitionPopupView::makeLoadingBody()

@@ -4,6 +4,7 @@
 #include "GradientPainter.h"
 #include "JournalTableModel.h"
 #include "Symbols.h"
+#include "SystemColors.h"
 #include "utilities/AppColors.h"
 #include "utilities/Clock.h"
 
@@ -27,9 +28,7 @@ JournalCellDelegate::JournalCellDelegate(QObject* parent) : QStyledItemDelegate(
 
 QColor JournalCellDelegate::secondaryColor(const QPalette& palette, qreal opacity)
 {
-    QColor color = palette.color(QPalette::Text);
-    color.setAlphaF(float(0.55 * opacity));
-    return color;
+    return SystemColors::primary(palette, 0.5 * opacity);
 }
 
 QColor JournalCellDelegate::systemOrange()

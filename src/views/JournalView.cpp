@@ -78,6 +78,20 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// The start of a centred column: space above, then a faint symbol. The
+// caller adds its texts and the closing stretch.
+QVBoxLayout* symbolColumn(QWidget* page, int spacing, SymbolName symbol, int symbolSize)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    auto* label = new QLabel(page);
+    Symbols::apply(label, symbol, symbolSize, secondary(page, 0.5));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return column;
+}
+
 BrandButton::Look playAllLook(bool playing)
 {
     BrandButton::Look look;
@@ -283,13 +297,7 @@ QWidget* JournalView::buildEmptyState()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("journalEmptyState"));
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(16);
-    column->addStretch(1);
-    auto* book = new QLabel(page);
-    Symbols::apply(book, "book.closed"_sym, 48, secondary(this, 0.5));
-    book->setAlignment(Qt::AlignCenter);
-    column->addWidget(book);
+    QVBoxLayout* column = symbolColumn(page, 16, "book.closed"_sym, 48);
     auto* title = textLabel(tr("No words yet"), 20, QFont::DemiBold, secondary(this), page);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -308,13 +316,7 @@ QWidget* JournalView::buildNoResults()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("journalNoResults"));
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(12);
-    column->addStretch(1);
-    auto* glass = new QLabel(page);
-    Symbols::apply(glass, "magnifyingglass"_sym, 36, secondary(this, 0.5));
-    glass->setAlignment(Qt::AlignCenter);
-    column->addWidget(glass);
+    QVBoxLayout* column = symbolColumn(page, 12, "magnifyingglass"_sym, 36);
     m_noResultsLabel = textLabel(QString(), 16, QFont::Medium, secondary(this), page);
     m_noResultsLabel->setObjectName(QStringLiteral("journalNoResultsText"));
     m_noResultsLabel->setTextFormat(Qt::PlainText);

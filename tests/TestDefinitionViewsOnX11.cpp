@@ -12,14 +12,15 @@
 #include <QPainter>
 #include <QtTest>
 
-// Pictures of the definition views on a real X server, left in the test
-// artefacts folder for a person to look at. The checks here only make sure
-// each picture was taken and is not blank.
-class TestDefinitionScreenshots : public QObject
+// The definition views on a real X server: the card's title moves its
+// window, and pictures of both views are left in the test artefacts folder
+// for a person to look at (the checks only make sure each was taken).
+class TestDefinitionViewsOnX11 : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void titleDragMovesTheWindow();
     void cardOnADesktop();
     void cardWithAIInsight();
     void inlineViewInAWindow();
@@ -28,7 +29,7 @@ private:
     static void save(QWidget& widget, const QString& name, const QColor& desktop);
 };
 
-void TestDefinitionScreenshots::save(QWidget& widget, const QString& name, const QColor& desktop)
+void TestDefinitionViewsOnX11::save(QWidget& widget, const QString& name, const QColor& desktop)
 {
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -45,7 +46,27 @@ void TestDefinitionScreenshots::save(QWidget& widget, const QString& name, const
     QVERIFY(shot.width() > 100 && shot.height() > 100);
 }
 
-void TestDefinitionScreenshots::cardOnADesktop()
+void TestDefinitionViewsOnX11::titleDragMovesTheWindow()
+{
+    WindowCompositing::setOverride(false);
+    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr, nullptr);
+    WindowCompositing::setOverride(std::nullopt);
+    card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    card.move(200, 150);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QTRY_COMPARE(card.pos(), QPoint(200, 150));
+
+    // No window manager runs here, so the card follows the pointer by hand.
+    QWidget* title = card.findChild<QWidget*>("titleGroup");
+    QVERIFY(title);
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(title, QPoint(70, 50));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(70, 50));
+    QTRY_COMPARE(card.pos(), QPoint(260, 190));
+}
+
+void TestDefinitionViewsOnX11::cardOnADesktop()
 {
     WindowCompositing::setOverride(true);
     DefinitionPopupView run("run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr, nullptr);
@@ -77,7 +98,7 @@ AIWordInsight runInsight()
 }
 } // namespace
 
-void TestDefinitionScreenshots::cardWithAIInsight()
+void TestDefinitionViewsOnX11::cardWithAIInsight()
 {
     AIConfigFixture ai;
     AIConfigFixture::setEnabled(true);
@@ -97,7 +118,7 @@ void TestDefinitionScreenshots::cardWithAIInsight()
     AIConfigFixture::setEnabled(false);
 }
 
-void TestDefinitionScreenshots::inlineViewInAWindow()
+void TestDefinitionViewsOnX11::inlineViewInAWindow()
 {
     AIConfigFixture ai;
     AIConfigFixture::setEnabled(true);
@@ -128,5 +149,5 @@ void TestDefinitionScreenshots::inlineViewInAWindow()
     AIConfigFixture::setEnabled(false);
 }
 
-QUILLOMARCH_GUITEST_MAIN(TestDefinitionScreenshots)
-#include "TestDefinitionScreenshots.moc"
+QUILLOMARCH_GUITEST_MAIN(TestDefinitionViewsOnX11)
+#include "TestDefinitionViewsOnX11.moc"
