@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
+#include "services/JournalStorage.h"
 #include "views/AICapsuleButton.h"
+#include "views/JournalView.h"
 #include "views/MainWindowView.h"
 #include "views/Symbols.h"
 #include "views/TabBarButton.h"
@@ -322,8 +324,14 @@ void TestMainWindowView::screenshots()
     f.aiEnabled = true;
     f.state.addOrSelectDefinitionTab("serendipity");
     f.state.addOrSelectDefinitionTab("ephemeral");
-    TabContentBuilders none;
-    MainWindow window(f.state, {}, none, f.ai());
+    // The journal tab as the app shows it, over a journal with two words.
+    JournalStorage::shared().addEntry(
+        WordEntry::make("ephemeral", "lasting for a very short time", "adjective", "an ephemeral joy", "", "NOAD"));
+    JournalStorage::shared().addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries",
+                                                      "noun", "", "", "Wiktionary"));
+    TabContentBuilders builders;
+    builders.journal = [] { return new JournalView(); };
+    MainWindow window(f.state, {}, builders, f.ai());
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -332,7 +340,8 @@ void TestMainWindowView::screenshots()
     f.state.setSelectedTabID(TabID::journal());
     f.aiConfigured = true;
     f.notifier.setObjectName("changed");
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(JournalStorage::shared().entries().size() == 2);
+    QTest::qWait(100);
     QVERIFY(window.grab().save(dir + "/main-window-journal-tab.png"));
 }
 
