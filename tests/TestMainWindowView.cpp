@@ -32,6 +32,7 @@ private slots:
     void fullScreenHidesTheBar();
     void searchTrimsAndIgnoresBlank();
     void manyTabsScrollCapsuleStays();
+    void recentLookupsRefreshedWhenShown();
     void windowSizeLimits();
     void screenshots();
 
@@ -305,6 +306,21 @@ void TestMainWindowView::manyTabsScrollCapsuleStays()
     const QRect capsule(view->aiCapsule()->mapTo(view.get(), QPoint()), view->aiCapsule()->size());
     QVERIFY(view->rect().contains(capsule));
     QCOMPARE(view->width() - capsule.right() - 1, 12);
+}
+
+void TestMainWindowView::recentLookupsRefreshedWhenShown()
+{
+    Fixture f;
+    int refreshes = 0;
+    MainWindowCallbacks callbacks;
+    callbacks.refreshRecentLookups = [&refreshes] { ++refreshes; };
+    MainWindow window(f.state, callbacks, {}, f.ai());
+    QCOMPARE(refreshes, 0);
+    window.show();
+    QCOMPARE(refreshes, 1);
+    window.hide();
+    window.show();
+    QCOMPARE(refreshes, 2);
 }
 
 void TestMainWindowView::windowSizeLimits()

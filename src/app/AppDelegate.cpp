@@ -111,6 +111,11 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     MainWindowCallbacks callbacks;
     callbacks.onLookupWord = [this](const QString& text) { lookupWord(text); };
     callbacks.onLookupWordInPopup = [this](const QString& text) { lookupWordAndShowPopup(text); };
+    callbacks.refreshRecentLookups = [this] {
+        if (m_services.refreshRecentLookups) {
+            m_services.refreshRecentLookups();
+        }
+    };
     callbacks.onAddToJournal = [this](const QString& word, const QString& definition, const QString& partOfSpeech,
                                       const QString& example) {
         return addToJournal(word, definition, partOfSpeech, example);

@@ -48,6 +48,8 @@ public:
         std::function<void()> checkDictionaryReachability;
         // Whether the machine has a network path at all.
         std::function<bool()> isNetworkPathSatisfied;
+        // Reloads the recent lookups from the dictionary cache.
+        std::function<void()> refreshRecentLookups;
     };
 
     // Delays of the start-up steps, counted from applicationDidFinishLaunching().

@@ -39,6 +39,7 @@ void AppWiring::wireLookup(AppDelegate& delegate)
     DictionaryService::shared();
     delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
     delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+    delegate.services().refreshRecentLookups = [] { DictionaryService::shared().refreshRecentLookups(); };
 }
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate)

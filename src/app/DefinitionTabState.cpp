@@ -23,6 +23,12 @@ void DefinitionTabState::setError(std::optional<QString> error)
     emit changed();
 }
 
+void DefinitionTabState::setAIInsight(std::optional<AIWordInsight> insight)
+{
+    m_aiInsight = std::move(insight);
+    emit changed();
+}
+
 void DefinitionTabState::setAILoading(bool loading)
 {
     m_aiLoading = loading;

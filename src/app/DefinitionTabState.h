@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@ public:
     const std::optional<DictionaryResult>& result() const { return m_result; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }
+    const std::optional<AIWordInsight>& aiInsight() const { return m_aiInsight; }
     bool aiLoading() const { return m_aiLoading; }
     const std::optional<QString>& aiError() const { return m_aiError; }
     const std::optional<DictionaryResult>& wiktionaryResult() const { return m_wiktionaryResult; }
@@ -31,6 +33,7 @@ public:
     void setResult(std::optional<DictionaryResult> result);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
+    void setAIInsight(std::optional<AIWordInsight> insight);
     void setAILoading(bool loading);
     void setAIError(std::optional<QString> error);
     void setWiktionaryResult(std::optional<DictionaryResult> result);
@@ -46,6 +49,7 @@ private:
     std::optional<DictionaryResult> m_result;
     bool m_isLoading;
     std::optional<QString> m_error;
+    std::optional<AIWordInsight> m_aiInsight;
     bool m_aiLoading = false;
     std::optional<QString> m_aiError;
     std::optional<DictionaryResult> m_wiktionaryResult;

@@ -43,6 +43,8 @@ struct MainWindowCallbacks
     // Explore's search text; it lives in the main window so it survives switching tabs.
     std::function<QString()> lookupText;
     std::function<void(const QString& text)> setLookupText;
+    // Reloads the recent lookups; the main window asks each time it comes on screen.
+    std::function<void()> refreshRecentLookups;
 
     std::function<JournalAddResult(const QString& word, const QString& definition, const QString& partOfSpeech,
                                    const QString& example)>

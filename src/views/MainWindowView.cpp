@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -264,6 +265,10 @@ void MainWindowView::scrollSelectedIntoView()
 void MainWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // So Explore shows current recent lookups.
+    if (!event->spontaneous() && m_callbacks.refreshRecentLookups) {
+        m_callbacks.refreshRecentLookups();
+    }
     QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
 }
 
