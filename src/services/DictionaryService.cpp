@@ -1,5 +1,7 @@
 #include "DictionaryService.h"
 
+#include <malloc.h>
+
 #include "platform/linux/WordNetDictionary.h"
 #include "services/DictionaryCacheFiles.h"
 #include "platform/linux/WordNetLemmatizer.h"
@@ -258,12 +260,7 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
     }
 
     std::optional<LocalDictionaryEntry> local;
-    m_cacheQueue->sync([&] {
-        const auto it = m_localDictionary.constFind(key);
-        if (it != m_localDictionary.constEnd()) {
-            local = *it;
-        }
-    });
+    m_cacheQueue->sync([&] { local = m_localDictionary.find(key); });
     if (local) {
         const DictionaryResult result = resultFromLocalEntry(*local);
         m_cacheQueue->async([this, key, result] { m_cache.insert(key, result); });
@@ -515,6 +512,10 @@ void DictionaryService::startStartupLoad()
         publishRecentLookups(DictionaryCacheFiles::newestWords(items, removedFromRecent(), maxRecentLookups));
         loadLocalDictionary();
         m_background->markStartupDone();
+        // Parsing the phrase list leaves tens of megabytes of freed blocks in
+        // this thread's heap arena; hand them back so the idle app stays
+        // small. It takes a while, so only after lookups may use the list.
+        ::malloc_trim(0);
     });
 }
 
@@ -537,14 +538,9 @@ void DictionaryService::loadLocalDictionary()
                   QStringLiteral(". Will use API only."));
         return;
     }
-    // Keyed off the queue, so the lookups it serves wait only for the swap.
-    QHash<QString, LocalDictionaryEntry> table;
-    std::vector<LocalDictionaryEntry> entries = std::move(decoded).value();
-    table.reserve(qsizetype(entries.size()));
-    for (LocalDictionaryEntry& entry : entries) {
-        const QString key = entry.word.toLower();
-        table.insert(key, std::move(entry));
-    }
+    // Indexed off the queue, so the lookups it serves wait only for the swap.
+    LocalDictionaryIndex table;
+    table.build(std::move(decoded).value());
     const qsizetype count = table.size();
     m_cacheQueue->sync([&] { m_localDictionary.swap(table); });
     Log::line(QStringLiteral("Loaded ") + QString::number(count) + QStringLiteral(" local dictionary entries"));

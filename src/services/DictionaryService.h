@@ -2,6 +2,7 @@
 
 #include "models/DictionaryResult.h"
 #include "models/LocalDictionaryEntry.h"
+#include "services/LocalDictionaryIndex.h"
 #include "platform/Lemmatizer.h"
 #include "platform/SystemDictionary.h"
 #include "utilities/Decoded.h"
@@ -144,7 +145,7 @@ private:
     std::unique_ptr<OnlineDictionarySources> m_online;
     // Read and written only on m_cacheQueue.
     QHash<QString, DictionaryResult> m_cache;
-    QHash<QString, LocalDictionaryEntry> m_localDictionary;
+    LocalDictionaryIndex m_localDictionary;
     std::unique_ptr<SerialQueue> m_cacheQueue;
     QStringList m_recentLookups;
 
