@@ -152,11 +152,11 @@ qint64 windowPid(Display* display, Window window)
     int eventBase = 0;
     int errorBase = 0;
     if (XResQueryExtension(display, &eventBase, &errorBase)) {
-        XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+        XResClientIdSpec client{window, XRES_CLIENT_ID_PID_MASK};
         long count = 0;
         XResClientIdValue* values = nullptr;
         qint64 pid = 0;
-        if (XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
+        if (XResQueryClientIds(display, 1, &client, &count, &values) == Success) {
             for (long i = 0; i < count && pid <= 0; ++i) {
                 pid = XResGetClientPid(&values[i]);
             }
