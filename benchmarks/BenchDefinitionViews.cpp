@@ -5,8 +5,8 @@
 #include "models/DictionaryResult.h"
 #include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
-#include "views/DefinitionPopupView.h"
-#include "views/InlineDefinitionView.h"
+#include "views/card/DefinitionPopupView.h"
+#include "views/card/InlineDefinitionView.h"
 
 #include <QApplication>
 

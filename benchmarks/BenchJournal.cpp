@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
-#include "views/JournalView.h"
+#include "views/journal/JournalView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "platform/linux/WordNetDatabase.h"
 #include "platform/linux/WordNetDictionary.h"
 #include "services/DictionaryService.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "services/AIConfigStore.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "services/AIProviderClient.h"
 #include "services/AIRecommendationCache.h"
 #include "services/AIRecommendationService.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,8 +7,8 @@
 #include "app/AppDelegate.h"
 #include "services/JournalStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
-#include "services/Settings.h"
-#include "views/MainWindowView.h"
+#include "utilities/Settings.h"
+#include "views/mainwindow/MainWindowView.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,10 +4,10 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
-#include "views/AddToJournalButton.h"
-#include "views/DefinitionPopupView.h"
-#include "views/GradientLabel.h"
-#include "views/Symbols.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/card/DefinitionPopupView.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "services/AIInsightCache.h"
 #include "utilities/AppPaths.h"
-#include "views/DefinitionPopupView.h"
+#include "views/card/DefinitionPopupView.h"
 
 #include <QApplication>
 #include <QFile>

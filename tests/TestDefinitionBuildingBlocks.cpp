@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "views/DefinitionBuildingBlocks.h"
+#include "views/card/DefinitionBuildingBlocks.h"
 
 #include <QtTest>
 

@@ -5,13 +5,13 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
-#include "services/Settings.h"
-#include "views/AddToJournalButton.h"
-#include "views/AddedDefinitions.h"
-#include "views/DefinitionPopupView.h"
-#include "views/GradientLabel.h"
-#include "views/PhraseBadge.h"
-#include "views/Symbols.h"
+#include "utilities/Settings.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/card/AddedDefinitions.h"
+#include "views/card/DefinitionPopupView.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/card/PhraseBadge.h"
+#include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QDir>

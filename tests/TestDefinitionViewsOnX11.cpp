@@ -4,8 +4,8 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
-#include "views/DefinitionPopupView.h"
-#include "views/InlineDefinitionView.h"
+#include "views/card/DefinitionPopupView.h"
+#include "views/card/InlineDefinitionView.h"
 
 #include <QApplication>
 #include <QDir>

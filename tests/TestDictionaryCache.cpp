@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "services/DictionaryCacheFiles.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QFile>
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "TestEnvironment.h"
 #include "platform/x11/X11InputTranslator.h"
 #include "services/AccessibilityMonitor.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/AutoSelectDebouncer.h"
 #include "utilities/DoubleTapRecognizer.h"
-#include "utilities/TriggerManager.h"
+#include "services/TriggerManager.h"
 
 #include <QtTest>
 

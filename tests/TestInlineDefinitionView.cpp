@@ -3,11 +3,11 @@
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
-#include "views/AddToJournalButton.h"
-#include "views/AddedDefinitions.h"
-#include "views/GradientLabel.h"
-#include "views/InlineDefinitionView.h"
-#include "views/Symbols.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/card/AddedDefinitions.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/card/InlineDefinitionView.h"
+#include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,12 +5,12 @@
 
 #include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
-#include "services/Settings.h"
-#include "views/CountBadge.h"
-#include "views/JournalFilterProxy.h"
-#include "views/JournalTableModel.h"
-#include "views/JournalView.h"
-#include "views/WordSpeaker.h"
+#include "utilities/Settings.h"
+#include "views/widgets/CountBadge.h"
+#include "views/journal/JournalFilterProxy.h"
+#include "views/journal/JournalTableModel.h"
+#include "views/journal/JournalView.h"
+#include "views/journal/WordSpeaker.h"
 
 #include <QApplication>
 #include <QDir>

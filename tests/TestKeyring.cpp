@@ -3,7 +3,7 @@
 #include "platform/SecretStore.h"
 #include "services/AIConfigStore.h"
 #include "services/KeychainStorage.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QDirIterator>
 #include <QProcess>

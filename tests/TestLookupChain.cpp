@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "services/OfflineBannerCoordinator.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QFileInfo>
 #include <QtTest>

@@ -10,7 +10,7 @@
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
 #include "utilities/CardPlacement.h"
-#include "utilities/TriggerManager.h"
+#include "services/TriggerManager.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -8,9 +8,9 @@
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "services/JournalStorage.h"
-#include "services/Settings.h"
-#include "utilities/TriggerManager.h"
-#include "views/DefinitionPopupView.h"
+#include "utilities/Settings.h"
+#include "services/TriggerManager.h"
+#include "views/card/DefinitionPopupView.h"
 
 #include <QApplication>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/MainWindowState.h"
+#include "shell/MainWindowState.h"
 
 #include <QtTest>
 

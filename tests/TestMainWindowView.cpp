@@ -2,11 +2,11 @@
 
 #include "app/MainWindow.h"
 #include "services/JournalStorage.h"
-#include "views/AICapsuleButton.h"
-#include "views/JournalView.h"
-#include "views/MainWindowView.h"
-#include "views/Symbols.h"
-#include "views/TabBarButton.h"
+#include "views/mainwindow/AICapsuleButton.h"
+#include "views/journal/JournalView.h"
+#include "views/mainwindow/MainWindowView.h"
+#include "views/widgets/Symbols.h"
+#include "views/mainwindow/TabBarButton.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,14 +5,14 @@
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
-#include "services/Settings.h"
-#include "views/CountBadge.h"
-#include "views/HoverButton.h"
-#include "views/KeyboardShortcutHandler.h"
-#include "views/KeyboardShortcutView.h"
-#include "views/MenuBarAnchor.h"
-#include "views/MenuBarView.h"
-#include "views/Symbols.h"
+#include "utilities/Settings.h"
+#include "views/widgets/CountBadge.h"
+#include "views/menubar/HoverButton.h"
+#include "views/menubar/KeyboardShortcutHandler.h"
+#include "views/menubar/KeyboardShortcutView.h"
+#include "views/menubar/MenuBarAnchor.h"
+#include "views/menubar/MenuBarView.h"
+#include "views/widgets/Symbols.h"
 
 #include <QAction>
 #include <QApplication>

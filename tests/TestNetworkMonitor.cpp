@@ -5,7 +5,7 @@
 
 #include "services/DictionaryService.h"
 #include "services/NetworkMonitor.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "views/OfflineBannerView.h"
+#include "views/mainwindow/OfflineBannerView.h"
 
 #include <QApplication>
 #include <QScreen>

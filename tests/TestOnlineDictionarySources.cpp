@@ -5,7 +5,7 @@
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/OnlineDictionarySources.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
-#include "views/Symbols.h"
+#include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QDirIterator>

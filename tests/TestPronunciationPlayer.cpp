@@ -6,7 +6,7 @@
 #include "platform/linux/CommandAudioPlayer.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/PronunciationPlayer.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QDir>
 #include <QFile>

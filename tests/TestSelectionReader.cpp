@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "services/AccessibilityMonitor.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QtTest>
 

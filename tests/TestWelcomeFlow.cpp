@@ -1,16 +1,16 @@
 #include "TestEnvironment.h"
 
 #include "app/AppWiring.h"
-#include "services/Settings.h"
-#include "utilities/TriggerManager.h"
+#include "utilities/Settings.h"
+#include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
-#include "views/WelcomeAccessibilityStep.h"
-#include "views/WelcomeButton.h"
-#include "views/WelcomeFlowView.h"
-#include "views/WelcomeProgressDots.h"
-#include "views/WelcomeStepHeading.h"
-#include "views/WelcomeTriggerCard.h"
-#include "views/WelcomeWatchStep.h"
+#include "views/welcome/WelcomeAccessibilityStep.h"
+#include "views/welcome/WelcomeButton.h"
+#include "views/welcome/WelcomeFlowView.h"
+#include "views/welcome/WelcomeProgressDots.h"
+#include "views/welcome/WelcomeStepHeading.h"
+#include "views/welcome/WelcomeTriggerCard.h"
+#include "views/welcome/WelcomeWatchStep.h"
 
 #include <QApplication>
 #include <QLabel>

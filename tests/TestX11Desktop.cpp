@@ -5,7 +5,7 @@
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/AccessibilityMonitor.h"
-#include "utilities/TriggerManager.h"
+#include "services/TriggerManager.h"
 
 #include <QApplication>
 #include <QWidget>

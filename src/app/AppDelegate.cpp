@@ -1,14 +1,14 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 #include "platform/linux/PackageManagerUpdater.h"
 #include "services/AIConfigStore.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
-#include "views/OfflineBannerView.h"
+#include "views/mainwindow/OfflineBannerView.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LookupRoad.h"
-#include "MainWindow.h"
-#include "MainWindowState.h"
-#include "ShellHooks.h"
-#include "TabID.h"
+#include "app/LookupRoad.h"
+#include "app/MainWindow.h"
+#include "shell/MainWindowState.h"
+#include "shell/ShellHooks.h"
+#include "shell/TabID.h"
 
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"

@@ -1,17 +1,17 @@
-#include "AppWiring.h"
+#include "app/AppWiring.h"
 
-#include "AppDelegate.h"
-#include "CardLookupRoad.h"
-#include "DefinitionCardBuilder.h"
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
-#include "services/Settings.h"
-#include "utilities/TriggerManager.h"
+#include "utilities/Settings.h"
+#include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
-#include "views/JournalView.h"
-#include "views/MenuBarView.h"
+#include "views/journal/JournalView.h"
+#include "views/menubar/MenuBarView.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/WelcomeFlowView.h"
+#include "views/welcome/WelcomeFlowView.h"
 
 class AppDelegate;
 

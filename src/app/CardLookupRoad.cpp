@@ -1,14 +1,14 @@
-#include "CardLookupRoad.h"
+#include "app/CardLookupRoad.h"
 
-#include "AppDelegate.h"
-#include "KeyablePanel.h"
+#include "app/AppDelegate.h"
+#include "app/KeyablePanel.h"
 #include "platform/GlobalInputMonitor.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/DictionaryService.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Log.h"
-#include "utilities/TriggerManager.h"
+#include "services/TriggerManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>

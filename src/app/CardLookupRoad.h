@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyablePanel.h"
-#include "LookupRoad.h"
+#include "app/KeyablePanel.h"
+#include "app/LookupRoad.h"
 
 #include "models/DictionaryResult.h"
 #include "models/JournalAddResult.h"

@@ -1,6 +1,6 @@
-#include "DefinitionCardBuilder.h"
+#include "app/DefinitionCardBuilder.h"
 
-#include "views/DefinitionPopupView.h"
+#include "views/card/DefinitionPopupView.h"
 
 CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardLookupRoad.h"
+#include "app/CardLookupRoad.h"
 
 // The card view the lookup road puts in its window: the definition card.
 namespace DefinitionCardBuilder {

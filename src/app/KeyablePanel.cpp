@@ -1,4 +1,4 @@
-#include "KeyablePanel.h"
+#include "app/KeyablePanel.h"
 
 #include <QPropertyAnimation>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "views/MainWindowView.h"
+#include "views/mainwindow/MainWindowView.h"
 
 #include <QEvent>
 #include <QShortcut>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainWindowState.h"
-#include "ShellHooks.h"
+#include "shell/MainWindowState.h"
+#include "shell/ShellHooks.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "MenuBarExtra.h"
+#include "app/MenuBarExtra.h"
 
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
-#include "views/MenuBarAnchor.h"
+#include "views/menubar/MenuBarAnchor.h"
 
 #include <QCursor>
 #include <QEvent>

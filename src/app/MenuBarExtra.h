@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellHooks.h"
+#include "shell/ShellHooks.h"
 
 #include <QObject>
 #include <QPointer>

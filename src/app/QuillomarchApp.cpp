@@ -1,10 +1,10 @@
-#include "QuillomarchApp.h"
+#include "app/QuillomarchApp.h"
 
-#include "AppDelegate.h"
-#include "AppWiring.h"
-#include "MenuBarExtra.h"
-#include "SingleInstance.h"
-#include "UnixSignalWatcher.h"
+#include "app/AppDelegate.h"
+#include "app/AppWiring.h"
+#include "app/MenuBarExtra.h"
+#include "app/SingleInstance.h"
+#include "app/UnixSignalWatcher.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
 

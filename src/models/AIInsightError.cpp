@@ -1,4 +1,4 @@
-#include "AIInsightError.h"
+#include "models/AIInsightError.h"
 
 #include <utility>
 

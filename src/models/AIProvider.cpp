@@ -1,4 +1,4 @@
-#include "AIProvider.h"
+#include "models/AIProvider.h"
 
 namespace AIProviders {
 

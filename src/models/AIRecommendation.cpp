@@ -1,4 +1,4 @@
-#include "AIRecommendation.h"
+#include "models/AIRecommendation.h"
 
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AIInsightError.h"
+#include "models/AIInsightError.h"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "AIWordInsight.h"
+#include "models/AIWordInsight.h"
 
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"

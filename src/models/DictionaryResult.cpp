@@ -1,4 +1,4 @@
-#include "DictionaryResult.h"
+#include "models/DictionaryResult.h"
 
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"

@@ -1,4 +1,4 @@
-#include "LocalDictionaryEntry.h"
+#include "models/LocalDictionaryEntry.h"
 
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"

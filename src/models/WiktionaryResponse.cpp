@@ -1,4 +1,4 @@
-#include "WiktionaryResponse.h"
+#include "models/WiktionaryResponse.h"
 
 #include "utilities/JsonReader.h"
 

@@ -1,4 +1,4 @@
-#include "WordEntry.h"
+#include "models/WordEntry.h"
 
 #include "utilities/Clock.h"
 

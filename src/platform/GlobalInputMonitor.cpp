@@ -1,4 +1,4 @@
-#include "GlobalInputMonitor.h"
+#include "platform/GlobalInputMonitor.h"
 
 #include "platform/x11/X11GlobalInputMonitor.h"
 

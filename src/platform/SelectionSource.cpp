@@ -1,4 +1,4 @@
-#include "SelectionSource.h"
+#include "platform/SelectionSource.h"
 
 #include "platform/x11/X11SelectionSource.h"
 

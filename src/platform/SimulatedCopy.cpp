@@ -1,4 +1,4 @@
-#include "SimulatedCopy.h"
+#include "platform/SimulatedCopy.h"
 
 #include "platform/x11/X11SimulatedCopy.h"
 

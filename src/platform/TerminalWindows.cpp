@@ -1,4 +1,4 @@
-#include "TerminalWindows.h"
+#include "platform/TerminalWindows.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
-#include "AIConfigStore.h"
+#include "services/AIConfigStore.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 AIConfigStore& AIConfigStore::shared()
 {

@@ -1,4 +1,4 @@
-#include "AIInsightCache.h"
+#include "services/AIInsightCache.h"
 
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"

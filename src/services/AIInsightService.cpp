@@ -1,4 +1,4 @@
-#include "AIInsightService.h"
+#include "services/AIInsightService.h"
 
 #include "services/AIProviderClient.h"
 #include "utilities/TextTrim.h"

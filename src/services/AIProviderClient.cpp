@@ -1,6 +1,6 @@
-#include "AIProviderClient.h"
+#include "services/AIProviderClient.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/JsonWriter.h"
 
 #include <QJsonArray>

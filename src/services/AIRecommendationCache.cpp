@@ -1,4 +1,4 @@
-#include "AIRecommendationCache.h"
+#include "services/AIRecommendationCache.h"
 
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"

@@ -1,4 +1,4 @@
-#include "AIRecommendationService.h"
+#include "services/AIRecommendationService.h"
 
 #include "services/AIProviderClient.h"
 #include "services/AIRecommendationCache.h"

@@ -1,4 +1,4 @@
-#include "AccessibilityMonitor.h"
+#include "services/AccessibilityMonitor.h"
 
 #include "platform/SelectionSource.h"
 #include "platform/TerminalWindows.h"

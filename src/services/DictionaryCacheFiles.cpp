@@ -1,4 +1,4 @@
-#include "DictionaryCacheFiles.h"
+#include "services/DictionaryCacheFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "DictionaryService.h"
+#include "services/DictionaryService.h"
 
 #include <malloc.h>
 
@@ -6,7 +6,7 @@
 #include "services/DictionaryCacheFiles.h"
 #include "platform/linux/WordNetLemmatizer.h"
 #include "services/OnlineDictionarySources.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "services/SystemDictionaryParser.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"

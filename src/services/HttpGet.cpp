@@ -1,4 +1,4 @@
-#include "HttpGet.h"
+#include "services/HttpGet.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -25,6 +25,9 @@ void start(const QUrl& url, const HttpGet::Options& options, std::function<void(
     if (options.bypassCaches) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    for (const auto& [name, value] : options.headers) {
+        request.setRawHeader(name, value);
     }
     QNetworkReply* reply = manager().get(request);
 

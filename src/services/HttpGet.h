@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QNetworkReply>
 #include <QString>
 #include <QUrl>
@@ -35,6 +37,8 @@ public:
     {
         int timeoutMs = defaultTimeoutMs;
         bool bypassCaches = false;
+        // Extra request headers (Authorization, User-Agent, ...), set as given.
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     static void send(const QUrl& url, const Options& options, std::function<void(const HttpResponse&)> completion);

@@ -1,4 +1,4 @@
-#include "JournalStorage.h"
+#include "services/JournalStorage.h"
 
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"

@@ -1,4 +1,4 @@
-#include "KeychainStorage.h"
+#include "services/KeychainStorage.h"
 
 #include "platform/SecretStore.h"
 

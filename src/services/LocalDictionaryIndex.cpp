@@ -1,4 +1,4 @@
-#include "LocalDictionaryIndex.h"
+#include "services/LocalDictionaryIndex.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "MenuBarPopoverCoordinator.h"
+#include "services/MenuBarPopoverCoordinator.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "NetworkMonitor.h"
+#include "services/NetworkMonitor.h"
 
 #include "platform/linux/QtNetworkPath.h"
 #include "services/HttpGet.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/Log.h"
 
 #include <QCoreApplication>

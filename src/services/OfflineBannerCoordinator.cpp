@@ -1,4 +1,4 @@
-#include "OfflineBannerCoordinator.h"
+#include "services/OfflineBannerCoordinator.h"
 
 #include "utilities/Clock.h"
 

@@ -1,10 +1,10 @@
-#include "OnlineDictionarySources.h"
+#include "services/OnlineDictionarySources.h"
 
 #include "models/WiktionaryResponse.h"
 #include "services/DictionaryService.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/Log.h"
 
 #include <QMetaObject>

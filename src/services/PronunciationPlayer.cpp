@@ -1,9 +1,9 @@
-#include "PronunciationPlayer.h"
+#include "services/PronunciationPlayer.h"
 
 #include "platform/AudioPlayer.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 

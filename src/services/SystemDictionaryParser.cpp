@@ -1,4 +1,4 @@
-#include "SystemDictionaryParser.h"
+#include "services/SystemDictionaryParser.h"
 
 #include "services/DictionaryService.h"
 #include "utilities/Log.h"

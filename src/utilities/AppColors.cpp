@@ -1,5 +1,5 @@
-#include "AppColors.h"
-#include "AppGradients.h"
+#include "utilities/AppColors.h"
+#include "utilities/AppGradients.h"
 
 #include <algorithm>
 

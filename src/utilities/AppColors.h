@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrandColor.h"
+#include "utilities/BrandColor.h"
 
 // The brand's named colours. Views take colours from here by name, so a change
 // of palette is made in one place.

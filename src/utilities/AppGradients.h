@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrandColor.h"
+#include "utilities/BrandColor.h"
 
 #include <QLinearGradient>
 #include <QPointF>

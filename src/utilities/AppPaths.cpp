@@ -1,6 +1,6 @@
-#include "AppPaths.h"
+#include "utilities/AppPaths.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

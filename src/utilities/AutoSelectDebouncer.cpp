@@ -1,4 +1,4 @@
-#include "AutoSelectDebouncer.h"
+#include "utilities/AutoSelectDebouncer.h"
 
 void AutoSelectDebouncer::mouseUp(qint64 nowMs)
 {

@@ -1,4 +1,4 @@
-#include "CacheFolder.h"
+#include "utilities/CacheFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "CardPlacement.h"
+#include "utilities/CardPlacement.h"
 
 QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight, int margin)
 {

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "utilities/Clock.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "DoubleTapRecognizer.h"
+#include "utilities/DoubleTapRecognizer.h"
 
 void DoubleTapRecognizer::reset()
 {

@@ -1,4 +1,4 @@
-#include "JsonReader.h"
+#include "utilities/JsonReader.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

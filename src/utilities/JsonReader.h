@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Decoded.h"
+#include "utilities/Decoded.h"
 
 #include <QByteArray>
 #include <QJsonArray>

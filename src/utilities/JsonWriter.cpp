@@ -1,4 +1,4 @@
-#include "JsonWriter.h"
+#include "utilities/JsonWriter.h"
 
 #include <QLocale>
 

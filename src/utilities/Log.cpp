@@ -1,6 +1,6 @@
-#include "Log.h"
+#include "utilities/Log.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,4 +1,4 @@
-#include "SerialQueue.h"
+#include "utilities/SerialQueue.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>

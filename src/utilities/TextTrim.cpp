@@ -1,4 +1,4 @@
-#include "TextTrim.h"
+#include "utilities/TextTrim.h"
 
 namespace TextTrim {
 

@@ -1,4 +1,4 @@
-#include "TriggerMethod.h"
+#include "utilities/TriggerMethod.h"
 
 QList<TriggerMethod> TriggerMethods::allCases()
 {

@@ -1,4 +1,4 @@
-#include "UnicodeText.h"
+#include "utilities/UnicodeText.h"
 
 #include <QTextBoundaryFinder>
 

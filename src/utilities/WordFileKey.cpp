@@ -1,4 +1,4 @@
-#include "WordFileKey.h"
+#include "utilities/WordFileKey.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "DictionaryServiceRig.h"
 
 #include "services/OfflineBannerCoordinator.h"
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QDir>
 #include <QtTest>

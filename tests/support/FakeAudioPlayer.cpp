@@ -1,6 +1,6 @@
 #include "FakeAudioPlayer.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CommandAudioPlayer.h"
+#include "platform/linux/CommandAudioPlayer.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "PackageManagerUpdater.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
-#include "services/Settings.h"
+#include "utilities/Settings.h"
 #include "utilities/Log.h"
 
 void PackageManagerUpdater::start() {}

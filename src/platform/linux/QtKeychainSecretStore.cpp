@@ -1,4 +1,4 @@
-#include "QtKeychainSecretStore.h"
+#include "platform/linux/QtKeychainSecretStore.h"
 
 #include <qt6keychain/keychain.h>
 

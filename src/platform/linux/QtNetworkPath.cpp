@@ -1,4 +1,4 @@
-#include "QtNetworkPath.h"
+#include "platform/linux/QtNetworkPath.h"
 
 #include <QNetworkInformation>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "WordNetDatabase.h"
+#include "platform/linux/WordNetDatabase.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "WordNetDictionary.h"
+#include "platform/linux/WordNetDictionary.h"
 
 namespace {
 const QString dictionaryId = QStringLiteral("wordnet-3.0");

@@ -1,4 +1,4 @@
-#include "WordNetLemmatizer.h"
+#include "platform/linux/WordNetLemmatizer.h"
 
 namespace {
 using PartOfSpeech = WordNetDatabase::PartOfSpeech;

@@ -1,11 +1,11 @@
-#include "X11GlobalInputMonitor.h"
+#include "platform/x11/X11GlobalInputMonitor.h"
 
 #include <QMetaObject>
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
-#include "X11InjectedEvents.h"
-#include "X11InputTranslator.h"
-#include "X11Support.h"
+#include "platform/x11/X11InjectedEvents.h"
+#include "platform/x11/X11InputTranslator.h"
+#include "platform/x11/X11Support.h"
 #include "utilities/Log.h"
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>

@@ -1,4 +1,4 @@
-#include "X11InjectedEvents.h"
+#include "platform/x11/X11InjectedEvents.h"
 
 #include <QDeadlineTimer>
 

@@ -1,9 +1,9 @@
-#include "X11SelectionSource.h"
+#include "platform/x11/X11SelectionSource.h"
 
 #include <QFile>
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
-#include "X11Support.h"
+#include "platform/x11/X11Support.h"
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>

@@ -1,13 +1,13 @@
-#include "X11SimulatedCopy.h"
+#include "platform/x11/X11SimulatedCopy.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
-#include "X11InjectedEvents.h"
-#include "X11InputTranslator.h"
-#include "X11Support.h"
+#include "platform/x11/X11InjectedEvents.h"
+#include "platform/x11/X11InputTranslator.h"
+#include "platform/x11/X11Support.h"
 #include "platform/TerminalWindows.h"
 #include "utilities/Log.h"
 #include <X11/XKBlib.h>

@@ -1,4 +1,4 @@
-#include "X11Support.h"
+#include "platform/x11/X11Support.h"
 
 #include <QElapsedTimer>
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "models/AIWordInsight.h"
+#include "views/card/AddToJournalButton.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+// The "AI Insights" block under a word's definitions: a loading row, the
+// insight (explanation, example, synonyms, antonyms, provider), or a failure
+// message with Retry. It fetches and stores nothing; its view feeds it.
+class AIInsightSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Style { card, inlineView };
+
+    AIInsightSection(Style style, bool offersAdd, bool offersRetry, QWidget* parent = nullptr);
+
+    void setState(const std::optional<AIWordInsight>& insight, bool loading, const std::optional<QString>& error);
+    void setAddOutcome(std::optional<JournalAddResult> outcome);
+
+signals:
+    void addRequested();
+    void retryRequested();
+
+private:
+    void rebuild();
+    QWidget* makeLoadingRow();
+    QWidget* makeInsightBlock(const AIWordInsight& insight);
+    QWidget* makeErrorBlock(const QString& message);
+
+    Style m_style;
+    bool m_offersAdd;
+    bool m_offersRetry;
+    std::optional<AIWordInsight> m_insight;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<JournalAddResult> m_addOutcome;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_state = nullptr;
+    AddToJournalButton* m_addButton = nullptr;
+    QLabel* m_providerTitle = nullptr;
+};

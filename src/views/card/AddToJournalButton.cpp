@@ -1,0 +1,101 @@
+#include "views/card/AddToJournalButton.h"
+
+#include "utilities/AppColors.h"
+#include "views/card/DefinitionStyle.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/Symbols.h"
+
+#include <QHash>
+
+namespace {
+constexpr int buttonFrame = 24;
+
+// Every row has a button and the drawings come in a handful of variants, so
+// each is rendered from its SVG once.
+QIcon iconFor(SymbolName name, int size, const QColor& color)
+{
+    static QHash<QString, QIcon> cache;
+    const QString key = name.toString() + QLatin1Char('/') + QString::number(size) + QLatin1Char('/') +
+                        color.name(QColor::HexArgb);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    QIcon& icon = cache[key];
+    for (qreal dpr : {1.0, 2.0}) {
+        const QPixmap pixmap = Symbols::pixmap(name, size, color, dpr);
+        // The same drawing when disabled: an added mark must not turn grey.
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Disabled);
+    }
+    return icon;
+}
+} // namespace
+
+AddToJournalButton::AddToJournalButton(Style style, const QString& idleToolTip, QWidget* parent)
+    : QToolButton(parent), m_style(style), m_idleToolTip(idleToolTip)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(buttonFrame, buttonFrame);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    if (m_style == Style::card)
+        pointingHandCursor(this);
+    refresh();
+}
+
+int AddToJournalButton::symbolSize() const
+{
+    return (m_style == Style::card && m_hovered && !m_outcome) ? 20 : 18;
+}
+
+void AddToJournalButton::setOutcome(std::optional<JournalAddResult> outcome)
+{
+    m_outcome = outcome;
+    refresh();
+}
+
+void AddToJournalButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    refresh();
+    QToolButton::enterEvent(event);
+}
+
+void AddToJournalButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    refresh();
+    QToolButton::leaveEvent(event);
+}
+
+void AddToJournalButton::refresh()
+{
+    const int size = symbolSize();
+    SymbolName symbol = "plus.circle.fill"_sym;
+    QColor color = AppColors::accent().withOpacity(0.6).toQColor();
+    QString tip = m_style == Style::card ? m_idleToolTip : QString();
+    bool enabled = true;
+
+    if (!m_outcome) {
+        if (m_style == Style::card && m_hovered)
+            color = AppColors::accent().toQColor();
+    } else if (*m_outcome == JournalAddResult::stored) {
+        symbol = "checkmark.circle.fill"_sym;
+        color = DefinitionStyle::green();
+        tip = m_style == Style::card ? tr("Added to Journal") : QString();
+        enabled = false;
+    } else if (*m_outcome == JournalAddResult::duplicate) {
+        symbol = "checkmark.circle.fill"_sym;
+        color = DefinitionStyle::secondary(0.8);
+        tip = tr("Already in Journal");
+        enabled = false;
+    } else {
+        symbol = "exclamationmark.triangle.fill"_sym;
+        color = DefinitionStyle::orange();
+        tip = tr("Could not save to Journal. Click to try again.");
+    }
+    setIcon(iconFor(symbol, size, color));
+    setIconSize(QSize(size, size));
+    setProperty(Symbols::propertyName, symbol.toString());
+    setToolTip(tip);
+    setEnabled(enabled);
+}

@@ -1,0 +1,90 @@
+#include "views/card/DefinitionBuildingBlocks.h"
+
+QString dictionarySourceLabel(const QString& source)
+{
+    // The stored marker of the system dictionary keeps its historic text; the
+    // system dictionary here is WordNet, so that is the name the user sees.
+    if (source == QLatin1String("macOS Dictionary"))
+        return QStringLiteral("WordNet");
+    if (source.contains(QLatin1String("wiktionary")))
+        return QStringLiteral("Wiktionary");
+    if (source.contains(QLatin1String("dictionaryapi")))
+        return QStringLiteral("Free Dictionary API");
+    if (source.startsWith(QLatin1String("http"))) {
+        const QUrl url(source, QUrl::StrictMode);
+        if (url.isValid() && !url.host().isEmpty())
+            return url.host();
+    }
+    return source;
+}
+
+QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& antonyms)
+{
+    QStringList parts;
+    if (!synonyms.isEmpty())
+        parts << QStringLiteral("Synonyms: ") + synonyms.join(QStringLiteral(", "));
+    if (!antonyms.isEmpty())
+        parts << QStringLiteral("Antonyms: ") + antonyms.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral(". "));
+}
+
+QString buildAIInsightNotes(const AIWordInsight& insight)
+{
+    return buildAIInsightNotes(insight.synonyms, insight.antonyms);
+}
+
+std::optional<QUrl> audioURL(const std::optional<DictionaryResult>& result)
+{
+    if (!result || !result->phonetics)
+        return std::nullopt;
+    for (const Phonetic& phonetic : *result->phonetics) {
+        if (!phonetic.audio || phonetic.audio->isEmpty())
+            continue;
+        const QUrl url(*phonetic.audio, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            return url;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> pronunciationText(const std::optional<DictionaryResult>& result)
+{
+    if (!result)
+        return std::nullopt;
+    if (result->phonetic)
+        return result->phonetic;
+    if (result->phonetics && !result->phonetics->empty())
+        return result->phonetics->front().text;
+    return std::nullopt;
+}
+
+QString exampleForDisplay(const QString& example)
+{
+    qsizetype start = 0;
+    qsizetype end = example.size();
+    while (start < end && example.at(start) == QLatin1Char('"'))
+        ++start;
+    while (end > start && example.at(end - 1) == QLatin1Char('"'))
+        --end;
+    return example.mid(start, end - start);
+}
+
+QString definitionRowKey(const QString& sectionKey, const QString& partOfSpeech, int index)
+{
+    const QString key = partOfSpeech + QLatin1Char(':') + QString::number(index);
+    return sectionKey.isEmpty() ? key : sectionKey + QLatin1Char(':') + key;
+}
+
+QString definitionsContext(const DictionaryResult& result)
+{
+    QStringList firstTwo;
+    for (const Meaning& meaning : result.meanings) {
+        for (const Definition& definition : meaning.definitions) {
+            if (firstTwo.size() == 2)
+                break;
+            firstTwo << definition.definition;
+        }
+    }
+    return firstTwo.join(QLatin1Char(' '));
+}

@@ -1,0 +1,368 @@
+#include "views/card/DefinitionPopupView.h"
+
+#include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIInsightService.h"
+#include "services/PronunciationPlayer.h"
+#include "views/card/AIInsightSection.h"
+#include "views/widgets/ActivitySpinner.h"
+#include "views/card/AddedDefinitions.h"
+#include "views/card/BrandBar.h"
+#include "views/card/CardShadow.h"
+#include "views/card/DefinitionHeader.h"
+#include "views/card/DefinitionStyle.h"
+#include "views/card/MeaningList.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int padding = 20;
+constexpr double cornerRadius = 20;
+
+// A band at the foot of the definitions that fades them into the card.
+class ScrollFade : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor clear = DefinitionStyle::windowBackground();
+        clear.setAlphaF(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, DefinitionStyle::windowBackground());
+        painter.fillRect(rect(), gradient);
+    }
+};
+} // namespace
+
+DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result,
+                                         bool isLoading, AddToJournalCallback onAddToJournal,
+                                         AddAIInsightCallback onAddAIInsightToJournal, std::function<void()> onDismiss,
+                                         std::function<void()> onAIInsightLoaded, QWidget* parent)
+    : QWidget(parent),
+      m_onAddToJournal(std::move(onAddToJournal)),
+      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)),
+      m_onDismiss(std::move(onDismiss)),
+      m_onAIInsightLoaded(std::move(onAIInsightLoaded)),
+      m_player(new PronunciationPlayer(this)),
+      m_added(new AddedDefinitions(this))
+{
+    setObjectName(QStringLiteral("DefinitionPopupView"));
+    m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;
+    setAttribute(Qt::WA_TranslucentBackground, m_margin > 0);
+    setFixedWidth(cardWidth + 2 * m_margin);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(m_margin + padding, m_margin + padding, m_margin + padding, m_margin + padding);
+    layout->setSpacing(14);
+
+    m_header = new DefinitionHeader(DefinitionHeader::Style::card);
+    layout->addWidget(m_header);
+    connect(m_header, &DefinitionHeader::closeClicked, this, [this] {
+        if (m_onDismiss)
+            m_onDismiss();
+    });
+    connect(m_header, &DefinitionHeader::pronounceClicked, this,
+            [this] { m_player->pronounce(m_word, audioURL(m_result)); });
+    connect(m_player, &PronunciationPlayer::isPlayingChanged, m_header, &DefinitionHeader::setPlaying);
+
+    layout->addWidget(new BrandBar);
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    layout->addLayout(m_bodyLayout);
+
+    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+        if (!valid)
+            aiReset();
+        rebuildBody();
+        if (valid && m_result)
+            fetchAIInsightIfNeeded();
+    });
+
+    setContent(word, result, isLoading);
+}
+
+DefinitionPopupView::~DefinitionPopupView() = default;
+
+void DefinitionPopupView::setContent(const QString& word, const std::optional<DictionaryResult>& result,
+                                     bool isLoading)
+{
+    if (word != m_word)
+        m_definitionsHeight = maxDefinitionsHeight;
+    m_word = word;
+    m_result = result;
+    m_isLoading = isLoading;
+    m_header->setContent(word, isLoading ? std::optional<DictionaryResult>() : result);
+    rebuildBody();
+    // A new identity starts a new run and drops what an earlier one brings.
+    if (taskIdentity() != m_taskIdentity) {
+        m_taskIdentity = taskIdentity();
+        ++m_aiRun;
+        fetchAIInsightIfNeeded();
+    }
+}
+
+QString DefinitionPopupView::taskIdentity() const
+{
+    return m_word + (m_result ? QStringLiteral("-true") : QStringLiteral("-false"));
+}
+
+void DefinitionPopupView::rebuildBody()
+{
+    delete m_body;
+    m_body = nullptr;
+    m_aiSection = nullptr;
+    if (m_isLoading)
+        m_body = makeLoadingBody();
+    else if (m_result)
+        m_body = makeResultBody(*m_result);
+    if (m_body)
+        m_bodyLayout->addWidget(m_body);
+    updateGeometry();
+    resize(sizeHint());
+}
+
+QSize DefinitionPopupView::sizeHint() const
+{
+    const int width = cardWidth + 2 * m_margin;
+    // Loading and empty cards hold no wrapping text, so their layout has no height-for-width.
+    const QLayout* content = layout();
+    const int height = content->hasHeightForWidth() ? content->totalHeightForWidth(width)
+                                                    : content->totalSizeHint().height();
+    return QSize(width, height);
+}
+
+QWidget* DefinitionPopupView::makeLoadingBody()
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("loadingBody"));
+    body->setMinimumHeight(120);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(new ActivitySpinner(24), 0, Qt::AlignHCenter);
+    QLabel* text = DefinitionStyle::plainLabel(tr("Looking up definition..."), DefinitionStyle::font(13, QFont::Medium),
+                                               DefinitionStyle::secondary());
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return body;
+}
+
+QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("resultBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("definitionsContent"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::card}, m_added);
+    connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
+    contentLayout->addWidget(meanings);
+    if (result.sourceUrls && !result.sourceUrls->isEmpty())
+        DefinitionStyle::addSourceFooter(contentLayout, dictionarySourceLabel(result.sourceUrls->first()));
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("definitionsArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+
+    // The area is as tall as its content up to the cap; longer content scrolls.
+    const int measured = content->hasHeightForWidth() ? content->heightForWidth(cardWidth - 2 * padding)
+                                                      : content->sizeHint().height();
+    if (measured > 0)
+        m_definitionsHeight = qMin(measured, maxDefinitionsHeight);
+    scroll->setFixedHeight(m_definitionsHeight);
+    layout->addWidget(scroll);
+    if (measured > maxDefinitionsHeight)
+        addScrollFade(scroll);
+
+    m_aiSection = nullptr;
+    if (AIConfigStore::shared().hasValidConfig()) {
+        m_aiSection = new AIInsightSection(AIInsightSection::Style::card, bool(m_onAddAIInsightToJournal), true);
+        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+        connect(m_aiSection, &AIInsightSection::addRequested, this, &DefinitionPopupView::addAIInsight);
+        connect(m_aiSection, &AIInsightSection::retryRequested, this, [this] {
+            QMetaObject::invokeMethod(this, &DefinitionPopupView::fetchAIInsightIfNeeded, Qt::QueuedConnection);
+        });
+        layout->addWidget(m_aiSection);
+    }
+    return body;
+}
+
+void DefinitionPopupView::addScrollFade(QScrollArea* scroll)
+{
+    // Content cut at the area's edge would read as if it ended there (a lone
+    // heading above the AI section); a fade says there is more below.
+    auto* fade = new ScrollFade(scroll);
+    fade->setObjectName(QStringLiteral("scrollFade"));
+    auto place = [scroll, fade] {
+        const int height = 28;
+        fade->setGeometry(0, scroll->height() - height, scroll->width(), height);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        fade->setVisible(bar->value() < bar->maximum());
+        fade->raise();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, fade, place);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade, place);
+    QMetaObject::invokeMethod(fade, place, Qt::QueuedConnection);
+    place();
+}
+
+void DefinitionPopupView::addAIInsight()
+{
+    if (!m_aiInsight || !m_onAddAIInsightToJournal)
+        return;
+    const AIWordInsight& insight = *m_aiInsight;
+    m_aiAddOutcome = m_onAddAIInsightToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
+                                               insight.exampleSentence.value_or(QString()), buildAIInsightNotes(insight));
+    if (m_aiSection)
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+}
+
+void DefinitionPopupView::fetchAIInsightIfNeeded()
+{
+    AIConfigStore& config = AIConfigStore::shared();
+    if (!m_result || !config.hasValidConfig()) {
+        aiReset();
+        return;
+    }
+    const QString word = m_word;
+    if (const std::optional<AIWordInsight> cached = AIInsightCache::load(word)) {
+        aiSucceed(*cached);
+        // The host makes room for the section on this call; a cached insight needs it as much as a fetched one.
+        if (m_onAIInsightLoaded)
+            m_onAIInsightLoaded();
+        return;
+    }
+    const quint64 run = m_aiRun;
+    const QString context = definitionsContext(*m_result);
+    const AIProvider provider = config.provider();
+    config.apiKey(
+        [this, run, word, context, provider](std::optional<QString> key) {
+            if (run != m_aiRun)
+                return;
+            if (!key) {
+                aiReset();
+                return;
+            }
+            aiStart();
+            auto completion = [this, run, word](AIResult<AIWordInsight> result) {
+                if (run != m_aiRun)
+                    return;
+                if (!result) {
+                    aiFail(result.error().errorDescription());
+                    return;
+                }
+                AIInsightCache::store(word, result.value());
+                aiSucceed(result.value());
+            };
+            if (key->isEmpty()) {
+                completion(AIInsightError::missingApiKey());
+                return;
+            }
+            const QString prompt = AIInsightService::buildPrompt(word, context);
+            if (provider == AIProvider::gemini)
+                AIInsightService::shared().fetchFromGemini(prompt, *key, word, completion, this);
+            else
+                AIInsightService::shared().fetchFromOpenAICompatible(prompt, *key, word, provider, completion, this);
+        },
+        this);
+}
+
+void DefinitionPopupView::aiReset()
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight.reset();
+    m_aiLoading = false;
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiStart()
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiLoading = true;
+    m_aiInsight.reset();
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiSucceed(const AIWordInsight& insight)
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight = insight;
+    m_aiLoading = false;
+    m_aiError.reset();
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiFail(const QString& message)
+{
+    const bool wasLoading = m_aiLoading;
+    m_aiInsight.reset();
+    m_aiLoading = false;
+    m_aiError = message;
+    aiChanged(wasLoading);
+}
+
+void DefinitionPopupView::aiChanged(bool wasLoading)
+{
+    if (m_aiSection) {
+        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        updateGeometry();
+        resize(sizeHint());
+    }
+    if (wasLoading && !m_aiLoading && m_aiInsight && m_onAIInsightLoaded)
+        m_onAIInsightLoaded();
+}
+
+void DefinitionPopupView::addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
+                                        const QString& example)
+{
+    const JournalAddResult outcome =
+        m_onAddToJournal ? m_onAddToJournal(definition, partOfSpeech, example) : JournalAddResult::failed;
+    m_added->record(key, outcome);
+}
+
+void DefinitionPopupView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+    if (m_margin > 0) {
+        if (m_shadowCache.size() != size() * devicePixelRatioF())
+            m_shadowCache = CardShadow::render(size(), card, cornerRadius, devicePixelRatioF());
+        painter.drawImage(QPointF(0, 0), m_shadowCache);
+    }
+    QPainterPath shape;
+    // Without the margin the window is a plain rectangle, so square corners avoid dark wedges.
+    const double radius = m_margin > 0 ? cornerRadius : 0;
+    shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    painter.fillPath(shape, DefinitionStyle::windowBackground());
+    painter.setPen(QPen(DefinitionStyle::secondary(0.25), 1.5));
+    painter.drawPath(shape);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "models/AIWordInsight.h"
+#include "models/DictionaryResult.h"
+#include "views/card/DefinitionBuildingBlocks.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AddedDefinitions;
+class AIInsightSection;
+class DefinitionHeader;
+class PronunciationPlayer;
+class QScrollArea;
+class QVBoxLayout;
+
+// The floating definition card: the word with its pronunciation, every
+// meaning and definition of one result with an add button on each, the
+// source, and (when AI is set up) the AI insight section.
+//
+// The card paints its own rounded background, border and soft shadow inside a
+// clear margin, so its window must be frameless and translucent and as large
+// as sizeHint(). Without a compositing manager the margin is left out (an X
+// server would fill it with black). The title area moves the window when dragged.
+class DefinitionPopupView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cardWidth = 420;
+    static constexpr int shadowMargin = 32;
+    static constexpr int maxDefinitionsHeight = 280;
+    static constexpr int bodyLeadingOffset = 28;
+
+    DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading,
+                        AddToJournalCallback onAddToJournal, AddAIInsightCallback onAddAIInsightToJournal,
+                        std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
+                        QWidget* parent = nullptr);
+    ~DefinitionPopupView() override;
+
+    // New inputs from the host (the lookup finished, another word): what was
+    // added and the player stay, as they belong to the card, not to the inputs.
+    void setContent(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading);
+
+    QString word() const { return m_word; }
+    const std::optional<DictionaryResult>& result() const { return m_result; }
+    bool isLoading() const { return m_isLoading; }
+    PronunciationPlayer& audioPlayer() const { return *m_player; }
+    AddedDefinitions& addedDefinitions() const { return *m_added; }
+    // The measured height of the definitions, at most maxDefinitionsHeight.
+    int definitionsHeight() const { return m_definitionsHeight; }
+    int margin() const { return m_margin; }
+
+    // The AI insight of the card's word: from the word's insight cache file
+    // when it has one, else asked of the configured provider and then cached.
+    // Runs when the card is shown, when its word or result changes, when AI
+    // becomes configured, and on Retry; a run for an earlier word is dropped.
+    void fetchAIInsightIfNeeded();
+    const std::optional<AIWordInsight>& aiInsight() const { return m_aiInsight; }
+    bool aiLoading() const { return m_aiLoading; }
+    const std::optional<QString>& aiError() const { return m_aiError; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildBody();
+    QWidget* makeLoadingBody();
+    QWidget* makeResultBody(const DictionaryResult& result);
+    void addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
+                       const QString& example);
+    void addAIInsight();
+    void addScrollFade(QScrollArea* scroll);
+    QString taskIdentity() const;
+
+    // The four ways the AI fields change, each setting them in this order.
+    void aiReset();
+    void aiStart();
+    void aiSucceed(const AIWordInsight& insight);
+    void aiFail(const QString& message);
+    void aiChanged(bool wasLoading);
+
+    QString m_word;
+    std::optional<DictionaryResult> m_result;
+    bool m_isLoading = false;
+    AddToJournalCallback m_onAddToJournal;
+    AddAIInsightCallback m_onAddAIInsightToJournal;
+    std::function<void()> m_onDismiss;
+    std::function<void()> m_onAIInsightLoaded;
+
+    int m_margin = shadowMargin;
+    int m_definitionsHeight = maxDefinitionsHeight;
+    PronunciationPlayer* m_player = nullptr;
+    AddedDefinitions* m_added = nullptr;
+    DefinitionHeader* m_header = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_body = nullptr;
+    QImage m_shadowCache;
+
+    std::optional<AIWordInsight> m_aiInsight;
+    bool m_aiLoading = false;
+    std::optional<QString> m_aiError;
+    std::optional<JournalAddResult> m_aiAddOutcome;
+    AIInsightSection* m_aiSection = nullptr;
+    QString m_taskIdentity;
+    quint64 m_aiRun = 0;
+};

@@ -1,0 +1,270 @@
+#include "views/card/InlineDefinitionView.h"
+
+#include "services/AIConfigStore.h"
+#include "services/PronunciationPlayer.h"
+#include "utilities/AppGradients.h"
+#include "views/card/AIInsightSection.h"
+#include "views/widgets/ActivitySpinner.h"
+#include "views/card/AddedDefinitions.h"
+#include "views/card/BrandBar.h"
+#include "views/card/DefinitionHeader.h"
+#include "views/card/DefinitionStyle.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/card/MeaningList.h"
+#include "views/widgets/Symbols.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int padding = 24;
+}
+
+InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options, QWidget* parent)
+    : QWidget(parent),
+      m_callbacks(std::move(callbacks)),
+      m_options(options),
+      m_player(new PronunciationPlayer(this)),
+      m_added(new AddedDefinitions(this))
+{
+    setObjectName(QStringLiteral("InlineDefinitionView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("inlineScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    if (options.transparentBackground) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scroll->viewport()->setAutoFillBackground(false);
+    } else {
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, DefinitionStyle::windowBackground());
+        setPalette(palette);
+    }
+
+    m_inner = new QWidget;
+    m_inner->setObjectName(QStringLiteral("definitionScrollContent"));
+    m_inner->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(m_inner);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+
+    m_header = new DefinitionHeader(DefinitionHeader::Style::inlineView);
+    layout->addWidget(m_header);
+    layout->addSpacing(14);
+    connect(m_header, &DefinitionHeader::pronounceClicked, this,
+            [this] { m_player->pronounce(m_content.word, audioURL(m_content.result)); });
+    connect(m_player, &PronunciationPlayer::isPlayingChanged, m_header, &DefinitionHeader::setPlaying);
+    layout->addWidget(new BrandBar);
+    layout->addSpacing(14);
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    layout->addLayout(m_bodyLayout);
+    layout->addStretch(1);
+    m_scroll->setWidget(m_inner);
+
+    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this] { rebuildBody(); });
+    rebuildBody();
+}
+
+InlineDefinitionView::~InlineDefinitionView() = default;
+
+void InlineDefinitionView::setContent(const Content& content)
+{
+    m_content = content;
+    m_header->setContent(content.word, content.isLoading ? std::optional<DictionaryResult>() : content.result);
+    rebuildBody();
+}
+
+void InlineDefinitionView::rebuildBody()
+{
+    delete m_body;
+    m_body = nullptr;
+    m_aiSection = nullptr;
+    if (m_content.isLoading)
+        m_body = makeLoadingBody();
+    else if (m_content.errorMessage)
+        m_body = makeErrorBody(*m_content.errorMessage);
+    else if (m_content.result)
+        m_body = makeResultBody(*m_content.result);
+    if (m_body)
+        m_bodyLayout->addWidget(m_body);
+    updateHeight();
+}
+
+QWidget* InlineDefinitionView::makeLoadingBody()
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("loadingBody"));
+    auto* layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 24, 0, 24);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(new ActivitySpinner(18), 0, Qt::AlignVCenter);
+    layout->addWidget(DefinitionStyle::plainLabel(tr("Looking up definition..."), DefinitionStyle::font(13, QFont::Medium),
+                                                  DefinitionStyle::secondary()),
+                      0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return body;
+}
+
+QWidget* InlineDefinitionView::makeErrorBody(const QString& message)
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("errorBody"));
+    auto* layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 16, 0, 16);
+    layout->setSpacing(8);
+    auto* icon = new QLabel;
+    Symbols::apply(icon, "exclamationmark.triangle.fill"_sym, 13, DefinitionStyle::orange());
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = DefinitionStyle::plainLabel(message, DefinitionStyle::font(13), DefinitionStyle::secondary(), true, true);
+    text->setObjectName(QStringLiteral("errorText"));
+    layout->addWidget(text, 1);
+    return body;
+}
+
+QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("resultBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* main = new QWidget;
+    main->setObjectName(QStringLiteral("mainSection"));
+    auto* mainLayout = new QVBoxLayout(main);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView}, m_added);
+    connect(meanings, &MeaningList::addRequested, this,
+            [this](const QString& key, const QString& definition, const QString& partOfSpeech, const QString& example) {
+                const JournalAddResult outcome = m_callbacks.onAddToJournal
+                                                     ? m_callbacks.onAddToJournal(definition, partOfSpeech, example)
+                                                     : JournalAddResult::failed;
+                m_added->record(key, outcome);
+            });
+    mainLayout->addWidget(meanings);
+    if (result.sourceUrls && !result.sourceUrls->isEmpty())
+        DefinitionStyle::addSourceFooter(mainLayout, dictionarySourceLabel(result.sourceUrls->first()));
+    layout->addWidget(main);
+
+    const bool aiConfigured = AIConfigStore::shared().hasValidConfig();
+    if (aiConfigured) {
+        m_aiSection = new AIInsightSection(AIInsightSection::Style::inlineView, bool(m_callbacks.onAddAIToJournal),
+                                           bool(m_callbacks.onRetryAI));
+        m_aiSection->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+        connect(m_aiSection, &AIInsightSection::addRequested, this, &InlineDefinitionView::addAIInsight);
+        connect(m_aiSection, &AIInsightSection::retryRequested, this, [this] {
+            if (m_callbacks.onRetryAI)
+                m_callbacks.onRetryAI();
+        });
+        layout->addWidget(m_aiSection);
+    }
+    if (m_content.wiktionaryResult) {
+        layout->addWidget(makeExtraSection(*m_content.wiktionaryResult, QString::fromUtf8(DefinitionSourceTags::wiktionary),
+                                           QStringLiteral("wiktionary"), !aiConfigured));
+    }
+    if (m_content.freeDictApiResult) {
+        layout->addWidget(makeExtraSection(*m_content.freeDictApiResult,
+                                           QString::fromUtf8(DefinitionSourceTags::freeDictionary),
+                                           QStringLiteral("freedict"), false));
+    }
+    return body;
+}
+
+QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, const QString& label,
+                                                const QString& key, bool topDivider)
+{
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("extraSection"));
+    section->setProperty("sourceKey", key);
+    section->setProperty("hasTopDivider", topDivider);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (topDivider)
+        DefinitionStyle::addDivider(layout, 0.15, 20, 8);
+    else
+        layout->addSpacing(20); // the AI section or the previous source ends without a gap of its own
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto* icon = new QLabel;
+    Symbols::apply(icon, "book.closed.fill"_sym, 12, AppGradients::brand());
+    header->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* title = new GradientLabel(label, DefinitionStyle::font(14, QFont::Bold), AppGradients::brand());
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    layout->addLayout(header);
+    layout->addSpacing(10);
+
+    const bool addButtons = bool(m_callbacks.onAddToJournalWithSource);
+    auto* meanings = new MeaningList(result, {key, addButtons, AddToJournalButton::Style::inlineView}, m_added);
+    connect(meanings, &MeaningList::addRequested, this,
+            [this, label](const QString& rowKey, const QString& definition, const QString& partOfSpeech,
+                          const QString& example) {
+                const JournalAddResult outcome =
+                    m_callbacks.onAddToJournalWithSource
+                        ? m_callbacks.onAddToJournalWithSource(label, definition, partOfSpeech, example)
+                        : JournalAddResult::failed;
+                m_added->record(rowKey, outcome);
+            });
+    layout->addWidget(meanings);
+    DefinitionStyle::addSourceFooter(layout, label);
+    return section;
+}
+
+void InlineDefinitionView::addAIInsight()
+{
+    if (!m_content.aiInsight || !m_callbacks.onAddAIToJournal)
+        return;
+    const AIWordInsight& insight = *m_content.aiInsight;
+    m_aiAddOutcome = m_callbacks.onAddAIToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
+                                                  insight.exampleSentence.value_or(QString()),
+                                                  buildAIInsightNotes(insight));
+    if (m_aiSection)
+        m_aiSection->setAddOutcome(m_aiAddOutcome);
+}
+
+QSize InlineDefinitionView::sizeHint() const
+{
+    if (!m_options.maxScrollHeight)
+        return QWidget::sizeHint();
+    return QSize(QWidget::sizeHint().width(), m_reportedHeight);
+}
+
+void InlineDefinitionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateHeight();
+}
+
+void InlineDefinitionView::updateHeight()
+{
+    if (!m_options.maxScrollHeight)
+        return;
+    // Content height at the width the view has now; the cap makes the rest scroll.
+    const int width = qMax(1, m_scroll->viewport()->width() > 1 ? m_scroll->viewport()->width() : this->width());
+    const int content = m_inner->layout()->totalHeightForWidth(width);
+    const int height = qMin(content, *m_options.maxScrollHeight);
+    setFixedHeight(height);
+    if (height != m_reportedHeight) {
+        m_reportedHeight = height;
+        emit contentHeightChanged(height);
+    }
+}

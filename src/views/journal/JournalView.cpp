@@ -1,0 +1,615 @@
+#include "views/journal/JournalView.h"
+
+#include "views/journal/BrandButton.h"
+#include "views/widgets/CountBadge.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/journal/JournalCellDelegate.h"
+#include "views/journal/JournalFilterProxy.h"
+#include "views/journal/JournalTableModel.h"
+#include "views/journal/PlayAllRunner.h"
+#include "views/journal/PlayerSpeaker.h"
+#include "views/widgets/Symbols.h"
+#include "views/journal/WordSpeaker.h"
+#include "services/DictionaryService.h"
+#include "services/JournalStorage.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Clock.h"
+#include "utilities/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <charconv>
+
+namespace {
+
+struct ColumnWidth
+{
+    int minimum;
+    int ideal;
+    bool fixed;
+};
+
+// Indexed by JournalTableModel::Column.
+constexpr ColumnWidth columnWidths[] = {
+    {30, 30, true},    {100, 150, false}, {200, 300, false}, {150, 250, false}, {80, 100, false},
+    {50, 96, false},   {90, 110, false},  {180, 280, false}, {40, 40, true},
+};
+
+QColor secondary(const QWidget* widget, qreal opacity = 1.0)
+{
+    return JournalCellDelegate::secondaryColor(widget->palette(), opacity);
+}
+
+QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, JournalCellDelegate::secondaryColor(parent->palette(), 0.3));
+    line->setPalette(palette);
+    return line;
+}
+
+// The start of a centred column: space above, then a faint symbol. The
+// caller adds its texts and the closing stretch.
+QVBoxLayout* symbolColumn(QWidget* page, int spacing, SymbolName symbol, int symbolSize)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    auto* label = new QLabel(page);
+    Symbols::apply(label, symbol, symbolSize, secondary(page, 0.5));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return column;
+}
+
+BrandButton::Look playAllLook(bool playing)
+{
+    BrandButton::Look look;
+    look.hoverForeground = QColor(Qt::white);
+    if (playing) {
+        const QColor orange = JournalCellDelegate::systemOrange();
+        QColor wash = orange;
+        wash.setAlphaF(0.12f);
+        look.symbol = "stop.fill"_sym;
+        look.foreground = orange;
+        look.idleFill = wash;
+        look.hoverFill = orange;
+    } else {
+        look.symbol = "play.fill"_sym;
+        look.foreground = AppGradients::brand();
+        look.idleFill = AppGradients::brandWash();
+        look.hoverFill = AppGradients::brand();
+    }
+    return look;
+}
+
+} // namespace
+
+JournalView::JournalView(QWidget* parent) : JournalView(JournalStorage::shared(), parent) {}
+
+JournalView::JournalView(JournalStorage& storage, QWidget* parent)
+    : QWidget(parent), m_storage(storage), m_model(new JournalTableModel(storage, this)),
+      m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this))
+{
+    setObjectName(QStringLiteral("journalView"));
+    m_sortColumn = JournalTableModel::DateColumn;
+    m_proxy->setSourceModel(m_model);
+    m_proxy->sort(m_sortColumn, m_sortOrder);
+    m_speaker = std::make_shared<PlayerSpeaker>();
+    m_lookup = [](const QString& word, LookupCompletion completion) {
+        DictionaryService::shared().lookup(word, true, std::move(completion));
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildToolbar());
+    layout->addWidget(divider(this));
+    m_content = new QStackedWidget(this);
+    m_emptyState = buildEmptyState();
+    m_noResults = buildNoResults();
+    buildTable();
+    m_content->addWidget(m_emptyState);
+    m_content->addWidget(m_noResults);
+    m_content->addWidget(m_table);
+    layout->addWidget(m_content, 1);
+    layout->addWidget(divider(this));
+    layout->addWidget(buildBottomBar());
+
+    m_spinnerTimer = new QTimer(this);
+    m_spinnerTimer->setInterval(40);
+    connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
+        if (const auto id = m_model->lookingUpEntryID()) {
+            const int row = m_model->rowOf(*id);
+            const QModelIndex index = m_proxy->mapFromSource(m_model->index(row, JournalTableModel::WordColumn));
+            if (index.isValid()) {
+                m_table->viewport()->update(m_table->visualRect(index));
+            }
+        }
+    });
+
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &JournalView::refresh);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &JournalView::refresh);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &JournalView::refresh);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::refresh);
+    connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
+    connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
+    connect(m_playAll, &PlayAllRunner::runningChanged, this, &JournalView::refresh);
+    refresh();
+}
+
+JournalView::~JournalView()
+{
+    if (m_playAll->isRunning() && m_speaker) {
+        m_speaker->stop();
+    }
+}
+
+void JournalView::setLookup(LookupFunction lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+void JournalView::setSpeaker(std::shared_ptr<WordSpeaker> speaker)
+{
+    m_speaker = std::move(speaker);
+}
+
+QWidget* JournalView::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("journalToolbar"));
+    bar->setBackgroundRole(QPalette::Window);
+    bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+
+    auto* searchBox = new QFrame(bar);
+    searchBox->setObjectName(QStringLiteral("journalSearchBox"));
+    searchBox->setFixedWidth(220);
+    const QColor outline = secondary(this, 0.2 / 0.55);
+    searchBox->setStyleSheet(QStringLiteral("QFrame#journalSearchBox { background: palette(base); border: 1px solid "
+                                            "rgba(%1, %2, %3, %4); border-radius: 8px; }")
+                                 .arg(outline.red())
+                                 .arg(outline.green())
+                                 .arg(outline.blue())
+                                 .arg(outline.alpha()));
+    auto* searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(10, 6, 10, 6);
+    searchRow->setSpacing(6);
+    auto* glass = new QLabel(searchBox);
+    Symbols::apply(glass, "magnifyingglass"_sym, 12, secondary(this));
+    searchRow->addWidget(glass);
+    m_searchField = new QLineEdit(searchBox);
+    m_searchField->setObjectName(QStringLiteral("journalSearchField"));
+    m_searchField->setFrame(false);
+    m_searchField->setPlaceholderText(tr("Search words..."));
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    QFont searchFont = m_searchField->font();
+    searchFont.setPixelSize(13);
+    m_searchField->setFont(searchFont);
+    searchRow->addWidget(m_searchField, 1);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_proxy->setSearchText(text);
+        refresh();
+    });
+    row->addWidget(searchBox);
+
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(5);
+    m_countBadge = new CountBadge(bar);
+    m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
+    m_countBadge->setMinimumSide(24);
+    countRow->addWidget(m_countBadge);
+    countRow->addWidget(textLabel(tr("entries"), 12, QFont::Medium, secondary(this), bar));
+    row->addLayout(countRow);
+    row->addStretch(1);
+
+    m_playAllButton = new BrandButton(tr("Play All"), playAllLook(false), bar);
+    m_playAllButton->setObjectName(QStringLiteral("playAll"));
+    connect(m_playAllButton, &QAbstractButton::clicked, this, [this] {
+        if (m_playAll->isRunning()) {
+            m_playAll->stop();
+            if (m_speaker) {
+                m_speaker->stop();
+            }
+        } else {
+            playAllWords();
+        }
+    });
+    row->addWidget(m_playAllButton);
+
+    BrandButton::Look exportLook;
+    exportLook.symbol = "square.and.arrow.up"_sym;
+    exportLook.foreground = AppGradients::brand();
+    exportLook.idleFill = AppGradients::brandWash();
+    exportLook.hoverFill = AppGradients::brand();
+    exportLook.hoverForeground = QColor(Qt::white);
+    m_exportButton = new BrandButton(tr("Export CSV"), exportLook, bar);
+    m_exportButton->setObjectName(QStringLiteral("export"));
+    connect(m_exportButton, &QAbstractButton::clicked, this, &JournalView::exportToCSV);
+    row->addWidget(m_exportButton);
+    return bar;
+}
+
+QWidget* JournalView::buildBottomBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setBackgroundRole(QPalette::Window);
+    bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+
+    BrandButton::Look addLook;
+    addLook.symbol = "plus.circle.fill"_sym;
+    addLook.foreground = AppGradients::brand();
+    addLook.idleFill = AppGradients::brandWash();
+    addLook.hoverFill = AppGradients::brandWash();
+    addLook.symbolSize = 14;
+    addLook.horizontalInset = 12;
+    addLook.verticalInset = 6;
+    addLook.cornerRadius = 8;
+    auto* addButton = new BrandButton(tr("Add Word"), addLook, bar);
+    addButton->setObjectName(QStringLiteral("addWord"));
+    connect(addButton, &QAbstractButton::clicked, this, &JournalView::addWord);
+    row->addWidget(addButton);
+    row->addStretch(1);
+    m_totalLabel = textLabel(QString(), 11, QFont::Normal, secondary(this, 0.6), bar);
+    m_totalLabel->setObjectName(QStringLiteral("journalTotal"));
+    row->addWidget(m_totalLabel);
+    return bar;
+}
+
+QWidget* JournalView::buildEmptyState()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("journalEmptyState"));
+    QVBoxLayout* column = symbolColumn(page, 16, "book.closed"_sym, 48);
+    auto* title = textLabel(tr("No words yet"), 20, QFont::DemiBold, secondary(this), page);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* hint = textLabel(QString(), 13, QFont::Normal, secondary(this, 0.7), page);
+    hint->setTextFormat(Qt::RichText);
+    hint->setText(QStringLiteral("<div style=\"line-height: 125%\">%1<br>%2</div>")
+                      .arg(tr("Look up a word to get started, or click").toHtmlEscaped(),
+                           tr("the + button below to add one manually.").toHtmlEscaped()));
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(hint);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* JournalView::buildNoResults()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("journalNoResults"));
+    QVBoxLayout* column = symbolColumn(page, 12, "magnifyingglass"_sym, 36);
+    m_noResultsLabel = textLabel(QString(), 16, QFont::Medium, secondary(this), page);
+    m_noResultsLabel->setObjectName(QStringLiteral("journalNoResultsText"));
+    m_noResultsLabel->setTextFormat(Qt::PlainText);
+    m_noResultsLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_noResultsLabel);
+    column->addStretch(1);
+    return page;
+}
+
+void JournalView::buildTable()
+{
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("journalTable"));
+    m_table->setModel(m_proxy);
+    m_table->setItemDelegate(new JournalCellDelegate(m_table));
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A cell becomes a text field as soon as it is clicked or tabbed into,
+    // the way an always-editable cell behaves.
+    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(34);
+    m_table->viewport()->setMouseTracking(true);
+    m_table->viewport()->installEventFilter(this);
+
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(30);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        header->resizeSection(column, columnWidths[column].ideal);
+        if (columnWidths[column].fixed) {
+            header->setSectionResizeMode(column, QHeaderView::Fixed);
+        }
+    }
+    header->setSortIndicator(m_sortColumn, m_sortOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &JournalView::onSortIndicatorChanged);
+    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int size) {
+        if (column < JournalTableModel::ColumnCount && size < columnWidths[column].minimum) {
+            header->resizeSection(column, columnWidths[column].minimum);
+        }
+    });
+    connect(m_table, &QAbstractItemView::clicked, this, &JournalView::onTableClicked);
+}
+
+void JournalView::onSortIndicatorChanged(int column, Qt::SortOrder order)
+{
+    QHeaderView* header = m_table->horizontalHeader();
+    if (!JournalFilterProxy::isSortable(column)) {
+        // The pronounce, source and delete headers leave the order as it was.
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(m_sortColumn, m_sortOrder);
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_proxy->sort(column, order);
+}
+
+void JournalView::onTableClicked(const QModelIndex& proxyIndex)
+{
+    const QModelIndex index = m_proxy->mapToSource(proxyIndex);
+    if (!index.isValid()) {
+        return;
+    }
+    const WordEntry& entry = m_model->entryAt(index.row());
+    if (index.column() == JournalTableModel::PronounceColumn) {
+        if (m_speaker) {
+            m_speaker->pronounce(entry.word);
+        }
+    } else if (index.column() == JournalTableModel::DeleteColumn) {
+        confirmDelete(entry.id);
+    }
+}
+
+bool JournalView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const int column = m_table->indexAt(move->position().toPoint()).column();
+        const bool button = column == JournalTableModel::PronounceColumn || column == JournalTableModel::DeleteColumn;
+        m_table->viewport()->setCursor(button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString JournalView::searchText() const
+{
+    return m_proxy->searchText();
+}
+
+void JournalView::setSearchText(const QString& text)
+{
+    m_searchField->setText(text);
+}
+
+int JournalView::filteredCount() const
+{
+    return m_proxy->rowCount();
+}
+
+JournalView::Content JournalView::content() const
+{
+    if (m_content->currentWidget() == m_emptyState) {
+        return Content::emptyState;
+    }
+    return m_content->currentWidget() == m_noResults ? Content::noResults : Content::table;
+}
+
+bool JournalView::isPlayingAll() const
+{
+    return m_playAll->isRunning();
+}
+
+int JournalView::currentPlayIndex() const
+{
+    return m_playAll->currentIndex();
+}
+
+std::optional<QUuid> JournalView::lookingUpEntryID() const
+{
+    return m_model->lookingUpEntryID();
+}
+
+void JournalView::refresh()
+{
+    const int filtered = filteredCount();
+    const bool searching = !m_proxy->searchText().isEmpty();
+    m_countBadge->setCount(filtered);
+
+    QWidget* page = m_table;
+    if (filtered == 0) {
+        page = searching ? m_noResults : m_emptyState;
+    }
+    if (m_content->currentWidget() != page) {
+        m_content->setCurrentWidget(page);
+    }
+    m_noResultsLabel->setText(tr("No results for ") + '"' + m_proxy->searchText() + '"');
+
+    m_totalLabel->setVisible(filtered > 0);
+    m_totalLabel->setText(QString::number(m_storage.entries().size()) + tr(" total words in journal"));
+
+    const bool playing = m_playAll->isRunning();
+    if (playing) {
+        m_playAllButton->setText(QStringLiteral("%1 (%2/%3)").arg(tr("Stop")).arg(m_playAll->currentIndex() + 1).arg(filtered));
+    } else {
+        m_playAllButton->setText(tr("Play All"));
+    }
+    if (m_playAllButton->property("playing").toBool() != playing) {
+        m_playAllButton->setProperty("playing", playing);
+        m_playAllButton->setLook(playAllLook(playing));
+    }
+    m_playAllButton->updateGeometry();
+    m_playAllButton->setEnabled(filtered > 0);
+}
+
+void JournalView::playAllWords()
+{
+    QStringList words;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        words << m_model->entryAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()).word;
+    }
+    if (words.isEmpty() || !m_speaker) {
+        return;
+    }
+    m_playAll->start(words, m_speaker);
+}
+
+void JournalView::addWord()
+{
+    m_storage.addBlankEntry();
+}
+
+void JournalView::autoLookup(const QString& word, const QUuid& entryID)
+{
+    m_model->setLookingUpEntryID(entryID);
+    m_spinnerTimer->start();
+    QPointer<JournalView> self(this);
+    m_lookup(word, [self, word, entryID](Decoded<DictionaryResult> result) {
+        // Queued even when the answer came at once, so the fill always
+        // follows the word's own write.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, word, entryID, result = std::move(result)] {
+                if (!self) {
+                    return;
+                }
+                self->m_model->setLookingUpEntryID(std::nullopt);
+                self->m_spinnerTimer->stop();
+                if (!result.ok()) {
+                    Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word + QStringLiteral("': ") +
+                              result.error());
+                    return;
+                }
+                const std::optional<WordEntry> current = self->m_storage.entry(entryID);
+                if (!current || !current->definition.isEmpty()) {
+                    return;
+                }
+                WordEntry filled = *current;
+                const auto& meanings = result.value().meanings;
+                if (!meanings.empty() && !meanings.front().definitions.empty()) {
+                    const Definition& first = meanings.front().definitions.front();
+                    filled.definition = first.definition;
+                    filled.example = first.example.value_or(QString());
+                    filled.partOfSpeech = meanings.front().partOfSpeech;
+                    filled.source = QStringLiteral("NOAD");
+                }
+                self->m_storage.updateEntry(filled);
+                Log::line(QStringLiteral("JournalStorage: ✅ Auto-populated entry for '") + word + '\'');
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JournalView::confirmDelete(const QUuid& entryID)
+{
+    const std::optional<WordEntry> entry = m_storage.entry(entryID);
+    if (!entry) {
+        return;
+    }
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("deleteConfirmation"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(tr("Delete Entry"));
+    alert->setText(tr("Delete Entry"));
+    alert->setInformativeText(tr("Are you sure you want to delete ") + '"' + entry->word + '"' +
+                              tr(" from your journal? This cannot be undone."));
+    alert->setTextFormat(Qt::PlainText);
+    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(remove, &QAbstractButton::clicked, this, [this, entryID] { m_storage.deleteEntry(entryID); });
+    alert->open();
+}
+
+void JournalView::showAlert(const QString& objectName, const QString& title, const QString& message)
+{
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(objectName);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowTitle(title);
+    alert->setText(title);
+    alert->setInformativeText(message);
+    alert->setTextFormat(Qt::PlainText);
+    alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    alert->open();
+}
+
+QString JournalView::exportFileName(const QDateTime& time)
+{
+    const double seconds = double(time.toMSecsSinceEpoch()) / 1000.0;
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed).ptr;
+    QString number = QString::fromLatin1(digits, int(end - digits));
+    if (!number.contains('.')) {
+        number += QStringLiteral(".0");
+    }
+    return QStringLiteral("Quillomarch_") + number + QStringLiteral(".csv");
+}
+
+void JournalView::exportToCSV()
+{
+    const QString csv = m_storage.exportToCSV();
+    // The Desktop folder may be missing on a Linux desktop that never made one.
+    const QString desktop = AppPaths::ensureDir(AppPaths::desktopDir());
+    QDateTime time = Clock::shared().now();
+    QString path = QDir(desktop).filePath(exportFileName(time));
+    // An earlier export is never replaced, even one made within the same millisecond.
+    while (QFileInfo::exists(path)) {
+        time = time.addMSecs(1);
+        path = QDir(desktop).filePath(exportFileName(time));
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = csv.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString error = file.errorString();
+        Log::line(QStringLiteral("Error exporting CSV: ") + error);
+        showAlert(QStringLiteral("exportFailedAlert"), tr("Export Failed"),
+                  tr("The CSV file could not be saved: ") + error);
+        return;
+    }
+    showAlert(QStringLiteral("exportAlert"), tr("Export Complete"), tr("CSV file has been saved to your Desktop."));
+}

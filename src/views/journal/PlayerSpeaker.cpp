@@ -1,0 +1,25 @@
+#include "views/journal/PlayerSpeaker.h"
+
+#include "services/PronunciationPlayer.h"
+
+PlayerSpeaker::PlayerSpeaker()
+    : m_player(new PronunciationPlayer, [](PronunciationPlayer* player) { player->deleteLater(); })
+{
+}
+
+// The journal has no dictionary audio address: the player goes straight to
+// its text-to-speech source.
+void PlayerSpeaker::pronounce(const QString& word)
+{
+    m_player->pronounce(word);
+}
+
+bool PlayerSpeaker::playWordSync(const QString& word)
+{
+    return m_player->playWordSync(word);
+}
+
+void PlayerSpeaker::stop()
+{
+    m_player->stop();
+}

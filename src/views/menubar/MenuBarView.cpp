@@ -1,0 +1,339 @@
+#include "views/menubar/MenuBarView.h"
+
+#include "views/widgets/CountBadge.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/menubar/HoverButton.h"
+#include "views/menubar/KeyboardShortcutHandler.h"
+#include "views/menubar/KeyboardShortcutView.h"
+#include "views/widgets/RoundedBox.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+#include "services/DictionaryService.h"
+#include "services/JournalStorage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont pixelFont(const QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::WindowText); // also inside a button
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* symbolLabel(SymbolName name, int size, const QColor& color, int frameWidth, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    if (frameWidth > 0) {
+        label->setFixedWidth(frameWidth);
+    }
+    Symbols::apply(label, name, size, color);
+    return label;
+}
+
+// A borderless button showing only a symbol, as the field's clear button and
+// the recent rows' remove buttons are drawn.
+QToolButton* plainSymbolButton(SymbolName name, int size, const QColor& color, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    Symbols::apply(button, name, size, color);
+    button->setFixedSize(size + 2, size + 2);
+    pointingHandCursor(button);
+    return button;
+}
+} // namespace
+
+MenuBarView::MenuBarView(MenuBarActions actions, JournalStorage& journal, DictionaryService& dictionary,
+                         QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_journal(journal), m_dictionary(dictionary)
+{
+    dismiss = [this] { window()->hide(); };
+    setFixedWidth(fixedWidth);
+    setAutoFillBackground(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    root->addWidget(buildHeader());
+    root->addWidget(buildSearchField());
+
+    m_recentSection = new QWidget(this);
+    m_recentSection->setObjectName(QStringLiteral("recentSection"));
+    auto* recentLayout = new QVBoxLayout(m_recentSection);
+    recentLayout->setContentsMargins(0, 0, 0, 0);
+    recentLayout->setSpacing(0);
+    recentLayout->addWidget(new Divider(1.0, m_recentSection));
+    auto* recentBody = new QVBoxLayout();
+    recentBody->setContentsMargins(0, 0, 0, 4);
+    recentBody->setSpacing(0);
+    QFont recentFont = pixelFont(this, 10, QFont::DemiBold);
+    recentFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    QLabel* recentTitle = textLabel(QStringLiteral("RECENT"), recentFont,
+                                    SystemColors::withOpacity(SystemColors::secondary(this), 0.6), m_recentSection);
+    recentTitle->setContentsMargins(14, 8, 14, 4);
+    recentBody->addWidget(recentTitle);
+    m_recentRows = new QVBoxLayout();
+    m_recentRows->setContentsMargins(0, 0, 0, 0);
+    m_recentRows->setSpacing(0);
+    recentBody->addLayout(m_recentRows);
+    recentLayout->addLayout(recentBody);
+    root->addWidget(m_recentSection);
+
+    root->addWidget(new Divider(1.0, this));
+
+    auto* menuRows = new QVBoxLayout();
+    menuRows->setContentsMargins(0, 4, 0, 4);
+    menuRows->setSpacing(2);
+    menuRows->addWidget(menuButton(QStringLiteral("openJournalRow"), QStringLiteral("Open Journal"), "book.fill"_sym,
+                                   QStringLiteral("Ctrl+J"), [this] { openJournal(); }));
+    menuRows->addWidget(menuButton(QStringLiteral("preferencesRow"), QStringLiteral("Preferences"), "gearshape"_sym,
+                                   QStringLiteral("Ctrl+,"), [this] { openPreferences(); }));
+    root->addLayout(menuRows);
+
+    root->addWidget(new Divider(1.0, this));
+
+    auto* quitRow = new QVBoxLayout();
+    quitRow->setContentsMargins(0, 4, 0, 4);
+    quitRow->addWidget(menuButton(QStringLiteral("quitRow"), QStringLiteral("Quit Quillomarch"), "power"_sym,
+                                  QStringLiteral("Ctrl+Q"), [this] { quit(); }));
+    root->addLayout(quitRow);
+
+    m_shortcuts = KeyboardShortcutHandler{[this] { openJournal(); }, [this] { openPreferences(); },
+                                          [this] { quit(); }}
+                      .makeView(this);
+
+    connect(&m_journal, &JournalStorage::entriesChanged, this, &MenuBarView::journalChanged);
+    connect(&m_dictionary, &DictionaryService::recentLookupsChanged, this, &MenuBarView::recentLookupsChanged);
+    journalChanged();
+    recentLookupsChanged();
+}
+
+QWidget* MenuBarView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    column->addWidget(textLabel(QStringLiteral("Quillomarch"), pixelFont(this, 14, QFont::Bold),
+                                SystemColors::primary(this), header));
+    auto* countRow = new QHBoxLayout();
+    countRow->setSpacing(4);
+    m_badge = new CountBadge(header);
+    m_badge->setObjectName(QStringLiteral("countBadge"));
+    countRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+    countRow->addWidget(textLabel(QStringLiteral("words saved"), pixelFont(this, 11), SystemColors::secondary(this),
+                                  header),
+                        0, Qt::AlignVCenter);
+    countRow->addStretch();
+    column->addLayout(countRow);
+    row->addLayout(column);
+    row->addStretch();
+    return header;
+}
+
+QWidget* MenuBarView::buildSearchField()
+{
+    auto* outer = new QWidget(this);
+    auto* outerLayout = new QHBoxLayout(outer);
+    outerLayout->setContentsMargins(10, 0, 10, 8);
+
+    auto* box = new RoundedBox(outer);
+    box->setRadius(8);
+    box->setFill(SystemColors::textBackground(this));
+    box->setBorder(SystemColors::withOpacity(SystemColors::secondary(this), 0.15), 1);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(8);
+    row->addWidget(symbolLabel("magnifyingglass"_sym, 12, SystemColors::secondary(this), 0, box));
+
+    m_field = new QLineEdit(box);
+    m_field->setObjectName(QStringLiteral("lookupField"));
+    m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
+    m_field->setFrame(false);
+    m_field->setFont(pixelFont(this, 13));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    row->addWidget(m_field, 1);
+
+    m_clearButton = plainSymbolButton("xmark.circle.fill"_sym, 12,
+                                      SystemColors::withOpacity(SystemColors::secondary(this), 0.5), box);
+    m_clearButton->setObjectName(QStringLiteral("clearLookupButton"));
+    m_clearButton->setVisible(false);
+    row->addWidget(m_clearButton);
+
+    // Any character counts, white space included: the button is how the user
+    // gets rid of a text that submitting ignored.
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_clearButton->setVisible(!text.isEmpty()); });
+    connect(m_field, &QLineEdit::returnPressed, this, &MenuBarView::submit);
+    connect(m_clearButton, &QToolButton::clicked, m_field, &QLineEdit::clear);
+
+    outerLayout->addWidget(box);
+    return outer;
+}
+
+QWidget* MenuBarView::menuButton(const QString& objectName, const QString& title, SymbolName icon,
+                                 const QString& shortcut, std::function<void()> action)
+{
+    auto* button = new HoverButton(std::move(action), this);
+    button->setObjectName(objectName);
+    button->setAccessibleName(title);
+    QHBoxLayout* content = button->content();
+    content->setContentsMargins(14, 6, 14, 6);
+    content->setSpacing(8);
+    button->addForegroundSymbol(icon, 12, 16);
+    button->addForegroundText(title, 13);
+    content->addStretch();
+    if (!shortcut.isEmpty()) {
+        button->addOwnColoured(textLabel(shortcut, pixelFont(this, 11, QFont::Medium),
+                                         SystemColors::withOpacity(SystemColors::secondary(this), 0.5), button));
+    }
+    return button;
+}
+
+void MenuBarView::journalChanged()
+{
+    m_badge->setCount(m_journal.entries().size());
+}
+
+void MenuBarView::recentLookupsChanged()
+{
+    const QStringList recent = m_dictionary.recentLookups();
+    if (recent != m_shownRecent || m_recentRows->count() != recent.size()) {
+        m_shownRecent = recent;
+        rebuildRecentSection();
+    }
+    m_recentSection->setVisible(!m_shownRecent.isEmpty());
+}
+
+void MenuBarView::rebuildRecentSection()
+{
+    while (QLayoutItem* item = m_recentRows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Later: a row's own click may be what led here.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QColor faint = SystemColors::withOpacity(SystemColors::secondary(this), 0.5);
+    // The list may hold a word twice; each row carries its own copy of the word,
+    // so two equal rows act alike and neither depends on its position.
+    for (const QString& word : std::as_const(m_shownRecent)) {
+        auto* row = new QWidget(m_recentSection);
+        row->setObjectName(QStringLiteral("recentRow"));
+        row->setProperty("word", word);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 10, 0);
+        layout->setSpacing(4);
+
+        auto* button = new HoverButton(
+            [this, word] {
+                runDismiss();
+                if (m_actions.onLookupWord) {
+                    m_actions.onLookupWord(word);
+                }
+            },
+            row);
+        button->setObjectName(QStringLiteral("recentLookupButton"));
+        button->setAccessibleName(word);
+        QHBoxLayout* content = button->content();
+        content->setContentsMargins(14, 5, 14, 5);
+        content->setSpacing(8);
+        button->addOwnColoured(symbolLabel("clock.arrow.circlepath"_sym, 11, faint, 16, button));
+        QLabel* text = button->addForegroundText(word, 13);
+        text->setObjectName(QStringLiteral("recentWord"));
+        content->addStretch();
+        layout->addWidget(button, 1);
+
+        QToolButton* remove = plainSymbolButton("xmark.circle.fill"_sym, 12, faint, row);
+        remove->setObjectName(QStringLiteral("removeRecentButton"));
+        remove->setToolTip(QStringLiteral("Remove from recent"));
+        connect(remove, &QToolButton::clicked, this, [this, word] { m_dictionary.removeFromRecentLookups(word); });
+        layout->addWidget(remove);
+        m_recentRows->addWidget(row);
+        row->show();
+    }
+}
+
+void MenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    m_dictionary.refreshRecentLookups();
+    // Once the window is up and active, so the focus lands in it.
+    QTimer::singleShot(focusDelayMs, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void MenuBarView::submit()
+{
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty()) {
+        return;
+    }
+    m_field->clear();
+    runDismiss();
+    if (m_actions.onLookupWord) {
+        m_actions.onLookupWord(text);
+    }
+}
+
+void MenuBarView::runDismiss()
+{
+    if (dismiss) {
+        dismiss();
+    }
+}
+
+void MenuBarView::openJournal()
+{
+    runDismiss();
+    if (m_actions.showJournal) {
+        m_actions.showJournal();
+    }
+}
+
+void MenuBarView::openPreferences()
+{
+    runDismiss();
+    if (m_actions.showPreferences) {
+        m_actions.showPreferences();
+    }
+}
+
+void MenuBarView::quit()
+{
+    // The quit routine closes the menu-bar window itself.
+    if (m_actions.onQuit) {
+        m_actions.onQuit();
+    }
+}

@@ -1,0 +1,310 @@
+#include "views/welcome/WelcomeFlowView.h"
+
+#include "views/widgets/Divider.h"
+#include "views/widgets/RoundedBox.h"
+#include "views/widgets/SystemColors.h"
+#include "views/welcome/WelcomeAccessibilityStep.h"
+#include "views/welcome/WelcomeButton.h"
+#include "views/welcome/WelcomeProgressDots.h"
+#include "views/welcome/WelcomeStepHeading.h"
+#include "views/welcome/WelcomeWatchStep.h"
+#include "utilities/Settings.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+} // namespace
+
+WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_services(std::move(services)),
+      m_totalSteps(std::max(1, totalSteps))
+{
+    setFixedSize(contentWidth, contentHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget* header = buildHeader();
+    header->setContentsMargins(20, 16, 20, 4);
+    column->addWidget(header);
+
+    m_dots = new WelcomeProgressDots(m_totalSteps, this);
+    auto* dotsFrame = new QWidget(this);
+    auto* dotsLayout = new QVBoxLayout(dotsFrame);
+    dotsLayout->setContentsMargins(32, 8, 32, 16);
+    dotsLayout->addWidget(m_dots);
+    column->addWidget(dotsFrame);
+
+    auto* cardFrame = new QWidget(this);
+    auto* cardLayout = new QVBoxLayout(cardFrame);
+    cardLayout->setContentsMargins(20, 0, 20, 12);
+    cardLayout->addWidget(buildCard());
+    column->addWidget(cardFrame, 1);
+
+    column->addWidget(new Divider(0.35, this));
+
+    QWidget* footer = buildFooter();
+    column->addWidget(footer);
+
+    // Return is the default action only while "Continue" is shown.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_currentStep < m_totalSteps) {
+                advance();
+            }
+        });
+        m_returnKeys.append(shortcut);
+    }
+
+    showCurrentStep(false);
+}
+
+QWidget* WelcomeFlowView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* identity = new QHBoxLayout();
+    identity->setSpacing(10);
+    const QIcon appIcon = QApplication::windowIcon();
+    if (!appIcon.isNull()) {
+        auto* icon = new QLabel(header);
+        icon->setObjectName(QStringLiteral("appIcon"));
+        icon->setPixmap(appIcon.pixmap(QSize(28, 28), devicePixelRatioF()));
+        icon->setFixedSize(28, 28);
+        identity->addWidget(icon);
+    }
+    auto* names = new QVBoxLayout();
+    names->setSpacing(1);
+    auto* product = new QLabel(QStringLiteral("Quillomarch"), header);
+    QFont productFont = font();
+    productFont.setPixelSize(13);
+    productFont.setWeight(QFont::DemiBold);
+    product->setFont(productFont);
+    names->addWidget(product);
+    auto* tagline = new QLabel(QStringLiteral("Quick setup"), header);
+    QFont taglineFont = font();
+    taglineFont.setPixelSize(11);
+    tagline->setFont(taglineFont);
+    setTextColour(tagline, SystemColors::secondary(this));
+    names->addWidget(tagline);
+    identity->addLayout(names);
+    row->addLayout(identity);
+    row->addStretch();
+
+    auto* pill = new RoundedBox(header);
+    pill->setFill(SystemColors::withOpacity(SystemColors::primary(this), 0.06));
+    auto* pillLayout = new QHBoxLayout(pill);
+    pillLayout->setContentsMargins(10, 5, 10, 5);
+    m_stepPill = new QLabel(pill);
+    m_stepPill->setObjectName(QStringLiteral("stepPill"));
+    QFont pillFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    pillFont.setPixelSize(11);
+    pillFont.setWeight(QFont::Medium);
+    m_stepPill->setFont(pillFont);
+    setTextColour(m_stepPill, SystemColors::secondary(this));
+    pillLayout->addWidget(m_stepPill);
+    const int pillHeight = QFontMetrics(pillFont).height() + 10;
+    pill->setFixedHeight(pillHeight);
+    pill->setRadius(pillHeight / 2.0);
+    row->addWidget(pill, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* WelcomeFlowView::buildCard()
+{
+    auto* card = new RoundedBox(this);
+    card->setObjectName(QStringLiteral("contentCard"));
+    card->setRadius(14);
+    card->setFill(SystemColors::controlBackground(this));
+    card->setBorder(SystemColors::withOpacity(SystemColors::primary(this), 0.06), 1);
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, int(255 * 0.06)));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 6);
+    card->setGraphicsEffect(shadow);
+
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    m_heading = new WelcomeStepHeading(card);
+    column->addWidget(m_heading);
+    m_headingGap = new QWidget(card);
+    m_headingGap->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addWidget(m_headingGap);
+
+    m_bodies = new QStackedWidget(card);
+    m_accessibilityStep = new WelcomeAccessibilityStep(
+        m_services.hasAccessibilityPermission, m_services.openAccessibilitySettings,
+        m_services.requestPermission, m_bodies);
+    m_bodies->addWidget(m_accessibilityStep);
+
+    m_triggersStep = new WelcomeTriggersStep(m_services.triggerMethods, m_services.triggerMethod,
+                                             m_services.setTriggerMethod);
+    auto* scroll = new QScrollArea(m_bodies);
+    scroll->setObjectName(QStringLiteral("triggersScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_triggersStep);
+    // The cards sit on the card's own fill; setWidget() would paint the window colour behind them.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_triggersStep->setAutoFillBackground(false);
+    m_triggersScroll = scroll;
+    m_bodies->addWidget(scroll);
+
+    m_watchStep = new WelcomeWatchStep(m_bodies);
+    m_bodies->addWidget(m_watchStep);
+    column->addWidget(m_bodies, 1);
+    return card;
+}
+
+QWidget* WelcomeFlowView::buildFooter()
+{
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(12);
+    const QColor accent = SystemColors::accent(this);
+
+    m_back = new WelcomeButton(QStringLiteral("Back"), WelcomeButton::secondary(), footer);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    connect(m_back, &QPushButton::clicked, this, &WelcomeFlowView::goBack);
+    row->addWidget(m_back);
+    row->addStretch();
+
+    m_skip = new WelcomeButton(QStringLiteral("Skip for now"), WelcomeButton::secondary(), footer);
+    m_skip->setObjectName(QStringLiteral("skipButton"));
+    connect(m_skip, &QPushButton::clicked, this, &WelcomeFlowView::advance);
+    row->addWidget(m_skip);
+
+    m_continue = new WelcomeButton(QStringLiteral("Continue"), WelcomeButton::primary(accent), footer);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    connect(m_continue, &QPushButton::clicked, this, &WelcomeFlowView::advance);
+    row->addWidget(m_continue);
+
+    m_finishRow = new QWidget(footer);
+    auto* finish = new QHBoxLayout(m_finishRow);
+    finish->setContentsMargins(0, 0, 0, 0);
+    finish->setSpacing(10);
+    m_openJournal = new WelcomeButton(QStringLiteral("Open Journal"), WelcomeButton::primary(accent), m_finishRow);
+    m_openJournal->setObjectName(QStringLiteral("openJournalButton"));
+    connect(m_openJournal, &QPushButton::clicked, this, [this] { complete(m_actions.onOpenJournal); });
+    finish->addWidget(m_openJournal);
+    m_done = new WelcomeButton(QStringLiteral("Done"), WelcomeButton::secondary(), m_finishRow);
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QPushButton::clicked, this, [this] { complete(m_actions.onComplete); });
+    finish->addWidget(m_done);
+    row->addWidget(m_finishRow);
+    return footer;
+}
+
+bool WelcomeFlowView::hasPermission() const
+{
+    return m_services.hasAccessibilityPermission && m_services.hasAccessibilityPermission();
+}
+
+void WelcomeFlowView::advance()
+{
+    if (m_currentStep == 1 && !hasPermission() && m_services.checkAccessibilityPermission) {
+        // The step moves on whatever the answer; the check only refreshes what step 1 showed.
+        m_services.checkAccessibilityPermission(false);
+    }
+    if (m_currentStep < m_totalSteps) {
+        ++m_currentStep;
+        showCurrentStep(true);
+    }
+}
+
+void WelcomeFlowView::goBack()
+{
+    if (m_currentStep > 1) {
+        --m_currentStep;
+        showCurrentStep(true);
+    }
+}
+
+void WelcomeFlowView::complete(const std::function<void()>& then)
+{
+    Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
+    if (m_services.startMonitoring) {
+        m_services.startMonitoring();
+    }
+    if (then) {
+        // A copy: the callback closes the window and may let it go.
+        std::function<void()> run = then;
+        run();
+    }
+}
+
+void WelcomeFlowView::accessibilityPermissionChanged()
+{
+    m_accessibilityStep->refresh();
+    m_skip->setVisible(m_currentStep == 1 && !hasPermission());
+}
+
+void WelcomeFlowView::triggerMethodChanged()
+{
+    m_triggersStep->refresh();
+}
+
+void WelcomeFlowView::showCurrentStep(bool animate)
+{
+    const int step = m_currentStep;
+    m_stepPill->setText(QStringLiteral("Step %1 of %2").arg(step).arg(m_totalSteps));
+    m_dots->setCurrentStep(step);
+    m_heading->showStep(step, m_totalSteps);
+    m_headingGap->setFixedHeight(step == 3 ? 10 : 16);
+
+    QWidget* body = step == 2 ? m_triggersScroll : step == 3 ? m_watchStep : m_accessibilityStep;
+    m_bodies->setCurrentWidget(body);
+    m_accessibilityStep->refresh();
+    m_triggersStep->refresh();
+
+    const bool last = step >= m_totalSteps;
+    m_back->setVisible(step >= 2);
+    m_skip->setVisible(step == 1 && !hasPermission());
+    m_continue->setVisible(!last);
+    m_finishRow->setVisible(last);
+    for (QShortcut* key : std::as_const(m_returnKeys)) {
+        key->setEnabled(!last);
+    }
+    (last ? m_openJournal : m_continue)->setFocus(Qt::OtherFocusReason);
+
+    if (animate) {
+        auto* fade = new QGraphicsOpacityEffect(body);
+        body->setGraphicsEffect(fade);
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(stepAnimationMs);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        // The effect goes once the fade is over, so the step draws plainly again.
+        connect(
+            animation, &QPropertyAnimation::finished, body, [body] { body->setGraphicsEffect(nullptr); },
+            Qt::QueuedConnection);
+        animation->start();
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "views/welcome/WelcomeTriggersStep.h"
+#include "shell/ShellHooks.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QShortcut;
+class QStackedWidget;
+class WelcomeAccessibilityStep;
+class WelcomeButton;
+class WelcomeProgressDots;
+class WelcomeStepHeading;
+
+// The first-run guide: three steps (the accessibility permission, the lookup
+// gesture, the video tab) in a fixed 520 x 640 view with a header, progress
+// dots, a card for the current step and a footer of buttons. The step lives
+// only here, so every new welcome window starts at step 1. Finishing stores
+// "hasCompletedWelcome"; closing the window without finishing leaves it unset.
+// Drawn with the desktop's colours only, never the brand palette.
+class WelcomeFlowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the flow reads and asks of the selection reader and the gesture
+    // manager. The host calls accessibilityPermissionChanged() and
+    // triggerMethodChanged() when those publish.
+    struct Services
+    {
+        std::function<bool()> hasAccessibilityPermission;
+        std::function<void(bool showPrompt)> checkAccessibilityPermission;
+        std::function<void()> requestPermission;
+        std::function<void()> startMonitoring;
+        std::function<void()> openAccessibilitySettings;
+        QList<WelcomeTriggersStep::Method> triggerMethods;
+        std::function<QString()> triggerMethod;
+        std::function<void(const QString& rawValue)> setTriggerMethod;
+    };
+
+    // actions.onComplete runs after "Done", actions.onOpenJournal after "Open Journal".
+    WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps = 3, QWidget* parent = nullptr);
+
+    int currentStep() const { return m_currentStep; }
+    int totalSteps() const { return m_totalSteps; }
+
+    // Forward one step; on step 1 without the permission, re-checks it first
+    // (without the system prompt). Does nothing on the last step.
+    void advance();
+    void goBack();
+
+    static constexpr int contentWidth = 520;
+    static constexpr int contentHeight = 640;
+    static constexpr int stepAnimationMs = 200;
+
+public slots:
+    void accessibilityPermissionChanged();
+    void triggerMethodChanged();
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildCard();
+    QWidget* buildFooter();
+    void showCurrentStep(bool animate);
+    void complete(const std::function<void()>& then);
+    bool hasPermission() const;
+
+    WelcomeActions m_actions;
+    Services m_services;
+    int m_currentStep = 1;
+    int m_totalSteps;
+
+    QLabel* m_stepPill = nullptr;
+    WelcomeProgressDots* m_dots = nullptr;
+    WelcomeStepHeading* m_heading = nullptr;
+    QWidget* m_headingGap = nullptr;
+    QStackedWidget* m_bodies = nullptr;
+    WelcomeAccessibilityStep* m_accessibilityStep = nullptr;
+    WelcomeTriggersStep* m_triggersStep = nullptr;
+    QWidget* m_triggersScroll = nullptr;
+    QWidget* m_watchStep = nullptr;
+    WelcomeButton* m_back = nullptr;
+    WelcomeButton* m_skip = nullptr;
+    WelcomeButton* m_continue = nullptr;
+    QWidget* m_finishRow = nullptr;
+    WelcomeButton* m_openJournal = nullptr;
+    WelcomeButton* m_done = nullptr;
+    QList<QShortcut*> m_returnKeys;
+};

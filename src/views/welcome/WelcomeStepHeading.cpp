@@ -1,0 +1,110 @@
+#include "views/welcome/WelcomeStepHeading.h"
+
+#include "views/widgets/RoundedBox.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+WelcomeStepHeading::WelcomeStepHeading(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+
+    auto* tile = new RoundedBox(this);
+    tile->setFixedSize(48, 48);
+    tile->setRadius(12);
+    tile->setFill(SystemColors::withOpacity(SystemColors::accent(this), 0.12));
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_hero = new QLabel(tile);
+    m_hero->setAlignment(Qt::AlignCenter);
+    tileLayout->addWidget(m_hero);
+    row->addWidget(tile, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("stepTitle"));
+    QFont titleFont = font();
+    titleFont.setPixelSize(22);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    column->addWidget(m_title);
+
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("stepSubtitle"));
+    m_subtitle->setWordWrap(true);
+    QFont subtitleFont = font();
+    subtitleFont.setPixelSize(13);
+    m_subtitle->setFont(subtitleFont);
+    QPalette palette = m_subtitle->palette();
+    palette.setColor(QPalette::WindowText, SystemColors::secondary(this));
+    m_subtitle->setPalette(palette);
+    column->addWidget(m_subtitle);
+    row->addLayout(column, 1);
+}
+
+QString WelcomeStepHeading::stepTitle(int step, int totalSteps)
+{
+    static const QStringList titles{QStringLiteral("Accessibility"), QStringLiteral("Lookup shortcut"),
+                                    QStringLiteral("Watch")};
+    const int index = std::clamp(std::min(step, totalSteps), 1, int(titles.size())) - 1;
+    return titles.at(index);
+}
+
+QString WelcomeStepHeading::stepSubtitle(int step)
+{
+    switch (step) {
+    case 1:
+        return QStringLiteral("Allow popups and shortcuts to work while you use other apps.");
+    case 2:
+        return QStringLiteral("How you trigger a definition from text you’ve selected.");
+    case 3:
+        return QStringLiteral("Immersive vocabulary learning while watching YouTube.");
+    default:
+        return QString();
+    }
+}
+
+SymbolName WelcomeStepHeading::stepHeroSymbol(int step)
+{
+    switch (step) {
+    case 1:
+        return "hand.point.up.left.and.text"_sym;
+    case 2:
+        return "keyboard"_sym;
+    default:
+        return "play.rectangle.fill"_sym;
+    }
+}
+
+void WelcomeStepHeading::showStep(int step, int totalSteps)
+{
+    Symbols::apply(m_hero, stepHeroSymbol(step), 22, SystemColors::accent(this));
+    m_title->setText(stepTitle(step, totalSteps));
+    const QString subtitle = stepSubtitle(step);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString WelcomeStepHeading::title() const
+{
+    return m_title->text();
+}
+
+QString WelcomeStepHeading::subtitle() const
+{
+    return m_subtitle->isVisibleTo(this) ? m_subtitle->text() : QString();
+}
+
+QString WelcomeStepHeading::heroSymbol() const
+{
+    return m_hero->property(Symbols::propertyName).toString();
+}

@@ -1,0 +1,37 @@
+#include "views/widgets/ActivitySpinner.h"
+
+#include "views/card/DefinitionStyle.h"
+
+#include <QPainter>
+
+ActivitySpinner::ActivitySpinner(int diameter, QWidget* parent) : QWidget(parent), m_diameter(diameter)
+{
+    setFixedSize(diameter, diameter);
+    m_timer.setInterval(40);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 12) % 360;
+        update();
+    });
+}
+
+void ActivitySpinner::showEvent(QShowEvent*)
+{
+    m_timer.start();
+}
+
+void ActivitySpinner::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
+
+void ActivitySpinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = qMax(2.0, m_diameter / 9.0);
+    const QRectF circle = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    painter.setPen(QPen(DefinitionStyle::secondary(0.25), pen));
+    painter.drawEllipse(circle);
+    painter.setPen(QPen(DefinitionStyle::secondary(1.0), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(circle, -m_angle * 16, 100 * 16);
+}

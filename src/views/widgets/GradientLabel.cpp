@@ -1,0 +1,37 @@
+#include "views/widgets/GradientLabel.h"
+
+#include "views/widgets/GradientPainter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+GradientLabel::GradientLabel(const QString& text, const QFont& font, const BrandGradient& gradient, QWidget* parent)
+    : QWidget(parent), m_text(text), m_gradient(gradient)
+{
+    setFont(font);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void GradientLabel::setText(const QString& text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QSize GradientLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 2, int(std::ceil(metrics.height())));
+}
+
+QSize GradientLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void GradientLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), m_gradient);
+}

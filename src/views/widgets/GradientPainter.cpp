@@ -1,0 +1,37 @@
+#include "views/widgets/GradientPainter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                               const QFont& font, const BrandGradient& gradient)
+{
+    const QFontMetricsF metrics(font);
+    const QRectF bounds = metrics.boundingRect(rect, flags, text);
+    QPainterPath path;
+    // QPainterPath::addText draws one line from a baseline; the views use it
+    // for single-line headings, so place that line inside the aligned bounds.
+    path.addText(bounds.left(), bounds.top() + metrics.ascent(), font, text);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, gradient.toQGradient(bounds));
+    painter.restore();
+}
+
+void GradientPainter::fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius,
+                                      const BrandGradient& gradient)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, gradient.toQGradient(rect));
+    painter.restore();
+}
+
+void pointingHandCursor(QWidget* widget)
+{
+    widget->setCursor(Qt::PointingHandCursor);
+}

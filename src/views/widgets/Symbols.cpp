@@ -1,0 +1,90 @@
+#include "views/widgets/Symbols.h"
+
+#include "utilities/Log.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+// A white mask of the drawing; colour is composited on top, so the SVGs stay
+// single-colour and any tint or gradient works.
+QImage mask(const QString& name, int pixels)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(Symbols::resourcePath(name));
+    if (!renderer.isValid()) {
+        Log::line(QStringLiteral("Symbols: ⚠️ No drawing for symbol '%1'").arg(name));
+        return image;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    return image;
+}
+
+template <typename Fill>
+QPixmap tinted(SymbolName name, int size, qreal dpr, Fill&& fill)
+{
+    const int pixels = qMax(1, qRound(size * dpr));
+    QImage image = mask(name.toString(), pixels);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    fill(painter, QRectF(0, 0, pixels, pixels));
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+} // namespace
+
+QString Symbols::resourcePath(const QString& name)
+{
+    return QStringLiteral(":/symbols/%1.svg").arg(name);
+}
+
+bool Symbols::exists(const QString& name)
+{
+    return QFile::exists(resourcePath(name));
+}
+
+QPixmap Symbols::pixmap(SymbolName name, int size, const QColor& color, qreal dpr)
+{
+    return tinted(name, size, dpr, [&color](QPainter& p, const QRectF& r) { p.fillRect(r, color); });
+}
+
+QPixmap Symbols::pixmap(SymbolName name, int size, const BrandGradient& gradient, qreal dpr)
+{
+    return tinted(name, size, dpr,
+                  [&gradient](QPainter& p, const QRectF& r) { p.fillRect(r, gradient.toQGradient(r)); });
+}
+
+QIcon Symbols::icon(SymbolName name, int size, const QColor& color)
+{
+    QIcon icon;
+    icon.addPixmap(pixmap(name, size, color, 1.0));
+    icon.addPixmap(pixmap(name, size, color, 2.0));
+    return icon;
+}
+
+void Symbols::apply(QAbstractButton* button, SymbolName name, int size, const QColor& color)
+{
+    button->setIcon(icon(name, size, color));
+    button->setIconSize(QSize(size, size));
+    button->setProperty(propertyName, name.toString());
+}
+
+void Symbols::apply(QLabel* label, SymbolName name, int size, const QColor& color)
+{
+    label->setPixmap(pixmap(name, size, color, label->devicePixelRatioF()));
+    label->setProperty(propertyName, name.toString());
+}
+
+void Symbols::apply(QLabel* label, SymbolName name, int size, const BrandGradient& gradient)
+{
+    label->setPixmap(pixmap(name, size, gradient, label->devicePixelRatioF()));
+    label->setProperty(propertyName, name.toString());
+}
