@@ -174,6 +174,9 @@ void TestWatchWebViews::browseLinks()
         QCOMPARE(selected.count(), 0);
     }
     QCOMPARE(m_site->watchRequestCount(), watchRequests);
+    if (element == QStringLiteral("#watch")) {
+        view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse.png"));
+    }
 }
 
 void TestWatchWebViews::browseNewWindowsAndPolicy()
@@ -276,6 +279,7 @@ void TestWatchWebViews::playerScenario()
     QVERIFY(isTinted(&view, "castle")); // level 4
     QVERIFY(!isTinted(&view, "garden")); // in the journal
     QVERIFY(!isTinted(&view, "it's")); // read as "be", level 1
+    view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-tints.png"));
 
     // Only word spans take the pointer inside the caption box.
     const QPoint castle = centreOf(&view, spanOf("castle"));
@@ -339,6 +343,9 @@ void TestWatchWebViews::playerScenario()
     view.update(state);
     QVERIFY(waitJs(&view, QStringLiteral("document.documentElement.className === 'qm-fullscreen'")));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_AUTO_POPUP_ALLOWED === true")));
+    view.resize(480, 320);
+    QVERIFY(waitJs(&view, QStringLiteral("window.innerWidth === 480")));
+    view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-fullscreen-small.png"));
     showCaption(&view, QStringLiteral("another study line"));
     QTRY_COMPARE(proposals.count(), 1);
     QCOMPARE(proposals.first().at(0).toString(), QStringLiteral("another"));
