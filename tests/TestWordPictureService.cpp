@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
 #include "utilities/Settings.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +97,8 @@ private slots:
 
     void availability_data();
     void availability();
+
+    void fetchedPictureIsKeptWithItsCredit();
 
 private:
     QString url(const QString& path) const { return m_server->baseUrl().toString() + path; }
@@ -692,6 +696,38 @@ void TestWordPictureService::availability()
     QCOMPARE(paths().contains("/wiki/w/api.php"), pageAsked);
     // A probe downloads nothing.
     QCOMPARE(requests.size(), pageAsked ? 2 : 1);
+}
+
+void TestWordPictureService::fetchedPictureIsKeptWithItsCredit()
+{
+    routeSearch(
+        {{"Ice cream", Reply::json(searchBody({photo("cone", QJsonObject{{"likes", 4}}, "Ansel")}))}});
+    const QString word = "Ice cream";
+    // What a word card does: the cache first, the service on a miss.
+    const auto show = [&]() -> std::optional<QImage> {
+        if (std::optional<QImage> cached = WordImageCache::load(word)) {
+            return cached;
+        }
+        const std::optional<UnsplashImageResult> result = fetch({word});
+        if (!result || !result->ok()) {
+            return std::nullopt;
+        }
+        WordImageCache::save(result->value().bytes, word, result->value().attribution);
+        return WordImageCache::load(word);
+    };
+    QVERIFY(show().has_value());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           "/Quillomarch/WordOfTheDayImages";
+    QFile picture(folder + "/ice_cream.png");
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.readAll(), m_png);
+    QFile credit(folder + "/ice_cream_attribution.json");
+    QVERIFY(credit.open(QIODevice::ReadOnly));
+    QCOMPARE(UnsplashAttribution::fromJson(credit.readAll()).value().photographerName, QString("Ansel"));
+
+    m_server->clearRequests();
+    QVERIFY(show().has_value());
+    QCOMPARE(m_server->requestCount(), 0);
 }
 
 QUILLOMARCH_TEST_MAIN(TestWordPictureService)
