@@ -94,6 +94,7 @@ private slots:
     void downloadPingGoesOnlyToThePhotoApi_data();
     void downloadPingGoesOnlyToThePhotoApi();
     void redirectDoesNotCarryTheKeyElsewhere();
+    void pictureRedirectedToALocalFileIsNoPicture();
 
     void availability_data();
     void availability();
@@ -637,6 +638,24 @@ void TestWordPictureService::redirectDoesNotCarryTheKeyElsewhere()
     for (const Request& request : m_elsewhere->requests()) {
         QCOMPARE(request.header("Authorization"), QByteArray());
     }
+}
+
+void TestWordPictureService::pictureRedirectedToALocalFileIsNoPicture()
+{
+    QTemporaryDir dir;
+    QFile local(dir.filePath("secret.png"));
+    QVERIFY(local.open(QIODevice::WriteOnly));
+    local.write(m_png);
+    local.close();
+    Reply moved;
+    moved.status = 302;
+    moved.headers.append(
+        qMakePair(QByteArray("Location"), QUrl::fromLocalFile(local.fileName()).toEncoded()));
+    m_server->route("/img/first", moved);
+    routeSearch({{"first", Reply::json(searchBody({photo("first", QJsonObject{{"likes", 1}})}))}});
+    const std::optional<UnsplashImageResult> result = fetch({"first"});
+    QVERIFY(result.has_value());
+    QVERIFY(!result->ok());
 }
 
 void TestWordPictureService::availability_data()
