@@ -15,12 +15,15 @@
 #include "services/AccessibilityMonitor.h"
 #include "services/KeychainStorage.h"
 #include "services/TriggerManager.h"
+#include "services/WordImageCache.h"
+#include "services/watch/CEFRSettingsStore.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/DataPane.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/preferences/WatchPane.h"
 #include "views/widgets/ToggleSwitch.h"
 
 #include <QApplication>
@@ -55,6 +58,7 @@ private slots:
     void controlsStoreTheirSetting_data();
     void controlsStoreTheirSetting();
     void generalShowsPermissionAndMonitor();
+    void watchPaneOnAFreshInstallation();
 
     void keyFieldRules();
     void keyRefusedKeepsTheText();
@@ -81,6 +85,7 @@ private:
         TriggerManager manager{&input, &reader, &source};
         FakeSecretStore keyring;
         AIConfigStore config;
+        CEFRSettingsStore levels;
         QStringList calls;
 
         PreferencesView::Services services()
@@ -89,6 +94,7 @@ private:
             s.accessibilityMonitor = &reader;
             s.triggerManager = &manager;
             s.aiConfig = &config;
+            s.cefrSettings = &levels;
             s.openAccessibilitySettings = [this] { calls << "openSettings"; };
             s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
             return s;
@@ -114,7 +120,8 @@ private:
 void TestPreferences::init()
 {
     for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled, SettingsKeys::aiProvider,
-                            SettingsKeys::hasCompletedWelcome}) {
+                            SettingsKeys::hasCompletedWelcome, SettingsKeys::cefrUserLevelRaw,
+                            SettingsKeys::watchAutoPopupsInFullscreen}) {
         Settings::shared().remove(QString::fromLatin1(key));
     }
     m_rig = std::make_unique<Rig>();
@@ -234,6 +241,9 @@ void TestPreferences::controlsStoreTheirSetting_data()
     QTest::newRow("AI switch on") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled" << "true";
     QTest::newRow("provider") << "providerPicker" << 0 << "aiProvider" << "openai";
     QTest::newRow("chosen provider again") << "providerPicker" << 1 << "aiProvider" << "gemini";
+    QTest::newRow("level") << "levelPicker" << 3 << "cefrUserLevelRaw" << "b2";
+    QTest::newRow("level shown, picked again") << "levelPicker" << 2 << "cefrUserLevelRaw" << "b1";
+    QTest::newRow("automatic cards off") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen" << "false";
 }
 
 void TestPreferences::controlsStoreTheirSetting()
@@ -252,7 +262,10 @@ void TestPreferences::controlsStoreTheirSetting()
 
     QWidget* widget = find<QWidget>(control);
     QVERIFY(widget);
-    m_view->selectPane(control.startsWith("gesture") ? PreferencesView::Pane::general : PreferencesView::Pane::ai);
+    m_view->selectPane(control.startsWith("gesture")                                  ? PreferencesView::Pane::general
+                       : control.startsWith("level") || control.startsWith("autoPopups") ? PreferencesView::Pane::watch
+                                                                                         : PreferencesView::Pane::ai);
+    QVERIFY(widget->isVisible());
     if (auto* picker = qobject_cast<QComboBox*>(widget)) {
         picker->setCurrentIndex(choice);
         emit picker->activated(choice);
@@ -314,6 +327,29 @@ void TestPreferences::generalShowsPermissionAndMonitor()
     m_rig->manager.setTriggerMethod(TriggerMethod::shiftClick);
     QVERIFY(find<GestureRow>("gestureRow_shiftClick")->isSelected());
     QVERIFY(!find<GestureRow>("gestureRow_autoSelect")->isSelected());
+}
+
+void TestPreferences::watchPaneOnAFreshInstallation()
+{
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::watch);
+    auto* picker = find<QComboBox>("levelPicker");
+    QStringList labels;
+    for (int i = 0; i < picker->count(); ++i) {
+        labels << picker->itemText(i);
+    }
+    QCOMPARE(labels, WatchPane::levelLabels());
+    QCOMPARE(picker->currentText(), QString::fromUtf8("B1 \u2014 Intermediate"));
+    QVERIFY(find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
+    // Showing the level writes nothing: the key appears once the learner picks.
+    QVERIFY(!Settings::shared().contains(SettingsKeys::cefrUserLevelRaw));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::watchAutoPopupsInFullscreen));
+
+    // Changes made elsewhere show here at once.
+    m_rig->levels.setUserLevel(CEFRLevel::c1);
+    QCOMPARE(picker->currentText(), QString::fromUtf8("C1 \u2014 Advanced"));
+    Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, false);
+    QVERIFY(!find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
 }
 
 // --- The key field ------------------------------------------------------------
@@ -496,23 +532,26 @@ void TestPreferences::clearTouchesOnlyItsCache_data()
     QTest::addColumn<QString>("card");
     QTest::addColumn<int>("cleared"); // index into the folders below
 
-    QTest::newRow("AI definition insights") << "cacheRow_insights" << 0;
-    QTest::newRow("AI word recommendations") << "cacheRow_recommendations" << 1;
+    QTest::newRow("Word of the Day images") << "cacheRow_images" << 0;
+    QTest::newRow("AI definition insights") << "cacheRow_insights" << 1;
+    QTest::newRow("AI word recommendations") << "cacheRow_recommendations" << 2;
 }
 
 void TestPreferences::clearTouchesOnlyItsCache()
 {
     QFETCH(QString, card);
     QFETCH(int, cleared);
-    const QStringList folders{AIInsightCache::cacheDirectory(), AIRecommendationCache::cacheDirectory()};
+    const QStringList folders{WordImageCache::cacheDirectory(), AIInsightCache::cacheDirectory(),
+                              AIRecommendationCache::cacheDirectory()};
     for (const QString& folder : folders) {
-        for (const char* name : {"a.json", "b.json"}) {
+        for (const char* name : {"a.json", "b.png"}) {
             QFile file(folder + '/' + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("{}");
         }
     }
     QList<std::shared_ptr<QSignalSpy>> spies{
+        std::make_shared<QSignalSpy>(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear),
         std::make_shared<QSignalSpy>(&AIInsightCache::notifier(), &AIInsightCache::aiInsightCacheDidClear),
         std::make_shared<QSignalSpy>(&AIRecommendationCache::notifier(),
                                      &AIRecommendationCache::aiRecommendationCacheDidClear),
@@ -552,6 +591,7 @@ void TestPreferences::showWelcomeAgain()
         services.accessibilityMonitor = &m_rig->reader;
         services.triggerManager = &m_rig->manager;
         services.aiConfig = &m_rig->config;
+        services.cefrSettings = &m_rig->levels;
         return new PreferencesView(services);
     };
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);

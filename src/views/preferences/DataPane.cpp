@@ -2,6 +2,7 @@
 
 #include "services/AIInsightCache.h"
 #include "services/AIRecommendationCache.h"
+#include "services/WordImageCache.h"
 #include "views/preferences/PreferencesStyle.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/SystemColors.h"
@@ -22,6 +23,11 @@ DataPane::DataPane(QWidget* parent) : QWidget(parent)
 
     auto* cards = new QVBoxLayout();
     cards->setSpacing(12);
+    QWidget* images = cacheRow(QStringLiteral("Word of the Day images"),
+                               QStringLiteral("Downloaded Unsplash thumbnails and any AI-generated card backgrounds."),
+                               [] { WordImageCache::clearAll(); }, this);
+    images->setObjectName(QStringLiteral("cacheRow_images"));
+    cards->addWidget(images);
     QWidget* insights =
         cacheRow(QStringLiteral("AI definition insights"),
                  QStringLiteral("Cached popup explanations from your AI provider."), [] { AIInsightCache::clearAll(); },

@@ -3,11 +3,13 @@
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
+#include "services/watch/CEFRSettingsStore.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/DataPane.h"
 #include "views/preferences/GeneralPane.h"
 #include "views/preferences/PreferencesStyle.h"
+#include "views/preferences/WatchPane.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -69,6 +71,9 @@ PreferencesView::PreferencesView(Services services, QWidget* parent) : QWidget(p
     if (!m_services.aiConfig) {
         m_services.aiConfig = &AIConfigStore::shared();
     }
+    if (!m_services.cefrSettings) {
+        m_services.cefrSettings = &CEFRSettingsStore::shared();
+    }
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +98,7 @@ PreferencesView::PreferencesView(Services services, QWidget* parent) : QWidget(p
     m_paneWidgets = {
         new GeneralPane(*m_services.accessibilityMonitor, *m_services.triggerManager,
                         m_services.openAccessibilitySettings),
-        PreferencesStyle::paneTitle(QStringLiteral("Watch (YouTube)"), "play.rectangle.fill"_sym),
+        new WatchPane(*m_services.cefrSettings),
         new AIPane(*m_services.aiConfig),
         new DataPane(),
         new AboutPane(m_services.showWelcomeAgain),

@@ -6,6 +6,7 @@
 
 class AccessibilityMonitor;
 class AIConfigStore;
+class CEFRSettingsStore;
 class QListWidget;
 class QStackedWidget;
 class TriggerManager;
@@ -25,6 +26,7 @@ public:
         AccessibilityMonitor* accessibilityMonitor = nullptr;
         TriggerManager* triggerManager = nullptr;
         AIConfigStore* aiConfig = nullptr;
+        CEFRSettingsStore* cefrSettings = nullptr;
         // "Open System Settings": what the welcome flow's button does.
         std::function<void()> openAccessibilitySettings;
         // "Show Welcome Again", after the flag is written: close the main
