@@ -72,6 +72,7 @@ private slots:
 
     void versionLine();
     void showWelcomeAgain();
+    void eachVisitOfTheTabStartsAfresh();
 
     void screenshots();
 
@@ -102,6 +103,8 @@ private:
     };
 
     void makeView();
+    // A delegate whose main window builds preferences on this rig.
+    void wireDelegate(AppDelegate& delegate, QStringList& calls);
     template <typename T> T* find(const QString& name) const
     {
         T* child = m_view->findChild<T*>(name);
@@ -580,10 +583,8 @@ void TestPreferences::versionLine()
     QCOMPARE(AboutPane::versionLine(), QString("Version 2.2"));
 }
 
-void TestPreferences::showWelcomeAgain()
+void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
 {
-    QStringList calls;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
     delegate.setLookupRoad(std::make_unique<FakeLookupRoad>(&calls));
     delegate.setWelcomeViewBuilder([](const WelcomeActions&) -> QWidget* { return new QLabel("welcome"); });
     delegate.tabContentBuilders().preferences = [this, &delegate]() -> QWidget* {
@@ -594,6 +595,13 @@ void TestPreferences::showWelcomeAgain()
         services.cefrSettings = &m_rig->levels;
         return new PreferencesView(services);
     };
+}
+
+void TestPreferences::showWelcomeAgain()
+{
+    QStringList calls;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    wireDelegate(delegate, calls);
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
     delegate.mainWindowState().addOrSelectDefinitionTab("serendipity");
     delegate.showMainWindow(TabID::preferences());
@@ -617,6 +625,27 @@ void TestPreferences::showWelcomeAgain()
     delegate.showMainWindow();
     QVERIFY(delegate.mainWindow());
     QVERIFY(delegate.mainWindow()->isVisible());
+}
+
+void TestPreferences::eachVisitOfTheTabStartsAfresh()
+{
+    QStringList calls;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    wireDelegate(delegate, calls);
+    delegate.showMainWindow(TabID::preferences());
+    QPointer<PreferencesView> first = delegate.mainWindow()->findChild<PreferencesView*>();
+    QVERIFY(first);
+    first->selectPane(PreferencesView::Pane::ai);
+    first->findChild<QLineEdit*>("apiKeyField")->setText("typed, not saved");
+
+    delegate.mainWindowState().setSelectedTabID(TabID::journal());
+    delegate.mainWindowState().setSelectedTabID(TabID::preferences());
+    QTRY_VERIFY(!first);
+    auto* second = delegate.mainWindow()->findChild<PreferencesView*>();
+    QVERIFY(second);
+    QCOMPARE(second->selectedPane(), PreferencesView::Pane::general);
+    QCOMPARE(second->findChild<QLineEdit*>("apiKeyField")->text(), QString());
+    QCOMPARE(m_rig->keyring.writeCount, 0);
 }
 
 void TestPreferences::screenshots()
