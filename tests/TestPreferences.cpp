@@ -359,6 +359,7 @@ void TestPreferences::watchPaneOnAFreshInstallation()
 
 void TestPreferences::keyFieldRules()
 {
+    LogCapture log;
     makeView();
     m_view->selectPane(PreferencesView::Pane::ai);
     auto* field = find<QLineEdit>("apiKeyField");
@@ -416,10 +417,15 @@ void TestPreferences::keyFieldRules()
     QCOMPARE(storedKey(AIProvider::gemini), QString());
     QCOMPARE(storedKey(AIProvider::openAI), QString("sk-openai-2"));
 
-    // No label anywhere shows the keys.
+    // No label anywhere shows the keys, and the settings file holds none.
     for (QLabel* label : m_view->findChildren<QLabel*>()) {
         QVERIFY(!label->text().contains("secret") && !label->text().contains("openai-2"));
     }
+    QFile settingsFile(Settings::shared().filePath());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray stored = settingsFile.readAll();
+    QVERIFY(!stored.contains("secret") && !stored.contains("openai-2"));
+    QVERIFY(!log.lines().join('\n').contains("secret") && !log.lines().join('\n').contains("openai-2"));
 
     // A new view of a provider with a key shows the bullets, never the key.
     m_rig->config.setProvider(AIProvider::openAI);
