@@ -122,9 +122,9 @@ private:
 
 void TestPreferences::init()
 {
-    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled, SettingsKeys::aiProvider,
-                            SettingsKeys::hasCompletedWelcome, SettingsKeys::cefrUserLevelRaw,
-                            SettingsKeys::watchAutoPopupsInFullscreen}) {
+    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled,
+                            SettingsKeys::aiProvider, SettingsKeys::hasCompletedWelcome,
+                            SettingsKeys::cefrUserLevelRaw, SettingsKeys::watchAutoPopupsInFullscreen}) {
         Settings::shared().remove(QString::fromLatin1(key));
     }
     m_rig = std::make_unique<Rig>();
@@ -146,7 +146,8 @@ void TestPreferences::makeView()
 
 QString TestPreferences::storedKey(AIProvider provider) const
 {
-    return QString::fromUtf8(m_rig->keyring.items.value({KeychainStorage::service(), KeychainStorage::account(provider)}));
+    return QString::fromUtf8(
+        m_rig->keyring.items.value({KeychainStorage::service(), KeychainStorage::account(provider)}));
 }
 
 bool TestPreferences::keyRowShown() const
@@ -176,7 +177,8 @@ void TestPreferences::startsOnGeneralAndKeepsOneSelection()
     // Clicking the chosen row again, Ctrl+clicking it and clicking below the rows keep the selection.
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, aiRow.center());
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::ControlModifier, aiRow.center());
-    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, QPoint(aiRow.center().x(), sidebar->viewport()->height() - 3));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                      QPoint(aiRow.center().x(), sidebar->viewport()->height() - 3));
     QCOMPARE(sidebar->selectedItems().size(), 1);
     QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::ai);
 
@@ -239,14 +241,22 @@ void TestPreferences::controlsStoreTheirSetting_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("gesture row") << "gestureRow_doubleOption" << 0 << "triggerMethod" << "doubleOption";
-    QTest::newRow("chosen gesture row again") << "gestureRow_autoSelect" << 0 << "triggerMethod" << "autoSelect";
-    QTest::newRow("AI switch on") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled" << "true";
-    QTest::newRow("provider") << "providerPicker" << 0 << "aiProvider" << "openai";
-    QTest::newRow("chosen provider again") << "providerPicker" << 1 << "aiProvider" << "gemini";
-    QTest::newRow("level") << "levelPicker" << 3 << "cefrUserLevelRaw" << "b2";
-    QTest::newRow("level shown, picked again") << "levelPicker" << 2 << "cefrUserLevelRaw" << "b1";
-    QTest::newRow("automatic cards off") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen" << "false";
+    QTest::newRow("gesture row") << "gestureRow_doubleOption" << 0 << "triggerMethod"
+                                 << "doubleOption";
+    QTest::newRow("chosen gesture row again") << "gestureRow_autoSelect" << 0 << "triggerMethod"
+                                              << "autoSelect";
+    QTest::newRow("AI switch on") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
+                                  << "true";
+    QTest::newRow("provider") << "providerPicker" << 0 << "aiProvider"
+                              << "openai";
+    QTest::newRow("chosen provider again") << "providerPicker" << 1 << "aiProvider"
+                                           << "gemini";
+    QTest::newRow("level") << "levelPicker" << 3 << "cefrUserLevelRaw"
+                           << "b2";
+    QTest::newRow("level shown, picked again") << "levelPicker" << 2 << "cefrUserLevelRaw"
+                                               << "b1";
+    QTest::newRow("automatic cards off") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen"
+                                         << "false";
 }
 
 void TestPreferences::controlsStoreTheirSetting()
@@ -265,9 +275,10 @@ void TestPreferences::controlsStoreTheirSetting()
 
     QWidget* widget = find<QWidget>(control);
     QVERIFY(widget);
-    m_view->selectPane(control.startsWith("gesture")                                  ? PreferencesView::Pane::general
-                       : control.startsWith("level") || control.startsWith("autoPopups") ? PreferencesView::Pane::watch
-                                                                                         : PreferencesView::Pane::ai);
+    m_view->selectPane(control.startsWith("gesture") ? PreferencesView::Pane::general
+                       : control.startsWith("level") || control.startsWith("autoPopups")
+                           ? PreferencesView::Pane::watch
+                           : PreferencesView::Pane::ai);
     QVERIFY(widget->isVisible());
     if (auto* picker = qobject_cast<QComboBox*>(widget)) {
         picker->setCurrentIndex(choice);
@@ -492,19 +503,26 @@ void TestPreferences::keyPageLink_data()
     QTest::addColumn<QString>("url");
 
     QTest::newRow("OpenAI") << int(AIProvider::openAI) << "platform.openai.com"
-                            << "Get API key: platform.openai.com" << "https://platform.openai.com/api-keys";
+                            << "Get API key: platform.openai.com"
+                            << "https://platform.openai.com/api-keys";
     QTest::newRow("Gemini") << int(AIProvider::gemini) << "aistudio.google.com"
-                            << "Get API key: aistudio.google.com (free tier)" << "https://aistudio.google.com/apikey";
+                            << "Get API key: aistudio.google.com (free tier)"
+                            << "https://aistudio.google.com/apikey";
     QTest::newRow("DeepSeek, no path") << int(AIProvider::deepSeek) << "platform.deepseek.com"
                                        << "Get API key: platform.deepseek.com (free tier)"
                                        << "https://platform.deepseek.com";
     QTest::newRow("host with a path") << int(AIProvider::openAI) << "evil.test/x?y"
-                                      << "Get API key: evil.test/x?y" << "";
+                                      << "Get API key: evil.test/x?y"
+                                      << "";
     QTest::newRow("host with a port") << int(AIProvider::openAI) << "keys.test:8443"
-                                      << "Get API key: keys.test:8443" << "";
-    QTest::newRow("blank inside") << int(AIProvider::gemini) << "a b.test" << "Get API key: a b.test (free tier)"
+                                      << "Get API key: keys.test:8443"
+                                      << "";
+    QTest::newRow("blank inside") << int(AIProvider::gemini) << "a b.test"
+                                  << "Get API key: a b.test (free tier)"
                                   << "";
-    QTest::newRow("empty") << int(AIProvider::deepSeek) << "" << "Get API key:  (free tier)" << "";
+    QTest::newRow("empty") << int(AIProvider::deepSeek) << ""
+                           << "Get API key:  (free tier)"
+                           << "";
 }
 
 void TestPreferences::keyPageLink()
@@ -530,8 +548,9 @@ void TestPreferences::keyPageLinkLabelIsEscaped()
 
     m_rig->config.setProvider(AIProvider::openAI);
     QCOMPARE(label->textFormat(), Qt::RichText);
-    QCOMPARE(label->text(),
-             QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
+    QCOMPARE(
+        label->text(),
+        QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
 }
 
 // --- Data & Caches ------------------------------------------------------------
@@ -661,17 +680,19 @@ void TestPreferences::screenshots()
     m_rig->keyring.items[{KeychainStorage::service(), KeychainStorage::account(AIProvider::gemini)}] = "gm-1";
     QCoreApplication::setApplicationVersion("0.1.0");
     makeView();
-    const QList<QPair<PreferencesView::Pane, QString>> panes{
-        {PreferencesView::Pane::general, "general"}, {PreferencesView::Pane::watch, "watch"},
-        {PreferencesView::Pane::ai, "ai"},           {PreferencesView::Pane::data, "data"},
-        {PreferencesView::Pane::about, "about"}};
+    const QList<QPair<PreferencesView::Pane, QString>> panes{{PreferencesView::Pane::general, "general"},
+                                                             {PreferencesView::Pane::watch, "watch"},
+                                                             {PreferencesView::Pane::ai, "ai"},
+                                                             {PreferencesView::Pane::data, "data"},
+                                                             {PreferencesView::Pane::about, "about"}};
     for (const QSize& size : {QSize(800, 600), QSize(640, 520)}) {
         m_view->resize(size);
         for (const auto& [pane, name] : panes) {
             m_view->selectPane(pane);
             QTest::qWait(200);
-            QVERIFY(m_view->grab().save(TestEnvironment::artifactsDir() +
-                                        QString("/preferences-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+            QVERIFY(m_view->grab().save(
+                TestEnvironment::artifactsDir() +
+                QString("/preferences-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
         }
     }
 }

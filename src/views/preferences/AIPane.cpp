@@ -47,7 +47,8 @@ AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider, const QString& host
 {
     const KeyPage page = keyPage(provider);
     KeyPageLink link;
-    link.text = QStringLiteral("Get API key: ") + host + (page.freeTier ? QStringLiteral(" (free tier)") : QString());
+    link.text =
+        QStringLiteral("Get API key: ") + host + (page.freeTier ? QStringLiteral(" (free tier)") : QString());
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     // Strict: a host with a path, a port, a user or blanks in it is refused
@@ -62,7 +63,8 @@ AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider, const QString& host
 
 AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider)
 {
-    return keyPageLink(provider, Settings::shared().stringValue(QString::fromLatin1(keyPage(provider).hostKey)));
+    return keyPageLink(provider,
+                       Settings::shared().stringValue(QString::fromLatin1(keyPage(provider).hostKey)));
 }
 
 AIPane::AIPane(AIConfigStore& config, QWidget* parent)
@@ -77,8 +79,9 @@ AIPane::AIPane(AIConfigStore& config, QWidget* parent)
 
     auto* enabledRow = new SwitchRow(
         QStringLiteral("Enable AI features"),
-        QStringLiteral("Definition insights (popup and tabs), AI recommendations on Explore, and AI sections in "
-                       "Watch. Uses your API key below when on."),
+        QStringLiteral(
+            "Definition insights (popup and tabs), AI recommendations on Explore, and AI sections in "
+            "Watch. Uses your API key below when on."),
         this);
     m_enabled = enabledRow->toggle();
     m_enabled->setObjectName(QStringLiteral("aiEnabledSwitch"));
@@ -124,11 +127,12 @@ QWidget* AIPane::buildNotice()
     auto* icon = new QLabel(box);
     Symbols::apply(icon, "info.circle.fill"_sym, 12, AppColors::accent().toQColor());
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(PreferencesStyle::secondaryText(
-                       QStringLiteral("Most providers require a credit card or account top-up before use, even for "
-                                      "\"free\" tiers. Check each provider's current terms."),
-                       11, box),
-                   1);
+    row->addWidget(
+        PreferencesStyle::secondaryText(
+            QStringLiteral("Most providers require a credit card or account top-up before use, even for "
+                           "\"free\" tiers. Check each provider's current terms."),
+            11, box),
+        1);
     return box;
 }
 
@@ -159,7 +163,8 @@ QWidget* AIPane::buildKeySection()
     mask->setFont(monospaced);
     maskLayout->addWidget(mask);
     stored->addWidget(maskBox, 1);
-    QPushButton* clearButton = PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
+    QPushButton* clearButton =
+        PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
     clearButton->setObjectName(QStringLiteral("clearKeyButton"));
     connect(clearButton, &QPushButton::clicked, this, &AIPane::clear);
     stored->addWidget(clearButton);
@@ -172,14 +177,16 @@ QWidget* AIPane::buildKeySection()
     m_keyField->setClearButtonEnabled(false);
     connect(m_keyField, &QLineEdit::returnPressed, this, &AIPane::save);
     column->addWidget(m_keyField);
-    m_save = PreferencesStyle::borderedButton(QStringLiteral("Save"), AppColors::accent().toQColor(), 13, section);
+    m_save =
+        PreferencesStyle::borderedButton(QStringLiteral("Save"), AppColors::accent().toQColor(), 13, section);
     m_save->setObjectName(QStringLiteral("saveKeyButton"));
     connect(m_save, &QPushButton::clicked, this, &AIPane::save);
     column->addWidget(m_save, 0, Qt::AlignLeft);
 
     column->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("Your key is stored locally and never sent except to your chosen AI provider. Each provider "
-                       "has its own saved key."),
+        QStringLiteral(
+            "Your key is stored locally and never sent except to your chosen AI provider. Each provider "
+            "has its own saved key."),
         10, section));
 
     m_link = new QLabel(section);
@@ -207,8 +214,9 @@ void AIPane::showConfig()
     m_linkUrl = link.url;
     if (link.url.isValid()) {
         m_link->setTextFormat(Qt::RichText);
-        m_link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                            .arg(link.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), link.text.toHtmlEscaped()));
+        m_link->setText(
+            QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(link.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), link.text.toHtmlEscaped()));
         m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         m_link->setCursor(Qt::PointingHandCursor);
     } else {

@@ -17,26 +17,30 @@ DataPane::DataPane(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(PreferencesStyle::paneTitle(QStringLiteral("Data & Caches"), "internaldrive"_sym, this));
+    column->addWidget(
+        PreferencesStyle::paneTitle(QStringLiteral("Data & Caches"), "internaldrive"_sym, this));
     column->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("Clear local caches to free space or force fresh content on the next lookup."), 12, this));
+        QStringLiteral("Clear local caches to free space or force fresh content on the next lookup."), 12,
+        this));
 
     auto* cards = new QVBoxLayout();
     cards->setSpacing(12);
-    QWidget* images = cacheRow(QStringLiteral("Word of the Day images"),
-                               QStringLiteral("Downloaded Unsplash thumbnails and any AI-generated card backgrounds."),
-                               [] { WordImageCache::clearAll(); }, this);
+    QWidget* images = cacheRow(
+        QStringLiteral("Word of the Day images"),
+        QStringLiteral("Downloaded Unsplash thumbnails and any AI-generated card backgrounds."),
+        [] { WordImageCache::clearAll(); }, this);
     images->setObjectName(QStringLiteral("cacheRow_images"));
     cards->addWidget(images);
-    QWidget* insights =
-        cacheRow(QStringLiteral("AI definition insights"),
-                 QStringLiteral("Cached popup explanations from your AI provider."), [] { AIInsightCache::clearAll(); },
-                 this);
+    QWidget* insights = cacheRow(
+        QStringLiteral("AI definition insights"),
+        QStringLiteral("Cached popup explanations from your AI provider."),
+        [] { AIInsightCache::clearAll(); }, this);
     insights->setObjectName(QStringLiteral("cacheRow_insights"));
     cards->addWidget(insights);
-    QWidget* recommendations = cacheRow(QStringLiteral("AI word recommendations"),
-                                        QStringLiteral("Cached Word of the Day and Recommended word suggestions."),
-                                        [] { AIRecommendationCache::clearAll(); }, this);
+    QWidget* recommendations = cacheRow(
+        QStringLiteral("AI word recommendations"),
+        QStringLiteral("Cached Word of the Day and Recommended word suggestions."),
+        [] { AIRecommendationCache::clearAll(); }, this);
     recommendations->setObjectName(QStringLiteral("cacheRow_recommendations"));
     cards->addWidget(recommendations);
     column->addLayout(cards);

@@ -45,8 +45,9 @@ QWidget* GeneralPane::buildPermissionSection()
     column->setSpacing(8);
     column->addWidget(PreferencesStyle::heading(QStringLiteral("Accessibility Permission"), section));
 
-    m_granted = PreferencesStyle::statusLabel("checkmark.circle.fill"_sym, QStringLiteral("Permission granted"),
-                                              SystemColors::green(this), 13, section);
+    m_granted =
+        PreferencesStyle::statusLabel("checkmark.circle.fill"_sym, QStringLiteral("Permission granted"),
+                                      SystemColors::green(this), 13, section);
     m_granted->setObjectName(QStringLiteral("permissionGranted"));
     column->addWidget(m_granted);
 
@@ -59,8 +60,8 @@ QWidget* GeneralPane::buildPermissionSection()
                                                       QStringLiteral("Permission required"),
                                                       PreferencesStyle::orange(this), 13, m_required));
     required->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("Quillomarch needs accessibility permissions to detect text selections and gestures."), 12,
-        m_required));
+        QStringLiteral("Quillomarch needs accessibility permissions to detect text selections and gestures."),
+        12, m_required));
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     QPushButton* request = PreferencesStyle::borderedButton(QStringLiteral("Request Permission"),
@@ -68,8 +69,8 @@ QWidget* GeneralPane::buildPermissionSection()
     request->setObjectName(QStringLiteral("requestPermissionButton"));
     connect(request, &QPushButton::clicked, this, [this] { m_accessibilityMonitor.requestPermission(); });
     buttons->addWidget(request);
-    QPushButton* open =
-        PreferencesStyle::borderedButton(QStringLiteral("Open System Settings"), std::nullopt, 13, m_required);
+    QPushButton* open = PreferencesStyle::borderedButton(QStringLiteral("Open System Settings"), std::nullopt,
+                                                         13, m_required);
     open->setObjectName(QStringLiteral("openSystemSettingsButton"));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_openAccessibilitySettings) {
@@ -95,13 +96,15 @@ QWidget* GeneralPane::buildGestureSection()
                                    TriggerMethods::detailText(method), section);
         // Also on the chosen row: the manager stores the choice again and
         // installs its monitors afresh, which is how a stuck monitor is mended.
-        connect(row, &GestureRow::clicked, this, [this, method] { m_triggerManager.setTriggerMethod(method); });
+        connect(row, &GestureRow::clicked, this,
+                [this, method] { m_triggerManager.setTriggerMethod(method); });
         m_rows << row;
         column->addWidget(row);
     }
 
-    m_monitorActive = PreferencesStyle::statusLabel(
-        "checkmark.circle.fill"_sym, QStringLiteral("Trigger monitor active"), SystemColors::green(this), 11, section);
+    m_monitorActive =
+        PreferencesStyle::statusLabel("checkmark.circle.fill"_sym, QStringLiteral("Trigger monitor active"),
+                                      SystemColors::green(this), 11, section);
     m_monitorActive->setObjectName(QStringLiteral("monitorActive"));
     m_monitorActive->setContentsMargins(0, 4, 0, 0);
     column->addWidget(m_monitorActive);
@@ -114,8 +117,8 @@ QWidget* GeneralPane::buildGestureSection()
     inactive->addWidget(PreferencesStyle::statusLabel("exclamationmark.triangle.fill"_sym,
                                                       QStringLiteral("Trigger monitor inactive"),
                                                       PreferencesStyle::red(this), 11, m_monitorInactive));
-    inactive->addWidget(
-        PreferencesStyle::secondaryText(QStringLiteral("Accessibility permissions required."), 10, m_monitorInactive));
+    inactive->addWidget(PreferencesStyle::secondaryText(QStringLiteral("Accessibility permissions required."),
+                                                        10, m_monitorInactive));
     column->addWidget(m_monitorInactive);
     return section;
 }

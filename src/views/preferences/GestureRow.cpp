@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
-GestureRow::GestureRow(const QString& rawValue, const QString& title, const QString& description, QWidget* parent)
-    : QAbstractButton(parent), m_rawValue(rawValue), m_check(new QLabel(this)), m_title(new QLabel(title, this)),
-      m_description(new QLabel(description, this)), m_animation(new QVariantAnimation(this))
+GestureRow::GestureRow(const QString& rawValue, const QString& title, const QString& description,
+                       QWidget* parent)
+    : QAbstractButton(parent), m_rawValue(rawValue), m_check(new QLabel(this)),
+      m_title(new QLabel(title, this)), m_description(new QLabel(description, this)),
+      m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("gestureRow_") + rawValue);
     setAccessibleName(title);

@@ -14,7 +14,8 @@ class GestureRow : public QAbstractButton
     Q_OBJECT
 
 public:
-    GestureRow(const QString& rawValue, const QString& title, const QString& description, QWidget* parent = nullptr);
+    GestureRow(const QString& rawValue, const QString& title, const QString& description,
+               QWidget* parent = nullptr);
 
     QString rawValue() const { return m_rawValue; }
     void setSelected(bool selected);

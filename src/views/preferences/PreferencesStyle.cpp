@@ -69,8 +69,8 @@ QLabel* PreferencesStyle::secondaryText(const QString& text, int pixelSize, QWid
     return label;
 }
 
-QWidget* PreferencesStyle::statusLabel(SymbolName symbol, const QString& text, const QColor& color, int pixelSize,
-                                       QWidget* parent)
+QWidget* PreferencesStyle::statusLabel(SymbolName symbol, const QString& text, const QColor& color,
+                                       int pixelSize, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
@@ -101,7 +101,8 @@ QPushButton* PreferencesStyle::borderedButton(const QString& text, std::optional
     pointingHandCursor(button);
     const QColor primary = SystemColors::primary(button);
     const QColor base = tint ? *tint : primary;
-    const QColor fill = tint ? SystemColors::withOpacity(*tint, 0.14) : SystemColors::controlBackground(button);
+    const QColor fill =
+        tint ? SystemColors::withOpacity(*tint, 0.14) : SystemColors::controlBackground(button);
     const QColor pressed = SystemColors::withOpacity(base, tint ? 0.26 : 0.1);
     const QColor border = SystemColors::withOpacity(base, tint ? 0.4 : 0.22);
     const QColor label = tint ? *tint : primary;
@@ -115,7 +116,8 @@ QPushButton* PreferencesStyle::borderedButton(const QString& text, std::optional
                  pressed.name(QColor::HexArgb))
             .arg(vertical)
             .arg(pixelSize)
-            .arg(SystemColors::withOpacity(tint ? *tint : SystemColors::accent(button), 0.8).name(QColor::HexArgb)));
+            .arg(SystemColors::withOpacity(tint ? *tint : SystemColors::accent(button), 0.8)
+                     .name(QColor::HexArgb)));
     return button;
 }
 

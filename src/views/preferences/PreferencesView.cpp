@@ -29,10 +29,8 @@ struct PaneInfo
 };
 
 constexpr PaneInfo paneInfos[] = {
-    {"general", "General", "gear"_sym},
-    {"watch", "Watch (YouTube)", "play.rectangle.fill"_sym},
-    {"ai", "AI", "sparkles"_sym},
-    {"data", "Data & Caches", "internaldrive"_sym},
+    {"general", "General", "gear"_sym},    {"watch", "Watch (YouTube)", "play.rectangle.fill"_sym},
+    {"ai", "AI", "sparkles"_sym},          {"data", "Data & Caches", "internaldrive"_sym},
     {"about", "About", "info.circle"_sym},
 };
 
@@ -58,7 +56,8 @@ protected:
 };
 } // namespace
 
-PreferencesView::PreferencesView(Services services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+PreferencesView::PreferencesView(Services services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("preferencesView"));
     setMinimumSize(minimumWidth, minimumHeight);
@@ -125,11 +124,13 @@ QWidget* PreferencesView::buildSidebar()
     const QColor highlight = SystemColors::accent(this);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     m_sidebar->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; padding: 10px 0px; outline: 0; }"
-                       "QListWidget::item { padding: 5px 6px; margin: 1px 10px; border-radius: 6px; color: %2; }"
-                       "QListWidget::item:selected { background: %3; color: %4; }")
-            .arg(SystemColors::withOpacity(primary, 0.04).name(QColor::HexArgb), primary.name(QColor::HexArgb),
-                 highlight.name(QColor::HexArgb), highlighted.name(QColor::HexArgb)));
+        QStringLiteral(
+            "QListWidget { background: %1; padding: 10px 0px; outline: 0; }"
+            "QListWidget::item { padding: 5px 6px; margin: 1px 10px; border-radius: 6px; color: %2; }"
+            "QListWidget::item:selected { background: %3; color: %4; }")
+            .arg(SystemColors::withOpacity(primary, 0.04).name(QColor::HexArgb),
+                 primary.name(QColor::HexArgb), highlight.name(QColor::HexArgb),
+                 highlighted.name(QColor::HexArgb)));
     QFont rowFont = PreferencesStyle::font(this, 13);
     for (const PaneInfo& info : paneInfos) {
         QIcon icon;

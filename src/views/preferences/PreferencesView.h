@@ -35,7 +35,14 @@ public:
     };
 
     // In sidebar order.
-    enum class Pane { general, watch, ai, data, about };
+    enum class Pane
+    {
+        general,
+        watch,
+        ai,
+        data,
+        about
+    };
 
     explicit PreferencesView(Services services, QWidget* parent = nullptr);
 

@@ -27,10 +27,12 @@ WatchPane::WatchPane(CEFRSettingsStore& levels, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(PreferencesStyle::paneTitle(QStringLiteral("Watch (YouTube)"), "play.rectangle.fill"_sym, this));
+    column->addWidget(
+        PreferencesStyle::paneTitle(QStringLiteral("Watch (YouTube)"), "play.rectangle.fill"_sym, this));
     column->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("Choose your English level. Captions highlight words at your level and above (based on "
-                       "frequency lists — approximate). Words already in your journal are never highlighted."),
+        QStringLiteral(
+            "Choose your English level. Captions highlight words at your level and above (based on "
+            "frequency lists — approximate). Words already in your journal are never highlighted."),
         12, this));
 
     auto* levelSection = new QWidget(this);
@@ -60,15 +62,15 @@ WatchPane::WatchPane(CEFRSettingsStore& levels, QWidget* parent) : QWidget(paren
 
     auto* autoPopups = new SwitchRow(
         QStringLiteral("Auto popups in full screen"),
-        QStringLiteral("When the Watch window is in native full screen, automatically show a compact definition "
-                       "when captions highlight a word worth learning. Turn off to only open definitions when you "
-                       "tap a word."),
+        QStringLiteral(
+            "When the Watch window is in native full screen, automatically show a compact definition "
+            "when captions highlight a word worth learning. Turn off to only open definitions when you "
+            "tap a word."),
         this);
     m_autoPopups = autoPopups->toggle();
     m_autoPopups->setObjectName(QStringLiteral("autoPopupsSwitch"));
-    connect(m_autoPopups, &ToggleSwitch::clicked, this, [](bool on) {
-        Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, on);
-    });
+    connect(m_autoPopups, &ToggleSwitch::clicked, this,
+            [](bool on) { Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, on); });
     column->addWidget(autoPopups);
 
     connect(&m_levels, &CEFRSettingsStore::userLevelChanged, this, &WatchPane::showLevel);

@@ -67,7 +67,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 
     const qreal knobSize = trackHeight - 2 * knobInset;
     const qreal travel = trackWidth - knobSize - 2 * knobInset;
-    const QRectF knob(track.left() + knobInset + travel * m_position, track.top() + knobInset, knobSize, knobSize);
+    const QRectF knob(track.left() + knobInset + travel * m_position, track.top() + knobInset, knobSize,
+                      knobSize);
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(knob.translated(0, 0.6));
     painter.setBrush(Qt::white);
