@@ -41,7 +41,8 @@ bool waitJs(QWebEngineView* view, const QString& condition, int timeoutMs = 1000
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 {
     const QVariantList box =
-        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
+                                    "[r.left+r.width/2,r.top+r.height/2];})()")
                          .arg(selectorScript))
             .toList();
     return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
@@ -49,23 +50,28 @@ QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 
 QString jsString(const QString& text)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
 }
 
 QString spanOf(const QString& word)
 {
-    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return s.textContent===%1;})")
+    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return "
+                          "s.textContent===%1;})")
         .arg(jsString(word));
 }
 
 bool isTinted(QWebEngineView* view, const QString& word)
 {
-    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0")).toBool();
+    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"))
+        .toBool();
 }
 
 void showCaption(QWebEngineView* view, const QString& line)
 {
-    evalJs(view, QStringLiteral("document.querySelector('.ytp-caption-segment').textContent = %1;").arg(jsString(line)));
+    evalJs(view, QStringLiteral("document.querySelector('.ytp-caption-segment').textContent = %1;")
+                     .arg(jsString(line)));
 }
 
 QByteArray list(int length, const QHash<int, QByteArray>& placed, bool withCounts)
@@ -117,13 +123,15 @@ void TestWatchWebViews::initTestCase()
     // hello 1, beautiful 3, castle 4, garden 5, be 1 ("it's" reads as be).
     QFile google(m_lists.filePath(WordHighlightData::googleListName));
     QVERIFY(google.open(QIODevice::WriteOnly));
-    google.write(list(8000, {{10, "hello"}, {2, "be"}, {3500, "beautiful"}, {6000, "castle"}, {7999, "study"}}, false));
+    google.write(list(
+        8000, {{10, "hello"}, {2, "be"}, {3500, "beautiful"}, {6000, "castle"}, {7999, "study"}}, false));
     google.close();
     QFile frequency(m_lists.filePath(WordHighlightData::frequencyListName));
     QVERIFY(frequency.open(QIODevice::WriteOnly));
     frequency.write(list(30000, {{29000, "garden"}, {20, "line"}, {12000, "another"}}, true));
     frequency.close();
-    m_levels = std::make_unique<WordHighlightData>(m_lists.path(), [](const QString&) { return std::nullopt; });
+    m_levels =
+        std::make_unique<WordHighlightData>(m_lists.path(), [](const QString&) { return std::nullopt; });
 }
 
 void TestWatchWebViews::cleanupTestCase()
@@ -137,11 +145,21 @@ void TestWatchWebViews::browseLinks_data()
     QTest::addColumn<QString>("videoID"); // empty: none reported
     QTest::addColumn<QString>("loadedPath");
 
-    QTest::newRow("watch link: the start time is not passed on") << "#watch" << "abcDEF12345" << "/";
-    QTest::newRow("short link with a trailing slash") << "#short" << "XYZ98765432" << "/";
-    QTest::newRow("link inside a shadow root") << "#host" << "shadow00001" << "/";
-    QTest::newRow("a path that only starts with /watch loads") << "#list" << "" << "/watch_videos";
-    QTest::newRow("a new-window link loads in place") << "#blankPage" << "" << "/page2";
+    QTest::newRow("watch link: the start time is not passed on") << "#watch"
+                                                                 << "abcDEF12345"
+                                                                 << "/";
+    QTest::newRow("short link with a trailing slash") << "#short"
+                                                      << "XYZ98765432"
+                                                      << "/";
+    QTest::newRow("link inside a shadow root") << "#host"
+                                               << "shadow00001"
+                                               << "/";
+    QTest::newRow("a path that only starts with /watch loads") << "#list"
+                                                               << ""
+                                                               << "/watch_videos";
+    QTest::newRow("a new-window link loads in place") << "#blankPage"
+                                                      << ""
+                                                      << "/page2";
 }
 
 void TestWatchWebViews::browseLinks()
@@ -159,9 +177,10 @@ void TestWatchWebViews::browseLinks()
     QTRY_VERIFY(view.focusProxy());
     const int watchRequests = m_site->watchRequestCount();
 
-    const QString target = element == QStringLiteral("#host")
-                               ? QStringLiteral("document.getElementById('host').shadowRoot.getElementById('shadow')")
-                               : QStringLiteral("document.querySelector('%1')").arg(element);
+    const QString target =
+        element == QStringLiteral("#host")
+            ? QStringLiteral("document.getElementById('host').shadowRoot.getElementById('shadow')")
+            : QStringLiteral("document.querySelector('%1')").arg(element);
     const QPoint point = centreOf(&view, target);
     QVERIFY(point.x() >= 0);
     QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, point);
@@ -228,7 +247,8 @@ void TestWatchWebViews::navigatorFollowsHistory()
 
     // A click, not a script: the engine skips entries made without a user's action on Back.
     QTRY_VERIFY(view.focusProxy());
-    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, centreOf(&view, QStringLiteral("document.getElementById('page2')")));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('page2')")));
     QTRY_VERIFY(navigator.canGoBack());
     QVERIFY(!navigator.canGoForward());
     navigator.goBack();
@@ -263,8 +283,8 @@ void TestWatchWebViews::playerScenario()
 
     QVERIFY(ready.wait(15000));
     QTRY_VERIFY(!times.isEmpty() && times.last().first().toDouble() > 0);
-    QVERIFY(m_site->server().requests().last().target.contains("autoplay=1")
-            || m_site->watchRequestCount() >= 1);
+    QVERIFY(m_site->server().requests().last().target.contains("autoplay=1") ||
+            m_site->watchRequestCount() >= 1);
     QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
              QStringLiteral("qm-normal"));
     QVERIFY(loaded.count() > 0 || loaded.wait(15000));
@@ -274,21 +294,24 @@ void TestWatchWebViews::playerScenario()
 
     showCaption(&view, QStringLiteral("Hello, beautiful castle garden it's"));
     QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
-    QVERIFY(!isTinted(&view, "Hello,")); // level 1, below B1
+    QVERIFY(!isTinted(&view, "Hello,"));   // level 1, below B1
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
-    QVERIFY(isTinted(&view, "castle")); // level 4
-    QVERIFY(!isTinted(&view, "garden")); // in the journal
-    QVERIFY(!isTinted(&view, "it's")); // read as "be", level 1
+    QVERIFY(isTinted(&view, "castle"));    // level 4
+    QVERIFY(!isTinted(&view, "garden"));   // in the journal
+    QVERIFY(!isTinted(&view, "it's"));     // read as "be", level 1
     view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-tints.png"));
 
     // Only word spans take the pointer inside the caption box.
     const QPoint castle = centreOf(&view, spanOf("castle"));
-    QCOMPARE(evalJs(&view, QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
-                 .toString(),
-             QStringLiteral("castle"));
+    QCOMPARE(
+        evalJs(&view,
+               QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
+            .toString(),
+        QStringLiteral("castle"));
     const QPoint segment = centreOf(&view, QStringLiteral("document.querySelector('.caption-window')"));
     const QPoint boxEdge(25, segment.y());
-    QVERIFY(evalJs(&view, QStringLiteral("!document.elementFromPoint(%1,%2).closest('.ytp-caption-window-container')")
+    QVERIFY(evalJs(&view, QStringLiteral(
+                              "!document.elementFromPoint(%1,%2).closest('.ytp-caption-window-container')")
                               .arg(boxEdge.x())
                               .arg(boxEdge.y()))
                 .toBool());
@@ -392,30 +415,64 @@ YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 void TestWatchWebViews::messages_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("body"); // JavaScript
+    QTest::addColumn<QString>("body");     // JavaScript
     QTest::addColumn<QString>("expected"); // what the view emitted, or "" for nothing
 
-    QTest::newRow("word with its centre") << "wordClicked" << "{word:'castle',nx:0.25,ny:0.75}" << "word castle 0.25 0.75";
-    QTest::newRow("word without a centre") << "wordClicked" << "{word:'castle'}" << "word castle 0.5 0.5";
-    QTest::newRow("word with a text for a centre") << "wordClicked" << "{word:'castle',nx:'1',ny:0.1}"
+    QTest::newRow("word with its centre") << "wordClicked"
+                                          << "{word:'castle',nx:0.25,ny:0.75}"
+                                          << "word castle 0.25 0.75";
+    QTest::newRow("word without a centre") << "wordClicked"
+                                           << "{word:'castle'}"
+                                           << "word castle 0.5 0.5";
+    QTest::newRow("word with a text for a centre") << "wordClicked"
+                                                   << "{word:'castle',nx:'1',ny:0.1}"
                                                    << "word castle 0.5 0.1";
-    QTest::newRow("empty word") << "wordClicked" << "{word:'',nx:0.1,ny:0.1}" << "";
-    QTest::newRow("word not a text") << "wordClicked" << "{word:7}" << "";
-    QTest::newRow("proposal") << "autoHighlightWord" << "{word:'garden',ny:0.2}" << "auto garden 0.5 0.2";
-    QTest::newRow("time") << "timeUpdate" << "{currentTime:12.5}" << "time 12.5";
-    QTest::newRow("time as text") << "timeUpdate" << "{currentTime:'12'}" << "";
-    QTest::newRow("error with code and text") << "playerError" << "{code:150.9,detail:'gone'}" << "error 150 gone";
-    QTest::newRow("error not an object") << "playerError" << "'broken'" << "error -1 <none>";
-    QTest::newRow("error without text") << "playerError" << "{code:'x',detail:5}" << "error -1 <none>";
+    QTest::newRow("empty word") << "wordClicked"
+                                << "{word:'',nx:0.1,ny:0.1}"
+                                << "";
+    QTest::newRow("word not a text") << "wordClicked"
+                                     << "{word:7}"
+                                     << "";
+    QTest::newRow("proposal") << "autoHighlightWord"
+                              << "{word:'garden',ny:0.2}"
+                              << "auto garden 0.5 0.2";
+    QTest::newRow("time") << "timeUpdate"
+                          << "{currentTime:12.5}"
+                          << "time 12.5";
+    QTest::newRow("time as text") << "timeUpdate"
+                                  << "{currentTime:'12'}"
+                                  << "";
+    QTest::newRow("error with code and text") << "playerError"
+                                              << "{code:150.9,detail:'gone'}"
+                                              << "error 150 gone";
+    QTest::newRow("error not an object") << "playerError"
+                                         << "'broken'"
+                                         << "error -1 <none>";
+    QTest::newRow("error without text") << "playerError"
+                                        << "{code:'x',detail:5}"
+                                        << "error -1 <none>";
     QTest::newRow("captions: bad elements skipped")
-        << "captionsLoaded" << "[{start:1,dur:2,text:'one'},{start:3,text:'no dur'},{start:4,dur:1,text:''}]"
+        << "captionsLoaded"
+        << "[{start:1,dur:2,text:'one'},{start:3,text:'no dur'},{start:4,dur:1,text:''}]"
         << "captions 1 one@1";
-    QTest::newRow("captions: only bad elements") << "captionsLoaded" << "[{start:3,text:'no dur'}]" << "captions 0";
-    QTest::newRow("captions: not an array") << "captionsLoaded" << "{start:1,dur:2,text:'x'}" << "";
-    QTest::newRow("captions: an element not an object") << "captionsLoaded" << "[{start:1,dur:2,text:'x'},3]" << "";
-    QTest::newRow("full screen") << "toggleNativeFullScreen" << "{}" << "fullscreen";
-    QTest::newRow("video area") << "videoAreaClicked" << "undefined" << "area";
-    QTest::newRow("ready") << "playerReady" << "{}" << "ready";
+    QTest::newRow("captions: only bad elements") << "captionsLoaded"
+                                                 << "[{start:3,text:'no dur'}]"
+                                                 << "captions 0";
+    QTest::newRow("captions: not an array") << "captionsLoaded"
+                                            << "{start:1,dur:2,text:'x'}"
+                                            << "";
+    QTest::newRow("captions: an element not an object") << "captionsLoaded"
+                                                        << "[{start:1,dur:2,text:'x'},3]"
+                                                        << "";
+    QTest::newRow("full screen") << "toggleNativeFullScreen"
+                                 << "{}"
+                                 << "fullscreen";
+    QTest::newRow("video area") << "videoAreaClicked"
+                                << "undefined"
+                                << "area";
+    QTest::newRow("ready") << "playerReady"
+                           << "{}"
+                           << "ready";
 }
 
 void TestWatchWebViews::messages()
@@ -427,12 +484,18 @@ void TestWatchWebViews::messages()
     QStringList got;
     QList<QMetaObject::Connection> connections{
         connect(view, &YouTubePlayerView::wordClicked, this,
-                [&](const QString& w, const QPointF& p) { got << QStringLiteral("word %1 %2 %3").arg(w).arg(p.x()).arg(p.y()); }),
+                [&](const QString& w, const QPointF& p) {
+                    got << QStringLiteral("word %1 %2 %3").arg(w).arg(p.x()).arg(p.y());
+                }),
         connect(view, &YouTubePlayerView::autoHighlightedWord, this,
-                [&](const QString& w, const QPointF& p) { got << QStringLiteral("auto %1 %2 %3").arg(w).arg(p.x()).arg(p.y()); }),
+                [&](const QString& w, const QPointF& p) {
+                    got << QStringLiteral("auto %1 %2 %3").arg(w).arg(p.x()).arg(p.y());
+                }),
         connect(view, &YouTubePlayerView::playerError, this,
                 [&](int code, const QString& detail) {
-                    got << QStringLiteral("error %1 %2").arg(code).arg(detail.isNull() ? QStringLiteral("<none>") : detail);
+                    got << QStringLiteral("error %1 %2")
+                               .arg(code)
+                               .arg(detail.isNull() ? QStringLiteral("<none>") : detail);
                 }),
         connect(view, &YouTubePlayerView::captionsLoaded, this,
                 [&](const QList<CaptionCue>& cues) {
@@ -442,7 +505,8 @@ void TestWatchWebViews::messages()
                     }
                     got << line;
                 }),
-        connect(view, &YouTubePlayerView::toggleNativeFullScreenRequested, this, [&] { got << "fullscreen"; }),
+        connect(view, &YouTubePlayerView::toggleNativeFullScreenRequested, this,
+                [&] { got << "fullscreen"; }),
         connect(view, &YouTubePlayerView::videoAreaClicked, this, [&] { got << "area"; }),
         connect(view, &YouTubePlayerView::playerReady, this, [&] { got << "ready"; }),
     };
@@ -456,7 +520,8 @@ void TestWatchWebViews::messages()
     }
     evalJs(view, QStringLiteral("window.webkit.messageHandlers.%1.postMessage(%2); true").arg(name, body));
     // A marker message after it: once it is in, the row's message was handled.
-    evalJs(view, QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'zzmarker'}); true"));
+    evalJs(view,
+           QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'zzmarker'}); true"));
     QTRY_VERIFY(!got.isEmpty() && got.last().startsWith(QStringLiteral("word zzmarker")));
     got.removeLast();
     for (const auto& connection : connections) {
@@ -468,8 +533,9 @@ void TestWatchWebViews::messages()
 void TestWatchWebViews::pageAgreesWithNative_data()
 {
     QTest::addColumn<QString>("word");
-    for (const char* word : {"studies", "glasses", "biologies", "ties", "gas", "bus", "business", "this", "kindnesses",
-                             "meetings", "horses", "arguments", "communists", "isms", "goes", "cats", "ologies"}) {
+    for (const char* word :
+         {"studies", "glasses", "biologies", "ties", "gas", "bus", "business", "this", "kindnesses",
+          "meetings", "horses", "arguments", "communists", "isms", "goes", "cats", "ologies"}) {
         QTest::newRow(word) << QString::fromLatin1(word);
     }
 }
@@ -499,12 +565,14 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
 
     // Page words are cleaned with letters of any script and either apostrophe.
     YouTubePlayerView* view = sharedPlayer();
-    const QString cleaned = evalJs(view, QStringLiteral("[qmCleanWord('Café,'), qmCleanWord('don\\u2019t'), "
-                                                        "qmCleanWord('2024'), qmCleanWord('Hello,'), qmCleanWord(null)]"
-                                                        ".join('|')"))
-                                .toString();
+    const QString cleaned =
+        evalJs(view, QStringLiteral("[qmCleanWord('Café,'), qmCleanWord('don\\u2019t'), "
+                                    "qmCleanWord('2024'), qmCleanWord('Hello,'), qmCleanWord(null)]"
+                                    ".join('|')"))
+            .toString();
     QCOMPARE(cleaned, QString::fromUtf8("café|don't||hello|"));
-    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')")).toString(),
+    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')"))
+                 .toString(),
              QStringLiteral("3,true"));
 }
 

@@ -6,12 +6,16 @@
 
 WatchFixtureSite::WatchFixtureSite()
 {
-    m_server.route("/", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, browsePage()});
-    m_server.route("/page2", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}},
+    m_server.route(
+        "/", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, browsePage()});
+    m_server.route("/page2", LoopbackHttpServer::Reply{200,
+                                                       {{"Content-Type", "text/html"}},
                                                        "<html><body><p id=two>Page two</p></body></html>"});
-    m_server.route("/watch_videos",
-                   LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><body>list</body></html>"});
-    m_server.route("/silent.wav", LoopbackHttpServer::Reply{200, {{"Content-Type", "audio/wav"}}, silentWav(30)});
+    m_server.route(
+        "/watch_videos",
+        LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><body>list</body></html>"});
+    m_server.route("/silent.wav",
+                   LoopbackHttpServer::Reply{200, {{"Content-Type", "audio/wav"}}, silentWav(30)});
     m_server.route("/watch", [](const LoopbackHttpServer::Request& request) {
         const bool error = request.query().contains(QByteArray("v=") + errorVideoID);
         return LoopbackHttpServer::Reply{200,
