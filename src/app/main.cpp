@@ -7,8 +7,7 @@
 
 int main(int argc, char* argv[])
 {
-    const bool hasDisplay =
-        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
     if (!hasDisplay) {
         std::fputs("Quillomarch needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.\n", stderr);
         return 1;

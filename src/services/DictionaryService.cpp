@@ -7,11 +7,11 @@
 #include "platform/PlatformFactory.h"
 #include "services/DictionaryCacheFiles.h"
 #include "services/OnlineDictionarySources.h"
+#include "utilities/Settings.h"
 #include "services/SystemDictionaryParser.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 #include "utilities/SerialQueue.h"
-#include "utilities/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -143,7 +143,8 @@ DictionaryService& DictionaryService::shared()
 }
 
 DictionaryService::DictionaryService(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)),
+    : QObject(parent),
+      m_dependencies(std::move(dependencies)),
       m_files(std::make_unique<DictionaryCacheFiles>(m_dependencies.cacheDir)),
       m_online(std::make_unique<OnlineDictionarySources>()),
       m_cacheQueue(std::make_unique<SerialQueue>(QStringLiteral("com.quillomarch.cache"))),
@@ -189,8 +190,8 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
         if (!lemma.isEmpty() && lemma != normalized) {
             key = lemma;
             lemmatized = true;
-            logLine({QStringLiteral("DictionaryService: Lemmatized '"), normalized, QStringLiteral("' → '"),
-                     lemma, QStringLiteral("'")});
+            logLine({QStringLiteral("DictionaryService: Lemmatized '"), normalized, QStringLiteral("' → '"), lemma,
+                     QStringLiteral("'")});
         }
     }
 
@@ -223,8 +224,7 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
         if (lemmatized) {
             if (std::optional<DictionaryResult> result = fetchFromSystemDictionary(normalized)) {
                 logLine({QStringLiteral("DictionaryService: Found '"), normalized,
-                         QStringLiteral("' in system dictionary (lemma '"), key,
-                         QStringLiteral("' skipped)")});
+                         QStringLiteral("' in system dictionary (lemma '"), key, QStringLiteral("' skipped)")});
                 store(normalized, *result, recordRecentLookup);
                 deliver(*result, recordRecentLookup, completion);
                 return;
@@ -242,9 +242,8 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
                 if (!result) {
                     continue;
                 }
-                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized,
-                         QStringLiteral("' → '"), candidate,
-                         QStringLiteral("' (found in system dictionary)")});
+                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized, QStringLiteral("' → '"),
+                         candidate, QStringLiteral("' (found in system dictionary)")});
                 m_cacheQueue->async([this, candidate, normalized, result = *result, recordRecentLookup] {
                     m_cache.insert(candidate, result);
                     m_cache.insert(normalized, result);
@@ -255,8 +254,8 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
             }
             if (!candidates.isEmpty()) {
                 key = candidates.first();
-                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized,
-                         QStringLiteral("' → '"), key, QStringLiteral("' (for API lookup)")});
+                logLine({QStringLiteral("DictionaryService: Suffix-stripped '"), normalized, QStringLiteral("' → '"),
+                         key, QStringLiteral("' (for API lookup)")});
             }
         }
     }
@@ -348,9 +347,9 @@ QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatize
 const QStringList& DictionaryService::noStripEndings()
 {
     static const QStringList endings{
-        QStringLiteral("ous"),   QStringLiteral("ious"), QStringLiteral("eous"), QStringLiteral("us"),
-        QStringLiteral("ss"),    QStringLiteral("is"),   QStringLiteral("ness"), QStringLiteral("less"),
-        QStringLiteral("wards"), QStringLiteral("ics"),  QStringLiteral("itis"),
+        QStringLiteral("ous"),  QStringLiteral("ious"), QStringLiteral("eous"),  QStringLiteral("us"),
+        QStringLiteral("ss"),   QStringLiteral("is"),   QStringLiteral("ness"),  QStringLiteral("less"),
+        QStringLiteral("wards"), QStringLiteral("ics"), QStringLiteral("itis"),
     };
     return endings;
 }
@@ -358,18 +357,12 @@ const QStringList& DictionaryService::noStripEndings()
 const QList<DictionaryService::SuffixRule>& DictionaryService::suffixRules()
 {
     static const QList<SuffixRule> rules{
-        {QStringLiteral("ologies"), QStringLiteral("ology"), 3},
-        {QStringLiteral("nesses"), QStringLiteral("ness"), 3},
-        {QStringLiteral("ments"), QStringLiteral("ment"), 3},
-        {QStringLiteral("ists"), QStringLiteral("ist"), 3},
-        {QStringLiteral("isms"), QStringLiteral("ism"), 3},
-        {QStringLiteral("ings"), QStringLiteral("ing"), 3},
-        {QStringLiteral("ies"), QStringLiteral("y"), 3},
-        {QStringLiteral("ses"), QStringLiteral("se"), 3},
-        {QStringLiteral("ers"), QStringLiteral("er"), 3},
-        {QStringLiteral("ors"), QStringLiteral("or"), 3},
-        {QStringLiteral("es"), QStringLiteral("e"), 3},
-        {QStringLiteral("es"), QString(), 3},
+        {QStringLiteral("ologies"), QStringLiteral("ology"), 3}, {QStringLiteral("nesses"), QStringLiteral("ness"), 3},
+        {QStringLiteral("ments"), QStringLiteral("ment"), 3},    {QStringLiteral("ists"), QStringLiteral("ist"), 3},
+        {QStringLiteral("isms"), QStringLiteral("ism"), 3},      {QStringLiteral("ings"), QStringLiteral("ing"), 3},
+        {QStringLiteral("ies"), QStringLiteral("y"), 3},         {QStringLiteral("ses"), QStringLiteral("se"), 3},
+        {QStringLiteral("ers"), QStringLiteral("er"), 3},        {QStringLiteral("ors"), QStringLiteral("or"), 3},
+        {QStringLiteral("es"), QStringLiteral("e"), 3},          {QStringLiteral("es"), QString(), 3},
         {QStringLiteral("s"), QString(), 3},
     };
     return rules;
@@ -446,19 +439,16 @@ std::optional<SystemDictionary::Dictionary> DictionaryService::findDefinitionDic
     }
     for (const auto& [dictionary, name] : pairs) {
         const QString lower = name.toLower();
-        if (std::any_of(skipWords.begin(), skipWords.end(),
-                        [&](const QString& s) { return lower.contains(s); })) {
+        if (std::any_of(skipWords.begin(), skipWords.end(), [&](const QString& s) { return lower.contains(s); })) {
             continue;
         }
-        if (std::any_of(qualifying.begin(), qualifying.end(),
-                        [&](const QString& q) { return lower.contains(q); })) {
+        if (std::any_of(qualifying.begin(), qualifying.end(), [&](const QString& q) { return lower.contains(q); })) {
             logLine({QStringLiteral("DictionaryService: Using dictionary: '"), name, QStringLiteral("'")});
             return dictionary;
         }
     }
     for (const auto& pair : pairs) {
-        logLine(
-            {QStringLiteral("DictionaryService: Available dictionary: '"), pair.second, QStringLiteral("'")});
+        logLine({QStringLiteral("DictionaryService: Available dictionary: '"), pair.second, QStringLiteral("'")});
     }
     return std::nullopt;
 }
@@ -497,8 +487,7 @@ QString DictionaryService::persistentCacheURL(const QString& key) const
     return m_files->fileFor(key);
 }
 
-void DictionaryService::saveToPersistentCache(const QString& key, const DictionaryResult& result,
-                                              bool bumpRecentOrder)
+void DictionaryService::saveToPersistentCache(const QString& key, const DictionaryResult& result, bool bumpRecentOrder)
 {
     m_files->save(key, result, bumpRecentOrder);
 }
@@ -565,8 +554,7 @@ void DictionaryService::loadLocalDictionary()
     table.build(std::move(decoded).value());
     const qsizetype count = table.size();
     m_cacheQueue->sync([&] { m_localDictionary.swap(table); });
-    Log::line(QStringLiteral("Loaded ") + QString::number(count) +
-              QStringLiteral(" local dictionary entries"));
+    Log::line(QStringLiteral("Loaded ") + QString::number(count) + QStringLiteral(" local dictionary entries"));
 }
 
 void DictionaryService::refreshRecentLookups()

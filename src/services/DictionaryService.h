@@ -2,9 +2,9 @@
 
 #include "models/DictionaryResult.h"
 #include "models/LocalDictionaryEntry.h"
+#include "services/LocalDictionaryIndex.h"
 #include "platform/Lemmatizer.h"
 #include "platform/SystemDictionary.h"
-#include "services/LocalDictionaryIndex.h"
 #include "utilities/Decoded.h"
 
 #include <QHash>
@@ -147,8 +147,7 @@ private:
     void saveToPersistentCache(const QString& key, const DictionaryResult& result, bool bumpRecentOrder);
     void touchCacheFile(const QString& key);
 
-    void deliver(const Decoded<DictionaryResult>& outcome, bool recordRecentLookup,
-                 const Completion& completion);
+    void deliver(const Decoded<DictionaryResult>& outcome, bool recordRecentLookup, const Completion& completion);
     void store(const QString& key, const DictionaryResult& result, bool recordRecentLookup);
     void askOnlineSources(const QString& key, bool recordRecentLookup, Completion completion);
 
