@@ -102,6 +102,7 @@ private slots:
 
     void playerScenario();
     void playerErrorScreen();
+    void playerControlsAndKeys();
     void messages_data();
     void messages();
     void pageAgreesWithNative_data();
@@ -397,6 +398,63 @@ void TestWatchWebViews::playerErrorScreen()
     QCOMPARE(errors.first().at(0).toInt(), 150);
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("An error occurred. Error code: 150"));
     QCOMPARE(ready.count(), 0);
+}
+
+void TestWatchWebViews::playerControlsAndKeys()
+{
+    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, m_levels.get());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
+    QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(ready.wait(15000));
+    QTRY_VERIFY(view.focusProxy());
+    QWidget* input = view.focusProxy();
+
+    // The site's full-screen button toggles the window, never the site's own mode.
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+    QTRY_COMPARE(fullScreen.count(), 1);
+    QCOMPARE(areaClicks.count(), 0);
+    // A double click on the picture (dispatched in the page: the engine counts
+    // clicks by the system's timing, which synthetic input does not follow).
+    evalJs(&view, QStringLiteral("document.querySelector('video').dispatchEvent("
+                                 "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
+    QTRY_COMPARE(fullScreen.count(), 2);
+    evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').dispatchEvent("
+                                 "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
+    QTest::qWait(200);
+    QCOMPARE(fullScreen.count(), 2);
+
+    // "c" hides and shows the captions without unloading them; Shift+C does not.
+    const QString hidden = QStringLiteral(
+        "document.querySelector('.ytp-caption-window-container').getAttribute('data-qm-hidden') === '1'");
+    showCaption(&view, QStringLiteral("shown castle words"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 100));
+    QTest::keyClick(input, Qt::Key_C);
+    QVERIFY(waitJs(&view, hidden));
+    QCOMPARE(
+        evalJs(&view,
+               QStringLiteral("document.querySelector('.ytp-subtitles-button').getAttribute('aria-pressed')"))
+            .toString(),
+        QStringLiteral("false"));
+    showCaption(&view, QStringLiteral("hidden castle words still wrapped"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QTest::keyClick(input, 'C', Qt::ShiftModifier);
+    QTest::qWait(200);
+    QVERIFY(evalJs(&view, hidden).toBool());
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button')")));
+    QVERIFY(waitJs(&view, QStringLiteral("!(%1)").arg(hidden)));
+
+    // Typing "c" into the site's search field types the letter.
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('search')")));
+    QTest::keyClick(input, Qt::Key_C);
+    QVERIFY(waitJs(&view, QStringLiteral("document.getElementById('search').value === 'c'")));
+    QVERIFY(!evalJs(&view, hidden).toBool());
 }
 
 YouTubePlayerView* TestWatchWebViews::sharedPlayer()

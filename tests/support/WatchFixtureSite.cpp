@@ -122,7 +122,7 @@ QByteArray WatchFixtureSite::watchPage(bool error)
   <div class="ytp-caption-window-container">
     <div class="caption-window"><span class="captions-text"><span class="ytp-caption-segment"></span></span></div>
   </div>
-  <div class="controls">
+  <div class="controls ytp-chrome-bottom">
     <button class="ytp-subtitles-button" aria-pressed="true">CC</button>
     <button class="ytp-fullscreen-button">Full</button>
   </div>
