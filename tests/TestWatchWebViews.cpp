@@ -3,6 +3,7 @@
 
 #include "services/DictionaryService.h"
 #include "services/watch/WordHighlightData.h"
+#include "utilities/AppPaths.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/YouTubeBrowseView.h"
@@ -208,6 +209,12 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     view.show();
     QVERIFY(loaded.wait(15000));
     const int watchRequests = m_site->watchRequestCount();
+
+    // One persistent profile: a desktop browser's User-Agent, storage in the app's folders.
+    const QByteArray agent = m_site->server().requests().first().header("user-agent");
+    QVERIFY2(agent.contains("Chrome/") && !agent.contains("QtWebEngine"), agent.constData());
+    QVERIFY(QDir(AppPaths::applicationSupportDir()).exists(QStringLiteral("WebEngine")));
+    QVERIFY(QDir(AppPaths::cachesDir()).exists(QStringLiteral("WebEngine")));
 
     // A page's own window.open of a watch page: loaded in place, stopped by the policy, reported.
     evalJs(&view, QStringLiteral("window.open('/watch?v=open0000001'); true"));
