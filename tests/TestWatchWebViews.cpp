@@ -300,6 +300,10 @@ void TestWatchWebViews::playerScenario()
     view.update(state);
     QCOMPARE(evalJs(&view, QStringLiteral("document.querySelector('video').paused")).toBool(), false);
 
+    // The page runs under Trusted Types, as the site's does: markup sinks throw.
+    QVERIFY(evalJs(&view, QStringLiteral("(function(){try{document.createElement('div').innerHTML='<b>x</b>';"
+                                         "return false;}catch(e){return true;}})()"))
+                .toBool());
     showCaption(&view, QStringLiteral("Hello, beautiful castle garden it's"));
     QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
     QVERIFY(!isTinted(&view, "Hello,"));   // level 1, below B1
