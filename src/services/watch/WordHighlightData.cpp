@@ -177,18 +177,17 @@ int WordHighlightData::mergedOrdinal(std::optional<int> googleRank, std::optiona
 }
 
 QHash<QString, int> WordHighlightData::buildMergedLevelMap(const QHash<QString, int>& googleRanks,
-                                                           const QHash<QString, int>& frequencyRanks)
+                                                           QHash<QString, int> frequencyRanks)
 {
-    QHash<QString, int> levels;
-    levels.reserve(googleRanks.size() + frequencyRanks.size());
-    for (auto it = frequencyRanks.cbegin(); it != frequencyRanks.cend(); ++it) {
+    // The larger list becomes the map in place: its ranks turn into levels.
+    QHash<QString, int> levels = std::move(frequencyRanks);
+    for (auto it = levels.begin(); it != levels.end(); ++it) {
         const auto google = googleRanks.constFind(it.key());
-        levels.insert(it.key(),
-                      mergedOrdinal(google == googleRanks.cend() ? std::nullopt : std::optional<int>(*google),
-                                    it.value()));
+        *it = mergedOrdinal(google == googleRanks.cend() ? std::nullopt : std::optional<int>(*google), *it);
     }
     for (auto it = googleRanks.cbegin(); it != googleRanks.cend(); ++it) {
-        if (!frequencyRanks.contains(it.key())) {
+        const auto found = levels.constFind(it.key());
+        if (found == levels.cend()) {
             levels.insert(it.key(), mergedOrdinal(it.value(), std::nullopt));
         }
     }
