@@ -100,6 +100,7 @@ private slots:
     void browseLinks();
     void browseNewWindowsAndPolicy();
     void navigatorFollowsHistory();
+    void pickedVideoPlays();
 
     void playerScenario();
     void playerErrorScreen();
@@ -270,6 +271,30 @@ void TestWatchWebViews::navigatorFollowsHistory()
     navigator.reload(); // nothing to reload; the flags stay false
     QTest::qWait(300);
     QVERIFY(!navigator.canGoBack() && !navigator.canGoForward());
+}
+
+void TestWatchWebViews::pickedVideoPlays()
+{
+    // The tab's road: a pick in the browse view becomes a player of that video.
+    auto browse = std::make_unique<YouTubeBrowseView>();
+    QSignalSpy loaded(browse->page(), &QWebEnginePage::loadFinished);
+    browse->resize(800, 600);
+    browse->show();
+    QVERIFY(loaded.wait(15000));
+    QTRY_VERIFY(browse->focusProxy());
+    std::unique_ptr<YouTubePlayerView> player;
+    connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
+        browse.reset(); // the tab swaps the views inside the slot
+        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, m_levels.get());
+        player->resize(800, 600);
+        player->show();
+    });
+    QTest::mouseClick(browse->focusProxy(), Qt::LeftButton, {},
+                      centreOf(browse.get(), QStringLiteral("document.getElementById('watch')")));
+    QTRY_VERIFY(player);
+    QSignalSpy times(player.get(), &YouTubePlayerView::timeUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(!times.isEmpty() && times.last().first().toDouble() > 0.2, 15000);
+    QCOMPARE(player->url().query(), QStringLiteral("v=abcDEF12345&autoplay=1"));
 }
 
 void TestWatchWebViews::playerScenario()
