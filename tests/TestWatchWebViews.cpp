@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -484,6 +485,40 @@ void TestWatchWebViews::playerControlsAndKeys()
     QTest::mouseClick(input, Qt::LeftButton, {},
                       centreOf(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button')")));
     QVERIFY(waitJs(&view, QStringLiteral("!(%1)").arg(hidden)));
+
+    // Caption text is text: markup in a line stays letters in a span.
+    showCaption(&view, QStringLiteral("<b>bold</b> castle"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(
+        evalJs(&view, QStringLiteral("document.querySelector('.ytp-caption-segment b') === null")).toBool());
+    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined")));
+
+    // The page can be inspected from its context menu.
+    emit view.customContextMenuRequested(QPoint(320, 100)); // not from the engine: no menu, no crash
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activePopupWidget());
+    QTest::mouseClick(input, Qt::RightButton, {}, QPoint(320, 100));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    QVERIFY2(entries.contains(QStringLiteral("Inspect")), qPrintable(entries.join(',')));
+    QCOMPARE(entries.count(QStringLiteral("Inspect")), 1);
+    menu->actions().at(entries.lastIndexOf(QStringLiteral("Inspect")))->trigger();
+    menu->close();
+    const auto inspector = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Inspector")) {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY(inspector());
+    QVERIFY(view.page()->devToolsPage());
+    inspector()->close();
 
     // Typing "c" into the site's search field types the letter.
     QTest::mouseClick(input, Qt::LeftButton, {},
