@@ -235,6 +235,11 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     QCOMPARE(view.url().path(), QStringLiteral("/"));
     QVERIFY(view.title() != QStringLiteral("hijacked"));
 
+    // A post made while the page parses arrives once the channel is up.
+    evalJs(&view, QStringLiteral("window.location.href = '/early'; true"));
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("early000001"));
+
     // An empty "v" is no video: the page loads.
     evalJs(&view, QStringLiteral("window.location.href = '/watch?v='; true"));
     QTRY_COMPARE(m_site->watchRequestCount(), watchRequests + 1);
