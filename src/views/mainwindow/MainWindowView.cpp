@@ -236,7 +236,18 @@ void MainWindowView::rebuildTabs()
     addFixedTab(TabID::preferences());
     m_tabRow->addStretch(1);
 
-    m_scroller->setFixedHeight(m_scroller->widget()->sizeHint().height());
+    // The row's own size hint would leave out the buttons just added: while
+    // the window is on screen they stay hidden until the next turn of the
+    // event loop. The buttons' hints do not depend on that.
+    int rowHeight = 0;
+    for (const auto& entry : std::as_const(m_buttons)) {
+        rowHeight = std::max(rowHeight, entry.second->sizeHint().height());
+    }
+    for (const QToolButton* close : m_scroller->widget()->findChildren<QToolButton*>(QStringLiteral("closeWordTab"))) {
+        rowHeight = std::max(rowHeight, close->sizeHint().height());
+    }
+    const QMargins margins = m_tabRow->contentsMargins();
+    m_scroller->setFixedHeight(rowHeight + margins.top() + margins.bottom());
     updateSelection();
 }
 
