@@ -80,6 +80,7 @@ WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
     };
     services.requestPermission = [] { AccessibilityMonitor::shared().requestPermission(); };
     services.startMonitoring = [] { AccessibilityMonitor::shared().startMonitoring(); };
+    services.permissionProblem = [] { return AccessibilityMonitor::shared().permissionProblem(); };
     QPointer<AppDelegate> shell(delegate);
     services.openAccessibilitySettings = [shell] {
         if (shell && shell->lookupRoad()) {

@@ -158,7 +158,7 @@ QWidget* WelcomeFlowView::buildCard()
     m_bodies = new QStackedWidget(card);
     m_accessibilityStep = new WelcomeAccessibilityStep(
         m_services.hasAccessibilityPermission, m_services.openAccessibilitySettings,
-        m_services.requestPermission, m_bodies);
+        m_services.requestPermission, m_services.permissionProblem, m_bodies);
     m_bodies->addWidget(m_accessibilityStep);
 
     m_triggersStep = new WelcomeTriggersStep(m_services.triggerMethods, m_services.triggerMethod,

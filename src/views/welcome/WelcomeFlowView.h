@@ -36,6 +36,8 @@ public:
         std::function<void()> requestPermission;
         std::function<void()> startMonitoring;
         std::function<void()> openAccessibilitySettings;
+        // What the session lacks for the permission; empty when nothing does.
+        std::function<QString()> permissionProblem;
         QList<WelcomeTriggersStep::Method> triggerMethods;
         std::function<QString()> triggerMethod;
         std::function<void(const QString& rawValue)> setTriggerMethod;
