@@ -44,6 +44,7 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPerm
     QPalette secondary = explanation->palette();
     secondary.setColor(QPalette::WindowText, SystemColors::secondary(this));
     explanation->setPalette(secondary);
+    explanation->setObjectName(QStringLiteral("accessibilityExplanation"));
     explanation->setContentsMargins(0, 0, 0, 18);
     column->addWidget(explanation);
 
@@ -155,6 +156,7 @@ void WelcomeAccessibilityStep::refresh()
     m_notice->setVisible(showNotice);
     m_buttons->setVisible(!granted);
     m_confirmation->setVisible(granted);
+    emit contentChanged();
 }
 
 QString WelcomeAccessibilityStep::missingNotice() const

@@ -26,6 +26,10 @@ public:
     // The notice under the buttons; empty while hidden.
     QString missingNotice() const;
 
+signals:
+    // What the step shows changed (confirmation, buttons, the notice).
+    void contentChanged();
+
 private:
     void checked();
 

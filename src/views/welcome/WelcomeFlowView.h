@@ -10,6 +10,7 @@
 class QLabel;
 class QShortcut;
 class QStackedWidget;
+class QVBoxLayout;
 class WelcomeAccessibilityStep;
 class WelcomeButton;
 class WelcomeProgressDots;
@@ -67,6 +68,8 @@ private:
     QWidget* buildCard();
     QWidget* buildFooter();
     void showCurrentStep(bool animate);
+    // Steps 2 and 3 fill the card; step 1's card ends under its content.
+    void fitCard();
     void complete(const std::function<void()>& then);
     bool hasPermission() const;
 
@@ -79,6 +82,8 @@ private:
     WelcomeProgressDots* m_dots = nullptr;
     WelcomeStepHeading* m_heading = nullptr;
     QWidget* m_headingGap = nullptr;
+    QWidget* m_card = nullptr;
+    QVBoxLayout* m_cardFrameLayout = nullptr;
     QStackedWidget* m_bodies = nullptr;
     WelcomeAccessibilityStep* m_accessibilityStep = nullptr;
     WelcomeTriggersStep* m_triggersStep = nullptr;
