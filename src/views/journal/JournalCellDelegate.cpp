@@ -5,6 +5,7 @@
 #include "views/journal/JournalTableModel.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
+#include "models/SourceTags.h"
 #include "utilities/AppColors.h"
 #include "utilities/Clock.h"
 
@@ -85,7 +86,8 @@ QFont JournalCellDelegate::cellFont(const QFont& base, int column, bool hasText)
 
 QString JournalCellDelegate::sourceText(const QString& tag)
 {
-    return tag;
+    // The stored tag stays as it is (and the CSV keeps it); the cell names the source.
+    return SourceTags::displayName(tag);
 }
 
 int JournalCellDelegate::partOfSpeechCellWidth(const QString& text)
@@ -195,7 +197,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->drawText(cell.adjusted(horizontalPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               placeholder);
         } else {
-            paintBadge(painter, cell, sourceText(text), 10, true, text == QLatin1String("AI"));
+            paintBadge(painter, cell, sourceText(text), 10, true, text == SourceTags::ai());
         }
         break;
     case JournalTableModel::PartOfSpeechColumn:

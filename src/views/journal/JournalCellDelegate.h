@@ -29,7 +29,7 @@ public:
 
     // The narrowest cells that show a whole badge (part of speech, source
     // tag) and a whole date.
-    // What the source cell shows for a stored tag.
+    // What the source cell shows for a stored tag: its display name.
     static QString sourceText(const QString& tag);
     static int partOfSpeechCellWidth(const QString& text);
     static int sourceCellWidth(const QString& tag);
