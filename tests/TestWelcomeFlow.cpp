@@ -509,6 +509,12 @@ void TestWelcomeFlow::screenshots()
     makeFlow(true);
     QTest::qWait(50);
     QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-granted.png"));
+    m_problem = "The X server does not offer the RECORD extension, which Quillomarch needs to see lookup gestures in "
+                "other applications.";
+    makeFlow(false);
+    m_flow->findChild<QPushButton*>("openSystemSettingsButton")->click();
+    QTest::qWait(50);
+    QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-missing.png"));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestWelcomeFlow)
