@@ -2,9 +2,9 @@
 
 #include "views/journal/JournalCellDelegate.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 
 namespace {
 QFont titleFont(const QFont& base)
@@ -47,15 +47,15 @@ void JournalHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
 {
     painter->save();
     painter->fillRect(rect, palette().color(QPalette::Base));
-    const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
-                                  : QString();
+    const QString title =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
     if (!title.isEmpty()) {
         painter->setRenderHint(QPainter::Antialiasing);
         const QFont font = titleFont(this->font());
         const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
         const QColor colour = JournalCellDelegate::secondaryColor(palette(), sorted ? 1.6 : 1.0);
-        QRect textRect = rect.adjusted(JournalCellDelegate::horizontalPadding, 0, -JournalCellDelegate::horizontalPadding,
-                                       -1);
+        QRect textRect = rect.adjusted(JournalCellDelegate::horizontalPadding, 0,
+                                       -JournalCellDelegate::horizontalPadding, -1);
         const QFontMetrics metrics(font);
         const int room = textRect.width() - (sorted ? chevronGap + chevronWidth : 0);
         const QString shown = metrics.elidedText(title, Qt::ElideRight, std::max(0, room));
