@@ -11,6 +11,7 @@
 #include "views/welcome/WelcomeStepHeading.h"
 #include "views/welcome/WelcomeTriggerCard.h"
 #include "views/welcome/WelcomeWatchStep.h"
+#include "views/widgets/AppIcon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,6 +45,7 @@ private slots:
     void cardFitsItsStep_data();
     void cardFitsItsStep();
 
+    void headerShowsTheApplicationIcon();
     void headings_data();
     void headings();
     void progressDotsOnStepTwo();
@@ -374,6 +376,22 @@ void TestWelcomeFlow::cardFitsItsStep()
         };
         QTRY_COMPARE(cardBottom(), footerTop() - 1 - 12);
     }
+}
+
+void TestWelcomeFlow::headerShowsTheApplicationIcon()
+{
+    // The app sets its icon application-wide at start; the header draws that one.
+    QVERIFY(!AppIcon::icon().isNull());
+    QApplication::setWindowIcon(AppIcon::icon());
+    makeFlow(true);
+    auto* icon = m_flow->findChild<QLabel*>("appIcon");
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(28, 28));
+    const QImage drawn = icon->pixmap().toImage();
+    QVERIFY(!drawn.isNull());
+    // The brand square fills the middle.
+    QCOMPARE(qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 4)), 255);
+    QApplication::setWindowIcon(QIcon());
 }
 
 void TestWelcomeFlow::headings_data()
