@@ -26,6 +26,7 @@ private slots:
     void otherCaseSelectionShowsContentWithoutHighlight();
     void closeButtonClosesAndContentFollows();
     void tabBarKeepsItsHeightAsTabsChange();
+    void tabOpenedWhileShownIsScrolledIntoView();
     void contentBuiltFreshPerKind();
     void capsuleStates_data();
     void capsuleStates();
@@ -214,6 +215,33 @@ void TestMainWindowView::tabBarKeepsItsHeightAsTabsChange()
         QVERIFY(!f.state.definitionTab(word));
         checkUnsqueezed();
     }
+}
+
+void TestMainWindowView::tabOpenedWhileShownIsScrolledIntoView()
+{
+    Fixture f;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->resize(700, 500);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollArea* scroller = view->tabScroller();
+    auto selectedShownWhole = [&] {
+        for (TabBarButton* button : view->tabButtons()) {
+            if (button->isSelected()) {
+                const QRect area(button->mapTo(scroller->viewport(), QPoint()), button->size());
+                return scroller->viewport()->rect().contains(area);
+            }
+        }
+        return false;
+    };
+    for (const QString word : {"serendipity", "ephemeral", "halcyon", "mellifluous"}) {
+        f.state.addOrSelectDefinitionTab(word);
+        QTRY_VERIFY2(selectedShownWhole(), qPrintable(word));
+    }
+    f.state.setSelectedTabID(TabID::main());
+    QTRY_VERIFY(selectedShownWhole());
+    f.state.setSelectedTabID(TabID::preferences());
+    QTRY_VERIFY(selectedShownWhole());
 }
 
 void TestMainWindowView::contentBuiltFreshPerKind()

@@ -119,6 +119,11 @@ MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callb
     m_tabRow->setContentsMargins(12, 8, 12, 8);
     m_tabRow->setSpacing(2);
     m_scroller->setWidget(tabs);
+    // The row takes its new width only once new buttons are shown and laid
+    // out, later than the rebuild on an X server; scrolling to the selected
+    // tab then, and when the window's width changes, keeps it in view.
+    tabs->installEventFilter(this);
+    m_scroller->viewport()->installEventFilter(this);
     barRow->addWidget(m_scroller, 1);
 
     auto* capsuleHolder = new QWidget;
@@ -271,6 +276,15 @@ void MainWindowView::scrollSelectedIntoView()
                                             12, 0);
         }
     }
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize &&
+        (watched == m_scroller->widget() || watched == m_scroller->viewport())) {
+        QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindowView::showEvent(QShowEvent* event)
