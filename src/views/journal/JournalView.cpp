@@ -184,9 +184,11 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &JournalView::refresh);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &JournalView::refresh);
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::measureSources);
     connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
     connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::runningChanged, this, &JournalView::refresh);
+    measureSources();
     refresh();
 }
 
@@ -409,16 +411,7 @@ void JournalView::fitColumns()
     }
     // The columns that show a whole badge or date get at least that much;
     // the source column as much as the widest tag in the journal needs.
-    int sourceNeed = 0;
-    QSet<QString> tags;
-    for (const WordEntry& entry : m_storage.entries()) {
-        if (entry.source && !entry.source->isEmpty()) {
-            tags.insert(*entry.source);
-        }
-    }
-    for (const QString& tag : std::as_const(tags)) {
-        sourceNeed = std::max(sourceNeed, JournalCellDelegate::sourceCellWidth(JournalCellDelegate::sourceText(tag)));
-    }
+    const int sourceNeed = m_sourceColumnNeed;
     static const int dateNeed = widestDateCell();
     int floors[JournalTableModel::ColumnCount] = {};
     floors[JournalTableModel::PartOfSpeechColumn] =
@@ -561,12 +554,29 @@ std::optional<QUuid> JournalView::lookingUpEntryID() const
     return m_model->lookingUpEntryID();
 }
 
+void JournalView::measureSources()
+{
+    QSet<QString> tags;
+    for (const WordEntry& entry : m_storage.entries()) {
+        if (entry.source && !entry.source->isEmpty()) {
+            tags.insert(*entry.source);
+        }
+    }
+    int need = 0;
+    for (const QString& tag : std::as_const(tags)) {
+        need = std::max(need, JournalCellDelegate::sourceCellWidth(JournalCellDelegate::sourceText(tag)));
+    }
+    if (need != m_sourceColumnNeed) {
+        m_sourceColumnNeed = need;
+        // A new source may need a wider column; a width the user chose stays.
+        if (m_columnsFitted) {
+            fitColumns();
+        }
+    }
+}
+
 void JournalView::refresh()
 {
-    if (m_columnsFitted) {
-        // A new source tag may need a wider column; a width the user chose stays.
-        fitColumns();
-    }
     const int filtered = filteredCount();
     const bool searching = !m_proxy->searchText().isEmpty();
     m_countBadge->setCount(filtered);

@@ -78,6 +78,8 @@ private:
     // the badge, source and date columns wide enough for their content, the
     // text columns taking the rest.
     void fitColumns();
+    // The width the widest stored source tag needs; refits when it changes.
+    void measureSources();
     void onTableClicked(const QModelIndex& proxyIndex);
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     void showAlert(const QString& objectName, const QString& title, const QString& message);
@@ -105,4 +107,5 @@ private:
     QTimer* m_spinnerTimer = nullptr;
     bool m_fittingColumns = false;
     bool m_columnsFitted = true;
+    int m_sourceColumnNeed = 0;
 };
