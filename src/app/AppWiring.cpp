@@ -11,6 +11,7 @@
 #include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
 #include "views/journal/JournalView.h"
+#include "views/mainwindow/DefinitionTabContentView.h"
 #include "views/menubar/MenuBarView.h"
 
 #include <QPointer>
@@ -65,7 +66,13 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 }
 
-void AppWiring::wireMainWindowTabs(AppDelegate&) {}
+void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
+{
+    delegate.tabContentBuilders().word = [](const QSharedPointer<DefinitionTabState>& tab,
+                                            const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared());
+    };
+}
 
 WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
 {
