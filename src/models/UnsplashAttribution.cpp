@@ -41,8 +41,8 @@ QByteArray UnsplashAttribution::toJson() const
 
 QString UnsplashAttribution::homePageLink()
 {
-    return Settings::shared().baseUrl(SettingsKeys::unsplashWebBaseURL).toString() + QStringLiteral("/?")
-           + referralQuery;
+    return Settings::shared().baseUrl(SettingsKeys::unsplashWebBaseURL).toString() + QStringLiteral("/?") +
+           referralQuery;
 }
 
 QString UnsplashAttribution::withReferral(const QString& profileAddress)
