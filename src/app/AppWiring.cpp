@@ -12,6 +12,11 @@
 #include "utilities/TriggerMethod.h"
 #include "views/journal/JournalView.h"
 #include "views/mainwindow/DefinitionTabContentView.h"
+#include "views/explore/DailyWords.h"
+#include "views/explore/LookupTabView.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/UnsplashImageService.h"
 #include "views/menubar/MenuBarView.h"
 
 #include <QPointer>
@@ -72,6 +77,22 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
                                             const MainWindowCallbacks& callbacks) -> QWidget* {
         return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared());
     };
+    delegate.tabContentBuilders().explore = [](const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new LookupTabView(callbacks, exploreStores(), DailyWords::todaysWords(DailyWords::dayNumber()));
+    };
+}
+
+LookupTabView::Stores AppWiring::exploreStores()
+{
+    LookupTabView::Stores stores;
+    stores.journal = &JournalStorage::shared();
+    stores.dictionary = &DictionaryService::shared();
+    stores.dismissed = &DismissedWordsStore::shared();
+    stores.dismissedWOTD = &DismissedWOTDStore::shared();
+    stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
+        UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
+    };
+    return stores;
 }
 
 WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)

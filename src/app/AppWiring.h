@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/explore/LookupTabView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
 class AppDelegate;
@@ -23,4 +24,6 @@ void wireMenuBarAndWelcome(AppDelegate& delegate);
 WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
+// What Explore reads and writes: the shared stores.
+LookupTabView::Stores exploreStores();
 } // namespace AppWiring
