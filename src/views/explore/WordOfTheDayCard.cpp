@@ -308,7 +308,8 @@ QList<WordOfTheDayCard::TextBlock> WordOfTheDayCard::textBlocks() const
 
     TextBlock definition;
     definition.font = DefinitionStyle::font(qRound(sizes.definition), QFont::Medium);
-    definition.lines = wrappedLines(m_entry.definition, definition.font, textWidth, hasReason ? 1 : 2);
+    // A reason that is present takes the second line, even when it is empty and not drawn.
+    definition.lines = wrappedLines(m_entry.definition, definition.font, textWidth, m_entry.why ? 1 : 2);
     definition.color = white(0.92);
     definition.shadow = black(0.5);
     blocks.append(definition);
