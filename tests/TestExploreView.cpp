@@ -362,12 +362,14 @@ void TestExploreView::dismissingCards()
     QVERIFY(!view->wordsOfTheDaySection()->isVisible());
 
     WordOfTheDayCard* first = view->recommendedGrid()->cards().first();
-    WordOfTheDayCard* second = view->recommendedGrid()->cards().at(1);
+    // The dismissed word leaves the candidates and adds one to the rotation's
+    // offset, so the list moves on by two: the third card comes first.
+    WordOfTheDayCard* third = view->recommendedGrid()->cards().at(2);
     const QString word = first->entry().word;
     QTest::mouseClick(first->removeButton(), Qt::LeftButton);
     QCOMPARE(m_dismissed->words(), QSet<QString>{word.toLower()});
     QVERIFY(!cardWords(view->recommendedGrid()).contains(word));
-    QVERIFY(view->recommendedGrid()->cards().contains(second));
+    QCOMPARE(view->recommendedGrid()->cards().first(), third);
 }
 
 void TestExploreView::aiCacheHitAsksNoProvider()
