@@ -25,12 +25,28 @@ QSet<QString> comparisonSet(const QStringList& words)
     return set;
 }
 
+// The pool's words in comparison form, in row order, made once.
+const QStringList& poolComparisonForms()
+{
+    static const QStringList forms = [] {
+        QStringList list;
+        for (const DailyWordEntry& entry : WordPool::wordPool()) {
+            list.append(DailyWords::comparisonForm(entry.word));
+        }
+        return list;
+    }();
+    return forms;
+}
+
 QList<DailyWordEntry> poolRowsOutside(const QSet<QString>& excluded)
 {
+    const QList<DailyWordEntry>& pool = WordPool::wordPool();
+    const QStringList& forms = poolComparisonForms();
     QList<DailyWordEntry> rows;
-    for (const DailyWordEntry& entry : WordPool::wordPool()) {
-        if (!excluded.contains(DailyWords::comparisonForm(entry.word))) {
-            rows.append(entry);
+    rows.reserve(pool.size());
+    for (qsizetype i = 0; i < pool.size(); ++i) {
+        if (!excluded.contains(forms.at(i))) {
+            rows.append(pool.at(i));
         }
     }
     return rows;
@@ -56,7 +72,16 @@ int DailyWords::dayNumber()
 
 QString DailyWords::comparisonForm(const QString& word)
 {
-    return word.toLower().normalized(QString::NormalizationForm_C);
+    QString lower = word.toLower();
+    // Composition only ever changes text holding a character from U+0300 up
+    // (combining marks and beyond); most words never get there, and this runs
+    // for every pool row at every render.
+    for (QChar c : std::as_const(lower)) {
+        if (c.unicode() >= 0x0300) {
+            return lower.normalized(QString::NormalizationForm_C);
+        }
+    }
+    return lower;
 }
 
 QList<DailyWordEntry> DailyWords::todaysWords(int day)

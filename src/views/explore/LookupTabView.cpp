@@ -167,6 +167,7 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList
     extrasRow->setSpacing(8);
     m_refresh = symbolButton("arrow.clockwise"_sym, 14, SystemColors::secondary(this));
     m_refresh->setObjectName(QStringLiteral("aiRefresh"));
+    m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Get new AI recommendations"));
     m_refresh->setAccessibleName(tr("Get new AI recommendations"));
     connect(m_refresh, &QToolButton::clicked, this, [this] {
@@ -556,7 +557,10 @@ void LookupTabView::render()
     m_aiEmpty->setVisible(ai.isEmpty() && !m_aiLoading);
     m_aiSpinner->setVisible(m_aiLoading);
     m_refresh->setEnabled(!m_aiLoading);
-    m_refresh->setCursor(m_aiLoading ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    Symbols::apply(m_refresh, "arrow.clockwise"_sym, 14,
-                   SystemColors::withOpacity(SystemColors::secondary(this), m_aiLoading ? 0.5 : 1.0));
+    if (m_refreshDimmed != m_aiLoading) {
+        m_refreshDimmed = m_aiLoading;
+        m_refresh->setCursor(m_aiLoading ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        Symbols::apply(m_refresh, "arrow.clockwise"_sym, 14,
+                       SystemColors::withOpacity(SystemColors::secondary(this), m_aiLoading ? 0.5 : 1.0));
+    }
 }

@@ -107,6 +107,7 @@ private:
     bool m_hasPerformedInitialLoad = false;
     QStringList m_recentsShown;
     bool m_recentsBuilt = false;
+    bool m_refreshDimmed = false;
 
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;

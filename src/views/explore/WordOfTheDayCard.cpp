@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,6 +59,30 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
     }
     layout.endLayout();
     return lines;
+}
+
+// The cached picture decoded just large enough to cover the card: a photo is
+// several times the card's size, and decoding it whole for every card is
+// most of what showing Explore costs. Decoded by content, as the cache
+// stores whatever format the service sent.
+std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, bool* reduced = nullptr)
+{
+    QImageReader reader(WordImageCache::fileURL(word));
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize source = reader.size();
+    if (source.isValid() && cover.isValid() && source.width() > cover.width() && source.height() > cover.height()) {
+        reader.setScaledSize(source.scaled(cover, Qt::KeepAspectRatioByExpanding));
+        if (reduced) {
+            *reduced = true;
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // Not every format reports its size up front; the cache's own reader decides.
+        return WordImageCache::load(word);
+    }
+    return image;
 }
 
 QString errorName(UnsplashError error)
@@ -126,6 +151,7 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, int width, int height, 
     connect(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear, this, [this] {
         m_image = QImage();
         m_scaled = QPixmap();
+        m_pictureReduced = false;
         m_attribution.reset();
         updateCredit();
         update();
@@ -174,8 +200,10 @@ void WordOfTheDayCard::loadImage()
 {
     const QString word = m_entry.word;
     const quint64 run = ++m_loadRun;
-    if (const std::optional<QImage> cached = WordImageCache::load(word)) {
+    bool reduced = false;
+    if (const std::optional<QImage> cached = cachedPicture(word, size() * devicePixelRatioF(), &reduced)) {
         setPicture(*cached, WordImageCache::loadAttribution(word));
+        m_pictureReduced = reduced;
         return;
     }
     setLoading(true);
@@ -221,6 +249,7 @@ void WordOfTheDayCard::setLoading(bool loading)
 void WordOfTheDayCard::setPicture(const QImage& image, std::optional<UnsplashAttribution> attribution)
 {
     m_image = image;
+    m_pictureReduced = false;
     m_scaled = QPixmap();
     m_attribution = std::move(attribution);
     updateCredit();
@@ -260,6 +289,15 @@ void WordOfTheDayCard::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_scaled = QPixmap();
     placeChildren();
+    // A picture decoded for a smaller card is read again at the new size.
+    const QSize needed = size() * devicePixelRatioF();
+    if (m_pictureReduced && (m_image.width() < needed.width() || m_image.height() < needed.height())) {
+        bool reduced = false;
+        if (const std::optional<QImage> cached = cachedPicture(m_entry.word, needed, &reduced)) {
+            m_image = *cached;
+            m_pictureReduced = reduced;
+        }
+    }
 }
 
 void WordOfTheDayCard::enterEvent(QEnterEvent* event)

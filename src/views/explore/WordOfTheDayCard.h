@@ -83,6 +83,7 @@ private:
 
     QImage m_image;
     QPixmap m_scaled; // the picture cut to the card's size, made once per size
+    bool m_pictureReduced = false; // decoded smaller than its file, to the card's size
     bool m_isLoading = false;
     std::optional<UnsplashAttribution> m_attribution;
     bool m_isHovered = false;
