@@ -380,6 +380,9 @@ void TestExploreView::aiCacheHitAsksNoProvider()
     auto view = explore();
     QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
     QVERIFY(view->aiSection()->isVisible());
+    view->scrollArea()->ensureWidgetVisible(view->aiSection());
+    QDir().mkpath(TestEnvironment::artifactsDir());
+    view->grab().save(TestEnvironment::artifactsDir() + "/explore-ai-section.png");
     QVERIFY(!view->aiRecommendationsLoading());
     QVERIFY(view->refreshButton()->isEnabled());
     QCOMPARE(m_ai->server.requests().size() - [&] {

@@ -135,16 +135,28 @@ void WordCardGrid::paintEvent(QPaintEvent*)
     const int margin = 2 * shadowRadius;
     const qreal ratio = devicePixelRatioF();
     if (m_shadow.isNull() || m_shadow.size() != (cardSize + QSize(2 * margin, 2 * margin)) * ratio) {
-        m_shadow = QImage((cardSize + QSize(2 * margin, 2 * margin)) * ratio, QImage::Format_ARGB32_Premultiplied);
+        const QSize pixels = (cardSize + QSize(2 * margin, 2 * margin)) * ratio;
+        QImage alpha(pixels, QImage::Format_Alpha8);
+        alpha.fill(0);
+        {
+            QPainter shape(&alpha);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.scale(ratio, ratio);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(cardSize)), 12, 12);
+            shape.fillPath(path, QColor(0, 0, 0, int(255 * shadowOpacity)));
+        }
+        // Three box passes of a third of the radius each come close to a soft shadow of that radius.
+        CardShadow::blurAlpha(alpha, qMax(1, int(shadowRadius * ratio / 3)));
+        m_shadow = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y) {
+            const uchar* a = alpha.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(m_shadow.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                out[x] = qRgba(0, 0, 0, a[x]);
+            }
+        }
         m_shadow.setDevicePixelRatio(ratio);
-        m_shadow.fill(Qt::transparent);
-        QPainter shape(&m_shadow);
-        shape.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(cardSize)), 12, 12);
-        shape.fillPath(path, QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
-        shape.end();
-        CardShadow::blurAlpha(m_shadow, int(shadowRadius * ratio / 2));
     }
     QPainter painter(this);
     for (const WordOfTheDayCard* card : std::as_const(m_cards)) {
