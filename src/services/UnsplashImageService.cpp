@@ -65,6 +65,8 @@ HttpGet::Options apiOptions(const QString& accessKey, int timeoutMs = UnsplashIm
 {
     HttpGet::Options options;
     options.timeoutMs = timeoutMs;
+    // Qt keeps the Authorization header across a redirect to another host.
+    options.sameOriginRedirectsOnly = true;
     options.headers.append({QByteArrayLiteral("Authorization"), "Client-ID " + accessKey.toUtf8()});
     return options;
 }
