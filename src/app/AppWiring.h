@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/explore/LookupTabView.h"
+#include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
 class AppDelegate;
@@ -26,4 +27,7 @@ WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 void wireMainWindowTabs(AppDelegate& delegate);
 // What Explore reads and writes: the shared stores.
 LookupTabView::Stores exploreStores();
+// What the preferences read and drive: the shared stores; the delegate (may
+// be null) for the settings button and "Show Welcome Again".
+PreferencesView::Services preferencesServices(AppDelegate* delegate);
 } // namespace AppWiring
