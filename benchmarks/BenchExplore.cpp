@@ -40,7 +40,8 @@ QByteArray photoBytes(int seed)
     gradient.setColorAt(1, QColor::fromHsv((seed * 71) % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 200; ++i) {
-        painter.fillRect((i * 53 + seed) % 1080, (i * 97) % 720, 40, 30, QColor::fromHsv((i * 13) % 360, 120, 180));
+        painter.fillRect((i * 53 + seed) % 1080, (i * 97) % 720, 40, 30,
+                         QColor::fromHsv((i * 13) % 360, 120, 180));
     }
     painter.end();
     QByteArray bytes;
@@ -80,18 +81,21 @@ struct Rig
         }
         QList<AIRecommendation> list;
         for (const QString& word : aiWords) {
-            list.append(AIRecommendation{word, "Meaning of " + word, QStringLiteral("Pairs with your journal.")});
+            list.append(
+                AIRecommendation{word, "Meaning of " + word, QStringLiteral("Pairs with your journal.")});
         }
         AIRecommendationCache::store(AIRecommendationCache::cacheKey({}, {}), list);
         QStringList words = aiWords;
         for (const DailyWordEntry& entry : DailyWords::todaysWords(DailyWords::dayNumber())) {
             words.append(entry.word);
         }
-        for (const DailyWordEntry& entry : DailyWords::recommendedWords({}, {}, {}, DailyWords::dayNumber())) {
+        for (const DailyWordEntry& entry :
+             DailyWords::recommendedWords({}, {}, {}, DailyWords::dayNumber())) {
             words.append(entry.word);
         }
         // Enough pictures for the cards that come in after dismissals too.
-        for (const DailyWordEntry& entry : DailyWords::pickRotated(DailyWords::recommendedWords({}, {}, {}, 1), 0, 1)) {
+        for (const DailyWordEntry& entry :
+             DailyWords::pickRotated(DailyWords::recommendedWords({}, {}, {}, 1), 0, 1)) {
             words.append(entry.word);
         }
         int seed = 0;

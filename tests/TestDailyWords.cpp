@@ -37,7 +37,8 @@ QList<WordEntry> journal(const QStringList& words)
 {
     QList<WordEntry> entries;
     for (const QString& word : words) {
-        entries.append(WordEntry::make(word, QStringLiteral("A meaning."), QString(), QString(), QString(), {}));
+        entries.append(
+            WordEntry::make(word, QStringLiteral("A meaning."), QString(), QString(), QString(), {}));
     }
     return entries;
 }
@@ -116,19 +117,22 @@ void TestDailyWords::poolKeepsItsShapeAndFixedRows()
         const DailyWordEntry& entry = pool().at(row);
         const QString where = QStringLiteral("row %1 (%2)").arg(row).arg(entry.word);
         QVERIFY2(entry.word.size() >= 5 && entry.word.size() <= 14, qPrintable(where));
-        QVERIFY2(entry.word.at(0).isUpper() && entry.word.mid(1) == entry.word.mid(1).toLower(), qPrintable(where));
+        QVERIFY2(entry.word.at(0).isUpper() && entry.word.mid(1) == entry.word.mid(1).toLower(),
+                 qPrintable(where));
         QVERIFY2(!seenWords.contains(entry.word.toLower()), qPrintable(where + " repeats a word"));
         seenWords.insert(entry.word.toLower());
 
         const QString& definition = entry.definition;
         QVERIFY2(definition.size() >= 20 && definition.size() <= 65, qPrintable(where + ": " + definition));
-        QVERIFY2(definition.at(0).isUpper() && !definition.endsWith('.'), qPrintable(where + ": " + definition));
+        QVERIFY2(definition.at(0).isUpper() && !definition.endsWith('.'),
+                 qPrintable(where + ": " + definition));
         rowsByDefinition[definition].append(row);
 
         QCOMPARE(entry.searchTerms.size(), 3);
         bool namesItself = false;
         for (const QString& term : entry.searchTerms) {
-            QVERIFY2(term.size() >= 3 && term.size() <= 26 && term.at(0).isUpper(), qPrintable(where + ": " + term));
+            QVERIFY2(term.size() >= 3 && term.size() <= 26 && term.at(0).isUpper(),
+                     qPrintable(where + ": " + term));
             namesItself = namesItself || term.compare(entry.word, Qt::CaseInsensitive) == 0;
         }
         QVERIFY2(namesItself == (row == 0 || row == 17), qPrintable(where + ": the word as a search phrase"));
@@ -144,7 +148,8 @@ void TestDailyWords::poolKeepsItsShapeAndFixedRows()
             const BrandColor& color = entry.gradient.at(i);
             QCOMPARE(color.opacity, 1.0);
             for (double component : {color.red, color.green, color.blue}) {
-                QVERIFY2(component >= 0.1 && component <= 0.95 && onHundredthStep(component), qPrintable(where));
+                QVERIFY2(component >= 0.1 && component <= 0.95 && onHundredthStep(component),
+                         qPrintable(where));
             }
         }
         const BrandColor& first = entry.gradient.at(0);
@@ -198,14 +203,15 @@ void TestDailyWords::recommendedWords_data()
     QTest::addColumn<int>("day");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no history, day 1") << QStringList() << QStringList() << QStringList() << 1 << poolRange(1, 6);
-    QTest::newRow("no history, day 144") << QStringList() << QStringList() << QStringList() << 144
-                                         << poolRange(0, 5);
+    QTest::newRow("no history, day 1")
+        << QStringList() << QStringList() << QStringList() << 1 << poolRange(1, 6);
+    QTest::newRow("no history, day 144")
+        << QStringList() << QStringList() << QStringList() << 144 << poolRange(0, 5);
     // One word excluded: 143 candidates, offset 1, so the window starts at candidate 2 (row 3).
-    QTest::newRow("recent lookup in capitals") << QStringList() << QStringList{"SERENDIPITY"} << QStringList() << 1
-                                               << poolRange(3, 8);
-    QTest::newRow("journal word in lower case") << QStringList{"serendipity"} << QStringList() << QStringList() << 1
-                                                << poolRange(3, 8);
+    QTest::newRow("recent lookup in capitals")
+        << QStringList() << QStringList{"SERENDIPITY"} << QStringList() << 1 << poolRange(3, 8);
+    QTest::newRow("journal word in lower case")
+        << QStringList{"serendipity"} << QStringList() << QStringList() << 1 << poolRange(3, 8);
     QTest::newRow("decomposed accent matches the pool's composed one")
         << QStringList{QString::fromUtf16(u"FLA\u0302NEUR")} << QStringList() << QStringList() << 131
         << poolWords({132, 134, 135, 136, 137, 138});
@@ -215,7 +221,8 @@ void TestDailyWords::recommendedWords_data()
     allButThree.removeAll(pool().at(20).word);
     allButThree.removeAll(pool().at(30).word);
     // 141 excluded: start (1 + 141) mod 3 = 1.
-    QTest::newRow("three words left") << allButThree << QStringList() << QStringList() << 1 << poolWords({20, 30, 10});
+    QTest::newRow("three words left")
+        << allButThree << QStringList() << QStringList() << 1 << poolWords({20, 30, 10});
 
     // Nothing left to suggest but words that were only dismissed: offset 140 + 4, start (1 + 144) mod 4 = 1.
     QStringList dismissedFour;
@@ -224,8 +231,8 @@ void TestDailyWords::recommendedWords_data()
     }
     QTest::newRow("only dismissed words come back")
         << poolRange(0, 139) << QStringList() << dismissedFour << 1 << poolWords({141, 142, 143, 140});
-    QTest::newRow("every word known: the whole pool") << poolRange(0, 143) << QStringList() << QStringList() << 1
-                                                      << poolRange(1, 6);
+    QTest::newRow("every word known: the whole pool")
+        << poolRange(0, 143) << QStringList() << QStringList() << 1 << poolRange(1, 6);
 }
 
 void TestDailyWords::recommendedWords()
@@ -267,7 +274,8 @@ void TestDailyWords::pickRotated()
 void TestDailyWords::aiCardsTakeSixAndKeepTheirWords()
 {
     QList<AIRecommendation> eight;
-    for (const char* word : {"Apple pie", "bravado", "Candor", "dulcet", "eclectic", "fervor", "gusto", "halo"}) {
+    for (const char* word :
+         {"Apple pie", "bravado", "Candor", "dulcet", "eclectic", "fervor", "gusto", "halo"}) {
         eight.append(rec(QString::fromUtf8(word)));
     }
     const QList<DailyWordEntry> cards = DailyWords::aiRecommendationsToDisplay(eight);
@@ -298,7 +306,8 @@ void TestDailyWords::aiCardReason()
 
 void TestDailyWords::aiCardLookIgnoresCase()
 {
-    const QList<DailyWordEntry> cards = DailyWords::aiRecommendationsToDisplay({rec("Petrichor"), rec("petrichor")});
+    const QList<DailyWordEntry> cards =
+        DailyWords::aiRecommendationsToDisplay({rec("Petrichor"), rec("petrichor")});
     QCOMPARE(cards.at(0).gradient, cards.at(1).gradient);
     QCOMPARE(cards.at(0).icon, cards.at(1).icon);
     // The standard 64-bit FNV-1a test vector, so the look is the hash's and not an accident.
@@ -315,18 +324,20 @@ void TestDailyWords::pictureCheckOrdersPicturedFirst()
     // Answers arrive in the reverse order of the questions, each on a timer.
     DailyWords::AvailabilityCheck check = [&](const QString& word, std::function<void(bool)> answer) {
         asked.append(word);
-        QTimer::singleShot(40 - 10 * int(asked.size()), qApp, [answer, value = answers.value(word)] { answer(value); });
+        QTimer::singleShot(40 - 10 * int(asked.size()), qApp,
+                           [answer, value = answers.value(word)] { answer(value); });
     };
     std::optional<QStringList> result;
     QObject context;
-    DailyWords::prioritizeAIRecommendationsWithImages({rec("A"), rec("B"), rec("C"), rec("D")}, check,
-                                                      [&](QList<AIRecommendation> ordered) {
-                                                          QStringList list;
-                                                          for (const auto& r : ordered)
-                                                              list.append(r.word);
-                                                          result = list;
-                                                      },
-                                                      &context);
+    DailyWords::prioritizeAIRecommendationsWithImages(
+        {rec("A"), rec("B"), rec("C"), rec("D")}, check,
+        [&](QList<AIRecommendation> ordered) {
+            QStringList list;
+            for (const auto& r : ordered)
+                list.append(r.word);
+            result = list;
+        },
+        &context);
     QCOMPARE(asked, (QStringList{"A", "B", "C", "D"}));
     QTRY_VERIFY(result.has_value());
     QCOMPARE(*result, (QStringList{"B", "D", "A", "C"}));
@@ -339,7 +350,8 @@ void TestDailyWords::fewerThanTwoRecommendationsAskNothing()
         ++asked;
         answer(true);
     };
-    for (const QList<AIRecommendation>& input : {QList<AIRecommendation>{}, QList<AIRecommendation>{rec("solo")}}) {
+    for (const QList<AIRecommendation>& input :
+         {QList<AIRecommendation>{}, QList<AIRecommendation>{rec("solo")}}) {
         QObject context;
         std::optional<qsizetype> delivered;
         DailyWords::prioritizeAIRecommendationsWithImages(

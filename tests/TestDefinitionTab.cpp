@@ -83,7 +83,8 @@ void TestDefinitionTab::init()
 {
     m_rig = std::make_unique<DictionaryServiceRig>();
     // The page links of a Wiktionary answer must name Wiktionary, as the real host does.
-    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, m_rig->server.baseUrl().toString() + "/wiktionary");
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL,
+                                m_rig->server.baseUrl().toString() + "/wiktionary");
     m_rig->start();
     m_saved.clear();
 }
@@ -96,7 +97,8 @@ void TestDefinitionTab::cleanup()
 MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
-    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&, const QString&) {
+    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
+                              const QString&) {
         m_saved.append({word, QStringLiteral("NOAD"), definition});
         return JournalAddResult::stored;
     };
@@ -105,15 +107,16 @@ MainWindowCallbacks TestDefinitionTab::callbacks()
         m_saved.append({word, source, definition});
         return JournalAddResult::stored;
     };
-    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&, const QString&,
-                                const QString&) {
+    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&,
+                                const QString&, const QString&) {
         m_saved.append({word, QStringLiteral("AI"), explanation});
         return JournalAddResult::stored;
     };
     return c;
 }
 
-std::unique_ptr<DefinitionTabContentView> TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab)
+std::unique_ptr<DefinitionTabContentView>
+TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab)
 {
     auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service());
     view->resize(700, 600);
@@ -132,19 +135,20 @@ void TestDefinitionTab::extraSourcesFollowTheMainResult_data()
     QTest::addColumn<bool>("showsWiktionary");
 
     // The system dictionary answers: both extra sources are asked once and shown.
-    QTest::newRow("system dictionary") << "lantern" << true
-                                       << QByteArray(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
-                                                     R"("definitions":[{"definition":"a lamp with a case"}]}],)"
-                                                     R"("sourceUrls":["https://api.dictionaryapi.dev/lantern"]}])")
-                                       << 1 << 1 << true << true;
+    QTest::newRow("system dictionary")
+        << "lantern" << true
+        << QByteArray(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
+                      R"("definitions":[{"definition":"a lamp with a case"}]}],)"
+                      R"("sourceUrls":["https://api.dictionaryapi.dev/lantern"]}])")
+        << 1 << 1 << true << true;
     // The free dictionary answers 404, Wiktionary gives the main result: no
     // second Wiktionary request; the free dictionary is asked again and stays absent.
     QTest::newRow("Wiktionary") << "zyzzyva" << false << QByteArray() << 2 << 1 << false << false;
     // The free dictionary's answer names a Wiktionary page first, so it counts
     // as Wiktionary's; the free dictionary is asked again and gives the very
     // same definitions, which are not shown a second time.
-    QTest::newRow("free dictionary naming Wiktionary") << "hello" << false << fixture("hello_free_dictionary.json")
-                                                       << 2 << 0 << false << false;
+    QTest::newRow("free dictionary naming Wiktionary")
+        << "hello" << false << fixture("hello_free_dictionary.json") << 2 << 0 << false << false;
 }
 
 void TestDefinitionTab::extraSourcesFollowTheMainResult()
@@ -163,8 +167,9 @@ void TestDefinitionTab::extraSourcesFollowTheMainResult()
     if (!freeDictionaryReply.isEmpty()) {
         m_rig->server.route(freeDictionaryPath + "*", LoopbackHttpServer::Reply::json(freeDictionaryReply));
     }
-    m_rig->server.route(wiktionaryPath + "*",
-                        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A tropical weevil.")));
+    m_rig->server.route(
+        wiktionaryPath + "*",
+        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A tropical weevil.")));
 
     auto tab = QSharedPointer<DefinitionTabState>::create(word, true);
     auto view = showTab(tab);
@@ -204,19 +209,23 @@ void TestDefinitionTab::failedLookupIsFinalAndAsksNothingElse()
 void TestDefinitionTab::savesCarryTheTabsWordAndEachSourceTag()
 {
     m_rig->addSystemEntries({"lantern"});
-    m_rig->server.route(freeDictionaryPath + "*",
-                        LoopbackHttpServer::Reply::json(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
-                                                        R"("definitions":[{"definition":"a lamp with a case"}]}]}])"));
-    m_rig->server.route(wiktionaryPath + "*",
-                        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A portable light.")));
+    m_rig->server.route(
+        freeDictionaryPath + "*",
+        LoopbackHttpServer::Reply::json(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
+                                        R"("definitions":[{"definition":"a lamp with a case"}]}]}])"));
+    m_rig->server.route(
+        wiktionaryPath + "*",
+        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A portable light.")));
     // Typed with capitals: the journal gets the word as the user typed it.
     auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("Lantern"), true);
     auto view = showTab(tab);
-    QTRY_VERIFY(view->inlineView()->content().wiktionaryResult && view->inlineView()->content().freeDictApiResult);
+    QTRY_VERIFY(view->inlineView()->content().wiktionaryResult &&
+                view->inlineView()->content().freeDictApiResult);
 
     for (const QString& section : {QString(), QStringLiteral("wiktionary"), QStringLiteral("freedict")}) {
         AddToJournalButton* button = nullptr;
-        QTRY_VERIFY2((button = firstButtonIn(*view, section)), qPrintable("no add button in section " + section));
+        QTRY_VERIFY2((button = firstButtonIn(*view, section)),
+                     qPrintable("no add button in section " + section));
         button->click();
     }
     QCOMPARE(m_saved.size(), 3);

@@ -197,7 +197,8 @@ std::unique_ptr<LookupTabView> TestExploreView::explore(int width)
     stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
         UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
     };
-    auto view = std::make_unique<LookupTabView>(callbacks, stores, DailyWords::todaysWords(DailyWords::dayNumber()));
+    auto view =
+        std::make_unique<LookupTabView>(callbacks, stores, DailyWords::todaysWords(DailyWords::dayNumber()));
     view->resize(width, 800);
     view->show();
     return view;
@@ -240,15 +241,17 @@ void TestExploreView::recommendedFiltersRelaxInOrder_data()
     QTest::addColumn<QStringList>("dismissedWOTD");
     QTest::addColumn<QStringList>("expected");
     // Today's words are Jubilant and Melancholy throughout.
-    QTest::newRow("all three sets apply") << QStringList{"Jubilant", "Vivid", "Gossamer", "Reverie"}
-                                          << QStringList{"vivid"} << QStringList{"gossamer"} << QStringList{"Reverie"};
-    QTest::newRow("recommended dismissals relaxed first") << QStringList{"Jubilant", "Vivid", "Gossamer"}
-                                                          << QStringList{"vivid"} << QStringList{"gossamer"}
-                                                          << QStringList{"Vivid"};
+    QTest::newRow("all three sets apply")
+        << QStringList{"Jubilant", "Vivid", "Gossamer", "Reverie"} << QStringList{"vivid"}
+        << QStringList{"gossamer"} << QStringList{"Reverie"};
+    QTest::newRow("recommended dismissals relaxed first")
+        << QStringList{"Jubilant", "Vivid", "Gossamer"} << QStringList{"vivid"} << QStringList{"gossamer"}
+        << QStringList{"Vivid"};
     QTest::newRow("then dismissed Words of the Day") << QStringList{"Melancholy", "Gossamer"} << QStringList()
                                                      << QStringList{"gossamer"} << QStringList{"Gossamer"};
-    QTest::newRow("only today's words: shown unchanged") << QStringList{"Jubilant", "Melancholy"} << QStringList()
-                                                         << QStringList() << QStringList{"Jubilant", "Melancholy"};
+    QTest::newRow("only today's words: shown unchanged")
+        << QStringList{"Jubilant", "Melancholy"} << QStringList() << QStringList()
+        << QStringList{"Jubilant", "Melancholy"};
     QTest::newRow("no candidates") << QStringList() << QStringList() << QStringList() << QStringList();
 }
 
@@ -259,8 +262,8 @@ void TestExploreView::recommendedFiltersRelaxInOrder()
     QFETCH(QStringList, dismissedWOTD);
     QFETCH(QStringList, expected);
     const QList<DailyWordEntry> today = entries({"Jubilant", "Melancholy"});
-    QCOMPARE(words(LookupTabView::staticRecommendedDisplay(entries(candidates), set(dismissed), set(dismissedWOTD),
-                                                           today)),
+    QCOMPARE(words(LookupTabView::staticRecommendedDisplay(entries(candidates), set(dismissed),
+                                                           set(dismissedWOTD), today)),
              expected);
 }
 
@@ -270,7 +273,8 @@ void TestExploreView::aiListDropsExcludedWordsWithoutRelaxing()
     const QList<AIRecommendation> list = recommendations({"MELANCHOLY", "candor", "Dulcet", "halo"});
     QCOMPARE(words(LookupTabView::aiRecommendedDisplay(true, list, {"dulcet"}, {"halo"}, today)),
              QStringList{"candor"});
-    QVERIFY(LookupTabView::aiRecommendedDisplay(true, recommendations({"jubilant"}), {}, {}, today).isEmpty());
+    QVERIFY(
+        LookupTabView::aiRecommendedDisplay(true, recommendations({"jubilant"}), {}, {}, today).isEmpty());
     QVERIFY(LookupTabView::aiRecommendedDisplay(false, list, {}, {}, today).isEmpty());
 }
 
@@ -385,18 +389,22 @@ void TestExploreView::aiCacheHitAsksNoProvider()
     view->grab().save(TestEnvironment::artifactsDir() + "/explore-ai-section.png");
     QVERIFY(!view->aiRecommendationsLoading());
     QVERIFY(view->refreshButton()->isEnabled());
-    QCOMPARE(m_ai->server.requests().size() - [&] {
-        int probes = 0;
-        for (const auto& r : m_ai->server.requests())
-            probes += r.path() == "/w/api.php" ? 1 : 0;
-        return probes;
-    }(), 0);
+    QCOMPARE(
+        m_ai->server.requests().size() -
+            [&] {
+                int probes = 0;
+                for (const auto& r : m_ai->server.requests())
+                    probes += r.path() == "/w/api.php" ? 1 : 0;
+                return probes;
+            }(),
+        0);
 }
 
 void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
 {
     AIConfigFixture::setEnabled(true);
-    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
     reply.delayMs = 300;
     m_ai->server.route("/v1/chat/completions", reply);
     auto view = explore();
@@ -426,7 +434,8 @@ void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()
 {
     AIConfigFixture::setEnabled(true);
     const QString keyBefore = AIRecommendationCache::cacheKey(m_journal->entries(), {});
-    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
     reply.delayMs = 400;
     m_ai->server.route("/v1/chat/completions", reply);
     auto view = explore();
@@ -434,8 +443,10 @@ void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()
     addToJournal(QStringLiteral("petrichor"));
     const QString keyAfter = AIRecommendationCache::cacheKey(m_journal->entries(), {});
     QTRY_VERIFY(!view->aiRecommendationsLoading());
-    QVERIFY2(QFile::exists(AIRecommendationCache::filePath(keyBefore)), "filed under the history it was asked for");
-    QVERIFY2(!QFile::exists(AIRecommendationCache::filePath(keyAfter)), "not under the history that came later");
+    QVERIFY2(QFile::exists(AIRecommendationCache::filePath(keyBefore)),
+             "filed under the history it was asked for");
+    QVERIFY2(!QFile::exists(AIRecommendationCache::filePath(keyAfter)),
+             "not under the history that came later");
     const auto cached = AIRecommendationCache::load(QList<WordEntry>(), {});
     QVERIFY(cached);
     QCOMPARE(recommendationWords(*cached), (QStringList{"candor", "dulcet"}));

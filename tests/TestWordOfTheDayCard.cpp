@@ -98,7 +98,8 @@ private:
     int m_taps = 0;
     int m_dismissals = 0;
     std::unique_ptr<WordOfTheDayCard> card(const DailyWordEntry& entry, int width = 323);
-    void servePhoto(const QString& photographer = QStringLiteral("Ann Lee"), const QByteArray& bytes = pngBytes());
+    void servePhoto(const QString& photographer = QStringLiteral("Ann Lee"),
+                    const QByteArray& bytes = pngBytes());
 };
 
 void TestWordOfTheDayCard::initTestCase()
@@ -129,7 +130,8 @@ std::unique_ptr<WordOfTheDayCard> TestWordOfTheDayCard::card(const DailyWordEntr
 
 void TestWordOfTheDayCard::servePhoto(const QString& photographer, const QByteArray& bytes)
 {
-    m_server->route("/search/photos", LoopbackHttpServer::Reply::json(searchReply(m_server->baseUrl(), photographer)));
+    m_server->route("/search/photos",
+                    LoopbackHttpServer::Reply::json(searchReply(m_server->baseUrl(), photographer)));
     LoopbackHttpServer::Reply picture;
     picture.headers = {{"Content-Type", "image/png"}};
     picture.body = bytes;
@@ -145,7 +147,8 @@ void TestWordOfTheDayCard::textSizes_data()
     QTest::addColumn<QList<int>>("pixels");
     QTest::newRow("200: every size at its floor") << 200.0 << 18.0 << 11.0 << 8.0 << QList<int>{18, 11, 8};
     QTest::newRow("300: between the bounds") << 300.0 << 19.5 << 11.4 << 8.0 << QList<int>{20, 11, 8};
-    QTest::newRow("400: word and definition capped") << 400.0 << 26.0 << 14.0 << 10.0 << QList<int>{26, 14, 10};
+    QTest::newRow("400: word and definition capped")
+        << 400.0 << 26.0 << 14.0 << 10.0 << QList<int>{26, 14, 10};
 }
 
 void TestWordOfTheDayCard::textSizes()
@@ -167,11 +170,14 @@ void TestWordOfTheDayCard::linesFollowTheReason_data()
     QTest::addColumn<std::optional<QString>>("why");
     QTest::addColumn<int>("definitionLines");
     QTest::addColumn<int>("reasonLines");
-    const QString longReason = QStringLiteral("Pairs with the words in your journal about light and colour, and "
-                                              "reads well in essays, reviews and long-form journalism alike.");
+    const QString longReason =
+        QStringLiteral("Pairs with the words in your journal about light and colour, and "
+                       "reads well in essays, reviews and long-form journalism alike.");
     QTest::newRow("pool word: two lines of definition") << std::optional<QString>() << 2 << 0;
-    QTest::newRow("empty reason: none drawn, one definition line") << std::optional<QString>(QString()) << 1 << 0;
-    QTest::newRow("reason: one definition line, two reason lines") << std::optional<QString>(longReason) << 1 << 2;
+    QTest::newRow("empty reason: none drawn, one definition line")
+        << std::optional<QString>(QString()) << 1 << 0;
+    QTest::newRow("reason: one definition line, two reason lines")
+        << std::optional<QString>(longReason) << 1 << 2;
 }
 
 void TestWordOfTheDayCard::linesFollowTheReason()
@@ -180,8 +186,9 @@ void TestWordOfTheDayCard::linesFollowTheReason()
     QFETCH(int, definitionLines);
     QFETCH(int, reasonLines);
     DailyWordEntry entry = poolEntry(0);
-    entry.definition = QStringLiteral("Finding something wonderful by chance, in places nobody would think of "
-                                      "looking, on a day when nothing else went right");
+    entry.definition =
+        QStringLiteral("Finding something wonderful by chance, in places nobody would think of "
+                       "looking, on a day when nothing else went right");
     entry.why = why;
     auto c = card(entry, 200);
     const QStringList lines = c->drawnLines();
@@ -235,7 +242,8 @@ void TestWordOfTheDayCard::undecodableBytesAreNeitherKeptNorCredited()
     QVERIFY(!c->hasPicture());
     QVERIFY(!c->attribution());
     QVERIFY(!c->creditLine()->isVisible());
-    QVERIFY2(!QFile::exists(WordImageCache::fileURL("Serendipity")), "bytes that are no picture are not cached");
+    QVERIFY2(!QFile::exists(WordImageCache::fileURL("Serendipity")),
+             "bytes that are no picture are not cached");
     QCOMPARE(log.linesStartingWith("Quillomarch: "),
              QStringList{"Quillomarch: image fetch failed for 'Serendipity': noResults"});
 }
@@ -280,7 +288,8 @@ void TestWordOfTheDayCard::creditLinksOpenOnlyWebPagesWithTheNameEscaped()
     for (const char* scheme : {"http", "https", "javascript", "file"}) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
     }
-    const QString profile = m_server->baseUrl().toString() + "/@ann?utm_source=Quillomarch&utm_medium=referral";
+    const QString profile =
+        m_server->baseUrl().toString() + "/@ann?utm_source=Quillomarch&utm_medium=referral";
     const QString home = m_server->baseUrl().toString() + "/?utm_source=Quillomarch&utm_medium=referral";
     WordImageCache::save(pngBytes(), "Ephemeral",
                          UnsplashAttribution{QStringLiteral("<b>Ann & Bo</b>"), profile, home});
@@ -295,8 +304,9 @@ void TestWordOfTheDayCard::creditLinksOpenOnlyWebPagesWithTheNameEscaped()
     QCOMPARE(m_taps, 0);
 
     // A credit whose address is no web page draws no credit line at all.
-    WordImageCache::save(pngBytes(), "Mellifluous",
-                         UnsplashAttribution{QStringLiteral("Eve"), QStringLiteral("javascript:alert(1)"), home});
+    WordImageCache::save(
+        pngBytes(), "Mellifluous",
+        UnsplashAttribution{QStringLiteral("Eve"), QStringLiteral("javascript:alert(1)"), home});
     auto other = card(poolEntry(2));
     QVERIFY(other->hasPicture());
     QVERIFY(!other->creditLine()->isVisible());

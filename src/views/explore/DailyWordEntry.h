@@ -14,7 +14,7 @@ struct DailyWordEntry
 {
     QString word; // first letter capitalised in the pool; cards show it lower-cased
     QString definition;
-    QStringList searchTerms; // handed whole to the picture search
+    QStringList searchTerms;    // handed whole to the picture search
     QList<BrandColor> gradient; // two colours, shown while the card has no picture
     QString icon;               // a symbol name that is carried, never drawn
     std::optional<QString> why; // an AI suggestion's reason; never set in the pool

@@ -166,7 +166,8 @@ QList<DailyWordEntry> DailyWords::aiRecommendationsToDisplay(const QList<AIRecom
 {
     QList<DailyWordEntry> cards;
     for (const AIRecommendation& recommendation : recommendations.mid(0, maxCards)) {
-        const qsizetype k = qsizetype(wordHash(comparisonForm(recommendation.word)) % quint64(aiCardIcons().size()));
+        const qsizetype k =
+            qsizetype(wordHash(comparisonForm(recommendation.word)) % quint64(aiCardIcons().size()));
         DailyWordEntry entry;
         entry.word = recommendation.word;
         entry.definition = recommendation.definition;

@@ -30,8 +30,9 @@ QList<DailyWordEntry> todaysWords(int day);
 // Up to six pool words the user neither knows (journal, recent lookups) nor
 // dismissed, rotated by the day; when none is left, the only-dismissed words,
 // then the whole pool. Never empty.
-QList<DailyWordEntry> recommendedWords(const QList<WordEntry>& journalEntries, const QStringList& recentLookups,
-                                       const QSet<QString>& dismissedWords, int day);
+QList<DailyWordEntry> recommendedWords(const QList<WordEntry>& journalEntries,
+                                       const QStringList& recentLookups, const QSet<QString>& dismissedWords,
+                                       int day);
 
 // min(n, 6) consecutive entries from (day + seedOffset) mod n, wrapping round.
 QList<DailyWordEntry> pickRotated(const QList<DailyWordEntry>& list, qint64 seedOffset, int day);
@@ -49,7 +50,8 @@ const QList<QList<BrandColor>>& aiCardGradients();
 const QStringList& aiCardIcons();
 
 // Asks whether a picture exists for one word; calls back exactly once, later.
-using AvailabilityCheck = std::function<void(const QString& word, std::function<void(bool available)> answer)>;
+using AvailabilityCheck =
+    std::function<void(const QString& word, std::function<void(bool available)> answer)>;
 using PrioritizedCompletion = std::function<void(QList<AIRecommendation> ordered)>;
 
 // Those with a picture first, each group in input order. Fewer than two

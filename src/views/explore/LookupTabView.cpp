@@ -61,7 +61,8 @@ QToolButton* symbolButton(SymbolName symbol, int size, const QColor& color)
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     Symbols::apply(button, symbol, size, color);
     return button;
 }
@@ -132,8 +133,8 @@ private:
 };
 } // namespace
 
-LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList<DailyWordEntry> wordsOfTheDay,
-                             QWidget* parent)
+LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
+                             QList<DailyWordEntry> wordsOfTheDay, QWidget* parent)
     : QWidget(parent), m_callbacks(std::move(callbacks)), m_stores(std::move(stores)),
       m_wordsOfTheDay(std::move(wordsOfTheDay))
 {
@@ -154,12 +155,12 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList
     auto onTap = [this](const DailyWordEntry& entry) { performLookupInPopup(entry.word); };
     auto dismissWOTD = [this](const DailyWordEntry& entry) { m_stores.dismissedWOTD->add(entry.word); };
     auto dismissRecommended = [this](const DailyWordEntry& entry) { m_stores.dismissed->add(entry.word); };
-    m_wotdGrid = new WordCardGrid(WordCardGrid::Arrangement::singleRow, defaultCardGap, defaultCardVerticalSpacing,
-                                  onTap, dismissWOTD);
+    m_wotdGrid = new WordCardGrid(WordCardGrid::Arrangement::singleRow, defaultCardGap,
+                                  defaultCardVerticalSpacing, onTap, dismissWOTD);
     m_recommendedGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
                                          defaultCardVerticalSpacing, onTap, dismissRecommended);
-    m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap, defaultCardVerticalSpacing,
-                                onTap, dismissRecommended);
+    m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
+                                defaultCardVerticalSpacing, onTap, dismissRecommended);
 
     auto* aiExtras = new QWidget;
     auto* extrasRow = new QHBoxLayout(aiExtras);
@@ -171,14 +172,15 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList
     m_refresh->setToolTip(tr("Get new AI recommendations"));
     m_refresh->setAccessibleName(tr("Get new AI recommendations"));
     connect(m_refresh, &QToolButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { fetchAIRecommendations(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fetchAIRecommendations(true); }, Qt::QueuedConnection);
     });
     extrasRow->addWidget(m_refresh);
     m_aiSpinner = new ActivitySpinner(13);
     m_aiSpinner->setObjectName(QStringLiteral("aiSpinner"));
     extrasRow->addWidget(m_aiSpinner);
-    m_aiEmpty = DefinitionStyle::plainLabel(tr("No AI suggestions yet. Tap refresh."), DefinitionStyle::font(13),
-                                            SystemColors::secondary(this));
+    m_aiEmpty = DefinitionStyle::plainLabel(tr("No AI suggestions yet. Tap refresh."),
+                                            DefinitionStyle::font(13), SystemColors::secondary(this));
     m_aiEmpty->setObjectName(QStringLiteral("aiEmptyText"));
     m_aiEmpty->setContentsMargins(20, 0, 20, 8);
 
@@ -189,10 +191,10 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList
     sections->setSpacing(24);
     m_wotdSection = makeSection(QStringLiteral("wordsOfTheDaySection"), "sun.max"_sym, tr("Words of the Day"),
                                 m_wotdGrid);
-    m_recommendedSection = makeSection(QStringLiteral("recommendedSection"), "star"_sym, tr("Recommended for you"),
-                                       m_recommendedGrid);
-    m_aiSection = makeSection(QStringLiteral("aiSection"), "sparkles"_sym, tr("AI Recommended Words"), m_aiGrid,
-                              aiExtras, m_aiEmpty);
+    m_recommendedSection = makeSection(QStringLiteral("recommendedSection"), "star"_sym,
+                                       tr("Recommended for you"), m_recommendedGrid);
+    m_aiSection = makeSection(QStringLiteral("aiSection"), "sparkles"_sym, tr("AI Recommended Words"),
+                              m_aiGrid, aiExtras, m_aiEmpty);
     sections->addWidget(m_wotdSection);
     sections->addWidget(m_recommendedSection);
     sections->addWidget(m_aiSection);
@@ -296,8 +298,8 @@ QWidget* LookupTabView::makeSection(const QString& objectName, SymbolName symbol
     auto* icon = new QLabel;
     Symbols::apply(icon, symbol, 18, AppGradients::brand());
     header->addWidget(icon);
-    auto* heading = new GradientLabel(title, DefinitionStyle::font(22, QFont::Bold, DefinitionStyle::Face::rounded),
-                                      AppGradients::brand());
+    auto* heading = new GradientLabel(
+        title, DefinitionStyle::font(22, QFont::Bold, DefinitionStyle::Face::rounded), AppGradients::brand());
     heading->setObjectName(QStringLiteral("sectionTitle"));
     header->addWidget(heading);
     if (headerExtras) {
@@ -334,9 +336,9 @@ QList<DailyWordEntry> LookupTabView::staticRecommendedDisplay(const QList<DailyW
         today.insert(DailyWords::comparisonForm(entry.word));
     }
     // The first filter that leaves something wins; each step relaxes one set.
-    for (const QList<const QSet<QString>*>& sets : {QList<const QSet<QString>*>{&recommendedGone, &wotdGone, &today},
-                                                    QList<const QSet<QString>*>{&wotdGone, &today},
-                                                    QList<const QSet<QString>*>{&today}}) {
+    for (const QList<const QSet<QString>*>& sets :
+         {QList<const QSet<QString>*>{&recommendedGone, &wotdGone, &today},
+          QList<const QSet<QString>*>{&wotdGone, &today}, QList<const QSet<QString>*>{&today}}) {
         const QList<DailyWordEntry> kept = without(candidates, sets);
         if (!kept.isEmpty()) {
             return kept;
@@ -345,7 +347,8 @@ QList<DailyWordEntry> LookupTabView::staticRecommendedDisplay(const QList<DailyW
     return candidates;
 }
 
-QList<DailyWordEntry> LookupTabView::aiRecommendedDisplay(bool hasValidConfig, const QList<AIRecommendation>& list,
+QList<DailyWordEntry> LookupTabView::aiRecommendedDisplay(bool hasValidConfig,
+                                                          const QList<AIRecommendation>& list,
                                                           const QSet<QString>& dismissed,
                                                           const QSet<QString>& dismissedWOTD,
                                                           const QList<DailyWordEntry>& wordsOfTheDay)

@@ -55,7 +55,8 @@ public:
                                                           const QSet<QString>& dismissed,
                                                           const QSet<QString>& dismissedWOTD,
                                                           const QList<DailyWordEntry>& wordsOfTheDay);
-    static QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig, const QList<AIRecommendation>& list,
+    static QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig,
+                                                      const QList<AIRecommendation>& list,
                                                       const QSet<QString>& dismissed,
                                                       const QSet<QString>& dismissedWOTD,
                                                       const QList<DailyWordEntry>& wordsOfTheDay);
@@ -88,8 +89,8 @@ protected:
 
 private:
     QWidget* makeHeader();
-    QWidget* makeSection(const QString& objectName, SymbolName symbol, const QString& title, WordCardGrid* grid,
-                         QWidget* headerExtras = nullptr, QWidget* below = nullptr);
+    QWidget* makeSection(const QString& objectName, SymbolName symbol, const QString& title,
+                         WordCardGrid* grid, QWidget* headerExtras = nullptr, QWidget* below = nullptr);
     QSet<QString> todaysWordSet() const;
     QSet<QString> excludedWords() const;
     void render();

@@ -17,8 +17,8 @@ constexpr double shadowOpacity = 0.3;
 
 WordCardGrid::WordCardGrid(Arrangement arrangement, int cardGap, int cardVerticalSpacing, CardAction onTap,
                            CardAction onDismiss, QWidget* parent)
-    : QWidget(parent), m_arrangement(arrangement), m_cardGap(cardGap), m_cardVerticalSpacing(cardVerticalSpacing),
-      m_onTap(std::move(onTap)), m_onDismiss(std::move(onDismiss))
+    : QWidget(parent), m_arrangement(arrangement), m_cardGap(cardGap),
+      m_cardVerticalSpacing(cardVerticalSpacing), m_onTap(std::move(onTap)), m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("wordCardGrid"));
     setFixedHeight(0);
@@ -82,8 +82,9 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
         gone->deleteLater();
     }
     m_cards = cards;
-    setFixedHeight(m_arrangement == Arrangement::singleRow ? (m_cards.isEmpty() ? 0 : cardHeight)
-                                                           : gridHeight(int(m_cards.size()), m_cardVerticalSpacing));
+    setFixedHeight(m_arrangement == Arrangement::singleRow
+                       ? (m_cards.isEmpty() ? 0 : cardHeight)
+                       : gridHeight(int(m_cards.size()), m_cardVerticalSpacing));
     layoutCards();
     for (WordOfTheDayCard* card : std::as_const(m_cards)) {
         if (isVisible()) {

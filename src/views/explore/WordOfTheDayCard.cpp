@@ -71,7 +71,8 @@ std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, boo
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize source = reader.size();
-    if (source.isValid() && cover.isValid() && source.width() > cover.width() && source.height() > cover.height()) {
+    if (source.isValid() && cover.isValid() && source.width() > cover.width() &&
+        source.height() > cover.height()) {
         reader.setScaledSize(source.scaled(cover, Qt::KeepAspectRatioByExpanding));
         if (reduced) {
             *reduced = true;
@@ -101,7 +102,8 @@ bool isWebAddress(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 } // namespace
 
@@ -123,7 +125,8 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, int width, int height, 
     m_removeButton->setAutoRaise(true);
     m_removeButton->setFixedSize(32, 32);
     m_removeButton->setIconSize(QSize(22, 22));
-    m_removeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    m_removeButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     Symbols::apply(m_removeButton, "xmark.circle.fill"_sym, 22, white(0.9));
     m_removeButton->setToolTip(tr("Remove this card"));
     m_removeButton->setAccessibleName(tr("Remove this card"));
@@ -236,7 +239,8 @@ void WordOfTheDayCard::loadImage()
 
 void WordOfTheDayCard::fetchFailed(const QString& reason)
 {
-    Log::line(QStringLiteral("Quillomarch: image fetch failed for '") + m_entry.word + QStringLiteral("': ") + reason);
+    Log::line(QStringLiteral("Quillomarch: image fetch failed for '") + m_entry.word + QStringLiteral("': ") +
+              reason);
     setLoading(false);
 }
 
@@ -264,12 +268,13 @@ void WordOfTheDayCard::updateCredit()
         return;
     }
     const QString style = QStringLiteral("color: rgba(255, 255, 255, 55%);");
-    m_credit->setText(QStringLiteral("<span style=\"%1\"><a href=\"%2\" style=\"%1 text-decoration: none;\">%3</a>%4"
-                                     "<a href=\"%5\" style=\"%1\">%6</a></span>")
-                          .arg(style, m_attribution->photographerProfileURL.toHtmlEscaped(),
-                               (tr("Photo by ") + m_attribution->photographerName).toHtmlEscaped(),
-                               tr(" on ").toHtmlEscaped(), m_attribution->unsplashURL.toHtmlEscaped(),
-                               tr("Unsplash").toHtmlEscaped()));
+    m_credit->setText(
+        QStringLiteral("<span style=\"%1\"><a href=\"%2\" style=\"%1 text-decoration: none;\">%3</a>%4"
+                       "<a href=\"%5\" style=\"%1\">%6</a></span>")
+            .arg(style, m_attribution->photographerProfileURL.toHtmlEscaped(),
+                 (tr("Photo by ") + m_attribution->photographerName).toHtmlEscaped(),
+                 tr(" on ").toHtmlEscaped(), m_attribution->unsplashURL.toHtmlEscaped(),
+                 tr("Unsplash").toHtmlEscaped()));
     m_credit->adjustSize();
     m_credit->show();
     placeChildren();
@@ -322,7 +327,8 @@ void WordOfTheDayCard::mousePressEvent(QMouseEvent* event)
 
 void WordOfTheDayCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tapped =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (tapped && m_onTap) {
@@ -354,7 +360,8 @@ QList<WordOfTheDayCard::TextBlock> WordOfTheDayCard::textBlocks() const
 
     if (hasReason) {
         TextBlock reason;
-        reason.font = DefinitionStyle::font(qRound(sizes.reason), QFont::Normal, DefinitionStyle::Face::serif, true);
+        reason.font =
+            DefinitionStyle::font(qRound(sizes.reason), QFont::Normal, DefinitionStyle::Face::serif, true);
         reason.lines = wrappedLines(*m_entry.why, reason.font, textWidth, 2);
         reason.color = white(0.72);
         reason.shadow = black(0.35);
@@ -388,7 +395,8 @@ void WordOfTheDayCard::paintEvent(QPaintEvent*)
         if (m_scaled.isNull()) {
             const qreal ratio = devicePixelRatioF();
             const QSize target = size() * ratio;
-            const QImage filled = m_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QImage filled =
+                m_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             const QRect crop((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2,
                              target.width(), target.height());
             m_scaled = QPixmap::fromImage(filled.copy(crop));
@@ -399,7 +407,8 @@ void WordOfTheDayCard::paintEvent(QPaintEvent*)
         QLinearGradient gradient(area.topLeft(), area.bottomRight());
         const QList<BrandColor>& colors = m_entry.gradient;
         for (qsizetype i = 0; i < colors.size(); ++i) {
-            gradient.setColorAt(colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0, colors.at(i).toQColor());
+            gradient.setColorAt(colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0,
+                                colors.at(i).toQColor());
         }
         painter.fillRect(area, gradient);
     }

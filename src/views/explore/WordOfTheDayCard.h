@@ -82,7 +82,7 @@ private:
     std::function<void()> m_onDismiss;
 
     QImage m_image;
-    QPixmap m_scaled; // the picture cut to the card's size, made once per size
+    QPixmap m_scaled;              // the picture cut to the card's size, made once per size
     bool m_pictureReduced = false; // decoded smaller than its file, to the card's size
     bool m_isLoading = false;
     std::optional<UnsplashAttribution> m_attribution;

@@ -50,8 +50,8 @@ void clearAI(DefinitionTabState& tab)
 } // namespace
 
 DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
-                                                   MainWindowCallbacks callbacks, DictionaryService& dictionary,
-                                                   QWidget* parent)
+                                                   MainWindowCallbacks callbacks,
+                                                   DictionaryService& dictionary, QWidget* parent)
     : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary)
 {
     setObjectName(QStringLiteral("definitionTabContent"));
@@ -64,11 +64,13 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     InlineDefinitionView::Callbacks viewCallbacks;
     viewCallbacks.onAddToJournal = [this, word](const QString& definition, const QString& partOfSpeech,
                                                 const QString& example) {
-        return m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(word, definition, partOfSpeech, example)
-                                          : JournalAddResult::failed;
+        return m_callbacks.onAddToJournal
+                   ? m_callbacks.onAddToJournal(word, definition, partOfSpeech, example)
+                   : JournalAddResult::failed;
     };
     viewCallbacks.onAddToJournalWithSource = [this, word](const QString& source, const QString& definition,
-                                                          const QString& partOfSpeech, const QString& example) {
+                                                          const QString& partOfSpeech,
+                                                          const QString& example) {
         return m_callbacks.onAddToJournalWithSource
                    ? m_callbacks.onAddToJournalWithSource(word, source, definition, partOfSpeech, example)
                    : JournalAddResult::failed;

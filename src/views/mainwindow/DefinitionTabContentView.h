@@ -33,7 +33,8 @@ public:
     // The lookup road of a tab still loading; a found or failed tab is final.
     static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary);
     // The sources that did not give the main result, each asked with the word as typed.
-    static void fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary);
+    static void fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab,
+                                       DictionaryService& dictionary);
     // Cache, key, provider: fills the tab's AI fields.
     static void fetchAI(const QSharedPointer<DefinitionTabState>& tab);
 
