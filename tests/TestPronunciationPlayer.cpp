@@ -119,7 +119,7 @@ void TestPronunciationPlayer::textToSpeechQueryIsEscaped()
     QFETCH(QString, word);
     QFETCH(QByteArray, target);
     FakeAudioPlayer fake;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("mp3"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 mp3"));
     PronunciationPlayer player;
     pronounceAndWait(player, word, std::nullopt);
     QCOMPARE(m_server->requestCount(), 1);
@@ -185,14 +185,14 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech()
     FakeAudioPlayer fake;
     LogCapture log;
     m_server->route("/media/x.mp3", audioReply);
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("tts audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 tts audio"));
     const QUrl url = audio.startsWith('/') ? m_server->baseUrl().resolved(QUrl(audio)) : QUrl(audio);
     PronunciationPlayer player;
     pronounceAndWait(player, "word", url);
 
     QCOMPARE(m_server->requestCount(), requests);
     QCOMPARE(m_server->requests().last().path(), QByteArray("/translate_tts"));
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"tts audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 tts audio"});
     if (!failureLine.isEmpty())
         QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
     QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
@@ -238,12 +238,12 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
                                 QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     QFile cached(PronunciationPlayer::cacheFilePath("ice cream"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write("cached audio");
+    cached.write("ID3 cached audio");
     cached.close();
 
     PronunciationPlayer player;
     pronounceAndWait(player, "Ice Cream", std::nullopt);
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"cached audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 cached audio"});
     QCoreApplication::processEvents();
     QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
 
@@ -262,7 +262,7 @@ void TestPronunciationPlayer::secondCallWhilePlayingIsIgnored()
     FakeAudioPlayer fake;
     fake.setDelaySeconds(0.5);
     LogCapture log;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     PronunciationPlayer player;
     player.pronounce("one");
     player.pronounce("two");
@@ -278,7 +278,7 @@ void TestPronunciationPlayer::stopClearsPlayingAtOnce()
 {
     FakeAudioPlayer fake;
     fake.setDelaySeconds(0.5);
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     auto* player = new PronunciationPlayer;
     player->pronounce("word");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 1, 10000);
@@ -292,12 +292,12 @@ void TestPronunciationPlayer::stopClearsPlayingAtOnce()
 void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
 {
     FakeAudioPlayer fake;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("sync audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 sync audio"));
     PronunciationPlayer player;
     bool heard = false;
     std::thread([&] { heard = player.playWordSync("journal"); }).join();
     QVERIFY(heard);
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"sync audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 sync audio"});
 
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("gone", 404));
     std::thread([&] { heard = player.playWordSync("missing"); }).join();
@@ -333,9 +333,9 @@ void TestPronunciationPlayer::commandPlayerThatCannotStart()
     Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("/nonexistent/player -q"));
     QFile cached(PronunciationPlayer::cacheFilePath("word"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write("audio");
+    cached.write("ID3 audio");
     cached.close();
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     LogCapture log;
     PronunciationPlayer player;
     pronounceAndWait(player, "word", std::nullopt);

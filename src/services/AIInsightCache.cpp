@@ -4,7 +4,6 @@
 #include "utilities/CacheFolder.h"
 #include "utilities/WordFileKey.h"
 
-#include <QFile>
 
 QString AIInsightCache::cacheDirectory()
 {
@@ -18,12 +17,12 @@ QString AIInsightCache::fileURL(const QString& word)
 
 std::optional<AIWordInsight> AIInsightCache::load(const QString& word)
 {
-    QFile file(fileURL(word));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = CacheFolder::readFile(fileURL(word), maxFileBytes);
+    if (!bytes) {
         return std::nullopt;
     }
-    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(file.readAll());
-    if (!insight.ok()) {
+    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(*bytes);
+    if (!insight.ok() || !insight.value().isWithinLimits()) {
         return std::nullopt;
     }
     return std::move(insight).value();
