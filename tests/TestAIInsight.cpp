@@ -5,6 +5,7 @@
 #include "utilities/AppPaths.h"
 #include "utilities/WordFileKey.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -195,6 +196,14 @@ void TestAIInsight::wordFileKey_data()
     QTest::newRow("letter outside the basic plane") << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
                                                     << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x";
     QTest::newRow("tab is not a space") << "a\tb" << "ab";
+    // Words that keep nothing get a key of their own, never an empty one.
+    const auto digest = [](const QString& text) {
+        return QStringLiteral("~") + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << digest(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")
+                          << digest(QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"));
+    QTest::newRow("symbols") << "?!" << digest("?!");
 }
 
 void TestAIInsight::wordFileKey()

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -38,6 +39,11 @@ private slots:
     void offlineAnswersRaiseTheBanner_data();
     void offlineAnswersRaiseTheBanner();
     void cachedWordPlaysWithoutNetwork();
+    void looksLikeMp3_data();
+    void looksLikeMp3();
+    void downloadsEndAtTheirLimits_data();
+    void downloadsEndAtTheirLimits();
+    void cacheEntryThatIsALinkIsNeverUsed();
     void secondCallWhilePlayingIsIgnored();
     void stopClearsPlayingAtOnce();
     void playWordSyncReportsWhetherHeard();
@@ -171,6 +177,11 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech_data()
                                << "PronunciationPlayer: HTTP 404" << 2;
     QTest::newRow("empty body") << "/media/x.mp3" << LoopbackHttpServer::Reply::text("")
                                 << "PronunciationPlayer: No audio data from 127.0.0.1" << 2;
+    // A captive portal answers 200 with its page; the audio player would
+    // "play" that without complaint.
+    QTest::newRow("page instead of audio") << "/media/x.mp3"
+                                           << LoopbackHttpServer::Reply::text("<html><body>Sign in</body></html>")
+                                           << "PronunciationPlayer: Not audio from 127.0.0.1" << 2;
     // Only web addresses are fetched: a file address in a reply is skipped unasked.
     QTest::newRow("file address") << "file:///etc/passwd" << LoopbackHttpServer::Reply::text("") << QString() << 1;
 }
@@ -255,6 +266,76 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
     QVERIFY(log.contains("PronunciationPlayer: ✅ Playing from cache for 'ice cream'"));
     QVERIFY(log.linesStartingWith("PronunciationPlayer: Download error: ").size() == 1);
     QTRY_VERIFY(OfflineBannerCoordinator::shared().isShowing());
+}
+
+void TestPronunciationPlayer::looksLikeMp3_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("ID3 tag") << QByteArray("ID3\x04\x00", 5) << true;
+    QTest::newRow("MPEG-1 layer III frame") << QByteArray("\xFF\xFB\x90\x64", 4) << true;
+    QTest::newRow("MPEG-2 layer III frame") << QByteArray("\xFF\xF3\x48\xC4", 4) << true;
+    QTest::newRow("page") << QByteArray("<!DOCTYPE html>") << false;
+    QTest::newRow("JSON error") << QByteArray(R"({"error":"quota"})") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("sync with an invalid bit rate") << QByteArray("\xFF\xFB\xF0\x00", 4) << false;
+    QTest::newRow("sync with a reserved version") << QByteArray("\xFF\xEB\x90\x64", 4) << false;
+}
+
+void TestPronunciationPlayer::looksLikeMp3()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, audio);
+    QCOMPARE(PronunciationPlayer::looksLikeMp3(bytes), audio);
+}
+
+void TestPronunciationPlayer::downloadsEndAtTheirLimits_data()
+{
+    QTest::addColumn<LoopbackHttpServer::Reply>("reply");
+    QTest::addColumn<QString>("failureLine");
+    // Every byte well inside the 2 s, the whole far past it.
+    QTest::newRow("trickles") << LoopbackHttpServer::Reply::trickled("ID3" + QByteArray(200, 'a'), 50)
+                              << "PronunciationPlayer: Download error: The request timed out.";
+    QTest::newRow("1 GiB") << LoopbackHttpServer::Reply::streamed("ID3", qint64(1) << 30, false)
+                           << "PronunciationPlayer: Download error: The reply is too large.";
+}
+
+void TestPronunciationPlayer::downloadsEndAtTheirLimits()
+{
+    QFETCH(LoopbackHttpServer::Reply, reply);
+    QFETCH(QString, failureLine);
+    FakeAudioPlayer fake;
+    LogCapture log;
+    m_server->route("/translate_tts", reply);
+    PronunciationPlayer player;
+    QElapsedTimer clock;
+    clock.start();
+    pronounceAndWait(player, "word", std::nullopt);
+    QVERIFY2(clock.elapsed() < PronunciationPlayer::requestTimeoutMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
+    QVERIFY(fake.playedContents().isEmpty());
+    QVERIFY(!QFile::exists(PronunciationPlayer::cacheFilePath("word")));
+}
+
+void TestPronunciationPlayer::cacheEntryThatIsALinkIsNeverUsed()
+{
+    FakeAudioPlayer fake;
+    QTemporaryDir outside;
+    const QString target = outside.filePath("elsewhere.mp3");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ID3 not ours");
+    file.close();
+    QVERIFY(QFile::link(target, PronunciationPlayer::cacheFilePath("word")));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 downloaded"));
+
+    PronunciationPlayer player;
+    pronounceAndWait(player, "word", std::nullopt);
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 downloaded"});
+    // The link was replaced by the download; what it pointed at is untouched.
+    QVERIFY(!QFileInfo(PronunciationPlayer::cacheFilePath("word")).isSymLink());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("ID3 not ours"));
 }
 
 void TestPronunciationPlayer::secondCallWhilePlayingIsIgnored()
