@@ -45,7 +45,9 @@ void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
 void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion completion)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
+                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (options.bypassCaches) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -150,7 +152,8 @@ void HttpGet::send(const QUrl& url, const Options& options, Completion completio
 {
     // Always queued, so the completion can never run inside send().
     QMetaObject::invokeMethod(
-        &manager(), [url, options, completion = std::move(completion)]() mutable {
+        &manager(),
+        [url, options, completion = std::move(completion)]() mutable {
             start(url, options, std::move(completion));
         },
         Qt::QueuedConnection);

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QNetworkReply>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -55,6 +55,9 @@ public:
         bool bypassCaches = false;
         // Extra request headers (Authorization, User-Agent, ...), set as given.
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Follow redirects only within the address's own scheme, host and
+        // port: for requests whose headers carry a key.
+        bool sameOriginRedirectsOnly = false;
     };
 
     using Completion = std::function<void(const HttpResponse&)>;
