@@ -68,6 +68,8 @@ private slots:
 
     void wordFileKey_data();
     void wordFileKey();
+    void wordsWithoutLettersGetAFileOfTheirOwn_data();
+    void wordsWithoutLettersGetAFileOfTheirOwn();
     void insightJsonRoundTripKeepsFieldOrder();
     void insightJsonRequiredMembers_data();
     void insightJsonRequiredMembers();
@@ -196,6 +198,20 @@ void TestAIInsight::wordFileKey_data()
     QTest::newRow("letter outside the basic plane") << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
                                                     << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x";
     QTest::newRow("tab is not a space") << "a\tb" << "ab";
+}
+
+void TestAIInsight::wordFileKey()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, key);
+    QCOMPARE(::wordFileKey(word), key);
+    QCOMPARE(AIInsightCache::fileURL(word), AppPaths::applicationSupportDir() + "/AIInsights/" + key + ".json");
+}
+
+void TestAIInsight::wordsWithoutLettersGetAFileOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("key");
     // Words that keep nothing get a key of their own, never an empty one.
     const auto digest = [](const QString& text) {
         return QStringLiteral("~") + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -206,11 +222,10 @@ void TestAIInsight::wordFileKey_data()
     QTest::newRow("symbols") << "?!" << digest("?!");
 }
 
-void TestAIInsight::wordFileKey()
+void TestAIInsight::wordsWithoutLettersGetAFileOfTheirOwn()
 {
     QFETCH(QString, word);
     QFETCH(QString, key);
-    QCOMPARE(::wordFileKey(word), key);
     QCOMPARE(AIInsightCache::fileURL(word), AppPaths::applicationSupportDir() + "/AIInsights/" + key + ".json");
 }
 

@@ -4,15 +4,30 @@
 #include "utilities/CacheFolder.h"
 #include "utilities/WordFileKey.h"
 
+#include <QCryptographicHash>
+
 
 QString AIInsightCache::cacheDirectory()
 {
     return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/AIInsights"));
 }
 
+QString AIInsightCache::fileKey(const QString& word)
+{
+    const QString key = wordFileKey(word);
+    if (!key.isEmpty() || word.isEmpty()) {
+        return key;
+    }
+    // A word of emoji or symbols keeps nothing; without a key of its own
+    // every such word would share one file, and one insight. "~" never
+    // appears in the keys above, so a digest cannot meet a real word's key.
+    return QLatin1Char('~') +
+           QString::fromLatin1(QCryptographicHash::hash(word.toLower().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString AIInsightCache::fileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral(".json");
+    return cacheDirectory() + '/' + fileKey(word) + QStringLiteral(".json");
 }
 
 std::optional<AIWordInsight> AIInsightCache::load(const QString& word)
