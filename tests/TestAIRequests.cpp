@@ -70,6 +70,7 @@ private slots:
     void boundedReplies_data();
     void boundedReplies();
     void droppedConnectionIsNeverSentAgain();
+    void authenticationChallengeStillShowsTheProvidersMessage();
     void emptyKeyFailsBeforeAnyRequest_data();
     void emptyKeyFailsBeforeAnyRequest();
     void geminiThroughChatCompletionsSendsNothing();
@@ -384,6 +385,19 @@ void TestAIRequests::droppedConnectionIsNeverSentAgain()
             QCOMPARE(m_server->requestCount(), 1);
         }
     }
+}
+
+// The body cannot be sent twice; a 401 that carries a challenge must still
+// come through as the provider's own message, not as a failed resend.
+void TestAIRequests::authenticationChallengeStillShowsTheProvidersMessage()
+{
+    LoopbackHttpServer::Reply challenge = LoopbackHttpServer::Reply::json(
+        R"({"error":{"message":"Incorrect API key provided.","type":"auth"}})", 401);
+    challenge.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray(R"(Bearer realm="api")")));
+    m_server->route("/openai/v1/chat/completions", challenge);
+    const Outcome outcome = run(Service::insight, AIProvider::openAI);
+    QCOMPARE(outcome.text, QStringLiteral("Incorrect API key provided."));
+    QCOMPARE(m_server->requestCount(), 1);
 }
 
 void TestAIRequests::emptyKeyFailsBeforeAnyRequest_data()
