@@ -12,6 +12,11 @@
 #include "utilities/TriggerMethod.h"
 #include "views/journal/JournalView.h"
 #include "views/menubar/MenuBarView.h"
+#include "views/watch/YouTubeTabView.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIInsightService.h"
 
 #include <QPointer>
 
@@ -65,7 +70,66 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 }
 
-void AppWiring::wireMainWindowTabs(AppDelegate&) {}
+WatchPopupController::Services AppWiring::watchPopupServices()
+{
+    WatchPopupController::Services services;
+    services.lookup = [](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
+        DictionaryService::shared().lookup(word, record, std::move(completion));
+    };
+    services.hasValidAIConfig = [] { return AIConfigStore::shared().hasValidConfig(); };
+    services.readApiKey = [](WatchPopupController::KeyCompletion completion) {
+        AIConfigStore::shared().apiKey(std::move(completion));
+    };
+    services.fetchInsight = [](const QString& word, const QStringList& definitions, const QString& key,
+                               WatchPopupController::InsightCompletion completion) {
+        // The provider as it is when the request leaves.
+        AIInsightService::shared().fetchInsight(
+            word, definitions, AIConfigStore::shared().provider(), key,
+            [completion = std::move(completion)](AIResult<AIWordInsight> result) {
+                if (result)
+                    completion(result.value());
+                else
+                    completion(Decoded<AIWordInsight>::failure(result.error().errorDescription()));
+            });
+    };
+    services.storeInsight = [](const QString& word, const AIWordInsight& insight) {
+        AIInsightCache::store(word, insight);
+    };
+    return services;
+}
+
+YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
+{
+    static DesktopUrlOpener urlOpener;
+    YouTubeTabView::Services services;
+    services.journalEntries = [] { return JournalStorage::shared().entries(); };
+    services.popup = watchPopupServices();
+    services.urlOpener = &urlOpener;
+    QPointer<AppDelegate> shell(&delegate);
+    services.toggleNativeFullScreen = [shell] {
+        if (shell)
+            shell->toggleMainWindowNativeFullScreen();
+    };
+    return services;
+}
+
+void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
+{
+    QPointer<AppDelegate> shell(&delegate);
+    delegate.tabContentBuilders().watch = [shell](const MainWindowCallbacks& callbacks) -> QWidget* {
+        if (!shell)
+            return nullptr;
+        MainWindowState& state = shell->mainWindowState();
+        auto* tab = new YouTubeTabView(watchTabServices(*shell), callbacks, state.isMainWindowNativeFullScreen());
+        QObject::connect(&state, &MainWindowState::isMainWindowNativeFullScreenChanged, tab,
+                         &YouTubeTabView::setWindowFullScreen);
+        QObject::connect(&JournalStorage::shared(), &JournalStorage::entriesChanged, tab,
+                         &YouTubeTabView::journalChanged);
+        QObject::connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, tab,
+                         &YouTubeTabView::aiConfigChanged);
+        return tab;
+    };
+}
 
 WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
 {

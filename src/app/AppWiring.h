@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/watch/YouTubeTabView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
 class AppDelegate;
@@ -23,4 +24,7 @@ void wireMenuBarAndWelcome(AppDelegate& delegate);
 WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
+// What the Watch tab and its word popup use of the shared services.
+YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
+WatchPopupController::Services watchPopupServices();
 } // namespace AppWiring
