@@ -42,7 +42,9 @@ QList<WordEntry> journal(int count)
 {
     QList<WordEntry> entries;
     for (int i = 0; i < count; ++i)
-        entries.append(WordEntry::make(QStringLiteral("Word%1 ").arg(i), {}, {}, {}, {}, {}));
+        // Mostly as users save them (lower case), some capitalised or padded.
+        entries.append(WordEntry::make(i % 10 ? QStringLiteral("word%1").arg(i) : QStringLiteral(" Word%1 ").arg(i), {},
+                                       {}, {}, {}, {}));
     return entries;
 }
 
@@ -87,7 +89,7 @@ void BM_TimeReportSameCue(benchmark::State& state)
         emit rig.pages.player->timeUpdate(t);
     }
 }
-BENCHMARK(BM_TimeReportSameCue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeReportSameCue)->Unit(benchmark::kMicrosecond);
 
 void BM_NewTwelveWordCueDrawn(benchmark::State& state)
 {
@@ -114,18 +116,35 @@ void BM_CueCheckNewLine(benchmark::State& state)
         benchmark::DoNotOptimize(CaptionWords::firstWorthLearningWord(list.at(index).text, learner));
     }
 }
-BENCHMARK(BM_CueCheckNewLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CueCheckNewLine)->Unit(benchmark::kMicrosecond);
 
-void BM_KnownWords5000(benchmark::State& state)
+// A journal change that leaves the words as they were (a definition edited).
+void BM_KnownWordsSignature5000(benchmark::State& state)
 {
-    const QList<WordEntry> entries = journal(5000);
-    const QSet<QString> previous = CaptionWords::knownWords(entries);
+    QList<WordEntry> entries = journal(5000);
+    CaptionWords::KnownWordSet known;
+    known.update(entries);
     for (auto _ : state) {
-        const QSet<QString> known = CaptionWords::knownWords(entries);
-        benchmark::DoNotOptimize(known == previous);
+        entries.detach();
+        benchmark::DoNotOptimize(known.update(entries));
     }
 }
-BENCHMARK(BM_KnownWords5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KnownWordsSignature5000)->Unit(benchmark::kMillisecond);
+
+// A word added: the set is built again.
+void BM_KnownWordsRebuilt5000(benchmark::State& state)
+{
+    QList<WordEntry> entries = journal(5000);
+    QList<WordEntry> more = entries;
+    more.prepend(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
+    CaptionWords::KnownWordSet known;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(known.update(flip ? more : entries));
+    }
+}
+BENCHMARK(BM_KnownWordsRebuilt5000)->Unit(benchmark::kMillisecond);
 
 void BM_PanelForCachedWord(benchmark::State& state)
 {

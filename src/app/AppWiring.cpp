@@ -17,6 +17,8 @@
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
 #include "services/AIInsightService.h"
+#include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WordHighlightData.h"
 
 #include <QPointer>
 
@@ -103,6 +105,8 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
     static DesktopUrlOpener urlOpener;
     YouTubeTabView::Services services;
     services.journalEntries = [] { return JournalStorage::shared().entries(); };
+    services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
+    services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
     services.popup = watchPopupServices();
     services.urlOpener = &urlOpener;
     QPointer<AppDelegate> shell(&delegate);
@@ -125,6 +129,8 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
                          &YouTubeTabView::setWindowFullScreen);
         QObject::connect(&JournalStorage::shared(), &JournalStorage::entriesChanged, tab,
                          &YouTubeTabView::journalChanged);
+        QObject::connect(&CEFRSettingsStore::shared(), &CEFRSettingsStore::userLevelChanged, tab,
+                         &YouTubeTabView::learnerLevelChanged);
         QObject::connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, tab,
                          &YouTubeTabView::aiConfigChanged);
         return tab;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,11 +53,37 @@ QSet<QString> CaptionWords::knownWords(const QList<WordEntry>& entries)
     QSet<QString> known;
     known.reserve(entries.size());
     for (const WordEntry& entry : entries) {
-        QString word = entry.word.toLower().trimmed();
-        if (!word.isEmpty())
-            known.insert(std::move(word));
+        const QString& word = entry.word;
+        // Most saved words are already lower-case and trimmed: share them, no copy.
+        const bool clean = !word.isEmpty() && !word.front().isSpace() && !word.back().isSpace() &&
+                           std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isUpper(); });
+        if (clean) {
+            known.insert(word);
+            continue;
+        }
+        QString lowered = word.toLower().trimmed();
+        if (!lowered.isEmpty())
+            known.insert(std::move(lowered));
     }
     return known;
+}
+
+bool CaptionWords::KnownWordSet::update(const QList<WordEntry>& entries)
+{
+    bool same = entries.size() == m_savedWords.size();
+    for (qsizetype i = 0; same && i < entries.size(); ++i)
+        same = entries.at(i).word == m_savedWords.at(i);
+    if (same)
+        return false;
+    m_savedWords.clear();
+    m_savedWords.reserve(entries.size());
+    for (const WordEntry& entry : entries)
+        m_savedWords.append(entry.word);
+    QSet<QString> words = knownWords(entries);
+    if (words == m_words)
+        return false;
+    m_words = std::move(words);
+    return true;
 }
 
 bool CaptionWords::isWorthLearning(const QString& token, const Learner& learner)

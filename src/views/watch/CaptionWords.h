@@ -32,6 +32,21 @@ QString token(const QString& word);
 // Known words of the journal: each saved word lower-cased and trimmed, empty ones dropped.
 QSet<QString> knownWords(const QList<WordEntry>& entries);
 
+// The known words, rebuilt only when the journal's words changed: the journal
+// announces every change (a definition edited too), and hashing thousands of
+// words on each would cost more than comparing them.
+class KnownWordSet
+{
+public:
+    // true when the set of words changed.
+    bool update(const QList<WordEntry>& entries);
+    const QSet<QString>& words() const { return m_words; }
+
+private:
+    QStringList m_savedWords;
+    QSet<QString> m_words;
+};
+
 struct Learner
 {
     const QSet<QString>* known = nullptr;

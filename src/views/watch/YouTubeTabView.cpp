@@ -93,7 +93,7 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     connect(&Settings::shared(), &Settings::changed, this, &YouTubeTabView::onSettingChanged);
 
     if (m_services.journalEntries)
-        m_known = CaptionWords::knownWords(m_services.journalEntries());
+        m_known.update(m_services.journalEntries());
     if (m_services.learnerOrdinal)
         m_learnerOrdinal = m_services.learnerOrdinal();
 
@@ -356,7 +356,7 @@ void YouTubeTabView::pushPlayerInputs()
     WatchPlayerPage* player = playerPage();
     if (!player)
         return;
-    player->setKnownWords(m_known);
+    player->setKnownWords(m_known.words());
     player->setLearnerOrdinal(m_learnerOrdinal);
     player->setSuppressAutoHighlight(suppressWebViewAutoHighlight());
     player->setWindowFullScreen(m_fullScreen);
@@ -554,10 +554,8 @@ void YouTubeTabView::journalChanged()
 {
     if (!m_services.journalEntries)
         return;
-    QSet<QString> known = CaptionWords::knownWords(m_services.journalEntries());
-    if (known == m_known)
+    if (!m_known.update(m_services.journalEntries()))
         return;
-    m_known = std::move(known);
     ++m_knownGeneration;
     pushPlayerInputs();
     updateCaptionArea();
@@ -624,7 +622,7 @@ void YouTubeTabView::onCaptionsLoaded(const QList<CaptionCue>& cues)
 
 CaptionWords::Learner YouTubeTabView::learner() const
 {
-    return {&m_known, m_services.difficultyOrdinal, m_learnerOrdinal};
+    return {&m_known.words(), m_services.difficultyOrdinal, m_learnerOrdinal};
 }
 
 void YouTubeTabView::handleCueChangeAutoPopup()

@@ -87,7 +87,7 @@ public:
     bool playerError() const { return m_playerError; }
     const QString& lastAutoPopupCueSignature() const { return m_lastAutoPopupCueSignature; }
     const std::optional<QString>& watchForwardVideoID() const { return m_watchForwardVideoID; }
-    const QSet<QString>& knownJournalWords() const { return m_known; }
+    const QSet<QString>& knownJournalWords() const { return m_known.words(); }
     bool backEnabled() const;
     QString backHelp() const;
     bool forwardEnabled() const;
@@ -159,7 +159,7 @@ private:
     // earlier video is dropped.
     quint64 m_videoGeneration = 0;
 
-    QSet<QString> m_known;
+    CaptionWords::KnownWordSet m_known;
     int m_learnerOrdinal = 3;
     // What the subtitle bar shows now: the cue, the known words and the level it was drawn for.
     int m_barCue = -2;
