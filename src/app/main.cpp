@@ -12,6 +12,9 @@ int main(int argc, char* argv[])
         std::fputs("Quillomarch needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.\n", stderr);
         return 1;
     }
+    // The Watch tab's web views share GL contexts with the widgets; this
+    // must be set before the application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
