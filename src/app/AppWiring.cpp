@@ -72,6 +72,19 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 }
 
+namespace {
+WatchPageFactory& watchPages()
+{
+    static WatchPageFactory factory;
+    return factory;
+}
+} // namespace
+
+void AppWiring::setWatchPages(WatchPageFactory factory)
+{
+    watchPages() = std::move(factory);
+}
+
 WatchPopupController::Services AppWiring::watchPopupServices()
 {
     WatchPopupController::Services services;
@@ -104,6 +117,8 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
 {
     static DesktopUrlOpener urlOpener;
     YouTubeTabView::Services services;
+    services.pages = watchPages();
+    services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
     services.journalEntries = [] { return JournalStorage::shared().entries(); };
     services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
     services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };

@@ -26,5 +26,8 @@ WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 void wireMainWindowTabs(AppDelegate& delegate);
 // What the Watch tab and its word popup use of the shared services.
 YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
+// The Watch tab's web pages; set by main() before start-up (none: the tab
+// shows no page).
+void setWatchPages(WatchPageFactory factory);
 WatchPopupController::Services watchPopupServices();
 } // namespace AppWiring

@@ -1,4 +1,6 @@
+#include "app/AppWiring.h"
 #include "app/QuillomarchApp.h"
+#include "views/watch/WatchWebPages.h"
 
 #include <QApplication>
 
@@ -19,6 +21,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
+    // Only the app links the web engine; tests give the Watch tab their own pages.
+    AppWiring::setWatchPages(WatchWebPages::factory());
     QuillomarchApp app;
     return app.run();
 }
