@@ -8,7 +8,9 @@
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchPopupGeometry.h"
+#include "views/watch/WatchTransitions.h"
 #include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/Divider.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
@@ -26,6 +28,13 @@ namespace G = WatchPopupGeometry;
 namespace {
 constexpr QPointF subtitleAnchor{0.5, 0.78};
 constexpr QPointF captionAutoAnchor{0.98, 0.98};
+// The card comes in on a soft spring (about 0.58 s) and leaves over 0.52 s;
+// the panel closes over 0.18 s, or 0.2 s back into its card.
+constexpr int cardEnterMs = 450;
+constexpr int cardLeaveMs = 520;
+constexpr int panelEnterMs = 250;
+constexpr int panelLeaveMs = 200;
+constexpr int manualLeaveMs = 180;
 
 // A rounded, translucent box drawn behind its children.
 class RoundedPanel : public QWidget
@@ -102,6 +111,8 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     column->setSpacing(0);
     buildNavigationBar();
     column->addWidget(m_navBar);
+    m_navDivider = new Divider;
+    column->addWidget(m_navDivider);
 
     m_captionErrorRow = new QWidget;
     m_captionErrorRow->setObjectName(QStringLiteral("captionErrorRow"));
@@ -666,6 +677,7 @@ void YouTubeTabView::updateChrome()
 {
     const bool fullScreenPlayer = m_videoID && m_fullScreen;
     m_navBar->setVisible(!fullScreenPlayer);
+    m_navDivider->setVisible(!fullScreenPlayer);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, fullScreenPlayer ? QColor(Qt::black) : QApplication::palette().color(QPalette::Window));
     setPalette(palette);
@@ -782,7 +794,14 @@ void YouTubeTabView::ensurePanel()
 void YouTubeTabView::onPopupChanged(int changes)
 {
     const auto& state = m_popup->state();
+    // A card for another word is a new card: the old one fades out as the new one comes in.
+    const bool cardLeaves = m_card->isVisible() && (!state.showsCard() || m_cardWord != state.word);
+    if (cardLeaves) {
+        WatchTransitions::leave(m_card, cardLeaveMs);
+        m_card->hide();
+    }
     if (!state.showsPanel() && m_panel) {
+        WatchTransitions::leave(m_panel, m_cardWord && state.isOpen() ? panelLeaveMs : manualLeaveMs);
         delete m_panel;
         m_panel = nullptr;
     }
@@ -829,10 +848,15 @@ void YouTubeTabView::layoutPopup()
         if (m_card->size() != cardSize.toSize())
             m_card->setInputs({*state.word, state.result, state.loading, state.error}, cardSize);
         m_card->move((cardCentre - QPointF(cardSize.width() / 2, cardSize.height() / 2)).toPoint());
-        m_card->show();
         m_card->raise();
+        if (m_card->isHidden()) {
+            m_card->show();
+            WatchTransitions::enter(m_card, cardEnterMs, QPoint(24, 36));
+        }
+        m_cardWord = state.word;
     } else {
         m_card->hide();
+        m_cardWord.reset();
     }
     if (m_panel && state.showsPanel()) {
         // Placed for the height the view reports: capped, so a long entry keeps its close button on screen.
@@ -842,7 +866,11 @@ void YouTubeTabView::layoutPopup()
                                   : G::panelFromWord(state.anchor, layer, height);
         const QPointF centre = G::clampCentre(place + state.dragOffset, QSizeF(G::panelWidth, height), layer);
         m_panel->move((centre - QPointF(G::panelWidth / 2, height / 2)).toPoint());
-        m_panel->show();
         m_panel->raise();
+        if (m_panel->isHidden()) {
+            m_panel->show();
+            WatchTransitions::enter(m_panel, panelEnterMs,
+                                    state.isAutoCaptionPopup ? QPoint(0, 16) : QPoint());
+        }
     }
 }

@@ -168,6 +168,7 @@ private:
     int m_barLearnerOrdinal = 0;
 
     QWidget* m_navBar = nullptr;
+    QWidget* m_navDivider = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
     QToolButton* m_reload = nullptr;
@@ -181,6 +182,8 @@ private:
     QWidget* m_loadingPill = nullptr;
     WatchAutoWordCard* m_card = nullptr;
     WatchDefinitionPanel* m_panel = nullptr;
+    // The word of the card on screen, so a card for another word comes in as a new card.
+    std::optional<QString> m_cardWord;
     bool m_watchingWindow = false;
     bool m_pagesReleased = false;
 };
