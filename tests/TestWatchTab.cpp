@@ -315,6 +315,10 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     rig.journal.append(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
     tab->journalChanged();
     QVERIFY(!tab->subtitleBar()->buttons()[1]->isHighlighted());
+    // Rebuilt on screen: every word still shows, and the bar is as wide as before.
+    for (auto* b : tab->subtitleBar()->buttons())
+        QVERIFY(b->isVisible());
+    QCOMPARE(tab->subtitleBar()->width(), bar.width());
     QVERIFY(rig.pages.player->record.knownWords.contains("ephemeral"));
 
     // A click in the video area closes the panel and pauses once more.

@@ -18,6 +18,7 @@
 #include "services/AIInsightCache.h"
 #include "services/AIInsightService.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/YouTubeCaptionService.h"
 #include "services/watch/WordHighlightData.h"
 
 #include <QPointer>
@@ -120,6 +121,18 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
     services.pages = watchPages();
     services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
     services.journalEntries = [] { return JournalStorage::shared().entries(); };
+    services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
+    services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
+        // The tab guards itself and matches the answer to its video.
+        YouTubeCaptionService::fetchCaptions(videoID, nullptr,
+                                             [completion = std::move(completion)](const CaptionFetchResult& result) {
+                                                 if (result.error)
+                                                     completion(Decoded<QList<CaptionCue>>::failure(
+                                                         result.error->localizedDescription()));
+                                                 else
+                                                     completion(result.cues);
+                                             });
+    };
     services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
     services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
     services.popup = watchPopupServices();

@@ -107,6 +107,8 @@ void SubtitleBar::setLine(const QString& text, const CaptionWords::Learner& lear
                 emit wordClicked(cleaned);
         });
         m_row->addWidget(button);
+        // Children added to a bar already on screen stay hidden unless shown.
+        button->show();
         m_buttons.append(button);
     }
     updateGeometry();
