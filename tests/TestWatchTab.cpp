@@ -13,6 +13,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -431,6 +433,11 @@ void TestWatchTab::panelIsPlacedForItsCappedHeight()
     QVERIFY2(panel->geometry().top() >= 10, qPrintable(QString::number(panel->geometry().top())));
     QVERIFY(panel->geometry().bottom() < area.height() - 9);
     QVERIFY(area.contains(panel->mapTo(tab->videoRegion(), panel->closeButton()->geometry().center())));
+    // The long entry scrolls; its scroll bar does not cover the close button.
+    QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    const QRect barRect(bar->mapTo(panel, QPoint(0, 0)), bar->size());
+    QVERIFY(!barRect.intersects(panel->closeButton()->geometry()));
 }
 
 void TestWatchTab::leavingWithWorkPending()

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -70,10 +72,15 @@ WatchDefinitionPanel::WatchDefinitionPanel(InlineDefinitionView::Callbacks callb
     layout->addWidget(m_view, 0, Qt::AlignTop);
     connect(m_view, &InlineDefinitionView::contentHeightChanged, this, [this](int height) {
         setFixedHeight(height);
+        placeCloseButton();
         emit contentHeightChanged(height);
     });
-    m_close = new PanelCloseButton(fullScreen, this);
+    // The definition views draw dark text on the panel's light colour in both
+    // modes, so the close button keeps the look that shows on it.
+    m_close = new PanelCloseButton(false, this);
     connect(m_close, &QPushButton::clicked, this, &WatchDefinitionPanel::closeRequested);
+    connect(m_view->findChild<QScrollArea*>()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &WatchDefinitionPanel::placeCloseButton);
     placeCloseButton();
 }
 
@@ -86,7 +93,10 @@ void WatchDefinitionPanel::setContent(const InlineDefinitionView::Content& conte
 void WatchDefinitionPanel::placeCloseButton()
 {
     const int padding = m_fullScreen ? 10 : 8;
-    m_close->move(width() - padding - m_close->width(), padding);
+    // Clear of the scroll bar a long entry shows at the right edge.
+    const QScrollBar* bar = m_view->findChild<QScrollArea*>()->verticalScrollBar();
+    const int scrollBar = bar->maximum() > 0 ? bar->sizeHint().width() : 0;
+    m_close->move(width() - padding - scrollBar - m_close->width(), padding);
     m_close->raise();
 }
 
