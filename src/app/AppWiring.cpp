@@ -22,6 +22,7 @@
 #include "services/watch/WordHighlightData.h"
 
 #include <QPointer>
+#include <QTimer>
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -147,6 +148,9 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
 
 void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
 {
+    delegate.tabContentBuilders().preferences = [&delegate]() -> QWidget* {
+        return new PreferencesView(preferencesServices(&delegate));
+    };
     QPointer<AppDelegate> shell(&delegate);
     delegate.tabContentBuilders().watch = [shell](const MainWindowCallbacks& callbacks) -> QWidget* {
         if (!shell)
@@ -163,6 +167,30 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
                          &YouTubeTabView::aiConfigChanged);
         return tab;
     };
+}
+
+PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
+{
+    // The stores stay null: the view takes the shared ones.
+    PreferencesView::Services services;
+    QPointer<AppDelegate> shell(delegate);
+    services.openAccessibilitySettings = [shell] {
+        if (shell && shell->lookupRoad()) {
+            shell->lookupRoad()->openAccessibilitySettings();
+        }
+    };
+    services.showWelcomeAgain = [] {
+        AppDelegate* app = AppDelegate::shared();
+        if (!app) {
+            return;
+        }
+        // The button that runs this lives in the main window: the window is
+        // only scheduled for deletion, and the welcome flow comes a turn
+        // later, tied to the delegate since the pane goes with the window.
+        app->closeMainWindow();
+        QTimer::singleShot(0, app, [app] { app->showWelcomeFlow(); });
+    };
+    return services;
 }
 
 WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/watch/YouTubeTabView.h"
+#include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
 class AppDelegate;
@@ -30,4 +31,7 @@ YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
 // shows no page).
 void setWatchPages(WatchPageFactory factory);
 WatchPopupController::Services watchPopupServices();
+// What the preferences read and drive: the shared stores; the delegate (may
+// be null) for the settings button and "Show Welcome Again".
+PreferencesView::Services preferencesServices(AppDelegate* delegate);
 } // namespace AppWiring

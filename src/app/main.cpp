@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLOMARCH_VERSION));
     // Only the app links the web engine; tests give the Watch tab their own pages.
     AppWiring::setWatchPages(WatchWebPages::factory());
     QuillomarchApp app;
