@@ -15,6 +15,8 @@ WatchPopupController::WatchPopupController(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
     m_dismissTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early: the card stays its full 5 seconds.
+    m_dismissTimer.setTimerType(Qt::PreciseTimer);
     m_dismissTimer.setInterval(defaultDismissDelayMs);
     connect(&m_dismissTimer, &QTimer::timeout, this, &WatchPopupController::expire);
 }
