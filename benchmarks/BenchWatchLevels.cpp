@@ -68,7 +68,8 @@ BENCHMARK(BM_CaptionPreamble)->Unit(benchmark::kMillisecond);
 
 void BM_DifficultyOrdinal(benchmark::State& state)
 {
-    const QStringList words{"running", "studies", "castle", "beautiful", "xyzzyq", "kindnesses", "went", "the"};
+    const QStringList words{"running", "studies",    "castle", "beautiful",
+                            "xyzzyq",  "kindnesses", "went",   "the"};
     WordHighlightData& data = shippedLevels();
     data.difficultyOrdinal(QStringLiteral("warm")); // WordNet loaded
     qsizetype i = 0;
@@ -82,10 +83,10 @@ void BM_Json3Track2000Events(benchmark::State& state)
 {
     QJsonArray events;
     for (int i = 0; i < 2000; ++i) {
-        events.append(QJsonObject{
-            {"tStartMs", i * 1500},
-            {"dDurationMs", 1400},
-            {"segs", QJsonArray{QJsonObject{{"utf8", "and so we went"}}, QJsonObject{{"utf8", " down to the river"}}}}});
+        events.append(QJsonObject{{"tStartMs", i * 1500},
+                                  {"dDurationMs", 1400},
+                                  {"segs", QJsonArray{QJsonObject{{"utf8", "and so we went"}},
+                                                      QJsonObject{{"utf8", " down to the river"}}}}});
     }
     const QString track = QString::fromUtf8(QJsonDocument(QJsonObject{{"events", events}}).toJson());
     for (auto _ : state) {
@@ -99,10 +100,12 @@ QString megabytePage(bool withAddress)
     QString page;
     page.reserve(1 << 20);
     while (page.size() < (1 << 20)) {
-        page += QStringLiteral(R"({"videoId":"abc","title":{"runs":[{"text":"Some title here"}]},"url":"https://i.example/x.jpg"},)");
+        page += QStringLiteral(
+            R"({"videoId":"abc","title":{"runs":[{"text":"Some title here"}]},"url":"https://i.example/x.jpg"},)");
     }
     if (withAddress) {
-        page += QStringLiteral(R"("captionTracks":[{"baseUrl":"https://www.site.test/api/timedtext?v=abc\u0026lang=en"}])");
+        page += QStringLiteral(
+            R"("captionTracks":[{"baseUrl":"https://www.site.test/api/timedtext?v=abc\u0026lang=en"}])");
     }
     return page;
 }

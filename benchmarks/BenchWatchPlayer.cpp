@@ -20,10 +20,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,8 @@ std::unique_ptr<YouTubePlayerView> loadPlayer(double* ms)
 {
     QElapsedTimer timer;
     timer.start();
-    auto view = std::make_unique<YouTubePlayerView>(QStringLiteral("bench000001"), YouTubePlayerView::State{});
+    auto view =
+        std::make_unique<YouTubePlayerView>(QStringLiteral("bench000001"), YouTubePlayerView::State{});
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     view->resize(1000, 700);
     view->show();
@@ -108,8 +109,8 @@ void BM_PreambleInPage(benchmark::State& state)
 {
     auto view = loadPlayer(nullptr);
     const QString preamble = WordHighlightData::shared().javaScriptCaptionPreamble(CEFRLevel::b1, true);
-    const QString script = QStringLiteral("var __qmT0 = performance.now();\n") + preamble
-                           + QStringLiteral("\n;performance.now() - __qmT0");
+    const QString script = QStringLiteral("var __qmT0 = performance.now();\n") + preamble +
+                           QStringLiteral("\n;performance.now() - __qmT0");
     for (auto _ : state) {
         bool done = false;
         double ms = 0;
@@ -136,7 +137,8 @@ void BM_RunJavaScriptToPost(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        view->page()->runJavaScript(QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'x'})"));
+        view->page()->runJavaScript(
+            QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'x'})"));
         limit.start(5000);
         loop.exec();
         limit.stop();

@@ -3,6 +3,7 @@
 
 #include "services/DictionaryService.h"
 #include "services/watch/WordHighlightData.h"
+#include "utilities/AppPaths.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/YouTubeBrowseView.h"
@@ -41,7 +42,8 @@ bool waitJs(QWebEngineView* view, const QString& condition, int timeoutMs = 1000
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 {
     const QVariantList box =
-        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
+                                    "[r.left+r.width/2,r.top+r.height/2];})()")
                          .arg(selectorScript))
             .toList();
     return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
@@ -49,23 +51,28 @@ QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 
 QString jsString(const QString& text)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
 }
 
 QString spanOf(const QString& word)
 {
-    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return s.textContent===%1;})")
+    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return "
+                          "s.textContent===%1;})")
         .arg(jsString(word));
 }
 
 bool isTinted(QWebEngineView* view, const QString& word)
 {
-    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0")).toBool();
+    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"))
+        .toBool();
 }
 
 void showCaption(QWebEngineView* view, const QString& line)
 {
-    evalJs(view, QStringLiteral("document.querySelector('.ytp-caption-segment').textContent = %1;").arg(jsString(line)));
+    evalJs(view, QStringLiteral("document.querySelector('.ytp-caption-segment').textContent = %1;")
+                     .arg(jsString(line)));
 }
 
 QByteArray list(int length, const QHash<int, QByteArray>& placed, bool withCounts)
@@ -93,9 +100,11 @@ private slots:
     void browseLinks();
     void browseNewWindowsAndPolicy();
     void navigatorFollowsHistory();
+    void pickedVideoPlays();
 
     void playerScenario();
     void playerErrorScreen();
+    void playerControlsAndKeys();
     void messages_data();
     void messages();
     void pageAgreesWithNative_data();
@@ -117,13 +126,15 @@ void TestWatchWebViews::initTestCase()
     // hello 1, beautiful 3, castle 4, garden 5, be 1 ("it's" reads as be).
     QFile google(m_lists.filePath(WordHighlightData::googleListName));
     QVERIFY(google.open(QIODevice::WriteOnly));
-    google.write(list(8000, {{10, "hello"}, {2, "be"}, {3500, "beautiful"}, {6000, "castle"}, {7999, "study"}}, false));
+    google.write(list(
+        8000, {{10, "hello"}, {2, "be"}, {3500, "beautiful"}, {6000, "castle"}, {7999, "study"}}, false));
     google.close();
     QFile frequency(m_lists.filePath(WordHighlightData::frequencyListName));
     QVERIFY(frequency.open(QIODevice::WriteOnly));
     frequency.write(list(30000, {{29000, "garden"}, {20, "line"}, {12000, "another"}}, true));
     frequency.close();
-    m_levels = std::make_unique<WordHighlightData>(m_lists.path(), [](const QString&) { return std::nullopt; });
+    m_levels =
+        std::make_unique<WordHighlightData>(m_lists.path(), [](const QString&) { return std::nullopt; });
 }
 
 void TestWatchWebViews::cleanupTestCase()
@@ -137,11 +148,21 @@ void TestWatchWebViews::browseLinks_data()
     QTest::addColumn<QString>("videoID"); // empty: none reported
     QTest::addColumn<QString>("loadedPath");
 
-    QTest::newRow("watch link: the start time is not passed on") << "#watch" << "abcDEF12345" << "/";
-    QTest::newRow("short link with a trailing slash") << "#short" << "XYZ98765432" << "/";
-    QTest::newRow("link inside a shadow root") << "#host" << "shadow00001" << "/";
-    QTest::newRow("a path that only starts with /watch loads") << "#list" << "" << "/watch_videos";
-    QTest::newRow("a new-window link loads in place") << "#blankPage" << "" << "/page2";
+    QTest::newRow("watch link: the start time is not passed on") << "#watch"
+                                                                 << "abcDEF12345"
+                                                                 << "/";
+    QTest::newRow("short link with a trailing slash") << "#short"
+                                                      << "XYZ98765432"
+                                                      << "/";
+    QTest::newRow("link inside a shadow root") << "#host"
+                                               << "shadow00001"
+                                               << "/";
+    QTest::newRow("a path that only starts with /watch loads") << "#list"
+                                                               << ""
+                                                               << "/watch_videos";
+    QTest::newRow("a new-window link loads in place") << "#blankPage"
+                                                      << ""
+                                                      << "/page2";
 }
 
 void TestWatchWebViews::browseLinks()
@@ -159,9 +180,10 @@ void TestWatchWebViews::browseLinks()
     QTRY_VERIFY(view.focusProxy());
     const int watchRequests = m_site->watchRequestCount();
 
-    const QString target = element == QStringLiteral("#host")
-                               ? QStringLiteral("document.getElementById('host').shadowRoot.getElementById('shadow')")
-                               : QStringLiteral("document.querySelector('%1')").arg(element);
+    const QString target =
+        element == QStringLiteral("#host")
+            ? QStringLiteral("document.getElementById('host').shadowRoot.getElementById('shadow')")
+            : QStringLiteral("document.querySelector('%1')").arg(element);
     const QPoint point = centreOf(&view, target);
     QVERIFY(point.x() >= 0);
     QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, point);
@@ -174,6 +196,9 @@ void TestWatchWebViews::browseLinks()
         QCOMPARE(selected.count(), 0);
     }
     QCOMPARE(m_site->watchRequestCount(), watchRequests);
+    if (element == QStringLiteral("#watch")) {
+        view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse.png"));
+    }
 }
 
 void TestWatchWebViews::browseNewWindowsAndPolicy()
@@ -185,6 +210,12 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     view.show();
     QVERIFY(loaded.wait(15000));
     const int watchRequests = m_site->watchRequestCount();
+
+    // One persistent profile: a desktop browser's User-Agent, storage in the app's folders.
+    const QByteArray agent = m_site->server().requests().first().header("user-agent");
+    QVERIFY2(agent.contains("Chrome/") && !agent.contains("QtWebEngine"), agent.constData());
+    QVERIFY(QDir(AppPaths::applicationSupportDir()).exists(QStringLiteral("WebEngine")));
+    QVERIFY(QDir(AppPaths::cachesDir()).exists(QStringLiteral("WebEngine")));
 
     // A page's own window.open of a watch page: loaded in place, stopped by the policy, reported.
     evalJs(&view, QStringLiteral("window.open('/watch?v=open0000001'); true"));
@@ -225,7 +256,8 @@ void TestWatchWebViews::navigatorFollowsHistory()
 
     // A click, not a script: the engine skips entries made without a user's action on Back.
     QTRY_VERIFY(view.focusProxy());
-    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, centreOf(&view, QStringLiteral("document.getElementById('page2')")));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('page2')")));
     QTRY_VERIFY(navigator.canGoBack());
     QVERIFY(!navigator.canGoForward());
     navigator.goBack();
@@ -239,6 +271,30 @@ void TestWatchWebViews::navigatorFollowsHistory()
     navigator.reload(); // nothing to reload; the flags stay false
     QTest::qWait(300);
     QVERIFY(!navigator.canGoBack() && !navigator.canGoForward());
+}
+
+void TestWatchWebViews::pickedVideoPlays()
+{
+    // The tab's road: a pick in the browse view becomes a player of that video.
+    auto browse = std::make_unique<YouTubeBrowseView>();
+    QSignalSpy loaded(browse->page(), &QWebEnginePage::loadFinished);
+    browse->resize(800, 600);
+    browse->show();
+    QVERIFY(loaded.wait(15000));
+    QTRY_VERIFY(browse->focusProxy());
+    std::unique_ptr<YouTubePlayerView> player;
+    connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
+        browse.reset(); // the tab swaps the views inside the slot
+        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, m_levels.get());
+        player->resize(800, 600);
+        player->show();
+    });
+    QTest::mouseClick(browse->focusProxy(), Qt::LeftButton, {},
+                      centreOf(browse.get(), QStringLiteral("document.getElementById('watch')")));
+    QTRY_VERIFY(player);
+    QSignalSpy times(player.get(), &YouTubePlayerView::timeUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(!times.isEmpty() && times.last().first().toDouble() > 0.2, 15000);
+    QCOMPARE(player->url().query(), QStringLiteral("v=abcDEF12345&autoplay=1"));
 }
 
 void TestWatchWebViews::playerScenario()
@@ -260,8 +316,8 @@ void TestWatchWebViews::playerScenario()
 
     QVERIFY(ready.wait(15000));
     QTRY_VERIFY(!times.isEmpty() && times.last().first().toDouble() > 0);
-    QVERIFY(m_site->server().requests().last().target.contains("autoplay=1")
-            || m_site->watchRequestCount() >= 1);
+    QVERIFY(m_site->server().requests().last().target.contains("autoplay=1") ||
+            m_site->watchRequestCount() >= 1);
     QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
              QStringLiteral("qm-normal"));
     QVERIFY(loaded.count() > 0 || loaded.wait(15000));
@@ -269,22 +325,30 @@ void TestWatchWebViews::playerScenario()
     view.update(state);
     QCOMPARE(evalJs(&view, QStringLiteral("document.querySelector('video').paused")).toBool(), false);
 
+    // The page runs under Trusted Types, as the site's does: markup sinks throw.
+    QVERIFY(evalJs(&view, QStringLiteral("(function(){try{document.createElement('div').innerHTML='<b>x</b>';"
+                                         "return false;}catch(e){return true;}})()"))
+                .toBool());
     showCaption(&view, QStringLiteral("Hello, beautiful castle garden it's"));
     QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
-    QVERIFY(!isTinted(&view, "Hello,")); // level 1, below B1
+    QVERIFY(!isTinted(&view, "Hello,"));   // level 1, below B1
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
-    QVERIFY(isTinted(&view, "castle")); // level 4
-    QVERIFY(!isTinted(&view, "garden")); // in the journal
-    QVERIFY(!isTinted(&view, "it's")); // read as "be", level 1
+    QVERIFY(isTinted(&view, "castle"));    // level 4
+    QVERIFY(!isTinted(&view, "garden"));   // in the journal
+    QVERIFY(!isTinted(&view, "it's"));     // read as "be", level 1
+    view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-tints.png"));
 
     // Only word spans take the pointer inside the caption box.
     const QPoint castle = centreOf(&view, spanOf("castle"));
-    QCOMPARE(evalJs(&view, QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
-                 .toString(),
-             QStringLiteral("castle"));
+    QCOMPARE(
+        evalJs(&view,
+               QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
+            .toString(),
+        QStringLiteral("castle"));
     const QPoint segment = centreOf(&view, QStringLiteral("document.querySelector('.caption-window')"));
     const QPoint boxEdge(25, segment.y());
-    QVERIFY(evalJs(&view, QStringLiteral("!document.elementFromPoint(%1,%2).closest('.ytp-caption-window-container')")
+    QVERIFY(evalJs(&view, QStringLiteral(
+                              "!document.elementFromPoint(%1,%2).closest('.ytp-caption-window-container')")
                               .arg(boxEdge.x())
                               .arg(boxEdge.y()))
                 .toBool());
@@ -339,6 +403,9 @@ void TestWatchWebViews::playerScenario()
     view.update(state);
     QVERIFY(waitJs(&view, QStringLiteral("document.documentElement.className === 'qm-fullscreen'")));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_AUTO_POPUP_ALLOWED === true")));
+    view.resize(480, 320);
+    QVERIFY(waitJs(&view, QStringLiteral("window.innerWidth === 480")));
+    view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-fullscreen-small.png"));
     showCaption(&view, QStringLiteral("another study line"));
     QTRY_COMPARE(proposals.count(), 1);
     QCOMPARE(proposals.first().at(0).toString(), QStringLiteral("another"));
@@ -369,6 +436,63 @@ void TestWatchWebViews::playerErrorScreen()
     QCOMPARE(ready.count(), 0);
 }
 
+void TestWatchWebViews::playerControlsAndKeys()
+{
+    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, m_levels.get());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
+    QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(ready.wait(15000));
+    QTRY_VERIFY(view.focusProxy());
+    QWidget* input = view.focusProxy();
+
+    // The site's full-screen button toggles the window, never the site's own mode.
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+    QTRY_COMPARE(fullScreen.count(), 1);
+    QCOMPARE(areaClicks.count(), 0);
+    // A double click on the picture (dispatched in the page: the engine counts
+    // clicks by the system's timing, which synthetic input does not follow).
+    evalJs(&view, QStringLiteral("document.querySelector('video').dispatchEvent("
+                                 "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
+    QTRY_COMPARE(fullScreen.count(), 2);
+    evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').dispatchEvent("
+                                 "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
+    QTest::qWait(200);
+    QCOMPARE(fullScreen.count(), 2);
+
+    // "c" hides and shows the captions without unloading them; Shift+C does not.
+    const QString hidden = QStringLiteral(
+        "document.querySelector('.ytp-caption-window-container').getAttribute('data-qm-hidden') === '1'");
+    showCaption(&view, QStringLiteral("shown castle words"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 100));
+    QTest::keyClick(input, Qt::Key_C);
+    QVERIFY(waitJs(&view, hidden));
+    QCOMPARE(
+        evalJs(&view,
+               QStringLiteral("document.querySelector('.ytp-subtitles-button').getAttribute('aria-pressed')"))
+            .toString(),
+        QStringLiteral("false"));
+    showCaption(&view, QStringLiteral("hidden castle words still wrapped"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QTest::keyClick(input, 'C', Qt::ShiftModifier);
+    QTest::qWait(200);
+    QVERIFY(evalJs(&view, hidden).toBool());
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button')")));
+    QVERIFY(waitJs(&view, QStringLiteral("!(%1)").arg(hidden)));
+
+    // Typing "c" into the site's search field types the letter.
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('search')")));
+    QTest::keyClick(input, Qt::Key_C);
+    QVERIFY(waitJs(&view, QStringLiteral("document.getElementById('search').value === 'c'")));
+    QVERIFY(!evalJs(&view, hidden).toBool());
+}
+
 YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 {
     if (!m_sharedPlayer) {
@@ -385,30 +509,64 @@ YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 void TestWatchWebViews::messages_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("body"); // JavaScript
+    QTest::addColumn<QString>("body");     // JavaScript
     QTest::addColumn<QString>("expected"); // what the view emitted, or "" for nothing
 
-    QTest::newRow("word with its centre") << "wordClicked" << "{word:'castle',nx:0.25,ny:0.75}" << "word castle 0.25 0.75";
-    QTest::newRow("word without a centre") << "wordClicked" << "{word:'castle'}" << "word castle 0.5 0.5";
-    QTest::newRow("word with a text for a centre") << "wordClicked" << "{word:'castle',nx:'1',ny:0.1}"
+    QTest::newRow("word with its centre") << "wordClicked"
+                                          << "{word:'castle',nx:0.25,ny:0.75}"
+                                          << "word castle 0.25 0.75";
+    QTest::newRow("word without a centre") << "wordClicked"
+                                           << "{word:'castle'}"
+                                           << "word castle 0.5 0.5";
+    QTest::newRow("word with a text for a centre") << "wordClicked"
+                                                   << "{word:'castle',nx:'1',ny:0.1}"
                                                    << "word castle 0.5 0.1";
-    QTest::newRow("empty word") << "wordClicked" << "{word:'',nx:0.1,ny:0.1}" << "";
-    QTest::newRow("word not a text") << "wordClicked" << "{word:7}" << "";
-    QTest::newRow("proposal") << "autoHighlightWord" << "{word:'garden',ny:0.2}" << "auto garden 0.5 0.2";
-    QTest::newRow("time") << "timeUpdate" << "{currentTime:12.5}" << "time 12.5";
-    QTest::newRow("time as text") << "timeUpdate" << "{currentTime:'12'}" << "";
-    QTest::newRow("error with code and text") << "playerError" << "{code:150.9,detail:'gone'}" << "error 150 gone";
-    QTest::newRow("error not an object") << "playerError" << "'broken'" << "error -1 <none>";
-    QTest::newRow("error without text") << "playerError" << "{code:'x',detail:5}" << "error -1 <none>";
+    QTest::newRow("empty word") << "wordClicked"
+                                << "{word:'',nx:0.1,ny:0.1}"
+                                << "";
+    QTest::newRow("word not a text") << "wordClicked"
+                                     << "{word:7}"
+                                     << "";
+    QTest::newRow("proposal") << "autoHighlightWord"
+                              << "{word:'garden',ny:0.2}"
+                              << "auto garden 0.5 0.2";
+    QTest::newRow("time") << "timeUpdate"
+                          << "{currentTime:12.5}"
+                          << "time 12.5";
+    QTest::newRow("time as text") << "timeUpdate"
+                                  << "{currentTime:'12'}"
+                                  << "";
+    QTest::newRow("error with code and text") << "playerError"
+                                              << "{code:150.9,detail:'gone'}"
+                                              << "error 150 gone";
+    QTest::newRow("error not an object") << "playerError"
+                                         << "'broken'"
+                                         << "error -1 <none>";
+    QTest::newRow("error without text") << "playerError"
+                                        << "{code:'x',detail:5}"
+                                        << "error -1 <none>";
     QTest::newRow("captions: bad elements skipped")
-        << "captionsLoaded" << "[{start:1,dur:2,text:'one'},{start:3,text:'no dur'},{start:4,dur:1,text:''}]"
+        << "captionsLoaded"
+        << "[{start:1,dur:2,text:'one'},{start:3,text:'no dur'},{start:4,dur:1,text:''}]"
         << "captions 1 one@1";
-    QTest::newRow("captions: only bad elements") << "captionsLoaded" << "[{start:3,text:'no dur'}]" << "captions 0";
-    QTest::newRow("captions: not an array") << "captionsLoaded" << "{start:1,dur:2,text:'x'}" << "";
-    QTest::newRow("captions: an element not an object") << "captionsLoaded" << "[{start:1,dur:2,text:'x'},3]" << "";
-    QTest::newRow("full screen") << "toggleNativeFullScreen" << "{}" << "fullscreen";
-    QTest::newRow("video area") << "videoAreaClicked" << "undefined" << "area";
-    QTest::newRow("ready") << "playerReady" << "{}" << "ready";
+    QTest::newRow("captions: only bad elements") << "captionsLoaded"
+                                                 << "[{start:3,text:'no dur'}]"
+                                                 << "captions 0";
+    QTest::newRow("captions: not an array") << "captionsLoaded"
+                                            << "{start:1,dur:2,text:'x'}"
+                                            << "";
+    QTest::newRow("captions: an element not an object") << "captionsLoaded"
+                                                        << "[{start:1,dur:2,text:'x'},3]"
+                                                        << "";
+    QTest::newRow("full screen") << "toggleNativeFullScreen"
+                                 << "{}"
+                                 << "fullscreen";
+    QTest::newRow("video area") << "videoAreaClicked"
+                                << "undefined"
+                                << "area";
+    QTest::newRow("ready") << "playerReady"
+                           << "{}"
+                           << "ready";
 }
 
 void TestWatchWebViews::messages()
@@ -420,12 +578,18 @@ void TestWatchWebViews::messages()
     QStringList got;
     QList<QMetaObject::Connection> connections{
         connect(view, &YouTubePlayerView::wordClicked, this,
-                [&](const QString& w, const QPointF& p) { got << QStringLiteral("word %1 %2 %3").arg(w).arg(p.x()).arg(p.y()); }),
+                [&](const QString& w, const QPointF& p) {
+                    got << QStringLiteral("word %1 %2 %3").arg(w).arg(p.x()).arg(p.y());
+                }),
         connect(view, &YouTubePlayerView::autoHighlightedWord, this,
-                [&](const QString& w, const QPointF& p) { got << QStringLiteral("auto %1 %2 %3").arg(w).arg(p.x()).arg(p.y()); }),
+                [&](const QString& w, const QPointF& p) {
+                    got << QStringLiteral("auto %1 %2 %3").arg(w).arg(p.x()).arg(p.y());
+                }),
         connect(view, &YouTubePlayerView::playerError, this,
                 [&](int code, const QString& detail) {
-                    got << QStringLiteral("error %1 %2").arg(code).arg(detail.isNull() ? QStringLiteral("<none>") : detail);
+                    got << QStringLiteral("error %1 %2")
+                               .arg(code)
+                               .arg(detail.isNull() ? QStringLiteral("<none>") : detail);
                 }),
         connect(view, &YouTubePlayerView::captionsLoaded, this,
                 [&](const QList<CaptionCue>& cues) {
@@ -435,7 +599,8 @@ void TestWatchWebViews::messages()
                     }
                     got << line;
                 }),
-        connect(view, &YouTubePlayerView::toggleNativeFullScreenRequested, this, [&] { got << "fullscreen"; }),
+        connect(view, &YouTubePlayerView::toggleNativeFullScreenRequested, this,
+                [&] { got << "fullscreen"; }),
         connect(view, &YouTubePlayerView::videoAreaClicked, this, [&] { got << "area"; }),
         connect(view, &YouTubePlayerView::playerReady, this, [&] { got << "ready"; }),
     };
@@ -449,7 +614,8 @@ void TestWatchWebViews::messages()
     }
     evalJs(view, QStringLiteral("window.webkit.messageHandlers.%1.postMessage(%2); true").arg(name, body));
     // A marker message after it: once it is in, the row's message was handled.
-    evalJs(view, QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'zzmarker'}); true"));
+    evalJs(view,
+           QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'zzmarker'}); true"));
     QTRY_VERIFY(!got.isEmpty() && got.last().startsWith(QStringLiteral("word zzmarker")));
     got.removeLast();
     for (const auto& connection : connections) {
@@ -461,8 +627,9 @@ void TestWatchWebViews::messages()
 void TestWatchWebViews::pageAgreesWithNative_data()
 {
     QTest::addColumn<QString>("word");
-    for (const char* word : {"studies", "glasses", "biologies", "ties", "gas", "bus", "business", "this", "kindnesses",
-                             "meetings", "horses", "arguments", "communists", "isms", "goes", "cats", "ologies"}) {
+    for (const char* word :
+         {"studies", "glasses", "biologies", "ties", "gas", "bus", "business", "this", "kindnesses",
+          "meetings", "horses", "arguments", "communists", "isms", "goes", "cats", "ologies"}) {
         QTest::newRow(word) << QString::fromLatin1(word);
     }
 }
@@ -492,12 +659,14 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
 
     // Page words are cleaned with letters of any script and either apostrophe.
     YouTubePlayerView* view = sharedPlayer();
-    const QString cleaned = evalJs(view, QStringLiteral("[qmCleanWord('Café,'), qmCleanWord('don\\u2019t'), "
-                                                        "qmCleanWord('2024'), qmCleanWord('Hello,'), qmCleanWord(null)]"
-                                                        ".join('|')"))
-                                .toString();
+    const QString cleaned =
+        evalJs(view, QStringLiteral("[qmCleanWord('Café,'), qmCleanWord('don\\u2019t'), "
+                                    "qmCleanWord('2024'), qmCleanWord('Hello,'), qmCleanWord(null)]"
+                                    ".join('|')"))
+            .toString();
     QCOMPARE(cleaned, QString::fromUtf8("café|don't||hello|"));
-    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')")).toString(),
+    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')"))
+                 .toString(),
              QStringLiteral("3,true"));
 }
 

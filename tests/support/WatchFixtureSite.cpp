@@ -6,12 +6,16 @@
 
 WatchFixtureSite::WatchFixtureSite()
 {
-    m_server.route("/", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, browsePage()});
-    m_server.route("/page2", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}},
+    m_server.route(
+        "/", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, browsePage()});
+    m_server.route("/page2", LoopbackHttpServer::Reply{200,
+                                                       {{"Content-Type", "text/html"}},
                                                        "<html><body><p id=two>Page two</p></body></html>"});
-    m_server.route("/watch_videos",
-                   LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><body>list</body></html>"});
-    m_server.route("/silent.wav", LoopbackHttpServer::Reply{200, {{"Content-Type", "audio/wav"}}, silentWav(30)});
+    m_server.route(
+        "/watch_videos",
+        LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><body>list</body></html>"});
+    m_server.route("/silent.wav",
+                   LoopbackHttpServer::Reply{200, {{"Content-Type", "audio/wav"}}, silentWav(30)});
     m_server.route("/watch", [](const LoopbackHttpServer::Request& request) {
         const bool error = request.query().contains(QByteArray("v=") + errorVideoID);
         return LoopbackHttpServer::Reply{200,
@@ -118,7 +122,7 @@ QByteArray WatchFixtureSite::watchPage(bool error)
   <div class="ytp-caption-window-container">
     <div class="caption-window"><span class="captions-text"><span class="ytp-caption-segment"></span></span></div>
   </div>
-  <div class="controls">
+  <div class="controls ytp-chrome-bottom">
     <button class="ytp-subtitles-button" aria-pressed="true">CC</button>
     <button class="ytp-fullscreen-button">Full</button>
   </div>

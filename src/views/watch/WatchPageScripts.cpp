@@ -56,9 +56,9 @@ QWebEngineScript messageShim(const QStringList& names)
 {
     JsonWriter list;
     list.stringList(names);
-    const QString source = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-                           + cachedResource("message-shim.js").replace(QStringLiteral("__QM_NAMES__"),
-                                                                      QString::fromUtf8(list.data()));
+    const QString source = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+                           cachedResource("message-shim.js")
+                               .replace(QStringLiteral("__QM_NAMES__"), QString::fromUtf8(list.data()));
     return script(QStringLiteral("qm-message-shim"), source, QWebEngineScript::DocumentCreation);
 }
 
@@ -74,26 +74,29 @@ QWebEngineScript playerStyle()
 {
     QString css = cachedResource("player-style.css");
     css.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString source = cachedResource("player-style.js").replace(QStringLiteral("__QM_STYLE__"), quoted(css));
+    const QString source =
+        cachedResource("player-style.js").replace(QStringLiteral("__QM_STYLE__"), quoted(css));
     return script(QStringLiteral("qm-style"), source, QWebEngineScript::DocumentCreation);
 }
 
 QWebEngineScript rootClass(bool fullScreen)
 {
-    const QString source =
-        cachedResource("root-class.js").replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
+    const QString source = cachedResource("root-class.js")
+                               .replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
     return script(QStringLiteral("qm-root-class"), source, QWebEngineScript::DocumentCreation);
 }
 
 QWebEngineScript playerCaptions(const QString& preamble)
 {
-    return script(QStringLiteral("qm-captions"), preamble + QLatin1Char('\n') + cachedResource("player-caption.js"),
+    return script(QStringLiteral("qm-captions"),
+                  preamble + QLatin1Char('\n') + cachedResource("player-caption.js"),
                   QWebEngineScript::DocumentReady);
 }
 
 QString rootClassPush(bool fullScreen)
 {
-    return cachedResource("root-class-push.js").replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
+    return cachedResource("root-class-push.js")
+        .replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
 }
 
 QString knownWordsPush(const QStringList& sortedWords)

@@ -13,7 +13,8 @@ QWebEngineProfile* shared()
     // Never deleted: a profile destroyed before its pages takes them down with it.
     static QWebEngineProfile* profile = [] {
         auto* made = new QWebEngineProfile(QStringLiteral("Watch"));
-        made->setPersistentStoragePath(AppPaths::ensureDir(QDir(AppPaths::applicationSupportDir()).filePath("WebEngine")));
+        made->setPersistentStoragePath(
+            AppPaths::ensureDir(QDir(AppPaths::applicationSupportDir()).filePath("WebEngine")));
         made->setCachePath(AppPaths::ensureDir(QDir(AppPaths::cachesDir()).filePath("WebEngine")));
         // The engine's own token makes some sites serve a reduced page; the
         // rest is the browser the engine is.

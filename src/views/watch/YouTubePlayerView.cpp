@@ -53,9 +53,14 @@ std::optional<std::pair<QString, QPointF>> wordAndPoint(const QJsonValue& body)
 const QStringList& YouTubePlayerView::messageNames()
 {
     static const QStringList names{
-        QStringLiteral("timeUpdate"),       QStringLiteral("playerReady"),      QStringLiteral("playerError"),
-        QStringLiteral("captionsLoaded"),   QStringLiteral("wordClicked"),      QStringLiteral("videoAreaClicked"),
-        QStringLiteral("toggleNativeFullScreen"), QStringLiteral("autoHighlightWord"),
+        QStringLiteral("timeUpdate"),
+        QStringLiteral("playerReady"),
+        QStringLiteral("playerError"),
+        QStringLiteral("captionsLoaded"),
+        QStringLiteral("wordClicked"),
+        QStringLiteral("videoAreaClicked"),
+        QStringLiteral("toggleNativeFullScreen"),
+        QStringLiteral("autoHighlightWord"),
     };
     return names;
 }
