@@ -22,18 +22,19 @@ QColor white(double opacity)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
+// The round "xmark" in the secondary colour, which shows on the panel's colour.
 class PanelCloseButton : public QPushButton
 {
 public:
-    PanelCloseButton(bool fullScreen, QWidget* parent) : QPushButton(parent), m_fullScreen(fullScreen)
+    explicit PanelCloseButton(QWidget* parent) : QPushButton(parent)
     {
         setObjectName(QStringLiteral("panelClose"));
-        setFixedSize(fullScreen ? QSize(24, 24) : QSize(28, 28));
+        setFixedSize(28, 28);
         setToolTip(QStringLiteral("Close"));
         setAccessibleName(QStringLiteral("Close"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setProperty(Symbols::propertyName, fullScreen ? QStringLiteral("xmark") : QStringLiteral("xmark.circle.fill"));
+        setProperty(Symbols::propertyName, QStringLiteral("xmark.circle.fill"));
     }
 
 protected:
@@ -41,19 +42,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_fullScreen) {
-            painter.setBrush(white(0.08));
-            painter.setPen(QPen(white(0.12), 0.5));
-            painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-            painter.drawPixmap(QPointF(7, 7), Symbols::pixmap("xmark"_sym, 10, white(0.5), devicePixelRatioF()));
-            return;
-        }
         painter.drawPixmap(QPointF(6.5, 6.5), Symbols::pixmap("xmark.circle.fill"_sym, 15, DefinitionStyle::secondary(),
                                                               devicePixelRatioF()));
     }
-
-private:
-    bool m_fullScreen;
 };
 } // namespace
 
@@ -75,9 +66,9 @@ WatchDefinitionPanel::WatchDefinitionPanel(InlineDefinitionView::Callbacks callb
         placeCloseButton();
         emit contentHeightChanged(height);
     });
-    // The definition views draw dark text on the panel's light colour in both
-    // modes, so the close button keeps the look that shows on it.
-    m_close = new PanelCloseButton(false, this);
+    // The definition views draw with the application's palette on the panel's
+    // window colour in both modes, so the close button keeps the look that shows on it.
+    m_close = new PanelCloseButton(this);
     connect(m_close, &QPushButton::clicked, this, &WatchDefinitionPanel::closeRequested);
     connect(m_view->findChild<QScrollArea*>()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &WatchDefinitionPanel::placeCloseButton);

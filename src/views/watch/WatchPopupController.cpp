@@ -167,7 +167,7 @@ void WatchPopupController::expire()
 {
     if (!m_state.isAutoCaptionPopup || m_state.isAutoPopupHovered)
         return;
-    closeLayer(true);
+    closeLayer();
     m_state.isAutoCaptionPopup = false;
     m_state.isAutoPopupHovered = false;
     m_state.showManualDefinitionOverAuto = false;
@@ -176,9 +176,8 @@ void WatchPopupController::expire()
     emit changed(content | layout);
 }
 
-void WatchPopupController::closeLayer(bool wasAutomatic)
+void WatchPopupController::closeLayer()
 {
-    emit closing(wasAutomatic);
     m_state.word.reset();
     m_state.contentHeight = 0;
     m_state.dragOffset = QPointF();
@@ -205,7 +204,7 @@ void WatchPopupController::dismissAutoCaptionPopupOnly()
     cancelAutoPopupDismissTimer();
     m_state.isAutoPopupHovered = false;
     m_state.autoDragOffset = QPointF();
-    closeLayer(true);
+    closeLayer();
     m_state.isAutoCaptionPopup = false;
     m_state.showManualDefinitionOverAuto = false;
     clearLookupAndAI();
@@ -216,7 +215,7 @@ void WatchPopupController::closeAutoCard()
 {
     cancelAutoPopupDismissTimer();
     m_state.showManualDefinitionOverAuto = false;
-    closeLayer(true);
+    closeLayer();
     m_state.isAutoCaptionPopup = false;
     m_state.isAutoPopupHovered = false;
     m_state.autoDragOffset = QPointF();
@@ -264,7 +263,7 @@ void WatchPopupController::closeManualDefinitionPopup()
     m_state.showManualDefinitionOverAuto = false;
     m_state.isAutoCaptionPopup = false;
     m_state.autoDragOffset = QPointF();
-    closeLayer(false);
+    closeLayer();
     emit changed(layout);
 }
 
@@ -274,7 +273,7 @@ bool WatchPopupController::closeForVideoAreaClick()
         return false;
     cancelAutoPopupDismissTimer();
     const bool wasAutomatic = m_state.isAutoCaptionPopup;
-    closeLayer(wasAutomatic);
+    closeLayer();
     if (wasAutomatic) {
         m_state.isAutoCaptionPopup = false;
         m_state.isAutoPopupHovered = false;

@@ -112,13 +112,11 @@ public:
 
 signals:
     void changed(int changes);
-    // The video should pause once (expanding the card).
+    // The video should pause once (expanding the card, a click beside the popup).
     void pauseRequested();
-    // The popup is being removed with the card's or panel's closing animation.
-    void closing(bool wasAutomatic);
 
 private:
-    void closeLayer(bool wasAutomatic);
+    void closeLayer();
     void clearLookupAndAI();
     void finishLookup(quint64 generation, const QString& word, bool isAutomatic, Decoded<DictionaryResult> result);
     void expire();
