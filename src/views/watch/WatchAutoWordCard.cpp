@@ -124,7 +124,6 @@ WatchAutoWordCard::WatchAutoWordCard(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Word card"));
     m_close = new CardCloseButton(this);
     connect(m_close, &QPushButton::clicked, this, &WatchAutoWordCard::closeRequested);
 }
@@ -242,6 +241,19 @@ void WatchAutoWordCard::rebuild()
     Symbols::apply(chevron, "chevron.up.circle"_sym, int(std::lround(m.smallSymbol)), white(0.3));
     hint->addWidget(chevron);
     column->addLayout(hint);
+
+    // One accessible element for the whole card, saying what it shows.
+    QStringList spoken{QStringLiteral("Subtitle"), headword};
+    if (m_partOfSpeech)
+        spoken << m_partOfSpeech->text();
+    if (m_error)
+        spoken << m_error->text();
+    else if (m_definition)
+        spoken << m_definition->text();
+    else if (m_inputs.isLoading)
+        spoken << QStringLiteral("Looking up");
+    spoken << QStringLiteral("Tap for full definition");
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
 
     m_content->setGeometry(rect());
     m_content->show();
