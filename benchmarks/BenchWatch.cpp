@@ -16,12 +16,14 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-const QString twelveWords = QStringLiteral("The ephemeral nature of fame is something luminous people rarely notice today");
+const QString twelveWords =
+    QStringLiteral("The ephemeral nature of fame is something luminous people rarely notice today");
 
 int ordinalOf(const QString& token)
 {
-    static const QHash<QString, int> levels{{"ephemeral", 5}, {"luminous", 4}, {"nature", 2}, {"something", 1},
-                                            {"people", 1},    {"rarely", 3},   {"notice", 2}, {"today", 1}};
+    static const QHash<QString, int> levels{{"ephemeral", 5}, {"luminous", 4}, {"nature", 2},
+                                            {"something", 1}, {"people", 1},   {"rarely", 3},
+                                            {"notice", 2},    {"today", 1}};
     return levels.value(token, -1);
 }
 
@@ -43,8 +45,9 @@ QList<WordEntry> journal(int count)
     QList<WordEntry> entries;
     for (int i = 0; i < count; ++i)
         // Mostly as users save them (lower case), some capitalised or padded.
-        entries.append(WordEntry::make(i % 10 ? QStringLiteral("word%1").arg(i) : QStringLiteral(" Word%1 ").arg(i), {},
-                                       {}, {}, {}, {}));
+        entries.append(
+            WordEntry::make(i % 10 ? QStringLiteral("word%1").arg(i) : QStringLiteral(" Word%1 ").arg(i), {},
+                            {}, {}, {}, {}));
     return entries;
 }
 

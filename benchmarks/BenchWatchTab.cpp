@@ -80,7 +80,8 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     DictionaryService& lookups = dictionary.start();
     (void)dictionary.lookup(QStringLiteral("ephemeral")); // now cached
     YouTubeTabView::Services s;
-    s.popup.lookup = [&lookups](const QString& word, bool record, WatchPopupController::LookupCompletion done) {
+    s.popup.lookup = [&lookups](const QString& word, bool record,
+                                WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
     };
     s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };

@@ -15,8 +15,8 @@
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -71,11 +71,13 @@ void TestWatchEndToEnd::initTestCase()
     const QByteArray page = WatchFixtureSite::watchPage(false).replace(
         "</body>", "<script>var p = {\"captionTracks\":[{\"baseUrl\":\"" + base +
                        "/api/timedtext?v=abcDEF12345\\u0026lang=en\"}]};</script></body>");
-    m_site->server().route("/watch", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, page});
+    m_site->server().route(
+        "/watch", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, page});
     m_site->server().route("/api/timedtext",
-                           LoopbackHttpServer::Reply{200, {{"Content-Type", "text/xml"}},
-                                                     "<transcript><text start=\"0\" dur=\"600\">" + line.toUtf8() +
-                                                         "</text></transcript>"});
+                           LoopbackHttpServer::Reply{200,
+                                                     {{"Content-Type", "text/xml"}},
+                                                     "<transcript><text start=\"0\" dur=\"600\">" +
+                                                         line.toUtf8() + "</text></transcript>"});
 }
 
 void TestWatchEndToEnd::watchLookSaveAndClose()
@@ -98,16 +100,20 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
                 completion(result.cues);
         });
     };
-    services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
+    services.difficultyOrdinal = [](const QString& token) {
+        return WordHighlightData::shared().difficultyOrdinal(token);
+    };
     services.learnerOrdinal = [] { return 3; };
     services.journalEntries = [&journal] { return journal.entries(); };
-    services.popup.lookup = [&lookups](const QString& word, bool record, WatchPopupController::LookupCompletion done) {
+    services.popup.lookup = [&lookups](const QString& word, bool record,
+                                       WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
     };
     MainWindowCallbacks callbacks;
-    callbacks.onAddToJournal = [&journal](const QString& word, const QString& definition, const QString& partOfSpeech,
-                                          const QString& example) {
-        return journal.addEntry(WordEntry::make(word, definition, partOfSpeech, example, QString(), QString()));
+    callbacks.onAddToJournal = [&journal](const QString& word, const QString& definition,
+                                          const QString& partOfSpeech, const QString& example) {
+        return journal.addEntry(
+            WordEntry::make(word, definition, partOfSpeech, example, QString(), QString()));
     };
 
     QWidget window;
@@ -123,8 +129,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     // Pick the video in the site's own page.
     QWebEngineView* browse = webViewOf(tab);
     QVERIFY(browse);
-    QTRY_VERIFY_WITH_TIMEOUT(evalJs(browse, QStringLiteral("!!document.querySelector('a[href*=\"watch?v=\"]')")).toBool(),
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(browse, QStringLiteral("!!document.querySelector('a[href*=\"watch?v=\"]')")).toBool(), 15000);
     evalJs(browse, QStringLiteral("document.querySelector('a[href*=\"watch?v=\"]').click(); true"));
     QTRY_VERIFY_WITH_TIMEOUT(tab->videoID().has_value(), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!tab->captions().isEmpty(), 15000);
@@ -134,7 +140,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 15000);
     QPointer<QWebEngineView> player = webViewOf(tab);
     QVERIFY(player);
-    QTRY_VERIFY_WITH_TIMEOUT(!evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 15000);
     SubtitleWordButton* tinted = nullptr;
     for (SubtitleWordButton* button : tab->subtitleBar()->buttons()) {
         if (button->isHighlighted() && !tinted)
@@ -145,7 +152,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
 
     // A click pauses the video and opens the panel with the definition.
     QTest::mouseClick(tinted, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 10000);
     QTRY_VERIFY(tab->popup().state().result.has_value());
     WatchDefinitionPanel* panel = tab->definitionPanel();
     QVERIFY(panel && panel->isVisible());
@@ -155,7 +163,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     adds.first()->click();
     QCOMPARE(journal.entries().size(), 1);
     QCOMPARE(journal.entries().first().word, word);
-    QCOMPARE(journal.entries().first().definition, QStringLiteral("a thing named ") + word + QLatin1Char('.'));
+    QCOMPARE(journal.entries().first().definition,
+             QStringLiteral("a thing named ") + word + QLatin1Char('.'));
     // Saved: its tint goes, in the bar and in the page's known words.
     QTRY_VERIFY(!tab->subtitleBar()->buttons().isEmpty());
     QVERIFY(tab->knownJournalWords().contains(word));

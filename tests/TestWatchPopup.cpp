@@ -48,7 +48,8 @@ struct FakeServices
     WatchPopupController::Services services()
     {
         WatchPopupController::Services s;
-        s.lookup = [this](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
+        s.lookup = [this](const QString& word, bool record,
+                          WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
         };
         s.hasValidAIConfig = [this] { return aiValid; };

@@ -12,9 +12,9 @@ namespace {
 int ordinalOf(const QString& token)
 {
     static const QHash<QString, int> levels{
-        {"ephemeral", 5}, {"nature", 2}, {"fame", 4}, {"serene", 4}, {"don't", 1}, {"it's", 1},
-        {"and", 1},       {"the", 1},    {"gig", 5},  {"hello", 1},  {"second", 1}, {"lumen", 3},
-        {"running", 2},   {"r&d", 4},    {"café", 4},
+        {"ephemeral", 5}, {"nature", 2}, {"fame", 4},    {"serene", 4}, {"don't", 1},
+        {"it's", 1},      {"and", 1},    {"the", 1},     {"gig", 5},    {"hello", 1},
+        {"second", 1},    {"lumen", 3},  {"running", 2}, {"r&d", 4},    {"café", 4},
     };
     return levels.value(token, -1);
 }
@@ -95,16 +95,36 @@ void TestWatchRules::worthLearning_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<int>("learnerOrdinal");
     QTest::addColumn<bool>("worth");
-    QTest::newRow("trailing comma") << "Don't," << "Don't" << "don't" << 1 << true;
-    QTest::newRow("level below the learner") << "nature" << "nature" << "nature" << 3 << false;
-    QTest::newRow("level at the learner") << "Lumen" << "Lumen" << "lumen" << 3 << true;
-    QTest::newRow("three letters, high level") << "gig!" << "gig" << "gig" << 1 << false;
-    QTest::newRow("known in another case") << "serene." << "serene" << "serene" << 1 << false;
-    QTest::newRow("no level") << "zzzz" << "zzzz" << "zzzz" << 1 << false;
-    QTest::newRow("C2 learner gets nothing") << "ephemeral" << "ephemeral" << "ephemeral" << 6 << false;
-    QTest::newRow("only punctuation") << "…" << "" << "" << 1 << false;
-    QTest::newRow("inner ampersand") << "R&D" << "R&D" << "r&d" << 1 << false;
-    QTest::newRow("accented") << "«Café»" << "Café" << "café" << 4 << true;
+    QTest::newRow("trailing comma") << "Don't,"
+                                    << "Don't"
+                                    << "don't" << 1 << true;
+    QTest::newRow("level below the learner") << "nature"
+                                             << "nature"
+                                             << "nature" << 3 << false;
+    QTest::newRow("level at the learner") << "Lumen"
+                                          << "Lumen"
+                                          << "lumen" << 3 << true;
+    QTest::newRow("three letters, high level") << "gig!"
+                                               << "gig"
+                                               << "gig" << 1 << false;
+    QTest::newRow("known in another case") << "serene."
+                                           << "serene"
+                                           << "serene" << 1 << false;
+    QTest::newRow("no level") << "zzzz"
+                              << "zzzz"
+                              << "zzzz" << 1 << false;
+    QTest::newRow("C2 learner gets nothing") << "ephemeral"
+                                             << "ephemeral"
+                                             << "ephemeral" << 6 << false;
+    QTest::newRow("only punctuation") << "…"
+                                      << ""
+                                      << "" << 1 << false;
+    QTest::newRow("inner ampersand") << "R&D"
+                                     << "R&D"
+                                     << "r&d" << 1 << false;
+    QTest::newRow("accented") << "«Café»"
+                              << "Café"
+                              << "café" << 4 << true;
 }
 
 void TestWatchRules::worthLearning()
@@ -140,7 +160,8 @@ void TestWatchRules::firstWorthLearningWord()
     QFETCH(QString, text);
     QFETCH(int, learnerOrdinal);
     QFETCH(QString, word);
-    const QSet<QString> known = CaptionWords::knownWords({WordEntry::make(QStringLiteral(" SERENE "), {}, {}, {}, {}, {})});
+    const QSet<QString> known =
+        CaptionWords::knownWords({WordEntry::make(QStringLiteral(" SERENE "), {}, {}, {}, {}, {})});
     const auto found = CaptionWords::firstWorthLearningWord(text, {&known, ordinalOf, learnerOrdinal});
     QCOMPARE(found.value_or(QString()), word);
 }
@@ -211,10 +232,11 @@ void TestWatchRules::autoCardPlace_data()
     QTest::newRow("default corner") << QSizeF(1440, 900) << -1.0 << -1.0 << QPointF(1254.8, 724.825);
     QTest::newRow("one fraction unset") << QSizeF(1440, 900) << 0.5 << -1.0 << QPointF(1254.8, 724.825);
     QTest::newRow("stored fractions") << QSizeF(1440, 900) << 0.5 << 0.5 << QPointF(720, 450);
-    QTest::newRow("stored beyond the layer is pulled in") << QSizeF(1440, 900) << 2.0 << 0.0
-                                                          << QPointF(1440 - 10 - 169.2, 10 + 95.175);
+    QTest::newRow("stored beyond the layer is pulled in")
+        << QSizeF(1440, 900) << 2.0 << 0.0 << QPointF(1440 - 10 - 169.2, 10 + 95.175);
     // Too small for the card: the upper limit wins.
-    QTest::newRow("tiny layer") << QSizeF(200, 100) << -1.0 << -1.0 << QPointF(200 - 10 - 140, 100 - 10 - 78.75);
+    QTest::newRow("tiny layer") << QSizeF(200, 100) << -1.0 << -1.0
+                                << QPointF(200 - 10 - 140, 100 - 10 - 78.75);
 }
 
 void TestWatchRules::autoCardPlace()
@@ -250,16 +272,19 @@ void TestWatchRules::panelFromWord_data()
     QTest::addColumn<QPointF>("anchor");
     QTest::addColumn<double>("reportedHeight");
     QTest::addColumn<QPointF>("centre");
-    QTest::newRow("right of the word") << QSizeF(1440, 900) << QPointF(0.2, 0.5) << 300.0 << QPointF(288 + 272, 450);
-    QTest::newRow("right edge: left of the word") << QSizeF(1440, 900) << QPointF(0.98, 0.5) << 300.0
-                                                  << QPointF(1411.2 - 272, 450);
-    QTest::newRow("narrow: below") << QSizeF(600, 900) << QPointF(0.5, 0.2) << 300.0 << QPointF(300, 180 + 162);
-    QTest::newRow("narrow, low: above") << QSizeF(600, 900) << QPointF(0.5, 0.78) << 300.0
-                                        << QPointF(300, 702 - 162);
+    QTest::newRow("right of the word")
+        << QSizeF(1440, 900) << QPointF(0.2, 0.5) << 300.0 << QPointF(288 + 272, 450);
+    QTest::newRow("right edge: left of the word")
+        << QSizeF(1440, 900) << QPointF(0.98, 0.5) << 300.0 << QPointF(1411.2 - 272, 450);
+    QTest::newRow("narrow: below") << QSizeF(600, 900) << QPointF(0.5, 0.2) << 300.0
+                                   << QPointF(300, 180 + 162);
+    QTest::newRow("narrow, low: above")
+        << QSizeF(600, 900) << QPointF(0.5, 0.78) << 300.0 << QPointF(300, 702 - 162);
     // Nothing fits: the right-hand centre kept in the layer.
-    QTest::newRow("700 x 400, unmeasured") << QSizeF(700, 400) << QPointF(0.5, 0.5) << 0.0 << QPointF(430, 200);
-    QTest::newRow("threshold: 12 counts as unmeasured") << QSizeF(700, 400) << QPointF(0.5, 0.5) << 12.0
-                                                        << QPointF(430, 200);
+    QTest::newRow("700 x 400, unmeasured")
+        << QSizeF(700, 400) << QPointF(0.5, 0.5) << 0.0 << QPointF(430, 200);
+    QTest::newRow("threshold: 12 counts as unmeasured")
+        << QSizeF(700, 400) << QPointF(0.5, 0.5) << 12.0 << QPointF(430, 200);
 }
 
 void TestWatchRules::panelFromWord()
@@ -280,12 +305,12 @@ void TestWatchRules::panelBesideCard_data()
     // Default corner of 1440 x 900: nothing fits; "above" pushed left.
     QTest::newRow("default corner") << QSizeF(1440, 900) << QPointF(1254.8, 724.825) << 360.0
                                     << QPointF(1170, 437.65);
-    QTest::newRow("left half: right of the card") << QSizeF(1440, 900) << QPointF(400, 450) << 360.0
-                                                  << QPointF(400 + 169.2 + 12 + 260, 450);
-    QTest::newRow("right half: left of the card") << QSizeF(1440, 900) << QPointF(1100, 450) << 360.0
-                                                  << QPointF(1100 - 169.2 - 12 - 260, 450);
-    QTest::newRow("top centre: below the card") << QSizeF(1000, 900) << QPointF(500, 150) << 300.0
-                                                << QPointF(500, 150 + 78.75 + 12 + 150);
+    QTest::newRow("left half: right of the card")
+        << QSizeF(1440, 900) << QPointF(400, 450) << 360.0 << QPointF(400 + 169.2 + 12 + 260, 450);
+    QTest::newRow("right half: left of the card")
+        << QSizeF(1440, 900) << QPointF(1100, 450) << 360.0 << QPointF(1100 - 169.2 - 12 - 260, 450);
+    QTest::newRow("top centre: below the card")
+        << QSizeF(1000, 900) << QPointF(500, 150) << 300.0 << QPointF(500, 150 + 78.75 + 12 + 150);
 }
 
 void TestWatchRules::panelBesideCard()

@@ -71,12 +71,14 @@ struct Rig
         };
         s.siteBase = QUrl(QStringLiteral("http://127.0.0.1:8123"));
         s.difficultyOrdinal = [](const QString& token) {
-            static const QHash<QString, int> levels{{"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
+            static const QHash<QString, int> levels{
+                {"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
             return levels.value(token, -1);
         };
         s.learnerOrdinal = [this] { return learner; };
         s.journalEntries = [this] { return journal; };
-        s.popup.lookup = [this](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
+        s.popup.lookup = [this](const QString& word, bool record,
+                                WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
         };
         s.popup.hasValidAIConfig = [] { return false; };
@@ -89,7 +91,8 @@ struct Rig
     {
         MainWindowCallbacks c;
         if (withAddCallback) {
-            c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&, const QString&) {
+            c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
+                                      const QString&) {
                 added << word + "|" + definition;
                 return JournalAddResult::stored;
             };
@@ -338,8 +341,9 @@ void TestWatchTab::automaticCardFollowsTheLines()
     tab->show();
     tab->popup().setDismissDelayMs(100);
     tab->loadVideo(QStringLiteral("id:v"));
-    rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature"), cue(3, 2, "so ephemeral"),
-                                                        cue(5, 2, "the end"), cue(7, 2, "luminous")});
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature"),
+                                                        cue(3, 2, "so ephemeral"), cue(5, 2, "the end"),
+                                                        cue(7, 2, "luminous")});
     emit rig.pages.player->timeUpdate(1.0);
     QCOMPARE(rig.lookups.size(), 1);
     QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
@@ -499,7 +503,8 @@ void TestWatchTab::openInBrowser()
     QCOMPARE(rig.opener.opened.size(), 1);
     const QUrl opened = rig.opener.opened[0];
     QCOMPARE(opened.path(), QStringLiteral("/watch"));
-    QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded), QStringLiteral("a&b=c"));
+    QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded),
+             QStringLiteral("a&b=c"));
     tab->goBack();
     QVERIFY(!tab->playerErrorCard()->isVisible());
 }

@@ -11,7 +11,8 @@
 namespace {
 int ordinalOf(const QString& token)
 {
-    static const QHash<QString, int> levels{{"ephemeral", 5}, {"nature", 2}, {"serene", 4}, {"r&d", 5}, {"don't", 3}};
+    static const QHash<QString, int> levels{
+        {"ephemeral", 5}, {"nature", 2}, {"serene", 4}, {"r&d", 5}, {"don't", 3}};
     return levels.value(token, -1);
 }
 
@@ -54,8 +55,8 @@ void TestWatchViews::subtitleWords_data()
     QTest::newRow("tinted at and above the level")
         << "The ephemeral nature, serene." << 3 << QStringList{"The", "ephemeral", "nature,", "serene."}
         << QList<bool>{false, true, false, false}; // serene is in the journal
-    QTest::newRow("two lines of a track cue") << "Don't\nephemeral" << 3 << QStringList{"Don't", "ephemeral"}
-                                              << QList<bool>{true, true};
+    QTest::newRow("two lines of a track cue")
+        << "Don't\nephemeral" << 3 << QStringList{"Don't", "ephemeral"} << QList<bool>{true, true};
     QTest::newRow("C2 learner") << "ephemeral" << 6 << QStringList{"ephemeral"} << QList<bool>{false};
     QTest::newRow("only blanks") << "   " << 1 << QStringList{} << QList<bool>{};
     QTest::newRow("ampersand shown as written") << "R&D" << 1 << QStringList{"R&D"} << QList<bool>{false};
@@ -106,27 +107,71 @@ void TestWatchViews::subtitleClicks()
 void TestWatchViews::cardTexts_data()
 {
     QTest::addColumn<QString>("word");
-    QTest::addColumn<QString>("resultWord");   // "-": no result
+    QTest::addColumn<QString>("resultWord"); // "-": no result
     QTest::addColumn<QString>("partOfSpeech");
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("headword");
-    QTest::addColumn<QString>("posShown");     // "": no capsule
-    QTest::addColumn<QString>("line");         // "": no definition line
+    QTest::addColumn<QString>("posShown"); // "": no capsule
+    QTest::addColumn<QString>("line");     // "": no definition line
     const QString exactly140 = QString(140, QLatin1Char('a'));
     const QString of141 = QString(141, QLatin1Char('b'));
-    QTest::newRow("140 characters whole") << "x" << "x" << "noun" << exactly140 << "" << "x" << "noun" << exactly140;
-    QTest::newRow("141 characters cut") << "x" << "x" << "noun" << of141 << "" << "x" << "noun"
-                                        << QString(137, QLatin1Char('b')) + QStringLiteral("…");
-    QTest::newRow("trimmed before counting") << "x" << "x" << "" << "\n  " + exactly140 + "  \n" << ""
-                                             << "x" << "" << exactly140;
-    QTest::newRow("blank definition: no line") << "x" << "x" << "Noun" << "   " << "" << "x" << "noun" << "";
-    QTest::newRow("result word trimmed, not lemmatised") << "Running" << "  Running " << "verb" << "To run."
-                                                         << "" << "running" << "verb" << "To run.";
-    QTest::newRow("phrase without a result") << "Ice Cream" << "-" << "" << "" << "" << "ice cream" << "" << "";
-    QTest::newRow("error replaces the line") << "x" << "x" << "noun" << "A thing." << "Offline" << "x" << "noun"
+    QTest::newRow("140 characters whole") << "x"
+                                          << "x"
+                                          << "noun" << exactly140 << ""
+                                          << "x"
+                                          << "noun" << exactly140;
+    QTest::newRow("141 characters cut") << "x"
+                                        << "x"
+                                        << "noun" << of141 << ""
+                                        << "x"
+                                        << "noun" << QString(137, QLatin1Char('b')) + QStringLiteral("…");
+    QTest::newRow("trimmed before counting") << "x"
+                                             << "x"
+                                             << ""
+                                             << "\n  " + exactly140 + "  \n"
+                                             << ""
+                                             << "x"
+                                             << "" << exactly140;
+    QTest::newRow("blank definition: no line") << "x"
+                                               << "x"
+                                               << "Noun"
+                                               << "   "
+                                               << ""
+                                               << "x"
+                                               << "noun"
+                                               << "";
+    QTest::newRow("result word trimmed, not lemmatised") << "Running"
+                                                         << "  Running "
+                                                         << "verb"
+                                                         << "To run."
+                                                         << ""
+                                                         << "running"
+                                                         << "verb"
+                                                         << "To run.";
+    QTest::newRow("phrase without a result") << "Ice Cream"
+                                             << "-"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "ice cream"
+                                             << ""
                                              << "";
-    QTest::newRow("empty error counts as none") << "x" << "x" << "noun" << "A thing." << "" << "x" << "noun"
+    QTest::newRow("error replaces the line") << "x"
+                                             << "x"
+                                             << "noun"
+                                             << "A thing."
+                                             << "Offline"
+                                             << "x"
+                                             << "noun"
+                                             << "";
+    QTest::newRow("empty error counts as none") << "x"
+                                                << "x"
+                                                << "noun"
+                                                << "A thing."
+                                                << ""
+                                                << "x"
+                                                << "noun"
                                                 << "A thing.";
 }
 
@@ -179,8 +224,8 @@ void TestWatchViews::cardMetrics()
 void TestWatchViews::cardClicks()
 {
     WatchAutoWordCard card;
-    card.setInputs({QStringLiteral("ephemeral"), resultWith("ephemeral", "adjective", "Lasting a very short time."),
-                    false, std::nullopt},
+    card.setInputs({QStringLiteral("ephemeral"),
+                    resultWith("ephemeral", "adjective", "Lasting a very short time."), false, std::nullopt},
                    {280, 157.5});
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -195,12 +240,12 @@ void TestWatchViews::cardClicks()
     QCOMPARE(expands.count(), 1);
     // A move under 14 points stays a tap; a longer one is a drag, not a tap.
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(100, 100));
-    QMouseEvent shortMove(QEvent::MouseMove, QPointF(110, 100), card.mapToGlobal(QPointF(110, 100)), Qt::NoButton,
-                          Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent shortMove(QEvent::MouseMove, QPointF(110, 100), card.mapToGlobal(QPointF(110, 100)),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&card, &shortMove);
     QCOMPARE(drags.count(), 0);
-    QMouseEvent longMove(QEvent::MouseMove, QPointF(130, 100), card.mapToGlobal(QPointF(130, 100)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent longMove(QEvent::MouseMove, QPointF(130, 100), card.mapToGlobal(QPointF(130, 100)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&card, &longMove);
     QCOMPARE(drags.count(), 1);
     QCOMPARE(drags[0][0].toPointF(), QPointF(30, 0));

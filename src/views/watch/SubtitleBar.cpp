@@ -45,8 +45,9 @@ QSize SubtitleWordButton::minimumSizeHint() const
 {
     // A long line squeezes its words (elided) rather than leave the video.
     const QFontMetrics metrics(font());
-    return QSize(std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("W…")) + 2 * wordPadding),
-                 sizeHint().height());
+    return QSize(
+        std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("W…")) + 2 * wordPadding),
+        sizeHint().height());
 }
 
 void SubtitleWordButton::paintEvent(QPaintEvent*)
@@ -61,8 +62,8 @@ void SubtitleWordButton::paintEvent(QPaintEvent*)
             glow.setAlphaF(float(0.45 / (ring * 2.5)));
             painter.setPen(Qt::NoPen);
             painter.setBrush(glow);
-            painter.drawRoundedRect(box.adjusted(-ring * 0.5, -ring * 0.5, ring * 0.5, ring * 0.5), wordRadius + ring,
-                                    wordRadius + ring);
+            painter.drawRoundedRect(box.adjusted(-ring * 0.5, -ring * 0.5, ring * 0.5, ring * 0.5),
+                                    wordRadius + ring, wordRadius + ring);
         }
         painter.setBrush(AppColors::vibrant().withOpacity(0.55).toQColor());
         painter.drawRoundedRect(box, wordRadius, wordRadius);

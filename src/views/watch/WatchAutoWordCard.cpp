@@ -154,7 +154,8 @@ void WatchAutoWordCard::rebuild()
     header->setContentsMargins(16, 12, 40, 0);
     header->setSpacing(5);
     auto* symbol = new QLabel;
-    Symbols::apply(symbol, "captions.bubble.fill"_sym, int(std::lround(m.smallSymbol)), AppGradients::brand());
+    Symbols::apply(symbol, "captions.bubble.fill"_sym, int(std::lround(m.smallSymbol)),
+                   AppGradients::brand());
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     QFont headerFont = rounded(m.small, QFont::Bold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -198,9 +199,10 @@ void WatchAutoWordCard::rebuild()
             m_partOfSpeech->setContentsMargins(6, 2, 6, 2);
             QColor capsule = accent;
             capsule.setAlphaF(0.12f);
-            m_partOfSpeech->setStyleSheet(QStringLiteral("QLabel#partOfSpeech { background: %1; border-radius: %2px; }")
-                                              .arg(capsule.name(QColor::HexArgb))
-                                              .arg(int(m_partOfSpeech->sizeHint().height() / 2)));
+            m_partOfSpeech->setStyleSheet(
+                QStringLiteral("QLabel#partOfSpeech { background: %1; border-radius: %2px; }")
+                    .arg(capsule.name(QColor::HexArgb))
+                    .arg(int(m_partOfSpeech->sizeHint().height() / 2)));
             titleRow->addWidget(m_partOfSpeech, 0, Qt::AlignVCenter);
         }
         titleRow->addStretch(1);
@@ -236,7 +238,8 @@ void WatchAutoWordCard::rebuild()
     hint->setContentsMargins(0, 0, 14, 10);
     hint->setSpacing(4);
     hint->addStretch(1);
-    hint->addWidget(label(QStringLiteral("Tap for full definition"), rounded(m.small, QFont::Medium), white(0.3)));
+    hint->addWidget(
+        label(QStringLiteral("Tap for full definition"), rounded(m.small, QFont::Medium), white(0.3)));
     auto* chevron = new QLabel;
     Symbols::apply(chevron, "chevron.up.circle"_sym, int(std::lround(m.smallSymbol)), white(0.3));
     hint->addWidget(chevron);

@@ -42,8 +42,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(QPointF(6.5, 6.5), Symbols::pixmap("xmark.circle.fill"_sym, 15, DefinitionStyle::secondary(),
-                                                              devicePixelRatioF()));
+        painter.drawPixmap(
+            QPointF(6.5, 6.5),
+            Symbols::pixmap("xmark.circle.fill"_sym, 15, DefinitionStyle::secondary(), devicePixelRatioF()));
     }
 };
 } // namespace

@@ -20,7 +20,8 @@ public:
     static constexpr int panelWidth = 520;
     static constexpr int maxHeight = 520;
 
-    WatchDefinitionPanel(InlineDefinitionView::Callbacks callbacks, bool fullScreen, QWidget* parent = nullptr);
+    WatchDefinitionPanel(InlineDefinitionView::Callbacks callbacks, bool fullScreen,
+                         QWidget* parent = nullptr);
 
     void setContent(const InlineDefinitionView::Content& content);
     InlineDefinitionView* definitionView() const { return m_view; }

@@ -72,10 +72,11 @@ void WatchPopupController::lookupWordInPopup(const QString& word, QPointF anchor
     if (!m_services.lookup)
         return;
     QPointer<WatchPopupController> self(this);
-    m_services.lookup(cleaned, !isAutomatic, [self, generation, cleaned, isAutomatic](Decoded<DictionaryResult> result) {
-        if (self)
-            self->finishLookup(generation, cleaned, isAutomatic, std::move(result));
-    });
+    m_services.lookup(cleaned, !isAutomatic,
+                      [self, generation, cleaned, isAutomatic](Decoded<DictionaryResult> result) {
+                          if (self)
+                              self->finishLookup(generation, cleaned, isAutomatic, std::move(result));
+                      });
 }
 
 void WatchPopupController::finishLookup(quint64 generation, const QString& word, bool isAutomatic,
@@ -120,19 +121,20 @@ void WatchPopupController::fetchAIInsight(const QString& word)
         self->m_state.aiError.reset();
         emit self->changed(content);
         Services& services = self->m_services;
-        services.fetchInsight(word, definitions, *key, [self, run, generation, word](Decoded<AIWordInsight> insight) {
-            // The insight belongs to its word whatever the popup shows now.
-            if (insight && self && self->m_services.storeInsight)
-                self->m_services.storeInsight(word, insight.value());
-            if (!self || run != self->m_aiRun || generation != self->m_generation)
-                return;
-            self->m_state.aiLoading = false;
-            if (insight)
-                self->m_state.aiInsight = insight.value();
-            else
-                self->m_state.aiError = insight.error();
-            emit self->changed(content);
-        });
+        services.fetchInsight(word, definitions, *key,
+                              [self, run, generation, word](Decoded<AIWordInsight> insight) {
+                                  // The insight belongs to its word whatever the popup shows now.
+                                  if (insight && self && self->m_services.storeInsight)
+                                      self->m_services.storeInsight(word, insight.value());
+                                  if (!self || run != self->m_aiRun || generation != self->m_generation)
+                                      return;
+                                  self->m_state.aiLoading = false;
+                                  if (insight)
+                                      self->m_state.aiInsight = insight.value();
+                                  else
+                                      self->m_state.aiError = insight.error();
+                                  emit self->changed(content);
+                              });
     });
 }
 

@@ -37,7 +37,8 @@ public:
         // The chosen provider's key, or nothing.
         std::function<void(KeyCompletion)> readApiKey;
         // Asks the chosen provider; completes once, later, on the main thread.
-        std::function<void(const QString& word, const QStringList& definitions, const QString& key, InsightCompletion)>
+        std::function<void(const QString& word, const QStringList& definitions, const QString& key,
+                           InsightCompletion)>
             fetchInsight;
         // Keeps the insight in the insight cache; a failure is ignored.
         std::function<void(const QString& word, const AIWordInsight&)> storeInsight;
@@ -69,7 +70,11 @@ public:
     };
 
     // What an update touched, so the views redo only that.
-    enum Change { content = 0x1, layout = 0x2 };
+    enum Change
+    {
+        content = 0x1,
+        layout = 0x2
+    };
 
     static constexpr int defaultDismissDelayMs = 5000;
 
@@ -118,7 +123,8 @@ signals:
 private:
     void closeLayer();
     void clearLookupAndAI();
-    void finishLookup(quint64 generation, const QString& word, bool isAutomatic, Decoded<DictionaryResult> result);
+    void finishLookup(quint64 generation, const QString& word, bool isAutomatic,
+                      Decoded<DictionaryResult> result);
     void expire();
 
     Services m_services;

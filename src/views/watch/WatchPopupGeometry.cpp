@@ -39,11 +39,12 @@ QPointF WatchPopupGeometry::clampCentre(QPointF centre, QSizeF item, QSizeF laye
 
 QPointF WatchPopupGeometry::defaultAutoCardCentre(QSizeF layer, QSizeF card)
 {
-    return clampCentre(QPointF(layer.width() - 16 - card.width() / 2, layer.height() - 80 - card.height() / 2), card,
-                       layer);
+    return clampCentre(
+        QPointF(layer.width() - 16 - card.width() / 2, layer.height() - 80 - card.height() / 2), card, layer);
 }
 
-QPointF WatchPopupGeometry::resolvedAutoCardBaseCentre(QSizeF layer, QSizeF card, double storedX, double storedY)
+QPointF WatchPopupGeometry::resolvedAutoCardBaseCentre(QSizeF layer, QSizeF card, double storedX,
+                                                       double storedY)
 {
     if (storedX >= 0 && storedY >= 0 && layer.width() > 0 && layer.height() > 0)
         return clampCentre(QPointF(storedX * layer.width(), storedY * layer.height()), card, layer);
@@ -56,7 +57,7 @@ QPointF WatchPopupGeometry::autoCardDragOffset(QPointF base, QPointF translation
 }
 
 std::optional<QPointF> WatchPopupGeometry::storedFractionsAfterDrag(QPointF base, QPointF offset, QSizeF card,
-                                                                     QSizeF layer)
+                                                                    QSizeF layer)
 {
     if (layer.width() <= 1 || layer.height() <= 1)
         return std::nullopt;
@@ -113,8 +114,8 @@ QPointF WatchPopupGeometry::panelFromWord(QPointF anchor, QSizeF layer, double p
     return clampCentre(right, panel, layer);
 }
 
-QPointF WatchPopupGeometry::panelDragOffset(QPointF place, QPointF dragBase, QPointF translation, QSizeF layer,
-                                            double panelHeight)
+QPointF WatchPopupGeometry::panelDragOffset(QPointF place, QPointF dragBase, QPointF translation,
+                                            QSizeF layer, double panelHeight)
 {
     return clampCentre(place + dragBase + translation, QSizeF(panelWidth, panelHeight), layer) - place;
 }

@@ -8,8 +8,8 @@
 // Where the video tab's automatic word card and definition panel sit in the
 // popup layer (the video area: origin top-left, y downwards). Pure functions.
 namespace WatchPopupGeometry {
-inline constexpr double margin = 10;      // kept from every edge of the layer
-inline constexpr double gap = 12;         // between the panel and the word or the card
+inline constexpr double margin = 10; // kept from every edge of the layer
+inline constexpr double gap = 12;    // between the panel and the word or the card
 inline constexpr double panelWidth = 520;
 inline constexpr double panelMaxHeight = 520;
 inline constexpr double unmeasuredPanelHeight = 360;
@@ -46,5 +46,6 @@ QPointF panelBesideCard(QPointF cardCentre, QSizeF card, QSizeF layer, double pa
 // else "right" kept in the layer.
 QPointF panelFromWord(QPointF anchor, QSizeF layer, double panelHeight);
 // The drag of the panel: the offset that keeps base + translation in the layer.
-QPointF panelDragOffset(QPointF place, QPointF dragBase, QPointF translation, QSizeF layer, double panelHeight);
+QPointF panelDragOffset(QPointF place, QPointF dragBase, QPointF translation, QSizeF layer,
+                        double panelHeight);
 } // namespace WatchPopupGeometry

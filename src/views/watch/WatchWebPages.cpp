@@ -8,8 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename Page>
-void follow(Page* page, QWebEngineView* view, WatchWebNavigator* navigator)
+template <typename Page> void follow(Page* page, QWebEngineView* view, WatchWebNavigator* navigator)
 {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +84,10 @@ public:
         m_state.cefrUserLevel = levels.at(std::clamp(ordinal, 1, int(levels.size())) - 1);
         m_view->update(m_state);
     }
-    void setSuppressAutoHighlight(bool suppress) override { m_view->setSuppressWebViewAutoHighlight(suppress); }
+    void setSuppressAutoHighlight(bool suppress) override
+    {
+        m_view->setSuppressWebViewAutoHighlight(suppress);
+    }
     void setWindowFullScreen(bool fullScreen) override
     {
         m_state.isWindowFullScreen = fullScreen;
@@ -105,6 +107,8 @@ WatchPageFactory WatchWebPages::factory()
     factory.makeBrowsePage = [](std::function<void(const QString&)> onVideoSelected) -> WatchPage* {
         return new BrowseWebPage(std::move(onVideoSelected));
     };
-    factory.makePlayerPage = [](const QString& videoID) -> WatchPlayerPage* { return new PlayerWebPage(videoID); };
+    factory.makePlayerPage = [](const QString& videoID) -> WatchPlayerPage* {
+        return new PlayerWebPage(videoID);
+    };
     return factory;
 }

@@ -78,7 +78,8 @@ void styleNavButton(QToolButton* button, SymbolName symbol, bool enabled, const 
     button->setEnabled(enabled);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    Symbols::apply(button, symbol, 13, enabled ? DefinitionStyle::primary() : DefinitionStyle::secondary(0.45));
+    Symbols::apply(button, symbol, 13,
+                   enabled ? DefinitionStyle::primary() : DefinitionStyle::secondary(0.45));
     // The hand only while the button can act; setCursor, never the override stack.
     if (enabled)
         button->setCursor(Qt::PointingHandCursor);
@@ -87,13 +88,15 @@ void styleNavButton(QToolButton* button, SymbolName symbol, bool enabled, const 
 }
 } // namespace
 
-YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,
-                               QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_callbacks(callbacks), m_fullScreen(isWindowFullScreen)
+YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& callbacks,
+                               bool isWindowFullScreen, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_callbacks(callbacks),
+      m_fullScreen(isWindowFullScreen)
 {
     setObjectName(QStringLiteral("watchTab"));
     setAutoFillBackground(true);
-    m_autoPopupsEnabled = Settings::shared().boolValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen));
+    m_autoPopupsEnabled =
+        Settings::shared().boolValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen));
     m_popup = new WatchPopupController(m_services.popup, this);
     m_popup->setWindowFullScreen(m_fullScreen);
     m_popup->setAutoPopupsEnabled(m_autoPopupsEnabled);
@@ -122,7 +125,8 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     auto* errorIcon = new QLabel;
     Symbols::apply(errorIcon, "exclamationmark.triangle.fill"_sym, 12, DefinitionStyle::orange());
     errorRow->addWidget(errorIcon);
-    m_captionErrorText = DefinitionStyle::plainLabel(QString(), DefinitionStyle::font(12), DefinitionStyle::secondary());
+    m_captionErrorText =
+        DefinitionStyle::plainLabel(QString(), DefinitionStyle::font(12), DefinitionStyle::secondary());
     m_captionErrorText->setObjectName(QStringLiteral("captionErrorText"));
     errorRow->addWidget(m_captionErrorText, 1);
     m_captionErrorRow->hide();
@@ -187,7 +191,8 @@ void YouTubeTabView::buildVideoRegion()
     Symbols::apply(icon, "exclamationmark.triangle.fill"_sym, 32, DefinitionStyle::orange());
     card->addWidget(icon, 0, Qt::AlignHCenter);
     card->addWidget(DefinitionStyle::plainLabel(QStringLiteral("This video can't be played here"),
-                                                DefinitionStyle::font(14, QFont::Medium), DefinitionStyle::primary()),
+                                                DefinitionStyle::font(14, QFont::Medium),
+                                                DefinitionStyle::primary()),
                     0, Qt::AlignHCenter);
     QLabel* detail = DefinitionStyle::plainLabel(
         QStringLiteral("This video couldn't be played in the app. You can watch it in your browser instead."),
@@ -197,9 +202,9 @@ void YouTubeTabView::buildVideoRegion()
     m_openInBrowser = new QPushButton(QStringLiteral("Open in YouTube"));
     m_openInBrowser->setObjectName(QStringLiteral("openInBrowser"));
     m_openInBrowser->setCursor(Qt::PointingHandCursor);
-    m_openInBrowser->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 6px 14px; }")
-            .arg(AppColors::accent().toQColor().name()));
+    m_openInBrowser->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                                  "border-radius: 6px; padding: 6px 14px; }")
+                                       .arg(AppColors::accent().toQColor().name()));
     connect(m_openInBrowser, &QPushButton::clicked, this, [this] {
         if (!m_videoID || !m_services.urlOpener)
             return;
@@ -221,13 +226,15 @@ void YouTubeTabView::buildVideoRegion()
     pill->setContentsMargins(24, 12, 24, 12);
     pill->setSpacing(8);
     pill->addWidget(new ActivitySpinner(14));
-    pill->addWidget(DefinitionStyle::plainLabel(QStringLiteral("Loading captions..."), DefinitionStyle::font(14), Qt::white));
+    pill->addWidget(DefinitionStyle::plainLabel(QStringLiteral("Loading captions..."),
+                                                DefinitionStyle::font(14), Qt::white));
     m_loadingPill->hide();
 
     m_card = new WatchAutoWordCard(m_region);
     m_card->hide();
     connect(m_card, &WatchAutoWordCard::closeRequested, m_popup, &WatchPopupController::closeAutoCard);
-    connect(m_card, &WatchAutoWordCard::expandRequested, m_popup, &WatchPopupController::expandManualDefinitionOverAuto);
+    connect(m_card, &WatchAutoWordCard::expandRequested, m_popup,
+            &WatchPopupController::expandManualDefinitionOverAuto);
     connect(m_card, &WatchAutoWordCard::hoveredChanged, m_popup, &WatchPopupController::setAutoPopupHovered);
     connect(m_card, &WatchAutoWordCard::dragMoved, this, [this](QPointF translation) {
         const QSizeF layer = m_region->size();
@@ -247,7 +254,8 @@ void YouTubeTabView::buildVideoRegion()
         const QPointF base = G::resolvedAutoCardBaseCentre(
             layer, size, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
             settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
-        if (const auto fractions = G::storedFractionsAfterDrag(base, m_popup->state().autoDragOffset, size, layer)) {
+        if (const auto fractions =
+                G::storedFractionsAfterDrag(base, m_popup->state().autoDragOffset, size, layer)) {
             settings.setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX), fractions->x());
             settings.setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY), fractions->y());
         }
@@ -333,7 +341,8 @@ void YouTubeTabView::showBrowsePage()
 
 void YouTubeTabView::showPlayerPage(const QString& videoID)
 {
-    WatchPlayerPage* player = m_services.pages.makePlayerPage ? m_services.pages.makePlayerPage(videoID) : nullptr;
+    WatchPlayerPage* player =
+        m_services.pages.makePlayerPage ? m_services.pages.makePlayerPage(videoID) : nullptr;
     replacePage(player);
     if (!player)
         return;
@@ -389,7 +398,8 @@ void YouTubeTabView::pauseVideo()
 void YouTubeTabView::loadVideo(const QString& text)
 {
     QString trimmed = text;
-    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+    while (!trimmed.isEmpty() &&
+           (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
         trimmed.remove(0, 1);
     while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
         trimmed.chop(1);
@@ -403,7 +413,8 @@ void YouTubeTabView::loadVideo(const QString& text)
     m_playbackPulse = 0;
     m_playerError = false;
 
-    const std::optional<QString> id = m_services.extractVideoID ? m_services.extractVideoID(trimmed) : std::nullopt;
+    const std::optional<QString> id =
+        m_services.extractVideoID ? m_services.extractVideoID(trimmed) : std::nullopt;
     if (!id || id->isEmpty()) {
         m_captionError = QStringLiteral("Invalid YouTube URL");
         m_isLoadingCaptions = false;
@@ -679,7 +690,8 @@ void YouTubeTabView::updateChrome()
     m_navBar->setVisible(!fullScreenPlayer);
     m_navDivider->setVisible(!fullScreenPlayer);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, fullScreenPlayer ? QColor(Qt::black) : QApplication::palette().color(QPalette::Window));
+    palette.setColor(QPalette::Window,
+                     fullScreenPlayer ? QColor(Qt::black) : QApplication::palette().color(QPalette::Window));
     setPalette(palette);
     m_region->setPalette(palette);
     m_captionErrorRow->setVisible(m_captionError.has_value());
@@ -714,20 +726,21 @@ void YouTubeTabView::layoutOverlays()
         m_page->setGeometry(area);
     if (m_errorCard->isVisible()) {
         const QSize hint = m_errorCard->sizeHint().boundedTo(area.size());
-        m_errorCard->setGeometry(QRect(QPoint(area.center().x() - hint.width() / 2, area.center().y() - hint.height() / 2),
-                                       hint));
+        m_errorCard->setGeometry(
+            QRect(QPoint(area.center().x() - hint.width() / 2, area.center().y() - hint.height() / 2), hint));
         m_errorCard->raise();
     }
     if (m_subtitleBar->isVisible()) {
         const QSize hint = m_subtitleBar->sizeHint();
         const int width = std::min(hint.width(), std::max(0, area.width() - 48));
-        m_subtitleBar->setGeometry((area.width() - width) / 2, area.height() - 40 - hint.height(), width, hint.height());
+        m_subtitleBar->setGeometry((area.width() - width) / 2, area.height() - 40 - hint.height(), width,
+                                   hint.height());
         m_subtitleBar->raise();
     }
     if (m_loadingPill->isVisible()) {
         const QSize hint = m_loadingPill->sizeHint();
-        m_loadingPill->setGeometry((area.width() - hint.width()) / 2, area.height() - 40 - hint.height(), hint.width(),
-                                   hint.height());
+        m_loadingPill->setGeometry((area.width() - hint.width()) / 2, area.height() - 40 - hint.height(),
+                                   hint.width(), hint.height());
         m_loadingPill->raise();
     }
     layoutPopup();
@@ -749,7 +762,8 @@ InlineDefinitionView::Callbacks YouTubeTabView::panelCallbacks()
                                                        const QString& partOfSpeech, const QString& example) {
         if (!popup || !host.onAddToJournalWithSource)
             return JournalAddResult::failed;
-        return host.onAddToJournalWithSource(popup->state().displayWord(), source, definition, partOfSpeech, example);
+        return host.onAddToJournalWithSource(popup->state().displayWord(), source, definition, partOfSpeech,
+                                             example);
     };
     callbacks.onAddAIToJournal = [popup, host](const QString& explanation, const QString& partOfSpeech,
                                                const QString& example, const QString& notes) {
@@ -769,8 +783,10 @@ void YouTubeTabView::ensurePanel()
     if (m_panel)
         return;
     m_panel = new WatchDefinitionPanel(panelCallbacks(), m_fullScreen, m_region);
-    connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup, &WatchPopupController::closeManualDefinitionPopup);
-    connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup, &WatchPopupController::setContentHeight);
+    connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup,
+            &WatchPopupController::closeManualDefinitionPopup);
+    connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup,
+            &WatchPopupController::setContentHeight);
     connect(m_panel, &WatchDefinitionPanel::dragMoved, this, [this](QPointF translation) {
         const auto& state = m_popup->state();
         const QSizeF layer = m_region->size();
@@ -780,9 +796,11 @@ void YouTubeTabView::ensurePanel()
             const QSizeF size = G::autoCardSize(layer.width());
             const Settings& settings = Settings::shared();
             const QPointF base = G::resolvedAutoCardBaseCentre(
-                layer, size, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
+                layer, size,
+                settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
                 settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
-            place = G::panelBesideCard(G::clampCentre(base + state.autoDragOffset, size, layer), size, layer, height);
+            place = G::panelBesideCard(G::clampCentre(base + state.autoDragOffset, size, layer), size, layer,
+                                       height);
         } else {
             place = G::panelFromWord(state.anchor, layer, height);
         }
