@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -46,6 +49,8 @@ private slots:
     void cachedInsightShowsAtOnce();
     void unreadableCacheFileIsReplaced();
     void failureShowsItsMessageAndRetryRecovers();
+    void everyStateFitsTheCard_data();
+    void everyStateFitsTheCard();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
 
@@ -182,6 +187,56 @@ void TestCardAIInsight::failureShowsItsMessageAndRetryRecovers()
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     QVERIFY(!view->aiError());
     QVERIFY(!view->findChild<QWidget*>("aiError"));
+}
+
+void TestCardAIInsight::everyStateFitsTheCard_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("insight") << "aiInsight" << AIConfigFixture::runReply();
+    QTest::newRow("error") << "aiError" << AIConfigFixture::chatReply("Synonyms: a, b");
+    QTest::newRow("long error") << "aiError" << QByteArray("not json at all, and long enough to wrap over a line or two");
+}
+
+void TestCardAIInsight::everyStateFitsTheCard()
+{
+    // The card's window is sized for the card as it is built and
+    // grows only for an insight; a taller state must not cut what is above
+    // the section: the definitions scroll instead, the footer included.
+    QFETCH(QString, state);
+    QFETCH(QByteArray, reply);
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(reply));
+    DictionaryResult result = DefinitionFixtures::iceCream();
+    result.sourceUrls = QStringList{QStringLiteral("https://example.org/ice_cream")};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr);
+    window.resize(view->sizeHint());
+    layout->addWidget(view);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QWidget*>(state), 10000);
+    QTest::qWait(50);
+
+    auto* area = view->findChild<QScrollArea*>("definitionsArea");
+    const QWidget* footer = view->findChild<QLabel*>("sourceLabel");
+    const int footerBottom = footer->mapTo(area->viewport(), QPoint(0, footer->height())).y();
+    QVERIFY2(footerBottom <= area->viewport()->height() || area->verticalScrollBar()->maximum() > 0,
+             qPrintable(QString("footer ends at %1 in an area %2 high").arg(footerBottom).arg(area->height())));
+    QCOMPARE(area->height(), area->viewport()->height());
+
+    // 10 px above the section's header, whatever its state, and nothing of
+    // the section below the card's edge.
+    const QWidget* section = view->findChild<QWidget*>("aiSection");
+    const QWidget* title = section->findChild<GradientLabel*>();
+    QVERIFY(title);
+    const int gap = title->mapTo(section, QPoint()).y();
+    QVERIFY2(gap >= 10 && gap <= 12, qPrintable(QString::number(gap)));
+    QVERIFY(section->geometry().top() > area->geometry().bottom());
+    const QWidget* last = state == "aiError" ? static_cast<QWidget*>(view->findChild<QPushButton*>("aiRetryButton"))
+                                             : view->findChild<QWidget*>("aiProvider");
+    QVERIFY(last);
+    QVERIFY(last->mapTo(view, QPoint(0, last->height())).y() <= view->height() - view->margin());
 }
 
 void TestCardAIInsight::switchingAIOffAndOn()

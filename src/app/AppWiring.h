@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/explore/LookupTabView.h"
 #include "views/watch/YouTubeTabView.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
@@ -31,6 +32,8 @@ YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
 // shows no page).
 void setWatchPages(WatchPageFactory factory);
 WatchPopupController::Services watchPopupServices();
+// What Explore reads and writes: the shared stores.
+LookupTabView::Stores exploreStores();
 // What the preferences read and drive: the shared stores; the delegate (may
 // be null) for the settings button and "Show Welcome Again".
 PreferencesView::Services preferencesServices(AppDelegate* delegate);

@@ -74,6 +74,12 @@ private:
     QWidget* buildNoResults();
     void buildTable();
     void refresh();
+    // Fits the columns to the table's width: the ideal widths as proportions,
+    // the badge, source and date columns wide enough for their content, the
+    // text columns taking the rest.
+    void fitColumns();
+    // The width the widest stored source tag needs; refits when it changes.
+    void measureSources();
     void onTableClicked(const QModelIndex& proxyIndex);
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     void showAlert(const QString& objectName, const QString& title, const QString& message);
@@ -99,4 +105,7 @@ private:
     QTableView* m_table = nullptr;
     QLabel* m_totalLabel = nullptr;
     QTimer* m_spinnerTimer = nullptr;
+    bool m_fittingColumns = false;
+    bool m_columnsFitted = true;
+    int m_sourceColumnNeed = 0;
 };
