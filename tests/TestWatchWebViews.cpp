@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -233,6 +234,11 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     QTest::qWait(300);
     QCOMPARE(view.url().path(), QStringLiteral("/"));
     QVERIFY(view.title() != QStringLiteral("hijacked"));
+
+    // A post made while the page parses arrives once the channel is up.
+    evalJs(&view, QStringLiteral("window.location.href = '/early'; true"));
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("early000001"));
 
     // An empty "v" is no video: the page loads.
     evalJs(&view, QStringLiteral("window.location.href = '/watch?v='; true"));
@@ -484,6 +490,40 @@ void TestWatchWebViews::playerControlsAndKeys()
     QTest::mouseClick(input, Qt::LeftButton, {},
                       centreOf(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button')")));
     QVERIFY(waitJs(&view, QStringLiteral("!(%1)").arg(hidden)));
+
+    // Caption text is text: markup in a line stays letters in a span.
+    showCaption(&view, QStringLiteral("<b>bold</b> castle"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(
+        evalJs(&view, QStringLiteral("document.querySelector('.ytp-caption-segment b') === null")).toBool());
+    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined")));
+
+    // The page can be inspected from its context menu.
+    emit view.customContextMenuRequested(QPoint(320, 100)); // not from the engine: no menu, no crash
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activePopupWidget());
+    QTest::mouseClick(input, Qt::RightButton, {}, QPoint(320, 100));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    QVERIFY2(entries.contains(QStringLiteral("Inspect")), qPrintable(entries.join(',')));
+    QCOMPARE(entries.count(QStringLiteral("Inspect")), 1);
+    menu->actions().at(entries.lastIndexOf(QStringLiteral("Inspect")))->trigger();
+    menu->close();
+    const auto inspector = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Inspector")) {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY(inspector());
+    QVERIFY(view.page()->devToolsPage());
+    inspector()->close();
 
     // Typing "c" into the site's search field types the letter.
     QTest::mouseClick(input, Qt::LeftButton, {},

@@ -168,7 +168,7 @@
             post('playerError', {code: match ? parseInt(match[1], 10) : -1, detail: detail});
             return;
         }
-        if (ticks > 101) {
+        if (ticks >= 101) {
             clearInterval(readiness);
         }
     }, 200);

@@ -14,6 +14,13 @@ WatchFixtureSite::WatchFixtureSite()
     m_server.route(
         "/watch_videos",
         LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><body>list</body></html>"});
+    // Posts while its head is still being parsed, before the web channel is up.
+    m_server.route("/early",
+                   LoopbackHttpServer::Reply{200,
+                                             {{"Content-Type", "text/html"}},
+                                             "<html><head><script>window.webkit.messageHandlers."
+                                             "browseVideoSelected.postMessage({videoID: 'early000001'});"
+                                             "</script></head><body>early</body></html>"});
     m_server.route("/silent.wav",
                    LoopbackHttpServer::Reply{200, {{"Content-Type", "audio/wav"}}, silentWav(30)});
     m_server.route("/watch", [](const LoopbackHttpServer::Request& request) {

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -35,19 +36,24 @@ void enable(QWebEngineView* view)
 {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint& pos) {
+        // The engine's menu needs the engine's request; a request from anywhere
+        // else (the menu key before the page answered) has none.
+        if (!view->lastContextMenuRequest()) {
+            return;
+        }
         QMenu* menu = view->createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction* inspect = view->pageAction(QWebEnginePage::InspectElement);
-        if (!menu->actions().contains(inspect)) {
-            menu->addSeparator();
-            QAction* open = menu->addAction(QStringLiteral("Inspect"));
-            QPointer<QWebEngineView> guard(view);
-            QObject::connect(open, &QAction::triggered, view, [guard] {
-                if (guard) {
-                    openTools(guard);
-                }
-            });
-        }
+        // The engine's own entry does nothing until tools are attached: ours
+        // attaches them first.
+        menu->removeAction(view->pageAction(QWebEnginePage::InspectElement));
+        menu->addSeparator();
+        QAction* open = menu->addAction(QStringLiteral("Inspect"));
+        QPointer<QWebEngineView> guard(view);
+        QObject::connect(open, &QAction::triggered, view, [guard] {
+            if (guard) {
+                openTools(guard);
+            }
+        });
         menu->popup(view->mapToGlobal(pos));
     });
 }
