@@ -4,6 +4,7 @@
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
+#include "services/watch/WordHighlightData.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"
@@ -120,6 +121,25 @@ void BM_CueCheckNewLine(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CueCheckNewLine)->Unit(benchmark::kMicrosecond);
+
+// The same with the shipped word lists behind the levels (lemma and suffix lookups).
+void BM_CueCheckNewLineShippedLevels(benchmark::State& state)
+{
+    const QList<CaptionCue> list = cues(600);
+    const QSet<QString> known = CaptionWords::knownWords(journal(5000));
+    WordHighlightData& levels = WordHighlightData::shared();
+    const CaptionWords::Learner learner{
+        &known, [&levels](const QString& token) { return levels.difficultyOrdinal(token); }, 6};
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 600;
+        const int index = CaptionWords::currentCueIndex(list, i * 3.0 + 0.1);
+        benchmark::DoNotOptimize(CaptionWords::cueSignature(list.at(index)));
+        // A C2 learner: no word qualifies, so every word of the line is looked at.
+        benchmark::DoNotOptimize(CaptionWords::firstWorthLearningWord(list.at(index).text, learner));
+    }
+}
+BENCHMARK(BM_CueCheckNewLineShippedLevels)->Unit(benchmark::kMicrosecond);
 
 // A journal change that leaves the words as they were (a definition edited).
 void BM_KnownWordsSignature5000(benchmark::State& state)
