@@ -4,6 +4,7 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
+#include "services/KeychainStorage.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/widgets/GradientLabel.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -53,6 +55,11 @@ private slots:
     void everyStateFitsTheCard();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
+    void cardFollowsTheKeyring();
+    void storedKeyWithALineBreakInsideIsNeverSent();
+    void wordsWithoutLettersKeepTheirOwnInsight();
+    void insightPastItsLimitsIsNeitherShownNorCached();
+    void cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough();
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -273,6 +280,95 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+}
+
+// The keyring is shared with other programs: each card asks it again.
+void TestCardAIInsight::cardFollowsTheKeyring()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+
+    m_ai->keyring.items.remove(openAIKey); // removed by another program
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+
+    m_ai->keyring.items.insert(openAIKey, key); // added back by another program
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QVERIFY(view->findChild<QWidget*>("aiSection"));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+}
+
+void TestCardAIInsight::storedKeyWithALineBreakInsideIsNeverSent()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+    m_ai->keyring.items.insert(openAIKey, "sk-test\r\nX-Injected: yes");
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QTest::qWait(100);
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    m_ai->keyring.items.insert(openAIKey, key);
+    AIConfigStore::shared().refreshKey();
+    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+}
+
+void TestCardAIInsight::wordsWithoutLettersKeepTheirOwnInsight()
+{
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    DictionaryResult result = DefinitionFixtures::run();
+    for (const QString& word : {smiley, flag}) {
+        result.word = word;
+        auto view = card(word, result);
+        QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    }
+    QCOMPARE(m_ai->server.requestCount(), 2);
+    QVERIFY(AIInsightCache::fileURL(smiley) != AIInsightCache::fileURL(flag));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(smiley)));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(flag)));
+}
+
+void TestCardAIInsight::insightPastItsLimitsIsNeitherShownNorCached()
+{
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+                           "Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x'))));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiError().has_value(), 10000);
+    QCOMPARE(*view->aiError(), QStringLiteral("Invalid response from AI"));
+    QVERIFY(!view->aiInsight());
+    QVERIFY(!QFile::exists(AIInsightCache::fileURL("run")));
+}
+
+void TestCardAIInsight::cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough()
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("insight.json");
+    const QByteArray planted = cachedInsight().toJson();
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(planted);
+    }
+    QVERIFY(QFile::link(target, AIInsightCache::fileURL("run")));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QCOMPARE(view->aiInsight()->plainExplanation, QStringLiteral("To move quickly on foot."));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    QVERIFY(!QFileInfo(AIInsightCache::fileURL("run")).isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), planted);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestCardAIInsight)

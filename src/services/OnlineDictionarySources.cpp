@@ -150,6 +150,9 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
              }
+             if (!results.value().front().isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
+             }
              return results.value().front();
          });
 }
@@ -194,6 +197,9 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              }
              if (result.meanings.empty()) {
                  return serviceFailure(QStringLiteral("Wiktionary returned no usable definitions"), 404);
+             }
+             if (!result.isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
              }
              Log::line(QStringLiteral("DictionaryService: ✅ Wiktionary returned ") +
                        QString::number(result.meanings.size()) + QStringLiteral(" meanings for '") + word +
