@@ -132,7 +132,7 @@ void TestWatchWebViews::initTestCase()
     google.close();
     QFile frequency(m_lists.filePath(WordHighlightData::frequencyListName));
     QVERIFY(frequency.open(QIODevice::WriteOnly));
-    frequency.write(list(30000, {{29000, "garden"}, {20, "line"}, {12000, "another"}}, true));
+    frequency.write(list(30000, {{29000, "garden"}, {20, "line"}, {12000, "another"}, {5000, "café"}}, true));
     frequency.close();
     m_levels =
         std::make_unique<WordHighlightData>(m_lists.path(), [](const QString&) { return std::nullopt; });
@@ -427,6 +427,26 @@ void TestWatchWebViews::playerScenario()
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6")));
     QVERIFY(!isTinted(&view, "study"));
     QVERIFY(!isTinted(&view, "another"));
+
+    // A reload comes back in the window's current mode, with the current level and words.
+    loaded.clear();
+    view.reload();
+    QVERIFY(loaded.wait(15000));
+    QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
+             QStringLiteral("qm-fullscreen"));
+    QVERIFY(
+        waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6 && window.QM_AUTO_POPUP_ALLOWED === true")));
+
+    // Journal words that would end a quoted literal reach the page whole.
+    state.knownJournalWords = {QStringLiteral("say \"hi\"\\"), QStringLiteral("line\nbreak"),
+                               QStringLiteral("it\u2028s"), QStringLiteral("castle")};
+    view.update(state);
+    QVERIFY(waitJs(
+        &view, QStringLiteral("window.QM_KNOWN.size === 4 && window.QM_KNOWN.has('say \"hi\"\\\\') "
+                              "&& window.QM_KNOWN.has('line\\nbreak') && window.QM_KNOWN.has('castle')")));
+    state.knownJournalWords.clear();
+    view.update(state);
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.size === 0")));
 }
 
 void TestWatchWebViews::playerErrorScreen()
@@ -708,6 +728,11 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
     QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')"))
                  .toString(),
              QStringLiteral("3,true"));
+    // Listed words with accents keep them in the page; Object's own names are no words.
+    QCOMPARE(evalJs(view, QStringLiteral("[qmWordLevel(qmCleanWord('Café')), qmWordLevel('constructor'), "
+                                         "qmWordLevel('castles')].join(',')"))
+                 .toString(),
+             QStringLiteral("3,-1,4"));
 }
 
 int main(int argc, char** argv)
