@@ -1,4 +1,6 @@
+#include "app/AppWiring.h"
 #include "app/QuillomarchApp.h"
+#include "views/watch/WatchWebPages.h"
 
 #include <QApplication>
 
@@ -20,6 +22,8 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLOMARCH_VERSION));
+    // Only the app links the web engine; tests give the Watch tab their own pages.
+    AppWiring::setWatchPages(WatchWebPages::factory());
     QuillomarchApp app;
     return app.run();
 }
