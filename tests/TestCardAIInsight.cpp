@@ -1,8 +1,16 @@
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
+#include "FakeGlobalInputMonitor.h"
+#include "FakeSoftwareUpdater.h"
 #include "TestEnvironment.h"
 
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
+#include "app/KeyablePanel.h"
+
 #include "platform/WindowCompositing.h"
+#include "utilities/CardPlacement.h"
 #include "services/AIInsightCache.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
@@ -48,6 +56,8 @@ private slots:
     void failureShowsItsMessageAndRetryRecovers();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
+    void cardWindowGrowsToHoldTheInsight_data();
+    void cardWindowGrowsToHoldTheInsight();
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -218,6 +228,84 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+}
+
+void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("insight arrives after the card is shown") << false;
+    QTest::newRow("insight cached from an earlier lookup") << true;
+}
+
+// The card window on the road: it grows, top edge fixed, to hold every row of
+// a long insight (nothing overlapped, nothing cut), and a cached insight,
+// known before the window is placed, leaves it beside the pointer at its width.
+void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
+{
+    QFETCH(bool, cached);
+    const AIWordInsight insight{
+        QStringLiteral("noun"),
+        QStringLiteral("A sweet frozen food made of milk or cream, sugar and flavourings, churned while it "
+                       "freezes so that it stays smooth; eaten as a dessert or a snack, in a cone or a bowl, "
+                       "and sold in many flavours."),
+        QStringLiteral("We bought two scoops of ice cream at the beach and ate them before they melted."),
+        {QStringLiteral("gelato"), QStringLiteral("sorbet"), QStringLiteral("frozen dessert")},
+        {QStringLiteral("hot soup")}};
+    if (cached) {
+        QVERIFY(AIInsightCache::store("ice cream", insight));
+    } else {
+        LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+            QStringLiteral("Part of speech: noun\nExplanation: %1\nExample sentence: %2\nSynonyms: %3\nAntonyms: %4")
+                .arg(insight.plainExplanation, *insight.exampleSentence, insight.synonyms.join(", "),
+                     insight.antonyms.join(", "))));
+        reply.delayMs = 200;
+        m_ai->server.route("/v1/chat/completions", reply);
+    }
+
+    FakeGlobalInputMonitor input;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    CardLookupRoad::Dependencies deps;
+    deps.input = &input;
+    deps.lookup = [](const QString&, CardLookupRoad::Completion done) { done(DefinitionFixtures::iceCream()); };
+    deps.aiUsable = [] { return true; };
+    const QPoint pointer(200, 120);
+    deps.pointer = [pointer] { return pointer; };
+    deps.buildCard = DefinitionCardBuilder::build;
+    CardLookupRoad road(delegate, deps);
+    road.lookupWordAndShowPopup(QStringLiteral("ice cream"));
+
+    auto card = [&road]() -> DefinitionPopupView* {
+        KeyablePanel* panel = road.popupWindow();
+        auto* view = panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+        return view && !view->isLoading() ? view : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card() && card()->aiInsight(), 10000);
+    KeyablePanel* panel = road.popupWindow();
+    const int margin = card()->margin();
+    QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin));
+    QCOMPARE(panel->width(), CardPlacement::cardWidth + 2 * margin);
+    const int wanted = std::min(card()->sizeHint().height(), CardPlacement::fullCardHeight + 2 * margin);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), wanted, 3000);
+    QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin)); // the top edge stayed
+    QTest::qWait(50);
+    panel->grab().save(TestEnvironment::artifactsDir() +
+                       QStringLiteral("/card-grown-%1.png").arg(cached ? "cached" : "fetched"));
+
+    // Each row whole, below the one before, all inside the card.
+    const QRect inside = card()->rect().adjusted(margin, margin, -margin, -margin);
+    int previousBottom = -1;
+    for (const char* name : {"aiExplanation", "aiExample", "aiSynonyms", "aiAntonyms", "aiProvider"}) {
+        const QLabel* label = card()->findChild<QLabel*>(name);
+        QVERIFY2(label && label->isVisible(), name);
+        const QRect area(label->mapTo(card(), QPoint(0, 0)), label->size());
+        QVERIFY2(area.top() > previousBottom, name);
+        QVERIFY2(inside.contains(area), name);
+        if (label->wordWrap()) {
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), name);
+        }
+        previousBottom = area.bottom();
+    }
+    road.closeCard(false);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestCardAIInsight)

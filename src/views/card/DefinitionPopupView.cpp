@@ -127,8 +127,11 @@ void DefinitionPopupView::rebuildBody()
         m_body = makeLoadingBody();
     else if (m_result)
         m_body = makeResultBody(*m_result);
-    if (m_body)
+    if (m_body) {
         m_bodyLayout->addWidget(m_body);
+        // Counted in sizeHint() at once, not only after its queued show.
+        m_body->show();
+    }
     updateGeometry();
     resize(sizeHint());
 }
@@ -173,7 +176,11 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::card}, m_added);
+    // Every row is at least 24 px high, so twelve fill the definitions area;
+    // the rows below it are built once the card is on screen.
+    constexpr int firstScreenfulRows = 12;
+    auto* meanings =
+        new MeaningList(result, {QString(), true, AddToJournalButton::Style::card, firstScreenfulRows}, m_added);
     connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
     contentLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -190,8 +197,16 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     scroll->setWidget(content);
 
     // The area is as tall as its content up to the cap; longer content scrolls.
-    const int measured = content->hasHeightForWidth() ? content->heightForWidth(cardWidth - 2 * padding)
-                                                      : content->sizeHint().height();
+    auto measure = [content] {
+        return content->hasHeightForWidth() ? content->heightForWidth(cardWidth - 2 * padding)
+                                            : content->sizeHint().height();
+    };
+    int measured = measure();
+    if (measured <= maxDefinitionsHeight && !meanings->isComplete()) {
+        // Short rows after all: the area shows more than was built.
+        meanings->completeRows();
+        measured = measure();
+    }
     if (measured > 0)
         m_definitionsHeight = qMin(measured, maxDefinitionsHeight);
     scroll->setFixedHeight(m_definitionsHeight);

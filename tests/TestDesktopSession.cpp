@@ -1,0 +1,220 @@
+#include "AppProcess.h"
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+#include "XHelperProcess.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// The real binary in a desktop session as users have it: a window manager
+// (openbox) that moves the focus when a window goes, a tray host (trayer), and
+// another application to read in.
+class TestDesktopSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void gestureWorksAfterOurFocusedWindowGoes_data();
+    void gestureWorksAfterOurFocusedWindowGoes();
+    void secondLaunchFrontsTheMainWindowBesideATray();
+
+private:
+    // A desktop program of the session, ended when the test is done with it.
+    struct SessionProgram
+    {
+        QProcess process;
+        ~SessionProgram()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.terminate();
+                if (!process.waitForFinished(3000)) {
+                    process.kill();
+                    process.waitForFinished(3000);
+                }
+            }
+        }
+    };
+
+    bool startSessionProgram(SessionProgram& program, const QString& command, const QStringList& arguments,
+                             const char* selection);
+    static QString xdotool(const QStringList& arguments);
+    // The app's main windows on screen (the title, at main-window size).
+    static QStringList visibleMainWindows();
+    void doubleTapAlt();
+    void stopApp(AppProcess& app);
+
+    Display* m_display = nullptr;
+    LoopbackHttpServer m_server;
+    SessionProgram m_windowManager;
+};
+
+void TestDesktopSession::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the test run's X server (DISPLAY)");
+    }
+    m_display = XOpenDisplay(nullptr);
+    QVERIFY(m_display);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/Quillomarch/Quillomarch.conf";
+    QSettings settings(config, QSettings::IniFormat);
+    settings.setValue("hasCompletedWelcome", true);
+    settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
+    settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
+    settings.setValue("triggerMethod", "doubleOption");
+    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+}
+
+void TestDesktopSession::cleanupTestCase()
+{
+    if (m_display) {
+        XCloseDisplay(m_display);
+    }
+}
+
+bool TestDesktopSession::startSessionProgram(SessionProgram& program, const QString& command,
+                                             const QStringList& arguments, const char* selection)
+{
+    program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.process.setStandardOutputFile(QProcess::nullDevice());
+    program.process.start(command, arguments);
+    if (!program.process.waitForStarted(5000)) {
+        return false;
+    }
+    // Each announces itself by owning its selection on the screen.
+    const Atom atom = XInternAtom(m_display, selection, False);
+    return QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000);
+}
+
+QString TestDesktopSession::xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList TestDesktopSession::visibleMainWindows()
+{
+    QStringList found;
+    const QString ids = xdotool({"search", "--onlyvisible", "--name", "^Quillomarch$"});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        // The tray icon's window and the alerts share the title; the main window is the large one.
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", id});
+        if (geometry.contains("WIDTH=800")) {
+            found << id;
+        }
+    }
+    return found;
+}
+
+void TestDesktopSession::doubleTapAlt()
+{
+    const KeyCode alt = XKeysymToKeycode(m_display, XK_Alt_L);
+    for (int tap = 0; tap < 2; ++tap) {
+        XTestFakeKeyEvent(m_display, alt, True, CurrentTime);
+        XSync(m_display, False);
+        QTest::qWait(30);
+        XTestFakeKeyEvent(m_display, alt, False, CurrentTime);
+        XSync(m_display, False);
+        QTest::qWait(30);
+    }
+}
+
+void TestDesktopSession::stopApp(AppProcess& app)
+{
+    ::kill(pid_t(app.process.processId()), SIGTERM);
+    QVERIFY(app.process.waitForFinished(5000));
+    QCOMPARE(app.process.exitCode(), 0);
+}
+
+void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes_data()
+{
+    QTest::addColumn<bool>("viaAlert");
+    QTest::newRow("main window closed by the window manager") << false;
+    QTest::newRow("No Text Selected dismissed") << true;
+}
+
+// Keys typed in the other application while no window of ours has the focus
+// are gestures, also just after the window of ours that had it went away.
+void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
+{
+    QFETCH(bool, viaAlert);
+    XHelperProcess helper;
+    QVERIFY(helper.start(QStringLiteral("XTerm")));
+    const QString helperId = QString::number(helper.window());
+
+    AppProcess app;
+    QVERIFY(app.start());
+    QVERIFY2(app.waitForLine("✅ Accessibility permissions granted"), app.output.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 5000);
+    const QString mainId = visibleMainWindows().first();
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 5000); // opens focused
+
+    if (!viaAlert) {
+        xdotool({"key", "alt+F4"}); // the window manager closes it and focuses the helper
+        QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), 5000);
+    } else {
+        xdotool({"windowactivate", "--sync", helperId});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
+        doubleTapAlt(); // nothing selected anywhere
+        QVERIFY2(app.waitForLine("AppDelegate: No text selected, showing alert"), app.output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, 5000); // the alert took the focus
+        xdotool({"key", "Escape"});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"search", "--onlyvisible", "--name", "^Quillomarch$"}).split('\n').size(),
+                                  1, 5000); // only the main window is left
+    }
+    xdotool({"windowactivate", "--sync", helperId});
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
+
+    QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
+    app.output += app.process.readAllStandardOutput();
+    const qsizetype before = app.output.size();
+    doubleTapAlt();
+    QVERIFY2(app.waitForLine("AppDelegate: showDefinitionPopup() for 'serendipity' (loading: false)"),
+             app.output.mid(before).constData());
+    stopApp(app);
+}
+
+// A second launch brings the main window back while the tray icon, a
+// top-level widget of its own, is on screen.
+void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
+{
+    SessionProgram tray;
+    QVERIFY2(startSessionProgram(tray, "trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                  "--height", "24", "--SetDockType", "true"},
+                                 "_NET_SYSTEM_TRAY_S0"),
+             "trayer did not start");
+
+    AppProcess app;
+    QVERIFY(app.start());
+    QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
+    QVERIFY2(!app.output.contains("No system tray available"), app.output.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 5000);
+    xdotool({"windowactivate", "--sync", visibleMainWindows().first()});
+    xdotool({"key", "alt+F4"});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), 5000);
+
+    AppProcess second;
+    QVERIFY(second.start());
+    QVERIFY(second.process.waitForFinished(5000));
+    second.output += second.process.readAllStandardOutput();
+    QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 5000);
+    stopApp(app);
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestDesktopSession)
+#include "TestDesktopSession.moc"
