@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -95,7 +96,32 @@ bool TestDesktopSession::startSessionProgram(SessionProgram& program, const QStr
     }
     // Each announces itself by owning its selection on the screen.
     const Atom atom = XInternAtom(m_display, selection, False);
-    return QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000);
+    if (!QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000)) {
+        return false;
+    }
+    if (std::strcmp(selection, "WM_S0") != 0) {
+        return true;
+    }
+    // The manager owns it early in its start, and a window asked to map
+    // while it is still starting may never be mapped: probe with windows of
+    // our own until one comes on screen.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(m_display, probe);
+        XSync(m_display, False);
+        const bool mapped = QTest::qWaitFor(
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(m_display, probe, &attributes) && attributes.map_state == IsViewable;
+            },
+            500);
+        XDestroyWindow(m_display, probe);
+        XSync(m_display, False);
+        if (mapped) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString TestDesktopSession::xdotool(const QStringList& arguments)
