@@ -33,16 +33,15 @@ public:
     MeaningList(const DictionaryResult& result, const Options& options, AddedDefinitions* marks,
                 QWidget* parent = nullptr);
 
-signals:
-    // The example is passed as stored (quotes kept); an absent one is empty.
-    void addRequested(const QString& key, const QString& definition, const QString& partOfSpeech,
-                      const QString& example);
-
-public:
     // Whether every row has been built.
     bool isComplete() const { return m_next >= m_rows.size(); }
     // Builds every row still to come now.
     void completeRows();
+
+signals:
+    // The example is passed as stored (quotes kept); an absent one is empty.
+    void addRequested(const QString& key, const QString& definition, const QString& partOfSpeech,
+                      const QString& example);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
