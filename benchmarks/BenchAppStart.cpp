@@ -2,6 +2,7 @@
 // complete", and resident memory once the app sits idle after its start-up
 // steps (main window open, no web view). Needs an X server:
 //   xvfb-run -a build/bin/BenchAppStart
+#include "app/PlatformServices.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ BENCHMARK(BM_IdleResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    PlatformServices::install();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // How long a definition view takes to appear: building the card and the
 // inline view for a result, which happens on the main thread at every lookup.
+#include "app/PlatformServices.h"
 #include "TestEnvironment.h"
 
 #include "models/DictionaryResult.h"
@@ -93,6 +94,7 @@ BENCHMARK(BM_AudioCacheFileName)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {
+    PlatformServices::install();
     TestEnvironment::setUp();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 //   - the start-up loads of dictionary.json and of 10,000 cache files.
 // Run: build/bin/BenchLookupChain
 
+#include "app/PlatformServices.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -185,6 +186,7 @@ BENCHMARK(wordNetRender)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    PlatformServices::install();
     TestEnvironment::setUp();
     QCoreApplication app(argc, argv);
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());

@@ -5,6 +5,7 @@
 // window is exposed.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/BenchLookupLatency
+#include "app/PlatformServices.h"
 #include "FakeSoftwareUpdater.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
@@ -192,6 +193,7 @@ BENCHMARK(BM_DoubleTapToCard_Run)
 
 int main(int argc, char** argv)
 {
+    PlatformServices::install();
     TestEnvironment::setUp();
     QApplication app(argc, argv);
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "models/SourceTags.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ class TestDefinitionBuildingBlocks : public QObject
 private slots:
     void sourceLabels_data();
     void sourceLabels();
+    void storedTagsAndTheirNames_data();
+    void storedTagsAndTheirNames();
     void insightNotes_data();
     void insightNotes();
     void audioAddress_data();
@@ -45,6 +48,30 @@ void TestDefinitionBuildingBlocks::sourceLabels()
     QFETCH(QString, source);
     QFETCH(QString, label);
     QCOMPARE(dictionarySourceLabel(source), label);
+}
+
+void TestDefinitionBuildingBlocks::storedTagsAndTheirNames_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QCOMPARE(SourceTags::systemDictionary(), QStringLiteral("NOAD"));
+    QCOMPARE(SourceTags::systemDictionaryMarker(), QStringLiteral("macOS Dictionary"));
+    QCOMPARE(SourceTags::ai(), QStringLiteral("AI"));
+    QTest::newRow("main result") << SourceTags::systemDictionary() << "WordNet";
+    QTest::newRow("system dictionary marker") << SourceTags::systemDictionaryMarker() << "WordNet";
+    QTest::newRow("AI") << SourceTags::ai() << "AI";
+    QTest::newRow("Wiktionary") << SourceTags::wiktionary() << "Wiktionary";
+    QTest::newRow("free dictionary") << SourceTags::freeDictionaryAPI() << "Free Dictionary API";
+    QTest::newRow("unknown tag as stored") << "My own source" << "My own source";
+    QTest::newRow("case matters") << "noad" << "noad";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestDefinitionBuildingBlocks::storedTagsAndTheirNames()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(SourceTags::displayName(stored), shown);
 }
 
 void TestDefinitionBuildingBlocks::insightNotes_data()

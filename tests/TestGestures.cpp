@@ -8,7 +8,7 @@
 #include "services/AccessibilityMonitor.h"
 #include "utilities/Settings.h"
 #include "utilities/AutoSelectDebouncer.h"
-#include "utilities/DoubleTapRecognizer.h"
+#include "services/DoubleTapRecognizer.h"
 #include "services/TriggerManager.h"
 
 #include <QtTest>

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "models/SourceTags.h"
+
 #include "app/MainWindow.h"
-#include "platform/linux/PackageManagerUpdater.h"
+#include "platform/PlatformFactory.h"
 #include "services/AIConfigStore.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/OfflineBannerCoordinator.h"
@@ -50,7 +52,7 @@ QString quoted(const QString& text)
 } // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
-    : QObject(parent), m_updater(updater ? std::move(updater) : std::make_unique<PackageManagerUpdater>())
+    : QObject(parent), m_updater(updater ? std::move(updater) : PlatformFactory<SoftwareUpdater>::make())
 {
     m_updater->start();
     m_aiStatus.isEnabled = [] { return AIConfigStore::shared().isEnabled(); };
@@ -471,7 +473,7 @@ void AppDelegate::openWordTab(const QString& word)
 JournalAddResult AppDelegate::addToJournal(const QString& word, const QString& definition,
                                            const QString& partOfSpeech, const QString& example)
 {
-    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), QStringLiteral("NOAD"));
+    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), SourceTags::systemDictionary());
 }
 
 JournalAddResult AppDelegate::addToJournalWithSource(const QString& word, const QString& source,
@@ -485,7 +487,7 @@ JournalAddResult AppDelegate::addAIToJournal(const QString& word, const QString&
                                              const QString& partOfSpeech, const QString& example,
                                              const QString& notes)
 {
-    return storeJournalEntry(word, explanation, partOfSpeech, example, notes, QStringLiteral("AI"));
+    return storeJournalEntry(word, explanation, partOfSpeech, example, notes, SourceTags::ai());
 }
 
 JournalAddResult AppDelegate::storeJournalEntry(const QString& word, const QString& definition,

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppWiring.h"
 #include "app/MenuBarExtra.h"
+#include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
 #include "services/MenuBarPopoverCoordinator.h"
@@ -16,6 +17,7 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // First: a SIGTERM that comes while the app starts waits for the quit
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
+    PlatformServices::install();
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);

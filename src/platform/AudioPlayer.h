@@ -22,6 +22,7 @@ public:
     // A short name for log lines ("mpg123").
     virtual QString name() const = 0;
 
-    // The player the "audioPlayerCommand" setting names.
+    // The desktop's player, as the app installed it (a fresh one per use, so
+    // a changed player setting takes effect at the next word).
     static std::unique_ptr<AudioPlayer> fromSettings();
 };

@@ -1,6 +1,6 @@
 #include "platform/GlobalInputMonitor.h"
 
-#include "platform/x11/X11GlobalInputMonitor.h"
+#include "platform/PlatformFactory.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -23,7 +23,7 @@ GlobalInputMonitor& GlobalInputMonitor::shared()
     if (installed) {
         return *installed;
     }
-    static GlobalInputMonitor* desktop = new X11GlobalInputMonitor();
+    static GlobalInputMonitor* desktop = PlatformFactory<GlobalInputMonitor>::make().release();
     return *desktop;
 }
 

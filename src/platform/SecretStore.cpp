@@ -1,6 +1,6 @@
 #include "platform/SecretStore.h"
 
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/PlatformFactory.h"
 
 namespace {
 SecretStore* installed = nullptr;
@@ -11,8 +11,8 @@ SecretStore& SecretStore::shared()
     if (installed) {
         return *installed;
     }
-    static QtKeychainSecretStore system;
-    return system;
+    static const std::unique_ptr<SecretStore> system = PlatformFactory<SecretStore>::make();
+    return *system;
 }
 
 void SecretStore::setShared(SecretStore* store)

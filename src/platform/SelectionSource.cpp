@@ -1,6 +1,6 @@
 #include "platform/SelectionSource.h"
 
-#include "platform/x11/X11SelectionSource.h"
+#include "platform/PlatformFactory.h"
 
 namespace {
 SelectionSource* installed = nullptr;
@@ -11,8 +11,8 @@ SelectionSource& SelectionSource::shared()
     if (installed) {
         return *installed;
     }
-    static X11SelectionSource desktop;
-    return desktop;
+    static const std::unique_ptr<SelectionSource> desktop = PlatformFactory<SelectionSource>::make();
+    return *desktop;
 }
 
 void SelectionSource::setShared(SelectionSource* source)

@@ -1,6 +1,6 @@
 #include "platform/SimulatedCopy.h"
 
-#include "platform/x11/X11SimulatedCopy.h"
+#include "platform/PlatformFactory.h"
 
 namespace {
 SimulatedCopy* installed = nullptr;
@@ -12,7 +12,7 @@ SimulatedCopy& SimulatedCopy::shared()
         return *installed;
     }
     // Lives as long as the process: it may be answering for the clipboard.
-    static X11SimulatedCopy* desktop = new X11SimulatedCopy();
+    static SimulatedCopy* desktop = PlatformFactory<SimulatedCopy>::make().release();
     return *desktop;
 }
 

@@ -1,10 +1,11 @@
 #include "services/DictionaryService.h"
 
+#include "models/SourceTags.h"
+
 #include <malloc.h>
 
-#include "platform/linux/WordNetDictionary.h"
+#include "platform/PlatformFactory.h"
 #include "services/DictionaryCacheFiles.h"
-#include "platform/linux/WordNetLemmatizer.h"
 #include "services/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 #include "services/SystemDictionaryParser.h"
@@ -117,19 +118,19 @@ QString DictionaryService::decodingErrorDomain()
 
 QString DictionaryService::systemDictionarySourceMarker()
 {
-    return QStringLiteral("macOS Dictionary");
+    return SourceTags::systemDictionaryMarker();
 }
 
 QString DictionaryService::systemDictionaryDisplayName()
 {
-    return QStringLiteral("WordNet");
+    return SourceTags::displayName(SourceTags::systemDictionaryMarker());
 }
 
 DictionaryService::Dependencies DictionaryService::systemDependencies()
 {
     Dependencies d;
-    d.systemDictionary = std::make_shared<WordNetDictionary>();
-    d.lemmatizer = std::make_shared<WordNetLemmatizer>();
+    d.systemDictionary = PlatformFactory<SystemDictionary>::make();
+    d.lemmatizer = PlatformFactory<Lemmatizer>::make();
     d.cacheDir = AppPaths::cachesDir() + QStringLiteral("/dictionary");
     d.localDictionaryPath = AppPaths::resourceDir() + QStringLiteral("/dictionary.json");
     return d;
@@ -348,8 +349,8 @@ QString withoutPossessive(const QString& word)
 
 QString DictionaryService::englishLemmaForDisplay(const QString& word)
 {
-    static WordNetLemmatizer lemmatizer;
-    return englishLemmaForDisplay(word, lemmatizer);
+    static const std::unique_ptr<Lemmatizer> lemmatizer = PlatformFactory<Lemmatizer>::make();
+    return englishLemmaForDisplay(word, *lemmatizer);
 }
 
 QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatizer& lemmatizer)

@@ -1,6 +1,6 @@
 #include "services/NetworkMonitor.h"
 
-#include "platform/linux/QtNetworkPath.h"
+#include "platform/PlatformFactory.h"
 #include "services/HttpGet.h"
 #include "utilities/Settings.h"
 #include "utilities/Log.h"
@@ -10,7 +10,7 @@
 
 NetworkMonitor& NetworkMonitor::shared()
 {
-    static NetworkMonitor* instance = new NetworkMonitor(std::make_unique<QtNetworkPath>());
+    static NetworkMonitor* instance = new NetworkMonitor(PlatformFactory<NetworkPath>::make());
     return *instance;
 }
 

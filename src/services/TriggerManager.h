@@ -2,7 +2,7 @@
 
 #include "platform/InputEvent.h"
 #include "utilities/AutoSelectDebouncer.h"
-#include "utilities/DoubleTapRecognizer.h"
+#include "services/DoubleTapRecognizer.h"
 #include "utilities/TriggerMethod.h"
 
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -19,6 +21,8 @@ void TestEnvironment::setUp()
     if (homeDir) {
         return;
     }
+    // The desktop implementations, as the app has them; a test installs its fakes over them.
+    PlatformServices::install();
     homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillomarch-test-XXXXXX"));
     const QString home = homeDir->path();
     for (const char* sub : {".config", ".local/share", ".cache", "Desktop"}) {

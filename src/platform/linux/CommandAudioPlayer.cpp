@@ -1,14 +1,8 @@
 #include "platform/linux/CommandAudioPlayer.h"
 
-#include "utilities/Settings.h"
 
 #include <QFileInfo>
 #include <QProcess>
-
-std::unique_ptr<AudioPlayer> AudioPlayer::fromSettings()
-{
-    return std::make_unique<CommandAudioPlayer>(Settings::shared().stringValue(SettingsKeys::audioPlayerCommand));
-}
 
 CommandAudioPlayer::CommandAudioPlayer(const QString& command, int timeLimitMs) : m_timeLimitMs(timeLimitMs)
 {

@@ -1,13 +1,12 @@
 #include "platform/linux/PackageManagerUpdater.h"
 
-#include "utilities/Settings.h"
 #include "utilities/Log.h"
 
 void PackageManagerUpdater::start() {}
 
 bool PackageManagerUpdater::automaticallyChecksForUpdates() const
 {
-    return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates);
+    return m_automaticChecks && m_automaticChecks();
 }
 
 void PackageManagerUpdater::checkForUpdatesInBackground()

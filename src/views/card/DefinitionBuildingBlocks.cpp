@@ -1,15 +1,15 @@
 #include "views/card/DefinitionBuildingBlocks.h"
 
+#include "models/SourceTags.h"
+
 QString dictionarySourceLabel(const QString& source)
 {
-    // The stored marker of the system dictionary keeps its historic text; the
-    // system dictionary here is WordNet, so that is the name the user sees.
-    if (source == QLatin1String("macOS Dictionary"))
-        return QStringLiteral("WordNet");
+    if (source == SourceTags::systemDictionaryMarker())
+        return SourceTags::displayName(source);
     if (source.contains(QLatin1String("wiktionary")))
-        return QStringLiteral("Wiktionary");
+        return SourceTags::wiktionary();
     if (source.contains(QLatin1String("dictionaryapi")))
-        return QStringLiteral("Free Dictionary API");
+        return SourceTags::freeDictionaryAPI();
     if (source.startsWith(QLatin1String("http"))) {
         const QUrl url(source, QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty())

@@ -23,14 +23,6 @@ using AddWithSourceCallback = std::function<JournalAddResult(const QString& sour
 using AddAIInsightCallback = std::function<JournalAddResult(const QString& explanation, const QString& partOfSpeech,
                                                             const QString& example, const QString& notes)>;
 
-namespace DefinitionSourceTags {
-// The source tags hosts store with an entry added from a view.
-inline constexpr const char* dictionary = "NOAD";
-inline constexpr const char* ai = "AI";
-inline constexpr const char* wiktionary = "Wiktionary";
-inline constexpr const char* freeDictionary = "Free Dictionary API";
-} // namespace DefinitionSourceTags
-
 // The readable name of a result's source (its first source URL); case-sensitive rules.
 QString dictionarySourceLabel(const QString& source);
 

@@ -1,5 +1,7 @@
 #include "views/card/InlineDefinitionView.h"
 
+#include "models/SourceTags.h"
+
 #include "services/AIConfigStore.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/AppGradients.h"
@@ -174,12 +176,12 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
         layout->addWidget(m_aiSection);
     }
     if (m_content.wiktionaryResult) {
-        layout->addWidget(makeExtraSection(*m_content.wiktionaryResult, QString::fromUtf8(DefinitionSourceTags::wiktionary),
+        layout->addWidget(makeExtraSection(*m_content.wiktionaryResult, SourceTags::wiktionary(),
                                            QStringLiteral("wiktionary"), !aiConfigured));
     }
     if (m_content.freeDictApiResult) {
         layout->addWidget(makeExtraSection(*m_content.freeDictApiResult,
-                                           QString::fromUtf8(DefinitionSourceTags::freeDictionary),
+                                           SourceTags::freeDictionaryAPI(),
                                            QStringLiteral("freedict"), false));
     }
     return body;

@@ -1,5 +1,7 @@
 #include "views/journal/JournalTableModel.h"
 
+#include "models/SourceTags.h"
+
 #include "services/JournalStorage.h"
 
 #include <QLocale>
@@ -46,7 +48,7 @@ void JournalTableModel::setLookingUpEntryID(std::optional<QUuid> id)
 
 bool JournalTableModel::hasReadOnlyNotes(const WordEntry& entry)
 {
-    return entry.source == QStringLiteral("AI") &&
+    return entry.source == SourceTags::ai() &&
            (entry.notes.contains(QLatin1String("Synonyms:")) || entry.notes.contains(QLatin1String("Antonyms:")));
 }
 

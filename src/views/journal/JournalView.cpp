@@ -1,5 +1,7 @@
 #include "views/journal/JournalView.h"
 
+#include "models/SourceTags.h"
+
 #include "views/journal/BrandButton.h"
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/GradientPainter.h"
@@ -533,7 +535,7 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                     filled.definition = first.definition;
                     filled.example = first.example.value_or(QString());
                     filled.partOfSpeech = meanings.front().partOfSpeech;
-                    filled.source = QStringLiteral("NOAD");
+                    filled.source = SourceTags::systemDictionary();
                 }
                 self->m_storage.updateEntry(filled);
                 Log::line(QStringLiteral("JournalStorage: ✅ Auto-populated entry for '") + word + '\'');

@@ -1,4 +1,4 @@
-#include "utilities/DoubleTapRecognizer.h"
+#include "services/DoubleTapRecognizer.h"
 
 void DoubleTapRecognizer::reset()
 {

@@ -1,0 +1,33 @@
+#include "app/PlatformServices.h"
+
+#include "platform/PlatformFactory.h"
+#include "platform/linux/CommandAudioPlayer.h"
+#include "platform/linux/PackageManagerUpdater.h"
+#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/QtNetworkPath.h"
+#include "platform/linux/WordNetDictionary.h"
+#include "platform/linux/WordNetLemmatizer.h"
+#include "platform/x11/X11GlobalInputMonitor.h"
+#include "platform/x11/X11SelectionSource.h"
+#include "platform/x11/X11SimulatedCopy.h"
+#include "utilities/Settings.h"
+
+namespace PlatformServices {
+void install()
+{
+    PlatformFactory<GlobalInputMonitor>::install([] { return std::make_unique<X11GlobalInputMonitor>(); });
+    PlatformFactory<SelectionSource>::install([] { return std::make_unique<X11SelectionSource>(); });
+    PlatformFactory<SimulatedCopy>::install([] { return std::make_unique<X11SimulatedCopy>(); });
+    PlatformFactory<SecretStore>::install([] { return std::make_unique<QtKeychainSecretStore>(); });
+    PlatformFactory<NetworkPath>::install([] { return std::make_unique<QtNetworkPath>(); });
+    PlatformFactory<SystemDictionary>::install([] { return std::make_unique<WordNetDictionary>(); });
+    PlatformFactory<Lemmatizer>::install([] { return std::make_unique<WordNetLemmatizer>(); });
+    PlatformFactory<AudioPlayer>::install([] {
+        return std::make_unique<CommandAudioPlayer>(Settings::shared().stringValue(SettingsKeys::audioPlayerCommand));
+    });
+    PlatformFactory<SoftwareUpdater>::install([] {
+        return std::make_unique<PackageManagerUpdater>(
+            [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
+    });
+}
+} // namespace PlatformServices

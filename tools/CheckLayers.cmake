@@ -1,0 +1,37 @@
+# Fails when a file under src/ includes a header from a higher floor.
+# Floors, lowest first; an include may point down or stay on its own floor.
+#   cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
+set(floors utilities models platform services shell views app)
+
+function(floor_of path out)
+  string(REGEX MATCH "^[^/]+" top "${path}")
+  list(FIND floors "${top}" index)
+  set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(violations "")
+foreach(source IN LISTS sources)
+  floor_of("${source}" from)
+  if(from EQUAL -1)
+    string(APPEND violations "  ${source}: not on any floor (${floors})\n")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT EXISTS "${SOURCE_DIR}/${header}")
+      continue()
+    endif()
+    floor_of("${header}" to)
+    if(to GREATER from)
+      string(APPEND violations "  ${source} includes ${header}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes that point up a floor (${floors}):\n${violations}")
+endif()
+list(LENGTH sources count)
+message(STATUS "Layers: ${count} files, every include points down or sideways")
