@@ -233,8 +233,12 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
 void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()
 {
     QTest::addColumn<bool>("cached");
-    QTest::newRow("insight arrives after the card is shown") << false;
-    QTest::newRow("insight cached from an earlier lookup") << true;
+    QTest::addColumn<QString>("word");
+    QTest::newRow("insight arrives after the card is shown") << false << "ice cream";
+    QTest::newRow("insight cached from an earlier lookup") << true << "ice cream";
+    // Definitions that fill their area and a long insight are more than the
+    // tallest card: the definitions give way, the insight stays whole.
+    QTest::newRow("more than the tallest card holds") << false << "run";
 }
 
 // The card window on the road: it grows, top edge fixed, to hold every row of
@@ -243,6 +247,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()
 void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
 {
     QFETCH(bool, cached);
+    QFETCH(QString, word);
     const AIWordInsight insight{
         QStringLiteral("noun"),
         QStringLiteral("A sweet frozen food made of milk or cream, sugar and flavourings, churned while it "
@@ -252,7 +257,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
         {QStringLiteral("gelato"), QStringLiteral("sorbet"), QStringLiteral("frozen dessert")},
         {QStringLiteral("hot soup")}};
     if (cached) {
-        QVERIFY(AIInsightCache::store("ice cream", insight));
+        QVERIFY(AIInsightCache::store(word, insight));
     } else {
         LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
             QStringLiteral("Part of speech: noun\nExplanation: %1\nExample sentence: %2\nSynonyms: %3\nAntonyms: %4")
@@ -266,13 +271,15 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
-    deps.lookup = [](const QString&, CardLookupRoad::Completion done) { done(DefinitionFixtures::iceCream()); };
+    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
+        done(word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream());
+    };
     deps.aiUsable = [] { return true; };
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard = DefinitionCardBuilder::build;
     CardLookupRoad road(delegate, deps);
-    road.lookupWordAndShowPopup(QStringLiteral("ice cream"));
+    road.lookupWordAndShowPopup(word);
 
     auto card = [&road]() -> DefinitionPopupView* {
         KeyablePanel* panel = road.popupWindow();
@@ -289,8 +296,9 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin)); // the top edge stayed
     QTest::qWait(50);
     panel->grab().save(TestEnvironment::artifactsDir() +
-                       QStringLiteral("/card-grown-%1.png").arg(cached ? "cached" : "fetched"));
+                       QStringLiteral("/card-grown-%1-%2.png").arg(cached ? "cached" : "fetched", word));
 
+    QVERIFY(panel->height() <= CardPlacement::fullCardHeight + 2 * margin);
     // Each row whole, below the one before, all inside the card.
     const QRect inside = card()->rect().adjusted(margin, margin, -margin, -margin);
     int previousBottom = -1;

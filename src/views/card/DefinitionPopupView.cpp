@@ -5,6 +5,7 @@
 #include "services/AIInsightCache.h"
 #include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
+#include "utilities/CardPlacement.h"
 #include "views/card/AIInsightSection.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"
@@ -123,6 +124,8 @@ void DefinitionPopupView::rebuildBody()
     delete m_body;
     m_body = nullptr;
     m_aiSection = nullptr;
+    m_definitionsArea = nullptr;
+    m_hasScrollFade = false;
     if (m_isLoading)
         m_body = makeLoadingBody();
     else if (m_result)
@@ -132,6 +135,7 @@ void DefinitionPopupView::rebuildBody()
         // Counted in sizeHint() at once, not only after its queued show.
         m_body->show();
     }
+    fitDefinitionsArea();
     updateGeometry();
     resize(sizeHint());
 }
@@ -211,6 +215,7 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
         m_definitionsHeight = qMin(measured, maxDefinitionsHeight);
     scroll->setFixedHeight(m_definitionsHeight);
     layout->addWidget(scroll);
+    m_definitionsArea = scroll;
     if (measured > maxDefinitionsHeight)
         addScrollFade(scroll);
 
@@ -228,8 +233,26 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     return body;
 }
 
+void DefinitionPopupView::fitDefinitionsArea()
+{
+    if (!m_definitionsArea)
+        return;
+    // The card is never taller than the tallest card window; when the AI
+    // insight would not fit below the definitions, their area gives way (it
+    // scrolls) so that no row is squeezed over another or cut.
+    constexpr int smallestArea = 84;
+    m_definitionsArea->setFixedHeight(m_definitionsHeight);
+    const int excess = sizeHint().height() - 2 * m_margin - CardPlacement::fullCardHeight;
+    if (excess <= 0)
+        return;
+    m_definitionsArea->setFixedHeight(std::max(std::min(smallestArea, m_definitionsHeight), m_definitionsHeight - excess));
+    if (!m_hasScrollFade)
+        addScrollFade(m_definitionsArea);
+}
+
 void DefinitionPopupView::addScrollFade(QScrollArea* scroll)
 {
+    m_hasScrollFade = true;
     // Content cut at the area's edge would read as if it ended there (a lone
     // heading above the AI section); a fade says there is more below.
     auto* fade = new ScrollFade(scroll);
@@ -348,6 +371,7 @@ void DefinitionPopupView::aiChanged(bool wasLoading)
 {
     if (m_aiSection) {
         m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        fitDefinitionsArea();
         updateGeometry();
         resize(sizeHint());
     }
