@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-image-formats-plugins
+  qt6-webengine-dev qt6-webchannel-dev
   qtkeychain-qt6-dev
   libsqlite3-dev
   wordnet-base wordnet-dev

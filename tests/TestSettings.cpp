@@ -34,6 +34,7 @@ void TestSettings::defaultsWhenAbsent_data()
     QTest::newRow("gesture") << "triggerMethod" << QVariant("autoSelect");
     QTest::newRow("provider") << "aiProvider" << QVariant("gemini");
     QTest::newRow("level") << "cefrUserLevelRaw" << QVariant("b1");
+    QTest::newRow("automatic cards in full screen") << "watchAutoPopupsInFullscreen" << QVariant(true);
     QTest::newRow("player") << "audioPlayerCommand" << QVariant("mpg123 -q");
     QTest::newRow("free dictionary") << "freeDictionaryBaseURL" << QVariant("https://api.dictionaryapi.dev");
     QTest::newRow("wiktionary") << "wiktionaryBaseURL" << QVariant("https://en.wiktionary.org");

@@ -352,6 +352,16 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
     bringToFront(window);
 }
 
+void AppDelegate::closeMainWindow()
+{
+    if (!m_mainWindow) {
+        return;
+    }
+    m_mainWindow->close();
+    m_mainWindow->deleteLater();
+    m_mainWindow.clear();
+}
+
 void AppDelegate::toggleMainWindowNativeFullScreen()
 {
     QPointer<MainWindow> window = m_mainWindow;

@@ -112,6 +112,10 @@ public:
     void openMainWindow() { showMainWindow(); }
     void openJournal() { showMainWindow(TabID::journal()); }
     void openPreferences() { showMainWindow(TabID::preferences()); }
+    // Closes the main window and forgets it, so the next request builds a new
+    // one; the main-window state (word tabs, selected tab) stays. Safe from a
+    // handler inside the window: it is deleted on a later turn of the loop.
+    void closeMainWindow();
     void addOrSelectDefinitionTab(const QString& word) { m_mainWindowState.addOrSelectDefinitionTab(word); }
     void quit() { requestTermination(); }
     void toggleMainWindowNativeFullScreen();

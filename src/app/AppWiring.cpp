@@ -14,6 +14,7 @@
 #include "views/menubar/MenuBarView.h"
 
 #include <QPointer>
+#include <QTimer>
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
@@ -65,7 +66,36 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 }
 
-void AppWiring::wireMainWindowTabs(AppDelegate&) {}
+void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
+{
+    delegate.tabContentBuilders().preferences = [&delegate]() -> QWidget* {
+        return new PreferencesView(preferencesServices(&delegate));
+    };
+}
+
+PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
+{
+    // The stores stay null: the view takes the shared ones.
+    PreferencesView::Services services;
+    QPointer<AppDelegate> shell(delegate);
+    services.openAccessibilitySettings = [shell] {
+        if (shell && shell->lookupRoad()) {
+            shell->lookupRoad()->openAccessibilitySettings();
+        }
+    };
+    services.showWelcomeAgain = [] {
+        AppDelegate* app = AppDelegate::shared();
+        if (!app) {
+            return;
+        }
+        // The button that runs this lives in the main window: the window is
+        // only scheduled for deletion, and the welcome flow comes a turn
+        // later, tied to the delegate since the pane goes with the window.
+        app->closeMainWindow();
+        QTimer::singleShot(0, app, [app] { app->showWelcomeFlow(); });
+    };
+    return services;
+}
 
 WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
 {

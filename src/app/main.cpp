@@ -16,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLOMARCH_VERSION));
     QuillomarchApp app;
     return app.run();
 }

@@ -369,53 +369,63 @@ QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatize
     return lemmatizer.lemma(normalized).value_or(normalized).toLower();
 }
 
+const QStringList& DictionaryService::noStripEndings()
+{
+    static const QStringList endings{
+        QStringLiteral("ous"),  QStringLiteral("ious"), QStringLiteral("eous"),  QStringLiteral("us"),
+        QStringLiteral("ss"),   QStringLiteral("is"),   QStringLiteral("ness"),  QStringLiteral("less"),
+        QStringLiteral("wards"), QStringLiteral("ics"), QStringLiteral("itis"),
+    };
+    return endings;
+}
+
+const QList<DictionaryService::SuffixRule>& DictionaryService::suffixRules()
+{
+    static const QList<SuffixRule> rules{
+        {QStringLiteral("ologies"), QStringLiteral("ology"), 3}, {QStringLiteral("nesses"), QStringLiteral("ness"), 3},
+        {QStringLiteral("ments"), QStringLiteral("ment"), 3},    {QStringLiteral("ists"), QStringLiteral("ist"), 3},
+        {QStringLiteral("isms"), QStringLiteral("ism"), 3},      {QStringLiteral("ings"), QStringLiteral("ing"), 3},
+        {QStringLiteral("ies"), QStringLiteral("y"), 3},         {QStringLiteral("ses"), QStringLiteral("se"), 3},
+        {QStringLiteral("ers"), QStringLiteral("er"), 3},        {QStringLiteral("ors"), QStringLiteral("or"), 3},
+        {QStringLiteral("es"), QStringLiteral("e"), 3},          {QStringLiteral("es"), QString(), 3},
+        {QStringLiteral("s"), QString(), 3},
+    };
+    return rules;
+}
+
 QStringList DictionaryService::suffixStrippedCandidates(const QString& word)
 {
-    struct SuffixRule
-    {
-        const char* suffix;
-        const char* replacement;
-        qsizetype minStemLength;
-    };
-    static const char* const excludedEndings[] = {"ous", "ious", "eous", "us", "ss", "is",
-                                                  "ness", "less", "wards", "ics", "itis"};
-    static const SuffixRule rules[] = {
-        {"ologies", "ology", 3}, {"nesses", "ness", 3}, {"ments", "ment", 3}, {"ists", "ist", 3},
-        {"isms", "ism", 3},      {"ings", "ing", 3},    {"ies", "y", 3},      {"ses", "se", 3},
-        {"ers", "er", 3},        {"ors", "or", 3},      {"es", "e", 3},       {"es", "", 3},
-        {"s", "", 3},
-    };
-
     // Whole user-visible characters, so an ending never matches half of one.
     const QStringList w = SystemDictionaryParser::graphemes(word.toLower());
-    const auto endsWith = [&w](const char* ending) {
-        const qsizetype n = qsizetype(qstrlen(ending));
+    // The endings are ASCII, one character per grapheme.
+    const auto endsWith = [&w](const QString& ending) {
+        const qsizetype n = ending.size();
         if (n > w.size()) {
             return false;
         }
         for (qsizetype i = 0; i < n; ++i) {
-            if (w.at(w.size() - n + i) != QLatin1Char(ending[i])) {
+            if (w.at(w.size() - n + i) != ending.at(i)) {
                 return false;
             }
         }
         return true;
     };
-    for (const char* ending : excludedEndings) {
+    for (const QString& ending : noStripEndings()) {
         if (endsWith(ending)) {
             return {};
         }
     }
     const QString whole = w.join(QString());
     QStringList candidates;
-    for (const SuffixRule& rule : rules) {
+    for (const SuffixRule& rule : suffixRules()) {
         if (!endsWith(rule.suffix)) {
             continue;
         }
-        const qsizetype stemLength = w.size() - qsizetype(qstrlen(rule.suffix));
+        const qsizetype stemLength = w.size() - rule.suffix.size();
         if (stemLength < rule.minStemLength) {
             continue;
         }
-        const QString candidate = w.mid(0, stemLength).join(QString()) + QLatin1String(rule.replacement);
+        const QString candidate = w.mid(0, stemLength).join(QString()) + rule.replacement;
         if (candidate != whole && !candidates.contains(candidate)) {
             candidates.append(candidate);
         }

@@ -100,6 +100,17 @@ public:
     static QString englishLemmaForDisplay(const QString& word, Lemmatizer& lemmatizer);
     // Ordered base-form guesses from suffix rules ("studies": study, studie, studi).
     static QStringList suffixStrippedCandidates(const QString& word);
+    // The tables behind it, in the order they are tried; the player page's
+    // script gets the same tables, so the page and the app agree on a word.
+    struct SuffixRule
+    {
+        QString suffix;
+        QString replacement;
+        qsizetype minStemLength;
+    };
+    static const QList<SuffixRule>& suffixRules();
+    // A word ending with any of these has no candidates.
+    static const QStringList& noStripEndings();
 
     // The system dictionary's entry for a term, synchronously; nothing when it
     // has none.

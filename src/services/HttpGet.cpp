@@ -18,10 +18,13 @@ QNetworkAccessManager& manager()
     return *instance;
 }
 
-void start(const QUrl& url, const HttpGet::Options& options, std::function<void(const HttpResponse&)> completion)
+void start(const QUrl& url, const HttpGet::Options& options,
+           std::function<void(const HttpResponse&)> completion)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
+                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (options.bypassCaches) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -73,11 +76,13 @@ QString HttpGet::timeoutErrorText()
     return QStringLiteral("The request timed out.");
 }
 
-void HttpGet::send(const QUrl& url, const Options& options, std::function<void(const HttpResponse&)> completion)
+void HttpGet::send(const QUrl& url, const Options& options,
+                   std::function<void(const HttpResponse&)> completion)
 {
     // Always queued, so the completion can never run inside send().
     QMetaObject::invokeMethod(
-        &manager(), [url, options, completion = std::move(completion)]() mutable {
+        &manager(),
+        [url, options, completion = std::move(completion)]() mutable {
             start(url, options, std::move(completion));
         },
         Qt::QueuedConnection);

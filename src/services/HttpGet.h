@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QNetworkReply>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -11,8 +11,8 @@
 #include <optional>
 
 // What came back from one GET: an HTTP status with its body, or a transport
-// error when no HTTP reply arrived (neither: an answer that is not HTTP). Qt also flags 404 and 500 as reply errors;
-// those are HTTP replies here, told apart by their status.
+// error when no HTTP reply arrived (neither: an answer that is not HTTP). Qt also flags 404 and 500 as reply
+// errors; those are HTTP replies here, told apart by their status.
 struct HttpResponse
 {
     std::optional<int> status;
@@ -39,8 +39,12 @@ public:
         bool bypassCaches = false;
         // Extra request headers (Authorization, User-Agent, ...), set as given.
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Follow redirects only within the address's own scheme, host and
+        // port: for requests whose headers carry a key.
+        bool sameOriginRedirectsOnly = false;
     };
 
-    static void send(const QUrl& url, const Options& options, std::function<void(const HttpResponse&)> completion);
+    static void send(const QUrl& url, const Options& options,
+                     std::function<void(const HttpResponse&)> completion);
     static QString timeoutErrorText();
 };

@@ -1,0 +1,51 @@
+#include "models/UnsplashAttribution.h"
+
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
+#include "utilities/Settings.h"
+
+namespace {
+const QString referralQuery = QStringLiteral("utm_source=Quillomarch&utm_medium=referral");
+}
+
+Decoded<UnsplashAttribution> UnsplashAttribution::fromJson(const QByteArray& text)
+{
+    Decoded<QJsonValue> parsed = JsonReader::parse(text);
+    if (!parsed.ok()) {
+        return Decoded<UnsplashAttribution>::failure(parsed.error());
+    }
+    if (!parsed.value().isObject()) {
+        return Decoded<UnsplashAttribution>::failure(JsonReader::objectTypeError(QString()));
+    }
+    JsonReader r(parsed.value().toObject());
+    UnsplashAttribution attribution;
+    attribution.photographerName = r.requiredString("photographerName");
+    attribution.photographerProfileURL = r.requiredString("photographerProfileURL");
+    attribution.unsplashURL = r.optionalString("unsplashURL").value_or(homePageLink());
+    if (r.failed()) {
+        return Decoded<UnsplashAttribution>::failure(r.error());
+    }
+    return attribution;
+}
+
+QByteArray UnsplashAttribution::toJson() const
+{
+    JsonWriter w;
+    w.beginObject()
+        .member("photographerName", photographerName)
+        .member("photographerProfileURL", photographerProfileURL)
+        .member("unsplashURL", unsplashURL)
+        .endObject();
+    return w.data();
+}
+
+QString UnsplashAttribution::homePageLink()
+{
+    return Settings::shared().baseUrl(SettingsKeys::unsplashWebBaseURL).toString() + QStringLiteral("/?") +
+           referralQuery;
+}
+
+QString UnsplashAttribution::withReferral(const QString& profileAddress)
+{
+    return profileAddress + (profileAddress.contains('?') ? '&' : '?') + referralQuery;
+}

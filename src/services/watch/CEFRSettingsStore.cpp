@@ -1,0 +1,28 @@
+#include "services/watch/CEFRSettingsStore.h"
+
+#include "utilities/Settings.h"
+
+CEFRSettingsStore& CEFRSettingsStore::shared()
+{
+    static CEFRSettingsStore* instance = new CEFRSettingsStore();
+    return *instance;
+}
+
+CEFRSettingsStore::CEFRSettingsStore(QObject* parent) : QObject(parent)
+{
+    // Settings has a default for the key; only a stored text counts here.
+    Settings& settings = Settings::shared();
+    if (settings.contains(levelKey)) {
+        m_userLevel = CEFRLevels::fromRawValue(settings.stringValue(levelKey)).value_or(CEFRLevel::b1);
+    }
+}
+
+void CEFRSettingsStore::setUserLevel(CEFRLevel level)
+{
+    const bool changed = level != m_userLevel;
+    m_userLevel = level;
+    if (changed) {
+        emit userLevelChanged(level);
+    }
+    Settings::shared().setValue(levelKey, CEFRLevels::rawValue(level));
+}

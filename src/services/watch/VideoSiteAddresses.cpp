@@ -1,0 +1,137 @@
+#include "services/watch/VideoSiteAddresses.h"
+
+#include "utilities/Settings.h"
+
+#include <QUrlQuery>
+
+namespace VideoSiteAddresses {
+
+QString domain()
+{
+    return Settings::shared().stringValue(SettingsKeys::videoSiteDomain).trimmed().toLower();
+}
+
+QString shortLinkHost()
+{
+    return Settings::shared().stringValue(SettingsKeys::videoShortLinkHost).trimmed().toLower();
+}
+
+QUrl homePage()
+{
+    QUrl url = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL);
+    url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+QUrl watchPage(const QString& videoID, bool autoplay)
+{
+    QUrl url = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL);
+    url.setPath(url.path() + QStringLiteral("/watch"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("v"), QString::fromLatin1(QUrl::toPercentEncoding(videoID)));
+    if (autoplay) {
+        query.addQueryItem(QStringLiteral("autoplay"), QStringLiteral("1"));
+    }
+    url.setQuery(query);
+    return url;
+}
+
+namespace {
+bool hostContains(const QUrl& url, const QString& part)
+{
+    return !part.isEmpty() && url.host().toLower().contains(part);
+}
+
+std::optional<QString> firstQueryValue(const QUrl& url, const QString& name)
+{
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto& item : items) {
+        if (item.first == name) {
+            return item.second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty() ? value : std::nullopt;
+}
+} // namespace
+
+std::optional<QString> videoIDOfNavigation(const QUrl& url)
+{
+    if (hostContains(url, domain()) && url.path().startsWith(QStringLiteral("/watch"))) {
+        if (const std::optional<QString> id = nonEmpty(firstQueryValue(url, QStringLiteral("v")))) {
+            return id;
+        }
+    }
+    if (hostContains(url, shortLinkHost())) {
+        QString path = url.path();
+        while (path.startsWith(QLatin1Char('/'))) {
+            path.remove(0, 1);
+        }
+        while (path.endsWith(QLatin1Char('/'))) {
+            path.chop(1);
+        }
+        if (!path.isEmpty()) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> videoIDOfReference(const QString& reference)
+{
+    QString text = reference;
+    while (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t'))) {
+        text.remove(0, 1);
+    }
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t'))) {
+        text.chop(1);
+    }
+    if (text.size() == 11) {
+        bool bare = true;
+        for (const QChar c : text) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) {
+                bare = false;
+                break;
+            }
+        }
+        if (bare) {
+            return text;
+        }
+    }
+    if (!text.startsWith(QStringLiteral("http"))) {
+        text.prepend(QStringLiteral("https://"));
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    if (hostContains(url, shortLinkHost())) {
+        const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return parts.isEmpty() ? std::nullopt : std::optional<QString>(parts.first());
+    }
+    if (hostContains(url, domain())) {
+        return nonEmpty(firstQueryValue(url, QStringLiteral("v")));
+    }
+    return std::nullopt;
+}
+
+bool isSiteAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+        return false;
+    }
+    const QString host = url.host().toLower();
+    if (host.isEmpty()) {
+        return false;
+    }
+    const QString siteHost = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL).host().toLower();
+    const QString siteDomain = domain();
+    return host == siteHost || (!siteDomain.isEmpty() && host.endsWith(QLatin1Char('.') + siteDomain));
+}
+
+} // namespace VideoSiteAddresses

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// Addresses of the video site, from the settings "videoSiteBaseURL" (scheme,
+// host and port of its pages), "videoSiteDomain" (every host of the site ends
+// with it) and "videoShortLinkHost". Read at each call, so tests can point
+// them at a loopback server.
+namespace VideoSiteAddresses {
+QUrl homePage();
+// The watch page of a video; the ID goes in as a query value, escaped.
+QUrl watchPage(const QString& videoID, bool autoplay);
+
+// The video a navigation leads to: a site host with a path starting
+// "/watch" and a non-empty "v", or a short link's path without its outer
+// slashes. An empty "v" is no video.
+std::optional<QString> videoIDOfNavigation(const QUrl& url);
+// A bare 11-character ID, a short link or a watch address, as the user or a
+// page gives it; an empty "v" is no video.
+std::optional<QString> videoIDOfReference(const QString& reference);
+
+// http or https on the site's own host or a host ending in "." + its domain:
+// the only places captions are downloaded from.
+bool isSiteAddress(const QUrl& url);
+
+QString domain();
+QString shortLinkHost();
+} // namespace VideoSiteAddresses

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/CaptionCue.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// Why captions could not be had. A transport failure (no connection, time-out)
+// carries the network client's own text.
+struct YouTubeCaptionError
+{
+    enum class Kind { fetchFailed, invalidURL, noCaptions, transport };
+    Kind kind = Kind::fetchFailed;
+    QString message; // fetchFailed and transport
+
+    // "No captions available for this video", "Invalid YouTube URL", or the message.
+    QString localizedDescription() const;
+};
+
+struct CaptionFetchResult
+{
+    QList<CaptionCue> cues; // sorted by start
+    std::optional<YouTubeCaptionError> error;
+};
+
+// Captions of a video without any programming interface of the site: its
+// public watch page, the first caption-track address found in it, and that
+// track in its text-element or JSON form. Keeps nothing between calls.
+class YouTubeCaptionService
+{
+public:
+    static constexpr int requestTimeoutMs = 60000;
+    static const QByteArray& userAgent();
+
+    using Completion = std::function<void(const CaptionFetchResult& result)>;
+
+    // Downloads and parses; the completion runs later on the main thread,
+    // unless the context is gone by then.
+    static void fetchCaptions(const QString& videoID, QObject* context, Completion completion);
+
+    // A bare ID, short link or watch address to the video's ID; an empty
+    // "v" counts as none.
+    static std::optional<QString> extractVideoID(const QString& reference);
+    // The first acceptable caption-track address of a watch page, with its
+    // format ensured; nothing means no captions. Only addresses on the site's
+    // own hosts are taken.
+    static std::optional<QUrl> extractCaptionURL(const QString& page);
+    // Adds "fmt=srv3" unless the address names a format already.
+    static QUrl ensureTimedtextFormat(const QUrl& url);
+    // Every "fmt" item replaced by "fmt=json3" at the end.
+    static QUrl json3Url(const QUrl& url);
+    // Text elements, else the JSON events form; malformed parts are skipped.
+    static QList<CaptionCue> parseCaptionXML(const QString& text);
+};

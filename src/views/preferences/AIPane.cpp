@@ -1,0 +1,284 @@
+#include "views/preferences/AIPane.h"
+
+#include "services/AIConfigStore.h"
+#include "services/KeychainStorage.h"
+#include "utilities/AppColors.h"
+#include "utilities/Settings.h"
+#include "views/preferences/PreferencesStyle.h"
+#include "views/preferences/SwitchRow.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/RoundedBox.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+#include "views/widgets/ToggleSwitch.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+struct KeyPage
+{
+    const char* hostKey;
+    const char* path;
+    bool freeTier;
+};
+
+KeyPage keyPage(AIProvider provider)
+{
+    switch (provider) {
+    case AIProvider::openAI:
+        return {SettingsKeys::openAIKeyPageHost, "/api-keys", false};
+    case AIProvider::gemini:
+        return {SettingsKeys::geminiKeyPageHost, "/apikey", true};
+    case AIProvider::deepSeek:
+        return {SettingsKeys::deepSeekKeyPageHost, "", true};
+    }
+    return {SettingsKeys::geminiKeyPageHost, "/apikey", true};
+}
+} // namespace
+
+AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider, const QString& host)
+{
+    const KeyPage page = keyPage(provider);
+    KeyPageLink link;
+    link.text =
+        QStringLiteral("Get API key: ") + host + (page.freeTier ? QStringLiteral(" (free tier)") : QString());
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    // Strict: a host with a path, a port, a user or blanks in it is refused
+    // rather than quietly turned into some other address.
+    url.setHost(host, QUrl::StrictMode);
+    url.setPath(QString::fromLatin1(page.path));
+    if (!host.isEmpty() && url.isValid() && !url.host().isEmpty()) {
+        link.url = url;
+    }
+    return link;
+}
+
+AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider)
+{
+    return keyPageLink(provider,
+                       Settings::shared().stringValue(QString::fromLatin1(keyPage(provider).hostKey)));
+}
+
+AIPane::AIPane(AIConfigStore& config, QWidget* parent)
+    : QWidget(parent), m_config(config), m_shownProvider(config.provider())
+{
+    setObjectName(QStringLiteral("aiPane"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addWidget(PreferencesStyle::paneTitle(QStringLiteral("AI"), "sparkles"_sym, this));
+    column->addWidget(buildNotice());
+
+    auto* enabledRow = new SwitchRow(
+        QStringLiteral("Enable AI features"),
+        QStringLiteral(
+            "Definition insights (popup and tabs), AI recommendations on Explore, and AI sections in "
+            "Watch. Uses your API key below when on."),
+        this);
+    m_enabled = enabledRow->toggle();
+    m_enabled->setObjectName(QStringLiteral("aiEnabledSwitch"));
+    connect(m_enabled, &ToggleSwitch::clicked, this, [this](bool on) { m_config.setEnabled(on); });
+    column->addWidget(enabledRow);
+
+    auto* providerSection = new QWidget(this);
+    auto* providerColumn = new QVBoxLayout(providerSection);
+    providerColumn->setContentsMargins(0, 0, 0, 0);
+    providerColumn->setSpacing(8);
+    providerColumn->addWidget(PreferencesStyle::heading(QStringLiteral("Provider"), providerSection));
+    m_provider = new QComboBox(providerSection);
+    m_provider->setObjectName(QStringLiteral("providerPicker"));
+    for (AIProvider provider : AIProviders::allCases()) {
+        m_provider->addItem(AIProviders::displayName(provider), AIProviders::rawValue(provider));
+    }
+    m_provider->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // activated, not currentIndexChanged: choosing the chosen provider again
+    // stores it again, as every other control here does.
+    connect(m_provider, &QComboBox::activated, this, [this](int index) {
+        if (const auto provider = AIProviders::fromRawValue(m_provider->itemData(index).toString())) {
+            m_config.setProvider(*provider);
+        }
+    });
+    providerColumn->addWidget(m_provider, 0, Qt::AlignLeft);
+    column->addWidget(providerSection);
+    column->addWidget(buildKeySection());
+
+    connect(&m_config, &AIConfigStore::changed, this, &AIPane::showConfig);
+    showConfig();
+    readStoredKey();
+}
+
+QWidget* AIPane::buildNotice()
+{
+    auto* box = new RoundedBox(this);
+    box->setObjectName(QStringLiteral("aiNotice"));
+    box->setRadius(8);
+    box->setFill(SystemColors::withOpacity(SystemColors::secondary(this), 0.08));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    auto* icon = new QLabel(box);
+    Symbols::apply(icon, "info.circle.fill"_sym, 12, AppColors::accent().toQColor());
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(
+        PreferencesStyle::secondaryText(
+            QStringLiteral("Most providers require a credit card or account top-up before use, even for "
+                           "\"free\" tiers. Check each provider's current terms."),
+            11, box),
+        1);
+    return box;
+}
+
+QWidget* AIPane::buildKeySection()
+{
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(PreferencesStyle::heading(QStringLiteral("API Key"), section));
+
+    m_storedRow = new QWidget(section);
+    m_storedRow->setObjectName(QStringLiteral("storedKeyRow"));
+    auto* stored = new QHBoxLayout(m_storedRow);
+    stored->setContentsMargins(0, 0, 0, 0);
+    stored->setSpacing(8);
+    auto* maskBox = new RoundedBox(m_storedRow);
+    maskBox->setRadius(6);
+    maskBox->setFill(SystemColors::withOpacity(SystemColors::secondary(this), 0.1));
+    auto* maskLayout = new QHBoxLayout(maskBox);
+    maskLayout->setContentsMargins(8, 8, 8, 8);
+    auto* mask = PreferencesStyle::secondaryText(QString::fromUtf8(maskedKey), 13, maskBox);
+    mask->setObjectName(QStringLiteral("maskedKey"));
+    mask->setWordWrap(false);
+    QFont monospaced = mask->font();
+    monospaced.setFamily(QStringLiteral("monospace"));
+    monospaced.setStyleHint(QFont::Monospace);
+    mask->setFont(monospaced);
+    maskLayout->addWidget(mask);
+    stored->addWidget(maskBox, 1);
+    QPushButton* clearButton =
+        PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
+    clearButton->setObjectName(QStringLiteral("clearKeyButton"));
+    connect(clearButton, &QPushButton::clicked, this, &AIPane::clear);
+    stored->addWidget(clearButton);
+    column->addWidget(m_storedRow);
+
+    m_keyField = new QLineEdit(section);
+    m_keyField->setObjectName(QStringLiteral("apiKeyField"));
+    m_keyField->setEchoMode(QLineEdit::Password);
+    m_keyField->setPlaceholderText(QStringLiteral("Paste your API key"));
+    m_keyField->setClearButtonEnabled(false);
+    connect(m_keyField, &QLineEdit::returnPressed, this, &AIPane::save);
+    column->addWidget(m_keyField);
+    m_save =
+        PreferencesStyle::borderedButton(QStringLiteral("Save"), AppColors::accent().toQColor(), 13, section);
+    m_save->setObjectName(QStringLiteral("saveKeyButton"));
+    connect(m_save, &QPushButton::clicked, this, &AIPane::save);
+    column->addWidget(m_save, 0, Qt::AlignLeft);
+
+    column->addWidget(PreferencesStyle::secondaryText(
+        QStringLiteral(
+            "Your key is stored locally and never sent except to your chosen AI provider. Each provider "
+            "has its own saved key."),
+        10, section));
+
+    m_link = new QLabel(section);
+    m_link->setObjectName(QStringLiteral("keyPageLink"));
+    m_link->setFont(PreferencesStyle::font(this, 10));
+    m_link->setOpenExternalLinks(false);
+    connect(m_link, &QLabel::linkActivated, this, [this] {
+        // The address built here, never the text of the label.
+        if (m_linkUrl.isValid()) {
+            QDesktopServices::openUrl(m_linkUrl);
+        }
+    });
+    column->addWidget(m_link);
+    showStoredKey(false);
+    return section;
+}
+
+void AIPane::showConfig()
+{
+    m_enabled->setChecked(m_config.isEnabled());
+    const AIProvider provider = m_config.provider();
+    m_provider->setCurrentIndex(int(AIProviders::allCases().indexOf(provider)));
+
+    const KeyPageLink link = keyPageLink(provider);
+    m_linkUrl = link.url;
+    if (link.url.isValid()) {
+        m_link->setTextFormat(Qt::RichText);
+        m_link->setText(
+            QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(link.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), link.text.toHtmlEscaped()));
+        m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        m_link->setCursor(Qt::PointingHandCursor);
+    } else {
+        m_link->setTextFormat(Qt::PlainText);
+        m_link->setText(link.text);
+        m_link->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_link->unsetCursor();
+    }
+
+    if (provider != m_shownProvider) {
+        // Text typed for one provider is never saved as another's key, and
+        // the key section now speaks of the new provider.
+        m_shownProvider = provider;
+        m_keyField->clear();
+        readStoredKey();
+    }
+}
+
+void AIPane::readStoredKey()
+{
+    const quint64 read = ++m_keyRead;
+    const AIProvider provider = m_config.provider();
+    KeychainStorage::getAIApiKey(
+        provider,
+        [this, read, provider](std::optional<QString> key) {
+            if (read != m_keyRead || provider != m_config.provider()) {
+                return;
+            }
+            showStoredKey(key && !key->trimmed().isEmpty());
+        },
+        this);
+}
+
+void AIPane::showStoredKey(bool stored)
+{
+    m_storedRow->setVisible(stored);
+    m_keyField->setVisible(!stored);
+    m_save->setVisible(!stored);
+}
+
+void AIPane::save()
+{
+    const QString text = m_keyField->text();
+    if (text.isEmpty()) {
+        return;
+    }
+    QPointer<AIPane> self(this);
+    m_config.setApiKey(text, [self](bool) {
+        // On failure the field keeps its text, so the user can try again.
+        if (self) {
+            self->readStoredKey();
+        }
+    });
+}
+
+void AIPane::clear()
+{
+    m_keyField->clear();
+    QPointer<AIPane> self(this);
+    m_config.clearApiKey([self](bool) {
+        if (self) {
+            self->readStoredKey();
+        }
+    });
+}

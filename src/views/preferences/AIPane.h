@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/AIProvider.h"
+
+#include <QUrl>
+#include <QWidget>
+
+class AIConfigStore;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ToggleSwitch;
+
+// The AI pane: the AI switch, the provider, and the chosen provider's key in
+// the keyring. The key is never shown nor read back into the field: the pane
+// only learns whether one is stored and then shows twelve bullets.
+class AIPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AIPane(AIConfigStore& config, QWidget* parent = nullptr);
+
+    // The link to the provider's key page. The address is https, the host as
+    // the setting gives it and the provider's path; a host that does not form
+    // a valid address leaves the address empty (the text is shown unlinked).
+    struct KeyPageLink
+    {
+        QString text;
+        QUrl url;
+    };
+    static KeyPageLink keyPageLink(AIProvider provider, const QString& host);
+    static KeyPageLink keyPageLink(AIProvider provider); // host from the settings
+
+    static constexpr const char* maskedKey = "••••••••••••";
+
+private:
+    QWidget* buildNotice();
+    QWidget* buildKeySection();
+    void showConfig();
+    // Asks the keyring whether the current provider has a key.
+    void readStoredKey();
+    void showStoredKey(bool stored);
+    void save();
+    void clear();
+
+    AIConfigStore& m_config;
+    AIProvider m_shownProvider;
+    quint64 m_keyRead = 0; // the latest read; older answers are dropped
+
+    ToggleSwitch* m_enabled = nullptr;
+    QComboBox* m_provider = nullptr;
+    QWidget* m_storedRow = nullptr;
+    QLineEdit* m_keyField = nullptr;
+    QPushButton* m_save = nullptr;
+    QLabel* m_link = nullptr;
+    QUrl m_linkUrl;
+};

@@ -1,0 +1,180 @@
+#include "views/preferences/PreferencesView.h"
+
+#include "services/AIConfigStore.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/TriggerManager.h"
+#include "services/watch/CEFRSettingsStore.h"
+#include "views/preferences/AIPane.h"
+#include "views/preferences/AboutPane.h"
+#include "views/preferences/DataPane.h"
+#include "views/preferences/GeneralPane.h"
+#include "views/preferences/PreferencesStyle.h"
+#include "views/preferences/WatchPane.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+struct PaneInfo
+{
+    const char* rawValue;
+    const char* title;
+    SymbolName symbol;
+};
+
+constexpr PaneInfo paneInfos[] = {
+    {"general", "General", "gear"_sym},    {"watch", "Watch (YouTube)", "play.rectangle.fill"_sym},
+    {"ai", "AI", "sparkles"_sym},          {"data", "Data & Caches", "internaldrive"_sym},
+    {"about", "About", "info.circle"_sym},
+};
+
+// A list whose one selected row can never be taken away: a click on the
+// chosen row, a Ctrl+click or a click below the rows leaves it as it is.
+class PreferencesSidebar : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+    QSize sizeHint() const override { return QSize(200, QListWidget::sizeHint().height()); }
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override
+    {
+        if (!index.isValid()) {
+            return QItemSelectionModel::NoUpdate;
+        }
+        Q_UNUSED(event);
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+};
+} // namespace
+
+PreferencesView::PreferencesView(Services services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("preferencesView"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    if (!m_services.accessibilityMonitor) {
+        m_services.accessibilityMonitor = &AccessibilityMonitor::shared();
+    }
+    if (!m_services.triggerManager) {
+        m_services.triggerManager = &TriggerManager::shared();
+    }
+    if (!m_services.aiConfig) {
+        m_services.aiConfig = &AIConfigStore::shared();
+    }
+    if (!m_services.cefrSettings) {
+        m_services.cefrSettings = &CEFRSettingsStore::shared();
+    }
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildSidebar());
+    auto* divider = new Divider(1.0, this);
+    // Standing upright between the two columns.
+    divider->setFixedWidth(1);
+    divider->setMinimumHeight(0);
+    divider->setMaximumHeight(QWIDGETSIZE_MAX);
+    divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    row->addWidget(divider);
+
+    auto* detail = new QWidget(this);
+    detail->setObjectName(QStringLiteral("preferencesDetail"));
+    auto* inset = new QVBoxLayout(detail);
+    inset->setContentsMargins(detailInset, detailInset, detailInset, detailInset);
+    m_panes = new QStackedWidget(detail);
+    inset->addWidget(m_panes);
+    row->addWidget(detail, 1);
+
+    m_paneWidgets = {
+        new GeneralPane(*m_services.accessibilityMonitor, *m_services.triggerManager,
+                        m_services.openAccessibilitySettings),
+        new WatchPane(*m_services.cefrSettings),
+        new AIPane(*m_services.aiConfig),
+        new DataPane(),
+        new AboutPane(m_services.showWelcomeAgain),
+    };
+    for (QWidget* pane : std::as_const(m_paneWidgets)) {
+        m_panes->addWidget(scrolled(pane));
+    }
+    connect(m_sidebar, &QListWidget::currentRowChanged, m_panes, &QStackedWidget::setCurrentIndex);
+    selectPane(Pane::general);
+}
+
+QWidget* PreferencesView::buildSidebar()
+{
+    m_sidebar = new PreferencesSidebar(this);
+    m_sidebar->setObjectName(QStringLiteral("preferencesSidebar"));
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(sidebarMaximumWidth);
+    m_sidebar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(16, 16));
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QColor primary = SystemColors::primary(this);
+    const QColor highlight = SystemColors::accent(this);
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    m_sidebar->setStyleSheet(
+        QStringLiteral(
+            "QListWidget { background: %1; padding: 10px 0px; outline: 0; }"
+            "QListWidget::item { padding: 5px 6px; margin: 1px 10px; border-radius: 6px; color: %2; }"
+            "QListWidget::item:selected { background: %3; color: %4; }")
+            .arg(SystemColors::withOpacity(primary, 0.04).name(QColor::HexArgb),
+                 primary.name(QColor::HexArgb), highlight.name(QColor::HexArgb),
+                 highlighted.name(QColor::HexArgb)));
+    QFont rowFont = PreferencesStyle::font(this, 13);
+    for (const PaneInfo& info : paneInfos) {
+        QIcon icon;
+        icon.addPixmap(Symbols::pixmap(info.symbol, 16, highlight, devicePixelRatioF()), QIcon::Normal);
+        icon.addPixmap(Symbols::pixmap(info.symbol, 16, highlighted, devicePixelRatioF()), QIcon::Selected);
+        auto* item = new QListWidgetItem(icon, QString::fromUtf8(info.title), m_sidebar);
+        item->setData(Qt::UserRole, QString::fromLatin1(info.rawValue));
+        item->setFont(rowFont);
+        item->setSizeHint(QSize(0, 30));
+    }
+    return m_sidebar;
+}
+
+QWidget* PreferencesView::scrolled(QWidget* pane)
+{
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(pane);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea(m_panes);
+    scroll->setObjectName(QStringLiteral("paneScroll_") + pane->objectName());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    // The page shows through: the panes sit on the window, not on a white base.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+PreferencesView::Pane PreferencesView::selectedPane() const
+{
+    return Pane(m_sidebar->currentRow());
+}
+
+void PreferencesView::selectPane(Pane pane)
+{
+    m_sidebar->setCurrentRow(int(pane));
+}
+
+QWidget* PreferencesView::paneWidget(Pane pane) const
+{
+    return m_paneWidgets.value(int(pane));
+}

@@ -1,0 +1,701 @@
+#include "FakeGlobalInputMonitor.h"
+#include "FakeLookupRoad.h"
+#include "FakeSecretStore.h"
+#include "FakeSelectionSource.h"
+#include "FakeSimulatedCopy.h"
+#include "FakeSoftwareUpdater.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppWiring.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIRecommendationCache.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/KeychainStorage.h"
+#include "services/TriggerManager.h"
+#include "services/WordImageCache.h"
+#include "services/watch/CEFRSettingsStore.h"
+#include "utilities/Settings.h"
+#include "views/preferences/AIPane.h"
+#include "views/preferences/AboutPane.h"
+#include "views/preferences/DataPane.h"
+#include "views/preferences/GestureRow.h"
+#include "views/preferences/PreferencesView.h"
+#include "views/preferences/WatchPane.h"
+#include "views/widgets/ToggleSwitch.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <memory>
+
+// The preferences on the offscreen platform: the real settings file of a
+// private home, the caches in its folders, an in-memory keyring, and a
+// selection reader and gesture manager on fake desktop sources.
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsOnGeneralAndKeepsOneSelection();
+    void sidebarWidthAndScrolling_data();
+    void sidebarWidthAndScrolling();
+
+    void controlsStoreTheirSetting_data();
+    void controlsStoreTheirSetting();
+    void generalShowsPermissionAndMonitor();
+    void watchPaneOnAFreshInstallation();
+
+    void keyFieldRules();
+    void keyRefusedKeepsTheText();
+    void providerChangeFromElsewhereEmptiesTheField();
+    void keyPageLink_data();
+    void keyPageLink();
+    void keyPageLinkLabelIsEscaped();
+
+    void clearTouchesOnlyItsCache_data();
+    void clearTouchesOnlyItsCache();
+
+    void versionLine();
+    void showWelcomeAgain();
+    void eachVisitOfTheTabStartsAfresh();
+
+    void screenshots();
+
+private:
+    struct Rig
+    {
+        FakeGlobalInputMonitor input;
+        FakeSelectionSource source;
+        FakeSimulatedCopy copy;
+        AccessibilityMonitor reader{&source, &copy};
+        TriggerManager manager{&input, &reader, &source};
+        FakeSecretStore keyring;
+        AIConfigStore config;
+        CEFRSettingsStore levels;
+        QStringList calls;
+
+        PreferencesView::Services services()
+        {
+            PreferencesView::Services s;
+            s.accessibilityMonitor = &reader;
+            s.triggerManager = &manager;
+            s.aiConfig = &config;
+            s.cefrSettings = &levels;
+            s.openAccessibilitySettings = [this] { calls << "openSettings"; };
+            s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
+            return s;
+        }
+    };
+
+    void makeView();
+    // A delegate whose main window builds preferences on this rig.
+    void wireDelegate(AppDelegate& delegate, QStringList& calls);
+    template <typename T> T* find(const QString& name) const
+    {
+        T* child = m_view->findChild<T*>(name);
+        if (!child) {
+            qWarning() << "no child named" << name;
+        }
+        return child;
+    }
+    QString storedKey(AIProvider provider) const;
+    bool keyRowShown() const;
+
+    std::unique_ptr<Rig> m_rig;
+    std::unique_ptr<PreferencesView> m_view;
+};
+
+void TestPreferences::init()
+{
+    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled,
+                            SettingsKeys::aiProvider, SettingsKeys::hasCompletedWelcome,
+                            SettingsKeys::cefrUserLevelRaw, SettingsKeys::watchAutoPopupsInFullscreen}) {
+        Settings::shared().remove(QString::fromLatin1(key));
+    }
+    m_rig = std::make_unique<Rig>();
+}
+
+void TestPreferences::cleanup()
+{
+    m_view.reset();
+    m_rig.reset();
+}
+
+void TestPreferences::makeView()
+{
+    m_view = std::make_unique<PreferencesView>(m_rig->services());
+    m_view->resize(800, 600);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+QString TestPreferences::storedKey(AIProvider provider) const
+{
+    return QString::fromUtf8(
+        m_rig->keyring.items.value({KeychainStorage::service(), KeychainStorage::account(provider)}));
+}
+
+bool TestPreferences::keyRowShown() const
+{
+    return m_view->findChild<QWidget*>("storedKeyRow")->isVisibleTo(m_view.get());
+}
+
+// --- Frame -------------------------------------------------------------------
+
+void TestPreferences::startsOnGeneralAndKeepsOneSelection()
+{
+    makeView();
+    auto* sidebar = find<QListWidget>("preferencesSidebar");
+    QStringList titles;
+    for (int i = 0; i < sidebar->count(); ++i) {
+        titles << sidebar->item(i)->text();
+    }
+    QCOMPARE(titles, (QStringList{"General", "Watch (YouTube)", "AI", "Data & Caches", "About"}));
+    QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::general);
+
+    const QRect aiRow = sidebar->visualItemRect(sidebar->item(2));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, aiRow.center());
+    QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::ai);
+    QVERIFY(m_view->paneWidget(PreferencesView::Pane::ai)->isVisible());
+    QVERIFY(!m_view->paneWidget(PreferencesView::Pane::general)->isVisible());
+
+    // Clicking the chosen row again, Ctrl+clicking it and clicking below the rows keep the selection.
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, aiRow.center());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::ControlModifier, aiRow.center());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                      QPoint(aiRow.center().x(), sidebar->viewport()->height() - 3));
+    QCOMPARE(sidebar->selectedItems().size(), 1);
+    QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::ai);
+
+    // A new view (the next visit to the tab) starts on General again.
+    makeView();
+    QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::general);
+}
+
+void TestPreferences::sidebarWidthAndScrolling_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("sidebarWidth");
+
+    QTest::newRow("minimum") << QSize(640, 520) << 200;
+    QTest::newRow("default") << QSize(800, 600) << 200;
+    QTest::newRow("very wide") << QSize(2400, 900) << -1;
+}
+
+void TestPreferences::sidebarWidthAndScrolling()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, sidebarWidth);
+    makeView();
+    m_view->resize(size);
+    QTRY_COMPARE(m_view->size(), size);
+    auto* sidebar = find<QListWidget>("preferencesSidebar");
+    QVERIFY2(sidebar->width() >= PreferencesView::sidebarMinimumWidth &&
+                 sidebar->width() <= PreferencesView::sidebarMaximumWidth,
+             qPrintable(QString::number(sidebar->width())));
+    if (sidebarWidth > 0) {
+        QCOMPARE(sidebar->width(), sidebarWidth);
+    }
+    QCOMPARE(sidebar->height(), size.height());
+
+    // A pane taller than the window scrolls inside the inset; the sidebar and
+    // the inset stay where they are.
+    auto* scroll = find<QScrollArea>("paneScroll_generalPane");
+    QCOMPARE(scroll->mapTo(m_view.get(), QPoint()).y(), PreferencesView::detailInset);
+    QCOMPARE(m_view->height() - (scroll->mapTo(m_view.get(), QPoint()).y() + scroll->height()),
+             PreferencesView::detailInset);
+    QCOMPARE(m_view->width() - (scroll->mapTo(m_view.get(), QPoint()).x() + scroll->width()),
+             PreferencesView::detailInset);
+    m_view->paneWidget(PreferencesView::Pane::general)->setMinimumHeight(size.height() * 2);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const QRect scrollArea = scroll->geometry();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QWidget* title = m_view->paneWidget(PreferencesView::Pane::general)->findChild<QWidget*>("paneTitle");
+    QVERIFY(title->mapTo(m_view.get(), QPoint()).y() < 0);
+    QCOMPARE(scroll->geometry(), scrollArea);
+    QCOMPARE(sidebar->mapTo(m_view.get(), QPoint()), QPoint(0, 0));
+    QCOMPARE(sidebar->height(), size.height());
+}
+
+// --- Controls and their settings --------------------------------------------
+
+void TestPreferences::controlsStoreTheirSetting_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("choice"); // picker: the item picked; switch: ignored
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("gesture row") << "gestureRow_doubleOption" << 0 << "triggerMethod"
+                                 << "doubleOption";
+    QTest::newRow("chosen gesture row again") << "gestureRow_autoSelect" << 0 << "triggerMethod"
+                                              << "autoSelect";
+    QTest::newRow("AI switch on") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
+                                  << "true";
+    QTest::newRow("provider") << "providerPicker" << 0 << "aiProvider"
+                              << "openai";
+    QTest::newRow("chosen provider again") << "providerPicker" << 1 << "aiProvider"
+                                           << "gemini";
+    QTest::newRow("level") << "levelPicker" << 3 << "cefrUserLevelRaw"
+                           << "b2";
+    QTest::newRow("level shown, picked again") << "levelPicker" << 2 << "cefrUserLevelRaw"
+                                               << "b1";
+    QTest::newRow("automatic cards off") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen"
+                                         << "false";
+}
+
+void TestPreferences::controlsStoreTheirSetting()
+{
+    QFETCH(QString, control);
+    QFETCH(int, choice);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    m_rig->manager.setActivationHandler([] {});
+    makeView();
+    // Nothing stored beforehand: each control must write, also when its value
+    // equals the current one.
+    Settings::shared().remove(key);
+    QSignalSpy written(&Settings::shared(), &Settings::changed);
+    LogCapture log;
+
+    QWidget* widget = find<QWidget>(control);
+    QVERIFY(widget);
+    m_view->selectPane(control.startsWith("gesture") ? PreferencesView::Pane::general
+                       : control.startsWith("level") || control.startsWith("autoPopups")
+                           ? PreferencesView::Pane::watch
+                           : PreferencesView::Pane::ai);
+    QVERIFY(widget->isVisible());
+    if (auto* picker = qobject_cast<QComboBox*>(widget)) {
+        picker->setCurrentIndex(choice);
+        emit picker->activated(choice);
+    } else {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    QCOMPARE(Settings::shared().value(key).toString(), expected);
+    QVERIFY(Settings::shared().contains(key));
+    QCOMPARE(written.count(), 1);
+
+    // Read back as the next start reads it.
+    QSettings file(Settings::shared().filePath(), QSettings::IniFormat);
+    QCOMPARE(file.value(key).toString(), expected);
+
+    if (control.startsWith("gesture")) {
+        // The manager installed the monitors again for the tapped gesture.
+        QVERIFY2(log.linesStartingWith("TriggerManager: ✅").size() == 1, qPrintable(log.lines().join('\n')));
+        int selected = 0;
+        for (GestureRow* row : m_view->findChildren<GestureRow*>()) {
+            selected += row->isSelected();
+            QCOMPARE(row->isSelected(), row->rawValue() == expected);
+        }
+        QCOMPARE(selected, 1);
+    }
+}
+
+void TestPreferences::generalShowsPermissionAndMonitor()
+{
+    m_rig->source.setPermission(false);
+    m_rig->reader.checkAccessibilityPermission(false);
+    makeView();
+    auto shown = [this](const char* name) { return find<QWidget>(name)->isVisibleTo(m_view.get()); };
+    QVERIFY(shown("permissionRequired"));
+    QVERIFY(!shown("permissionGranted"));
+    QVERIFY(shown("monitorInactive"));
+    QVERIFY(!shown("monitorActive"));
+
+    QTest::mouseClick(find<QPushButton>("openSystemSettingsButton"), Qt::LeftButton);
+    QCOMPARE(m_rig->calls, QStringList{"openSettings"});
+
+    // "Request Permission" asks the reader, which checks at once.
+    m_rig->source.setPermission(true);
+    QTest::mouseClick(find<QPushButton>("requestPermissionButton"), Qt::LeftButton);
+    QVERIFY(shown("permissionGranted"));
+    QVERIFY(!shown("permissionRequired"));
+
+    // The monitor state follows the manager, whatever the permission shows.
+    m_rig->manager.setActivationHandler([] {});
+    QVERIFY(shown("monitorActive"));
+    QVERIFY(!shown("monitorInactive"));
+    m_rig->manager.unregisterTriggers();
+    QVERIFY(shown("monitorInactive"));
+    QVERIFY(shown("permissionGranted"));
+
+    // A change published from elsewhere redraws the pane.
+    m_rig->source.setPermission(false);
+    m_rig->reader.checkAccessibilityPermission(false);
+    QVERIFY(shown("permissionRequired"));
+    m_rig->manager.setTriggerMethod(TriggerMethod::shiftClick);
+    QVERIFY(find<GestureRow>("gestureRow_shiftClick")->isSelected());
+    QVERIFY(!find<GestureRow>("gestureRow_autoSelect")->isSelected());
+}
+
+void TestPreferences::watchPaneOnAFreshInstallation()
+{
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::watch);
+    auto* picker = find<QComboBox>("levelPicker");
+    QStringList labels;
+    for (int i = 0; i < picker->count(); ++i) {
+        labels << picker->itemText(i);
+    }
+    QCOMPARE(labels, WatchPane::levelLabels());
+    QCOMPARE(picker->currentText(), QString::fromUtf8("B1 \u2014 Intermediate"));
+    QVERIFY(find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
+    // Showing the level writes nothing: the key appears once the learner picks.
+    QVERIFY(!Settings::shared().contains(SettingsKeys::cefrUserLevelRaw));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::watchAutoPopupsInFullscreen));
+
+    // Changes made elsewhere show here at once.
+    m_rig->levels.setUserLevel(CEFRLevel::c1);
+    QCOMPARE(picker->currentText(), QString::fromUtf8("C1 \u2014 Advanced"));
+    Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, false);
+    QVERIFY(!find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
+}
+
+// --- The key field ------------------------------------------------------------
+
+void TestPreferences::keyFieldRules()
+{
+    LogCapture log;
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::ai);
+    auto* field = find<QLineEdit>("apiKeyField");
+    auto* save = find<QPushButton>("saveKeyButton");
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QTRY_VERIFY(m_rig->keyring.readCount > 0);
+    QVERIFY(field->isVisible());
+    QVERIFY(!keyRowShown());
+
+    // An empty field: neither Save nor Return asks the keyring anything.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(20);
+    QCOMPARE(m_rig->keyring.writeCount + m_rig->keyring.removeCount, 0);
+
+    // Only blanks: the store removes the provider's key; the field stays with its text.
+    field->setFocus();
+    QTest::keyClicks(field, "   ");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(m_rig->keyring.removeCount, 1);
+    QTest::qWait(20);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QString("   "));
+
+    // A key with blanks around it is stored without them; the bullets replace the field.
+    field->clear();
+    QTest::keyClicks(field, "  gm-secret-1 ");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(keyRowShown());
+    QCOMPARE(storedKey(AIProvider::gemini), QString("gm-secret-1"));
+    QVERIFY(!field->isVisible());
+    QCOMPARE(find<QLabel>("maskedKey")->text(), QString::fromUtf8("••••••••••••"));
+
+    // Unsaved text is gone after a provider change; OpenAI has no key yet.
+    auto* picker = find<QComboBox>("providerPicker");
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    QTRY_VERIFY(!keyRowShown());
+    QCOMPARE(field->text(), QString());
+    QTest::keyClicks(field, "sk-openai-2");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(keyRowShown());
+    QCOMPARE(storedKey(AIProvider::openAI), QString("sk-openai-2"));
+
+    // Back to Gemini: its own key is still there.
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    QTRY_COMPARE(m_rig->config.provider(), AIProvider::gemini);
+    QTRY_VERIFY(keyRowShown());
+
+    // Clear removes Gemini's key only, and empties the field.
+    QTest::mouseClick(find<QPushButton>("clearKeyButton"), Qt::LeftButton);
+    QTRY_VERIFY(!keyRowShown());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(storedKey(AIProvider::gemini), QString());
+    QCOMPARE(storedKey(AIProvider::openAI), QString("sk-openai-2"));
+
+    // No label anywhere shows the keys, and the settings file holds none.
+    for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        QVERIFY(!label->text().contains("secret") && !label->text().contains("openai-2"));
+    }
+    QFile settingsFile(Settings::shared().filePath());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    const QByteArray stored = settingsFile.readAll();
+    QVERIFY(!stored.contains("secret") && !stored.contains("openai-2"));
+    QVERIFY(!log.lines().join('\n').contains("secret") && !log.lines().join('\n').contains("openai-2"));
+
+    // A new view of a provider with a key shows the bullets, never the key.
+    m_rig->config.setProvider(AIProvider::openAI);
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::ai);
+    QTRY_VERIFY(keyRowShown());
+    QCOMPARE(find<QLineEdit>("apiKeyField")->text(), QString());
+}
+
+void TestPreferences::keyRefusedKeepsTheText()
+{
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::ai);
+    auto* field = find<QLineEdit>("apiKeyField");
+    m_rig->keyring.failWrites = true;
+    field->setText("sk-kept");
+    QTest::mouseClick(find<QPushButton>("saveKeyButton"), Qt::LeftButton);
+    QTRY_COMPARE(m_rig->keyring.writeCount, 1);
+    QTest::qWait(30);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QString("sk-kept"));
+
+    // A key with a control character inside is refused by the store, and kept here too.
+    m_rig->keyring.failWrites = false;
+    field->setText(QString("sk-") + QChar(0x07) + "bell");
+    QTest::mouseClick(find<QPushButton>("saveKeyButton"), Qt::LeftButton);
+    QTest::qWait(30);
+    QCOMPARE(m_rig->keyring.writeCount, 1);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text().size(), 8);
+
+    // A failed removal leaves the bullets.
+    m_rig->keyring.items[{KeychainStorage::service(), KeychainStorage::account(AIProvider::gemini)}] = "gm-1";
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::ai);
+    QTRY_VERIFY(keyRowShown());
+    m_rig->keyring.failRemoves = true;
+    find<QLineEdit>("apiKeyField")->setText("typed");
+    QTest::mouseClick(find<QPushButton>("clearKeyButton"), Qt::LeftButton);
+    QCOMPARE(find<QLineEdit>("apiKeyField")->text(), QString());
+    QTRY_VERIFY(m_rig->keyring.removeCount >= 1);
+    QTest::qWait(30);
+    QVERIFY(keyRowShown());
+}
+
+void TestPreferences::providerChangeFromElsewhereEmptiesTheField()
+{
+    makeView();
+    auto* field = find<QLineEdit>("apiKeyField");
+    field->setText("half typed");
+    m_rig->config.setEnabled(true);
+    QCOMPARE(field->text(), QString("half typed"));
+    m_rig->config.setProvider(AIProvider::deepSeek);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(find<QComboBox>("providerPicker")->currentText(), QString("DeepSeek"));
+    QVERIFY(find<ToggleSwitch>("aiEnabledSwitch")->isChecked());
+}
+
+void TestPreferences::keyPageLink_data()
+{
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("OpenAI") << int(AIProvider::openAI) << "platform.openai.com"
+                            << "Get API key: platform.openai.com"
+                            << "https://platform.openai.com/api-keys";
+    QTest::newRow("Gemini") << int(AIProvider::gemini) << "aistudio.google.com"
+                            << "Get API key: aistudio.google.com (free tier)"
+                            << "https://aistudio.google.com/apikey";
+    QTest::newRow("DeepSeek, no path") << int(AIProvider::deepSeek) << "platform.deepseek.com"
+                                       << "Get API key: platform.deepseek.com (free tier)"
+                                       << "https://platform.deepseek.com";
+    QTest::newRow("host with a path") << int(AIProvider::openAI) << "evil.test/x?y"
+                                      << "Get API key: evil.test/x?y"
+                                      << "";
+    QTest::newRow("host with a port") << int(AIProvider::openAI) << "keys.test:8443"
+                                      << "Get API key: keys.test:8443"
+                                      << "";
+    QTest::newRow("blank inside") << int(AIProvider::gemini) << "a b.test"
+                                  << "Get API key: a b.test (free tier)"
+                                  << "";
+    QTest::newRow("empty") << int(AIProvider::deepSeek) << ""
+                           << "Get API key:  (free tier)"
+                           << "";
+}
+
+void TestPreferences::keyPageLink()
+{
+    QFETCH(int, provider);
+    QFETCH(QString, host);
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    const AIPane::KeyPageLink link = AIPane::keyPageLink(AIProvider(provider), host);
+    QCOMPARE(link.text, text);
+    QCOMPARE(link.url.toString(), url);
+    QCOMPARE(link.url.isValid(), !url.isEmpty());
+}
+
+void TestPreferences::keyPageLinkLabelIsEscaped()
+{
+    Settings::shared().setValue(SettingsKeys::geminiKeyPageHost, "<b>x</b>");
+    makeView();
+    auto* label = find<QLabel>("keyPageLink");
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QString("Get API key: <b>x</b> (free tier)"));
+    Settings::shared().remove(SettingsKeys::geminiKeyPageHost);
+
+    m_rig->config.setProvider(AIProvider::openAI);
+    QCOMPARE(label->textFormat(), Qt::RichText);
+    QCOMPARE(
+        label->text(),
+        QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
+}
+
+// --- Data & Caches ------------------------------------------------------------
+
+void TestPreferences::clearTouchesOnlyItsCache_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<int>("cleared"); // index into the folders below
+
+    QTest::newRow("Word of the Day images") << "cacheRow_images" << 0;
+    QTest::newRow("AI definition insights") << "cacheRow_insights" << 1;
+    QTest::newRow("AI word recommendations") << "cacheRow_recommendations" << 2;
+}
+
+void TestPreferences::clearTouchesOnlyItsCache()
+{
+    QFETCH(QString, card);
+    QFETCH(int, cleared);
+    const QStringList folders{WordImageCache::cacheDirectory(), AIInsightCache::cacheDirectory(),
+                              AIRecommendationCache::cacheDirectory()};
+    for (const QString& folder : folders) {
+        for (const char* name : {"a.json", "b.png"}) {
+            QFile file(folder + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+    }
+    QList<std::shared_ptr<QSignalSpy>> spies{
+        std::make_shared<QSignalSpy>(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear),
+        std::make_shared<QSignalSpy>(&AIInsightCache::notifier(), &AIInsightCache::aiInsightCacheDidClear),
+        std::make_shared<QSignalSpy>(&AIRecommendationCache::notifier(),
+                                     &AIRecommendationCache::aiRecommendationCacheDidClear),
+    };
+    makeView();
+    m_view->selectPane(PreferencesView::Pane::data);
+    auto* button = find<QWidget>(card)->findChild<QPushButton*>("clearCacheButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int i = 0; i < folders.size(); ++i) {
+        QCOMPARE(QDir(folders[i]).entryList(QDir::Files).size(), i == cleared ? 0 : 2);
+        QCOMPARE(spies[i]->count(), i == cleared ? 1 : 0);
+    }
+    // An empty cache clears again, and still tells its observers.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(spies[cleared]->count(), 2);
+}
+
+// --- About ----------------------------------------------------------------------
+
+void TestPreferences::versionLine()
+{
+    QCoreApplication::setApplicationVersion("0.1.0");
+    makeView();
+    QCOMPARE(find<QLabel>("versionLine")->text(), QString("Version 0.1.0"));
+    QCoreApplication::setApplicationVersion(QString());
+    QCOMPARE(AboutPane::versionLine(), QString("Version 2.2"));
+}
+
+void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
+{
+    delegate.setLookupRoad(std::make_unique<FakeLookupRoad>(&calls));
+    delegate.setWelcomeViewBuilder([](const WelcomeActions&) -> QWidget* { return new QLabel("welcome"); });
+    delegate.tabContentBuilders().preferences = [this, &delegate]() -> QWidget* {
+        PreferencesView::Services services = AppWiring::preferencesServices(&delegate);
+        services.accessibilityMonitor = &m_rig->reader;
+        services.triggerManager = &m_rig->manager;
+        services.aiConfig = &m_rig->config;
+        services.cefrSettings = &m_rig->levels;
+        return new PreferencesView(services);
+    };
+}
+
+void TestPreferences::showWelcomeAgain()
+{
+    QStringList calls;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    wireDelegate(delegate, calls);
+    Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
+    delegate.mainWindowState().addOrSelectDefinitionTab("serendipity");
+    delegate.showMainWindow(TabID::preferences());
+    QPointer<MainWindow> window = delegate.mainWindow();
+    QVERIFY(window);
+    auto* view = window->findChild<PreferencesView*>();
+    QVERIFY(view);
+    view->selectPane(PreferencesView::Pane::about);
+    auto* button = view->findChild<QPushButton*>("showWelcomeAgainButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome), false);
+    QVERIFY(Settings::shared().contains(SettingsKeys::hasCompletedWelcome));
+    QVERIFY(!delegate.mainWindow());
+    QVERIFY(!delegate.welcomeWindow()); // not in the click itself
+    QTRY_VERIFY(!window);
+    QTRY_VERIFY(delegate.welcomeWindow() && delegate.welcomeWindow()->isVisible());
+
+    // The word tab survived; the next request builds a new main window.
+    QCOMPARE(delegate.mainWindowState().openDefinitionTabs().size(), 1);
+    delegate.showMainWindow();
+    QVERIFY(delegate.mainWindow());
+    QVERIFY(delegate.mainWindow()->isVisible());
+}
+
+void TestPreferences::eachVisitOfTheTabStartsAfresh()
+{
+    QStringList calls;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    wireDelegate(delegate, calls);
+    delegate.showMainWindow(TabID::preferences());
+    QPointer<PreferencesView> first = delegate.mainWindow()->findChild<PreferencesView*>();
+    QVERIFY(first);
+    first->selectPane(PreferencesView::Pane::ai);
+    first->findChild<QLineEdit*>("apiKeyField")->setText("typed, not saved");
+
+    delegate.mainWindowState().setSelectedTabID(TabID::journal());
+    delegate.mainWindowState().setSelectedTabID(TabID::preferences());
+    QTRY_VERIFY(!first);
+    auto* second = delegate.mainWindow()->findChild<PreferencesView*>();
+    QVERIFY(second);
+    QCOMPARE(second->selectedPane(), PreferencesView::Pane::general);
+    QCOMPARE(second->findChild<QLineEdit*>("apiKeyField")->text(), QString());
+    QCOMPARE(m_rig->keyring.writeCount, 0);
+}
+
+void TestPreferences::screenshots()
+{
+    m_rig->source.setPermission(false);
+    m_rig->reader.checkAccessibilityPermission(false);
+    m_rig->keyring.items[{KeychainStorage::service(), KeychainStorage::account(AIProvider::gemini)}] = "gm-1";
+    QCoreApplication::setApplicationVersion("0.1.0");
+    makeView();
+    const QList<QPair<PreferencesView::Pane, QString>> panes{{PreferencesView::Pane::general, "general"},
+                                                             {PreferencesView::Pane::watch, "watch"},
+                                                             {PreferencesView::Pane::ai, "ai"},
+                                                             {PreferencesView::Pane::data, "data"},
+                                                             {PreferencesView::Pane::about, "about"}};
+    for (const QSize& size : {QSize(800, 600), QSize(640, 520)}) {
+        m_view->resize(size);
+        for (const auto& [pane, name] : panes) {
+            m_view->selectPane(pane);
+            QTest::qWait(200);
+            QVERIFY(m_view->grab().save(
+                TestEnvironment::artifactsDir() +
+                QString("/preferences-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        }
+    }
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestPreferences)
+#include "TestPreferences.moc"

@@ -1,0 +1,256 @@
+#include "TestEnvironment.h"
+
+#include "services/WordImageCache.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Settings.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QByteArray encoded(const QSize& size, const char* format, QColor color = Qt::darkCyan)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QString folder()
+{
+    return AppPaths::applicationSupportDir() + "/WordOfTheDayImages";
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const UnsplashAttribution credit{"Ansel",
+                                 "https://unsplash.example/@ansel?utm_source=Quillomarch&utm_medium=referral",
+                                 "https://unsplash.example/?utm_source=Quillomarch&utm_medium=referral"};
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestWordImageCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void fileNames_data();
+    void fileNames();
+    void pictureAndCreditRoundTrip_data();
+    void pictureAndCreditRoundTrip();
+    void savingWithoutCreditRemovesTheOldCredit();
+    void unreadablePictureLoadsAsNone();
+    void saveRecreatesAFolderRemovedFromOutside();
+
+    void creditJson_data();
+    void creditJson();
+    void creditWritesItsMembersInOrder();
+
+    void clearAllRemovesEveryFileAndSignals();
+    void clearAllOnAnEmptyFolderStillSignals();
+    void clearAllWithoutAListableFolderDoesNothing();
+};
+
+void TestWordImageCache::initTestCase()
+{
+    Settings::shared().setValue(SettingsKeys::unsplashWebBaseURL, "https://unsplash.example/");
+}
+
+void TestWordImageCache::init()
+{
+    QDir(folder()).removeRecursively();
+}
+
+void TestWordImageCache::fileNames_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("capitalised") << "Ephemeral"
+                                 << "ephemeral";
+    QTest::newRow("lower-case") << "ephemeral"
+                                << "ephemeral";
+    QTest::newRow("phrase") << "ice cream"
+                            << "ice_cream";
+    QTest::newRow("hyphen") << "X-ray"
+                            << "xray";
+    QTest::newRow("apostrophe") << "don't"
+                                << "dont";
+    QTest::newRow("accented letter") << "Flâneur"
+                                     << "flâneur";
+    QTest::newRow("tab joins the parts") << "ice\tcream"
+                                         << "icecream";
+    QTest::newRow("only punctuation") << "?!"
+                                      << "";
+}
+
+void TestWordImageCache::fileNames()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, key);
+    QCOMPARE(WordImageCache::fileURL(word), folder() + '/' + key + ".png");
+    QCOMPARE(WordImageCache::attributionFileURL(word), folder() + '/' + key + "_attribution.json");
+    QVERIFY(QFileInfo(folder()).isDir());
+}
+
+void TestWordImageCache::pictureAndCreditRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("withCredit");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("PNG with credit") << encoded({40, 30}, "PNG") << true << QSize(40, 30);
+    // The ".png" name says nothing: pictures are kept as downloaded.
+    QTest::newRow("JPEG without credit") << encoded({40, 30}, "JPEG") << false << QSize(40, 30);
+    // Qt reads GIF but cannot write it: one transparent pixel.
+    QTest::newRow("GIF with credit") << QByteArray::fromBase64(
+                                            "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")
+                                     << true << QSize(1, 1);
+    QTest::newRow("WebP without credit") << encoded({40, 30}, "WEBP") << false << QSize(40, 30);
+}
+
+void TestWordImageCache::pictureAndCreditRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, withCredit);
+    QFETCH(QSize, size);
+    QVERIFY2(!bytes.isEmpty(), "the image format plugin is missing");
+    WordImageCache::save(bytes, "Ephemeral", withCredit ? std::optional(credit) : std::nullopt);
+    QCOMPARE(readAll(folder() + "/ephemeral.png"), bytes);
+    QCOMPARE(QFile::exists(folder() + "/ephemeral_attribution.json"), withCredit);
+
+    const std::optional<QImage> image = WordImageCache::load("ephemeral");
+    QVERIFY(image.has_value());
+    QCOMPARE(image->size(), size);
+    QCOMPARE(WordImageCache::loadAttribution("EPHEMERAL"), withCredit ? std::optional(credit) : std::nullopt);
+    QCOMPARE(WordImageCache::load("never saved"), std::nullopt);
+}
+
+void TestWordImageCache::savingWithoutCreditRemovesTheOldCredit()
+{
+    WordImageCache::save(encoded({8, 8}, "PNG", Qt::red), "halcyon", credit);
+    QVERIFY(QFile::exists(WordImageCache::attributionFileURL("halcyon")));
+    const QByteArray second = encoded({8, 8}, "PNG", Qt::blue);
+    WordImageCache::save(second, "halcyon", std::nullopt);
+    QCOMPARE(readAll(WordImageCache::fileURL("halcyon")), second);
+    QVERIFY(!QFile::exists(WordImageCache::attributionFileURL("halcyon")));
+    QCOMPARE(WordImageCache::loadAttribution("halcyon"), std::nullopt);
+}
+
+void TestWordImageCache::unreadablePictureLoadsAsNone()
+{
+    WordImageCache::save("<html>404 Not Found</html>", "broken", std::nullopt);
+    QCOMPARE(WordImageCache::load("broken"), std::nullopt);
+    const QByteArray jpeg = encoded({64, 64}, "JPEG");
+    WordImageCache::save(jpeg.left(jpeg.size() / 8), "cut short", std::nullopt);
+    QCOMPARE(WordImageCache::load("cut short"), std::nullopt);
+}
+
+void TestWordImageCache::saveRecreatesAFolderRemovedFromOutside()
+{
+    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
+    QVERIFY(QDir(folder()).removeRecursively());
+    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
+    QVERIFY(WordImageCache::load("one").has_value());
+    QVERIFY(WordImageCache::loadAttribution("one").has_value());
+}
+
+void TestWordImageCache::creditJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<std::optional<QString>>("unsplashURL"); // none: unreadable
+    const QString home = "https://unsplash.example/?utm_source=Quillomarch&utm_medium=referral";
+    QTest::newRow("all three")
+        << QByteArray(R"({"photographerName":"A","photographerProfileURL":"p","unsplashURL":"u"})")
+        << std::optional<QString>("u");
+    QTest::newRow("home link missing")
+        << QByteArray(R"({"photographerProfileURL":"p","photographerName":"A"})")
+        << std::optional<QString>(home);
+    QTest::newRow("home link null")
+        << QByteArray(R"({"photographerName":"A","photographerProfileURL":"p","unsplashURL":null})")
+        << std::optional<QString>(home);
+    QTest::newRow("empty name is a name")
+        << QByteArray(R"({"photographerName":"","photographerProfileURL":"p"})")
+        << std::optional<QString>(home);
+    QTest::newRow("no name") << QByteArray(R"({"photographerProfileURL":"p","unsplashURL":"u"})")
+                             << std::optional<QString>();
+    QTest::newRow("no profile") << QByteArray(R"({"photographerName":"A","unsplashURL":"u"})")
+                                << std::optional<QString>();
+    QTest::newRow("name not text") << QByteArray(R"({"photographerName":1,"photographerProfileURL":"p"})")
+                                   << std::optional<QString>();
+    QTest::newRow("not JSON") << QByteArray("Photo by A") << std::optional<QString>();
+}
+
+void TestWordImageCache::creditJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(std::optional<QString>, unsplashURL);
+    const Decoded<UnsplashAttribution> decoded = UnsplashAttribution::fromJson(json);
+    QCOMPARE(decoded.ok(), unsplashURL.has_value());
+    if (unsplashURL) {
+        QCOMPARE(decoded.value().unsplashURL, *unsplashURL);
+        QCOMPARE(decoded.value().photographerProfileURL, QString("p"));
+    }
+}
+
+void TestWordImageCache::creditWritesItsMembersInOrder()
+{
+    WordImageCache::save(encoded({8, 8}, "PNG"), "Ice cream",
+                         UnsplashAttribution{"Zoë \"Z\"", "p?a=1&b=2", "u"});
+    QCOMPARE(
+        readAll(folder() + "/ice_cream_attribution.json"),
+        QByteArray("{\"photographerName\":\"Zo\xC3\xAB \\\"Z\\\"\",\"photographerProfileURL\":\"p?a=1&b=2\","
+                   "\"unsplashURL\":\"u\"}"));
+}
+
+void TestWordImageCache::clearAllRemovesEveryFileAndSignals()
+{
+    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
+    WordImageCache::save(encoded({8, 8}, "PNG"), "two", std::nullopt);
+    // Every punctuation-only word shares the hidden ".png".
+    WordImageCache::save(encoded({8, 8}, "PNG"), "...", credit);
+    QVERIFY(QFile::exists(folder() + "/.png"));
+    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
+    WordImageCache::clearAll();
+    QCOMPARE(cleared.count(), 1);
+    QVERIFY(QDir(folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(WordImageCache::load("one"), std::nullopt);
+    QCOMPARE(WordImageCache::loadAttribution("one"), std::nullopt);
+}
+
+void TestWordImageCache::clearAllOnAnEmptyFolderStillSignals()
+{
+    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
+    WordImageCache::clearAll();
+    QCOMPARE(cleared.count(), 1);
+}
+
+void TestWordImageCache::clearAllWithoutAListableFolderDoesNothing()
+{
+    // A plain file where the folder should be: it can be neither listed nor made.
+    QFile blocker(folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
+    WordImageCache::clearAll();
+    QCOMPARE(cleared.count(), 0);
+    QVERIFY(QFile::exists(folder()));
+    QVERIFY(QFile::remove(folder()));
+}
+
+QUILLOMARCH_TEST_MAIN(TestWordImageCache)
+#include "TestWordImageCache.moc"
