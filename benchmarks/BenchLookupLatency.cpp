@@ -106,11 +106,11 @@ const QStringList words = {
 // WordNet's 50 single words with the most senses (break 75, cut 70, run 57, ...):
 // the cards with the most rows to build.
 const QStringList commonWords = {
-    "break", "cut",   "run",   "play",  "make",  "light",  "clear", "draw",  "give",  "hold",
-    "set",   "fall",  "take",  "head",  "pass",  "call",   "carry", "charge", "point", "catch",
-    "check", "turn",  "close", "get",   "cover", "lift",   "line",  "open",  "right", "go",
-    "beat",  "drive", "work",  "roll",  "drop",  "place",  "clean", "lead",  "raise", "base",
-    "heavy", "mark",  "blow",  "return", "back", "block",  "good",  "rise",  "stock", "strike",
+    "break", "cut",   "run",   "play",   "make",  "light", "clear", "draw",   "give",  "hold",
+    "set",   "fall",  "take",  "head",   "pass",  "call",  "carry", "charge", "point", "catch",
+    "check", "turn",  "close", "get",    "cover", "lift",  "line",  "open",   "right", "go",
+    "beat",  "drive", "work",  "roll",   "drop",  "place", "clean", "lead",   "raise", "base",
+    "heavy", "mark",  "blow",  "return", "back",  "block", "good",  "rise",   "stock", "strike",
 };
 
 void runRounds(benchmark::State& state, const QStringList& list)

@@ -10,8 +10,8 @@
 #include "app/KeyablePanel.h"
 
 #include "platform/WindowCompositing.h"
-#include "utilities/CardPlacement.h"
 #include "services/AIInsightCache.h"
+#include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/widgets/GradientLabel.h"
@@ -260,7 +260,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
         QVERIFY(AIInsightCache::store(word, insight));
     } else {
         LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
-            QStringLiteral("Part of speech: noun\nExplanation: %1\nExample sentence: %2\nSynonyms: %3\nAntonyms: %4")
+            QStringLiteral(
+                "Part of speech: noun\nExplanation: %1\nExample sentence: %2\nSynonyms: %3\nAntonyms: %4")
                 .arg(insight.plainExplanation, *insight.exampleSentence, insight.synonyms.join(", "),
                      insight.antonyms.join(", "))));
         reply.delayMs = 200;
@@ -283,7 +284,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
 
     auto card = [&road]() -> DefinitionPopupView* {
         KeyablePanel* panel = road.popupWindow();
-        auto* view = panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+        auto* view =
+            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
         return view && !view->isLoading() ? view : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(card() && card()->aiInsight(), 10000);

@@ -75,7 +75,8 @@ void TestDesktopSession::initTestCase()
     settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
     settings.setValue("triggerMethod", "doubleOption");
-    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"),
+             "openbox did not start");
 }
 
 void TestDesktopSession::cleanupTestCase()
@@ -106,13 +107,15 @@ bool TestDesktopSession::startSessionProgram(SessionProgram& program, const QStr
     // while it is still starting may never be mapped: probe with windows of
     // our own until one comes on screen.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+        const Window probe =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(m_display, probe);
         XSync(m_display, False);
         const bool mapped = QTest::qWaitFor(
             [&] {
                 XWindowAttributes attributes{};
-                return XGetWindowAttributes(m_display, probe, &attributes) && attributes.map_state == IsViewable;
+                return XGetWindowAttributes(m_display, probe, &attributes) &&
+                       attributes.map_state == IsViewable;
             },
             500);
         XDestroyWindow(m_display, probe);
@@ -199,8 +202,9 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
         QVERIFY2(app.waitForLine("AppDelegate: No text selected, showing alert"), app.output.constData());
         QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, 5000); // the alert took the focus
         xdotool({"key", "Escape"});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"search", "--onlyvisible", "--name", "^Quillomarch$"}).split('\n').size(),
-                                  1, 5000); // only the main window is left
+        QTRY_COMPARE_WITH_TIMEOUT(
+            xdotool({"search", "--onlyvisible", "--name", "^Quillomarch$"}).split('\n').size(), 1,
+            5000); // only the main window is left
     }
     xdotool({"windowactivate", "--sync", helperId});
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
@@ -219,8 +223,9 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
 void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
 {
     SessionProgram tray;
-    QVERIFY2(startSessionProgram(tray, "trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                  "--height", "24", "--SetDockType", "true"},
+    QVERIFY2(startSessionProgram(tray, "trayer",
+                                 {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "24", "--SetDockType", "true"},
                                  "_NET_SYSTEM_TRAY_S0"),
              "trayer did not start");
 

@@ -13,9 +13,9 @@
 #include "views/card/DefinitionPopupView.h"
 
 #include <QApplication>
-#include <malloc.h>
 #include <QToolButton>
 #include <QtTest>
+#include <malloc.h>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -201,9 +201,9 @@ void TestLookupRoadDesktop::cardsLeaveNothingBehind()
             Meaning meaning;
             meaning.partOfSpeech = pos;
             for (int i = 0; i < 4; ++i) {
-                meaning.definitions.push_back(Definition{QStringLiteral("a sense of %1, number %2").arg(word).arg(i),
-                                                         QStringLiteral("an example of %1").arg(word), std::nullopt,
-                                                         std::nullopt});
+                meaning.definitions.push_back(
+                    Definition{QStringLiteral("a sense of %1, number %2").arg(word).arg(i),
+                               QStringLiteral("an example of %1").arg(word), std::nullopt, std::nullopt});
             }
             result.meanings.push_back(meaning);
         }
@@ -217,7 +217,8 @@ void TestLookupRoadDesktop::cardsLeaveNothingBehind()
             road.lookupWordAndShowPopup(word);
             QTRY_VERIFY(road.popupWindow() && road.popupWindow()->isVisible() &&
                         !qobject_cast<DefinitionPopupView*>(road.popupWindow()->contentView())->isLoading() &&
-                        qobject_cast<DefinitionPopupView*>(road.popupWindow()->contentView())->word() == word);
+                        qobject_cast<DefinitionPopupView*>(road.popupWindow()->contentView())->word() ==
+                            word);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         road.closeCard(false);

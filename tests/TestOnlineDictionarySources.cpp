@@ -2,9 +2,9 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "services/HttpGet.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "services/HttpGet.h"
 #include "services/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 
@@ -111,8 +111,8 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
         << Reply::json(R"([{"word":"Lamp","meanings":[)" + meaning + R"(]},{"word":"second","meanings":[]}])")
         << false << QString() << 0 << "Lamp" << false;
     // An entry that defines nothing is no answer, as a 404 is.
-    QTest::newRow("no meanings") << Reply::json(R"([{"word":"lamp","meanings":[]}])") << false << service << 404
-                                 << "Word not found" << false;
+    QTest::newRow("no meanings") << Reply::json(R"([{"word":"lamp","meanings":[]}])") << false << service
+                                 << 404 << "Word not found" << false;
     QTest::newRow("meanings without definitions")
         << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[]}]}])") << false
         << service << 404 << "Word not found" << false;
@@ -290,7 +290,8 @@ void TestOnlineDictionarySources::answersJustInsideTheLimitCount()
         HttpGet::send(url, HttpGet::Options{}, [&responses, i](const HttpResponse& r) { responses[i] = r; });
     }
     QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(responses.cbegin(), responses.cend(), [](const auto& r) { return r.has_value(); }), 10000);
+        std::all_of(responses.cbegin(), responses.cend(), [](const auto& r) { return r.has_value(); }),
+        10000);
     for (int i = 0; i < requests; ++i) {
         QVERIFY2(responses[i]->status == 200,
                  qPrintable(QStringLiteral("request %1: %2").arg(i).arg(responses[i]->transportErrorText)));

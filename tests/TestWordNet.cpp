@@ -212,13 +212,14 @@ void TestWordNet::everyHeadwordReadsBackAsWordNetHasIt()
                     WordNetDatabase::splitGloss(database.synset(pos, entry->synsetOffsets.at(i))->gloss);
                 const Definition& got = definitions[size_t(i)];
                 if (comparable(got.definition) != comparable(gloss.definition)) {
-                    faults.append(QStringLiteral("%1: '%2' for '%3'").arg(term, got.definition, gloss.definition));
+                    faults.append(
+                        QStringLiteral("%1: '%2' for '%3'").arg(term, got.definition, gloss.definition));
                 }
                 if (got.example) {
-                    const bool fromWordNet = std::any_of(gloss.examples.cbegin(), gloss.examples.cend(),
-                                                         [&got](const QString& example) {
-                                                             return comparable(example) == comparable(*got.example);
-                                                         });
+                    const bool fromWordNet = std::any_of(
+                        gloss.examples.cbegin(), gloss.examples.cend(), [&got](const QString& example) {
+                            return comparable(example) == comparable(*got.example);
+                        });
                     if (!fromWordNet) {
                         faults.append(QStringLiteral("%1: example '%2'").arg(term, *got.example));
                     }
@@ -248,7 +249,8 @@ void TestWordNet::numbersInGlossesStayInTheirSense()
     deps.lemmatizer = std::make_shared<WordNetLemmatizer>();
     deps.cacheDir = cache.path();
     DictionaryService service(deps);
-    const std::optional<DictionaryResult> several = service.fetchFromSystemDictionary(QStringLiteral("several"));
+    const std::optional<DictionaryResult> several =
+        service.fetchFromSystemDictionary(QStringLiteral("several"));
     QVERIFY(several);
     QCOMPARE(several->meanings.size(), size_t(1));
     QCOMPARE(several->meanings.front().partOfSpeech, QStringLiteral("adjective"));

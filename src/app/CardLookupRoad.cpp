@@ -299,16 +299,16 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                 *grownBeforeShown = true;
                 return;
             }
-            weakPanel->growTo(cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) +
-                                  2 * *margin,
-                              0.35);
+            weakPanel->growTo(
+                cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) + 2 * *margin,
+                0.35);
         };
     }
     const CardView view = m_dependencies.buildCard ? m_dependencies.buildCard(content) : CardView{};
     *margin = view.margin;
     panel->setTranslucent(view.margin > 0);
-    const int cardHeight =
-        cardHeightFor(view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
+    const int cardHeight = cardHeightFor(
+        view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
     panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
     panel->setContentView(view.widget);
 

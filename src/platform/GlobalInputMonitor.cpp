@@ -12,7 +12,8 @@ GlobalInputMonitor* installed = nullptr;
 }
 
 GlobalInputMonitor::GlobalInputMonitor(QObject* parent)
-    : QObject(parent), m_ownEventFilter([this](const InputEvent& event) { return isOwnApplicationEvent(event); })
+    : QObject(parent),
+      m_ownEventFilter([this](const InputEvent& event) { return isOwnApplicationEvent(event); })
 {
 }
 
@@ -67,7 +68,8 @@ void GlobalInputMonitor::setOwnEventFilter(OwnEventFilter filter)
 bool GlobalInputMonitor::keyboardFocusIsOurs() const
 {
     const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-    const bool anyShown = std::any_of(windows.cbegin(), windows.cend(), [](QWindow* w) { return w->isVisible(); });
+    const bool anyShown =
+        std::any_of(windows.cbegin(), windows.cend(), [](QWindow* w) { return w->isVisible(); });
     return anyShown && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 

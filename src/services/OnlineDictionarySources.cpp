@@ -155,8 +155,9 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              // An entry without a single definition would be cached and shown
              // as a card with only its headword: it is no definition at all.
              const DictionaryResult& first = results.value().front();
-             const bool defines = std::any_of(first.meanings.cbegin(), first.meanings.cend(),
-                                              [](const Meaning& meaning) { return !meaning.definitions.empty(); });
+             const bool defines =
+                 std::any_of(first.meanings.cbegin(), first.meanings.cend(),
+                             [](const Meaning& meaning) { return !meaning.definitions.empty(); });
              if (!defines) {
                  return serviceFailure(QStringLiteral("Word not found"), 404);
              }

@@ -7,13 +7,13 @@
 #include "services/PronunciationPlayer.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AIInsightSection.h"
-#include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"
 #include "views/card/CardShadow.h"
 #include "views/card/DefinitionHeader.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/card/MeaningList.h"
+#include "views/widgets/ActivitySpinner.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -183,8 +183,8 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     // Every row is at least 24 px high, so twelve fill the definitions area;
     // the rows below it are built once the card is on screen.
     constexpr int firstScreenfulRows = 12;
-    auto* meanings =
-        new MeaningList(result, {QString(), true, AddToJournalButton::Style::card, firstScreenfulRows}, m_added);
+    auto* meanings = new MeaningList(
+        result, {QString(), true, AddToJournalButton::Style::card, firstScreenfulRows}, m_added);
     connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
     contentLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -245,7 +245,8 @@ void DefinitionPopupView::fitDefinitionsArea()
     const int excess = sizeHint().height() - 2 * m_margin - CardPlacement::fullCardHeight;
     if (excess <= 0)
         return;
-    m_definitionsArea->setFixedHeight(std::max(std::min(smallestArea, m_definitionsHeight), m_definitionsHeight - excess));
+    m_definitionsArea->setFixedHeight(
+        std::max(std::min(smallestArea, m_definitionsHeight), m_definitionsHeight - excess));
     if (!m_hasScrollFade)
         addScrollFade(m_definitionsArea);
 }

@@ -39,7 +39,8 @@ MeaningList::MeaningList(const DictionaryResult& result, const Options& options,
             m_rows.append({m, i});
         }
     }
-    const qsizetype now = options.immediateRows < 0 ? m_rows.size() : std::min<qsizetype>(options.immediateRows, m_rows.size());
+    const qsizetype now =
+        options.immediateRows < 0 ? m_rows.size() : std::min<qsizetype>(options.immediateRows, m_rows.size());
     while (m_next < now) {
         addRow(m_rows.at(m_next++));
     }
@@ -60,7 +61,8 @@ void MeaningList::addRow(const RowRef& row)
         m_layout->addLayout(m_block);
     }
     if (row.definition >= 0)
-        m_block->addWidget(makeRow(m_result.meanings[size_t(row.meaning)], row.definition, m_options, m_marks));
+        m_block->addWidget(
+            makeRow(m_result.meanings[size_t(row.meaning)], row.definition, m_options, m_marks));
 }
 
 void MeaningList::completeRows()

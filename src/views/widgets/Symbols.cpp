@@ -57,8 +57,7 @@ namespace {
 // pixmap cache under the pixmap's own key: a fresh pixmap for every card
 // would add entries with every card until that cache is full (megabytes),
 // while the same pixmap is found there again. Views use this on the main thread.
-template <typename Make>
-QPixmap cached(const QString& key, Make&& make)
+template <typename Make> QPixmap cached(const QString& key, Make&& make)
 {
     static QHash<QString, QPixmap> drawings;
     if (const auto it = drawings.constFind(key); it != drawings.constEnd())
@@ -70,7 +69,8 @@ QPixmap cached(const QString& key, Make&& make)
 
 QString lookKey(SymbolName name, int size, qreal dpr)
 {
-    return name.toString() + QLatin1Char('/') + QString::number(size) + QLatin1Char('@') + QString::number(dpr);
+    return name.toString() + QLatin1Char('/') + QString::number(size) + QLatin1Char('@') +
+           QString::number(dpr);
 }
 } // namespace
 
