@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -51,6 +52,10 @@ private:
     bool startSessionProgram(SessionProgram& program, const QString& command, const QStringList& arguments,
                              const char* selection);
     static QString xdotool(const QStringList& arguments);
+    static QStringList trayerArguments()
+    {
+        return {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true"};
+    }
     // The app's main windows on screen (the title, at main-window size).
     static QStringList visibleMainWindows();
     void doubleTapAlt();
@@ -171,16 +176,21 @@ void TestDesktopSession::stopApp(AppProcess& app)
 
 void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes_data()
 {
-    QTest::addColumn<bool>("viaAlert");
-    QTest::newRow("main window closed by the window manager") << false;
-    QTest::newRow("No Text Selected dismissed") << true;
+    QTest::addColumn<QString>("goes");
+    QTest::newRow("main window closed by the window manager") << "main window";
+    QTest::newRow("No Text Selected dismissed") << "alert";
+    QTest::newRow("menu-bar window closed with Escape") << "menu-bar window";
 }
 
 // Keys typed in the other application while no window of ours has the focus
 // are gestures, also just after the window of ours that had it went away.
 void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
 {
-    QFETCH(bool, viaAlert);
+    QFETCH(QString, goes);
+    SessionProgram tray;
+    if (goes == "menu-bar window") {
+        QVERIFY2(startSessionProgram(tray, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"), "trayer did not start");
+    }
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("XTerm")));
     const QString helperId = QString::number(helper.window());
@@ -191,20 +201,37 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 5000);
     const QString mainId = visibleMainWindows().first();
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 5000); // opens focused
+    auto ourWindowsOnScreen = [] {
+        return xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts).size();
+    };
 
-    if (!viaAlert) {
+    if (goes == "main window") {
         xdotool({"key", "alt+F4"}); // the window manager closes it and focuses the helper
         QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), 5000);
-    } else {
+    } else if (goes == "alert") {
         xdotool({"windowactivate", "--sync", helperId});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
+        const int shown = ourWindowsOnScreen();
         doubleTapAlt(); // nothing selected anywhere
         QVERIFY2(app.waitForLine("AppDelegate: No text selected, showing alert"), app.output.constData());
         QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, 5000); // the alert took the focus
         xdotool({"key", "Escape"});
-        QTRY_COMPARE_WITH_TIMEOUT(
-            xdotool({"search", "--onlyvisible", "--name", "^Quillomarch$"}).split('\n').size(), 1,
-            5000); // only the main window is left
+        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, 5000);
+    } else {
+        xdotool({"windowactivate", "--sync", helperId});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
+        QString icon;
+        for (const QString& id : xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n')) {
+            if (xdotool({"getwindowgeometry", "--shell", id}).contains(QRegularExpression("WIDTH=\\d\\d\\n"))) {
+                icon = id; // the tray icon: a couple of dozen pixels wide
+            }
+        }
+        QVERIFY(!icon.isEmpty());
+        const int shown = ourWindowsOnScreen();
+        xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown + 1, 5000); // the menu-bar window
+        xdotool({"key", "Escape"});
+        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, 5000);
     }
     xdotool({"windowactivate", "--sync", helperId});
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
@@ -223,11 +250,7 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
 void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
 {
     SessionProgram tray;
-    QVERIFY2(startSessionProgram(tray, "trayer",
-                                 {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                  "24", "--SetDockType", "true"},
-                                 "_NET_SYSTEM_TRAY_S0"),
-             "trayer did not start");
+    QVERIFY2(startSessionProgram(tray, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"), "trayer did not start");
 
     AppProcess app;
     QVERIFY(app.start());
