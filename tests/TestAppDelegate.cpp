@@ -172,7 +172,10 @@ void TestAppDelegate::firstRunShowsWelcomeWindow()
     QWidget* welcome = f.delegate->welcomeWindow();
     QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
     QCOMPARE(welcome->size(), QSize(520, 640));
-    QCOMPARE(welcome->minimumSize(), QSize(480, 560));
+    // Fixed: no window manager can resize or maximise it.
+    QCOMPARE(welcome->minimumSize(), QSize(520, 640));
+    QCOMPARE(welcome->maximumSize(), QSize(520, 640));
+    QVERIFY(!(welcome->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!f.delegate->mainWindow());
 }
 
@@ -181,7 +184,8 @@ void TestAppDelegate::missingPermissionShowsAlert_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("roadCallsAfter");
     QTest::newRow("remind me later") << "Remind Me Later" << QStringList{};
-    QTest::newRow("open settings") << "Open System Settings" << QStringList{"openAccessibilitySettings"};
+    // The settings button says what it does here: there is no pane to open.
+    QTest::newRow("check again") << "Check Again" << QStringList{"openAccessibilitySettings"};
 }
 
 void TestAppDelegate::missingPermissionShowsAlert()
@@ -205,6 +209,8 @@ void TestAppDelegate::missingPermissionShowsAlert()
                              3000);
     QVERIFY(log.contains("⚠️ Accessibility permissions not granted"));
     QCOMPARE(alert->text(), QString("Accessibility Permission Required"));
+    QVERIFY(alert->informativeText().contains(
+        "Please enable it in:\nan X11 session (or XWayland) whose X server offers the RECORD and XTEST extensions\n"));
     const QStringList before = f.calls;
     QPushButton* pressed = nullptr;
     for (QAbstractButton* b : alert->buttons()) {

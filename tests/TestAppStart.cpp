@@ -24,6 +24,10 @@ private slots:
     void secondLaunchHandsOverAndEnds();
 
 private:
+    // The main window carries the application's icon and the class the
+    // desktop entry's StartupWMClass names.
+    static void checkWindowIdentity();
+
     LoopbackHttpServer m_server;
 };
 
@@ -58,6 +62,7 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     QCOMPARE(app.output.count("No system tray available"), 1);
 
     QTRY_COMPARE_WITH_TIMEOUT(AppProcess::windows(), QStringList{"Quillomarch 800x600"}, 5000);
+    checkWindowIdentity();
     // What the user sees, from the X server itself.
     QTest::qWait(300);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
@@ -77,6 +82,30 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     QCOMPARE(app.process.exitCode(), 0);
     QVERIFY2(quitMs < 600, qPrintable(QString("quit took %1 ms").arg(quitMs)));
     QVERIFY(quitMs >= 200);
+}
+
+void TestAppStart::checkWindowIdentity()
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-root", "-children"});
+    QVERIFY(xwininfo.waitForFinished(5000));
+    static const QRegularExpression line(R"re((0x[0-9a-f]+) "Quillomarch": \("quillomarch")re");
+    const auto match = line.match(QString::fromUtf8(xwininfo.readAllStandardOutput()));
+    QVERIFY(match.hasMatch());
+
+    QProcess xprop;
+    xprop.start("xprop", {"-id", match.captured(1), "WM_CLASS", "_NET_WM_ICON"});
+    QVERIFY(xprop.waitForFinished(5000));
+    const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+    QFile entry(QStringLiteral(QUILLOMARCH_SOURCE_DIR) + "/resources/desktop/quillomarch.desktop.in");
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    static const QRegularExpression wmClass("^StartupWMClass=(.*)$", QRegularExpression::MultilineOption);
+    const QString startupClass = wmClass.match(QString::fromUtf8(entry.readAll())).captured(1);
+    QVERIFY(!startupClass.isEmpty());
+    QVERIFY2(properties.contains(QString("WM_CLASS(STRING) = \"quillomarch\", \"%1\"").arg(startupClass)),
+             qPrintable(properties.left(400)));
+    // The icon's pixels: width, height, then ARGB values.
+    QVERIFY2(properties.contains("_NET_WM_ICON(CARDINAL) = "), qPrintable(properties.left(400)));
 }
 
 void TestAppStart::secondLaunchHandsOverAndEnds()

@@ -11,6 +11,7 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
+#include "services/KeychainStorage.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
@@ -22,6 +23,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -54,10 +59,17 @@ private slots:
     void cachedInsightShowsAtOnce();
     void unreadableCacheFileIsReplaced();
     void failureShowsItsMessageAndRetryRecovers();
+    void everyStateFitsTheCard_data();
+    void everyStateFitsTheCard();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
     void cardWindowGrowsToHoldTheInsight_data();
     void cardWindowGrowsToHoldTheInsight();
+    void cardFollowsTheKeyring();
+    void storedKeyWithALineBreakInsideIsNeverSent();
+    void wordsWithoutLettersKeepTheirOwnInsight();
+    void insightPastItsLimitsIsNeitherShownNorCached();
+    void cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough();
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -194,6 +206,56 @@ void TestCardAIInsight::failureShowsItsMessageAndRetryRecovers()
     QVERIFY(!view->findChild<QWidget*>("aiError"));
 }
 
+void TestCardAIInsight::everyStateFitsTheCard_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("insight") << "aiInsight" << AIConfigFixture::runReply();
+    QTest::newRow("error") << "aiError" << AIConfigFixture::chatReply("Synonyms: a, b");
+    QTest::newRow("long error") << "aiError" << QByteArray("not json at all, and long enough to wrap over a line or two");
+}
+
+void TestCardAIInsight::everyStateFitsTheCard()
+{
+    // The card's window is sized for the card as it is built and
+    // grows only for an insight; a taller state must not cut what is above
+    // the section: the definitions scroll instead, the footer included.
+    QFETCH(QString, state);
+    QFETCH(QByteArray, reply);
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(reply));
+    DictionaryResult result = DefinitionFixtures::iceCream();
+    result.sourceUrls = QStringList{QStringLiteral("https://example.org/ice_cream")};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr);
+    window.resize(view->sizeHint());
+    layout->addWidget(view);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QWidget*>(state), 10000);
+    QTest::qWait(50);
+
+    auto* area = view->findChild<QScrollArea*>("definitionsArea");
+    const QWidget* footer = view->findChild<QLabel*>("sourceLabel");
+    const int footerBottom = footer->mapTo(area->viewport(), QPoint(0, footer->height())).y();
+    QVERIFY2(footerBottom <= area->viewport()->height() || area->verticalScrollBar()->maximum() > 0,
+             qPrintable(QString("footer ends at %1 in an area %2 high").arg(footerBottom).arg(area->height())));
+    QCOMPARE(area->height(), area->viewport()->height());
+
+    // 10 px above the section's header, whatever its state, and nothing of
+    // the section below the card's edge.
+    const QWidget* section = view->findChild<QWidget*>("aiSection");
+    const QWidget* title = section->findChild<GradientLabel*>();
+    QVERIFY(title);
+    const int gap = title->mapTo(section, QPoint()).y();
+    QVERIFY2(gap >= 10 && gap <= 12, qPrintable(QString::number(gap)));
+    QVERIFY(section->geometry().top() > area->geometry().bottom());
+    const QWidget* last = state == "aiError" ? static_cast<QWidget*>(view->findChild<QPushButton*>("aiRetryButton"))
+                                             : view->findChild<QWidget*>("aiProvider");
+    QVERIFY(last);
+    QVERIFY(last->mapTo(view, QPoint(0, last->height())).y() <= view->height() - view->margin());
+}
+
 void TestCardAIInsight::switchingAIOffAndOn()
 {
     auto view = card("run", DefinitionFixtures::run());
@@ -316,6 +378,93 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
         previousBottom = area.bottom();
     }
     road.closeCard(false);
+// The keyring is shared with other programs: each card asks it again.
+void TestCardAIInsight::cardFollowsTheKeyring()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+
+    m_ai->keyring.items.remove(openAIKey); // removed by another program
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+
+    m_ai->keyring.items.insert(openAIKey, key); // added back by another program
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QVERIFY(view->findChild<QWidget*>("aiSection"));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+}
+
+void TestCardAIInsight::storedKeyWithALineBreakInsideIsNeverSent()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+    m_ai->keyring.items.insert(openAIKey, "sk-test\r\nX-Injected: yes");
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QTest::qWait(100);
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    m_ai->keyring.items.insert(openAIKey, key);
+    AIConfigStore::shared().refreshKey();
+    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+}
+
+void TestCardAIInsight::wordsWithoutLettersKeepTheirOwnInsight()
+{
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    DictionaryResult result = DefinitionFixtures::run();
+    for (const QString& word : {smiley, flag}) {
+        result.word = word;
+        auto view = card(word, result);
+        QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    }
+    QCOMPARE(m_ai->server.requestCount(), 2);
+    QVERIFY(AIInsightCache::fileURL(smiley) != AIInsightCache::fileURL(flag));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(smiley)));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(flag)));
+}
+
+void TestCardAIInsight::insightPastItsLimitsIsNeitherShownNorCached()
+{
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+                           "Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x'))));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiError().has_value(), 10000);
+    QCOMPARE(*view->aiError(), QStringLiteral("Invalid response from AI"));
+    QVERIFY(!view->aiInsight());
+    QVERIFY(!QFile::exists(AIInsightCache::fileURL("run")));
+}
+
+void TestCardAIInsight::cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough()
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("insight.json");
+    const QByteArray planted = cachedInsight().toJson();
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(planted);
+    }
+    QVERIFY(QFile::link(target, AIInsightCache::fileURL("run")));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QCOMPARE(view->aiInsight()->plainExplanation, QStringLiteral("To move quickly on foot."));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    QVERIFY(!QFileInfo(AIInsightCache::fileURL("run")).isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), planted);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestCardAIInsight)

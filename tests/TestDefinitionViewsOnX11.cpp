@@ -114,6 +114,13 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
     save(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1));
+
+    // A source footer above the failed section.
+    DictionaryResult hello = DefinitionFixtures::hello();
+    DefinitionPopupView failedWithFooter("hello", hello, false, nullptr, nullptr, nullptr, nullptr);
+    failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
+    save(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1));
     WindowCompositing::setOverride(std::nullopt);
     AIConfigFixture::setEnabled(false);
 }

@@ -139,14 +139,21 @@ void TestInlineDefinitionView::sectionsAndDividers_data()
 {
     QTest::addColumn<bool>("aiConfigured");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("AI configured") << true << QStringList{"mainSection", "aiSection", "wiktionary", "freedict"};
-    QTest::newRow("AI not configured") << false << QStringList{"mainSection", "wiktionary+divider", "freedict"};
+    // From the bottom of the section above to the Wiktionary header's top.
+    QTest::addColumn<int>("minimumGap");
+    QTest::addColumn<int>("maximumGap");
+    QTest::newRow("AI configured") << true << QStringList{"mainSection", "aiSection", "wiktionary", "freedict"} << 0
+                                   << 2;
+    QTest::newRow("AI not configured") << false << QStringList{"mainSection", "wiktionary+divider", "freedict"} << 29
+                                       << 31;
 }
 
 void TestInlineDefinitionView::sectionsAndDividers()
 {
     QFETCH(bool, aiConfigured);
     QFETCH(QStringList, order);
+    QFETCH(int, minimumGap);
+    QFETCH(int, maximumGap);
     AIConfigFixture::setEnabled(aiConfigured);
     Content c = content(DefinitionFixtures::run());
     c.wiktionaryResult = DefinitionFixtures::hello();
@@ -154,6 +161,22 @@ void TestInlineDefinitionView::sectionsAndDividers()
     InlineDefinitionView view({nullptr, nullptr, nullptr, nullptr}, {});
     view.setContent(c);
     QCOMPARE(sectionOrder(view), order);
+
+    view.resize(440, 1400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QWidget* body = view.findChild<QWidget*>("resultBody");
+    const QWidget* above = body->findChild<QWidget*>(aiConfigured ? "aiSection" : "mainSection");
+    QWidget* wiktionary = nullptr;
+    for (QWidget* section : body->findChildren<QWidget*>("extraSection")) {
+        if (section->property("sourceKey") == "wiktionary")
+            wiktionary = section;
+    }
+    QVERIFY(above && wiktionary);
+    const QWidget* title = wiktionary->findChild<QWidget*>("sectionTitle");
+    QTRY_VERIFY(title->isVisible());
+    const int gap = title->mapTo(body, QPoint()).y() - (above->geometry().bottom() + 1);
+    QVERIFY2(gap >= minimumGap && gap <= maximumGap, qPrintable(QString::number(gap)));
 
     QStringList footers;
     for (const QLabel* label : view.findChildren<QLabel*>("sourceLabel"))

@@ -7,6 +7,7 @@
 #include "services/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 #include "views/widgets/CountBadge.h"
+#include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/journal/JournalView.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -130,6 +132,7 @@ private slots:
     void cleanup();
 
     void emptyJournalShowsEmptyState();
+    void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void search_data();
     void search();
     void headersSortAndTheButtonColumnsDoNot();
@@ -140,6 +143,10 @@ private slots:
     void editorOpenedBeforeAFillDoesNotUndoIt();
     void cellsByKind_data();
     void cellsByKind();
+    void sourceCellNamesTheSource_data();
+    void sourceCellNamesTheSource();
+    void columnsFitTheWidth_data();
+    void columnsFitTheWidth();
     void deleteAsksFirst();
     void exportWritesTheEditedJournalToTheDesktop();
     void exportFailureIsShown();
@@ -153,6 +160,7 @@ private slots:
 
 private:
     void addEntries(const QList<WordEntry>& entries);
+    void addFifteenWords();
     QModelIndex cell(int row, int column) const;
     QLineEdit* openEditor(int row, int column);
     void commitWithReturn(int row, int column, const QString& text);
@@ -198,6 +206,26 @@ void TestJournalView::addEntries(const QList<WordEntry>& entries)
 {
     for (const WordEntry& e : entries) {
         QCOMPARE(m_storage->addEntry(e), JournalAddResult::stored);
+    }
+}
+
+// A journal as a user's looks after a while: every source, long and short
+// parts of speech, a row with nothing but a word.
+void TestJournalView::addFifteenWords()
+{
+    const QStringList sources = {"NOAD", "AI", "Wiktionary", "Free Dictionary API", ""};
+    const QStringList kinds = {"adjective", "noun", "verb", "adverb", "interjection"};
+    const QStringList words = {"ephemeral", "serendipity", "laconic", "quell", "petrichor", "halcyon", "ebullient",
+                               "mellifluous", "sonder", "limerence", "apricity", "vellichor", "eloquence",
+                               "sempiternal", "ineffable"};
+    ManualClock clock(QDateTime(QDate(2026, 9, 28), QTime(9, 30)));
+    for (int i = 0; i < words.size(); ++i) {
+        const QString source = sources.at(i % sources.size());
+        addEntries({entry(words.at(i), "A definition long enough to need more room than its column has here.",
+                          i % 3 ? QString() : QString("Synonyms: one, two. Antonyms: three"),
+                          source.isEmpty() ? std::nullopt : std::optional<QString>(source), kinds.at(i % kinds.size()),
+                          i % 2 ? QString() : QString("An example sentence, also rather long."))});
+        clock.advance(86'400'000);
     }
 }
 
@@ -288,6 +316,44 @@ void TestJournalView::emptyJournalShowsEmptyState()
     QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
     QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
     QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
+}
+
+// A file that is no journal must not read as "No words yet"; once a good file
+// is back (a restored backup, another program's lock gone) showing the tab
+// again lists its words.
+void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
+{
+    const QString path = m_dir->filePath("damaged.db");
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    JournalStorage storage(path);
+    QTRY_VERIFY(storage.hasLoaded());
+    JournalView view(storage);
+    view.resize(900, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.content(), JournalView::Content::openFailure);
+    const auto* line = view.findChild<QLabel*>("journalOpenFailure");
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("The journal could not be opened (file is not a database); the file was "
+                                          "left untouched."));
+    QVERIFY(view.grab().save(TestEnvironment::artifactsDir() + "/journal-open-failure.png"));
+
+    // The good file comes back while the tab is hidden.
+    view.hide();
+    QVERIFY(QFile::remove(path));
+    {
+        JournalStorage good(path);
+        QTRY_VERIFY(good.hasLoaded());
+        QCOMPARE(good.addEntry(entry("halcyon", "Calm and peaceful.")), JournalAddResult::stored);
+    }
+    view.show();
+    QTRY_COMPARE(view.content(), JournalView::Content::table);
+    QCOMPARE(view.filteredCount(), 1);
+    QVERIFY(!storage.openFailure());
 }
 
 void TestJournalView::search_data()
@@ -550,6 +616,92 @@ void TestJournalView::cellsByKind()
              QStringLiteral("Pronounce tranquil"));
     QCOMPARE(cell(0, JournalTableModel::DeleteColumn).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Delete tranquil"));
+}
+
+void TestJournalView::sourceCellNamesTheSource_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    // The system dictionary here is WordNet; its stored tag stays.
+    QTest::newRow("system dictionary") << "NOAD" << "WordNet";
+    QTest::newRow("AI") << "AI" << "AI";
+    QTest::newRow("Wiktionary") << "Wiktionary" << "Wiktionary";
+    QTest::newRow("free dictionary") << "Free Dictionary API" << "Free Dictionary API";
+    QTest::newRow("a tag of the user's own") << "From a novel" << "From a novel";
+}
+
+void TestJournalView::sourceCellNamesTheSource()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    addEntries({entry("tranquil", "Free from disturbance.", QString(), stored)});
+    const QModelIndex source = cell(0, JournalTableModel::SourceColumn);
+    QCOMPARE(JournalCellDelegate::sourceText(source.data().toString()), shown);
+    QCOMPARE(source.data(Qt::ToolTipRole).toString(), shown);
+    // Stored values are what the store and the CSV keep.
+    QCOMPARE(*m_storage->entries().first().source, stored);
+    QVERIFY(m_storage->exportToCSV().endsWith("," + stored + "\n"));
+}
+
+void TestJournalView::columnsFitTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("the default window") << 800;
+    QTest::newRow("the smallest window") << 700;
+    QTest::newRow("a wide window") << 1600;
+}
+
+void TestJournalView::columnsFitTheWidth()
+{
+    // No horizontal scrolling at any window size the main window allows,
+    // and every badge and date whole.
+    QFETCH(int, width);
+    addFifteenWords();
+    m_view->resize(width, 560);
+    QTableView* table = m_view->table();
+    QHeaderView* header = table->horizontalHeader();
+    auto total = [&] {
+        int sum = 0;
+        for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+            sum += header->sectionSize(column);
+        }
+        return sum;
+    };
+    QTRY_COMPARE(total(), table->viewport()->width());
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+
+    QVERIFY(header->sectionSize(JournalTableModel::PartOfSpeechColumn) >=
+            JournalCellDelegate::partOfSpeechCellWidth("adjective"));
+    QVERIFY(header->sectionSize(JournalTableModel::SourceColumn) >=
+            JournalCellDelegate::sourceCellWidth("Free Dictionary API"));
+    QVERIFY(header->sectionSize(JournalTableModel::DateColumn) >=
+            JournalCellDelegate::dateCellWidth(JournalTableModel::dateText(QDateTime(QDate(2026, 9, 30), QTime(9, 0)))));
+    QCOMPARE(header->sectionSize(JournalTableModel::PronounceColumn), 30);
+    QCOMPARE(header->sectionSize(JournalTableModel::DeleteColumn), 40);
+    QVERIFY(header->sectionSize(JournalTableModel::WordColumn) >= 100);
+    // The text columns keep the proportions of their ideal widths (150:300:250:280).
+    const double word = header->sectionSize(JournalTableModel::WordColumn);
+    const double example = header->sectionSize(JournalTableModel::ExampleColumn);
+    const double notes = header->sectionSize(JournalTableModel::NotesColumn);
+    QVERIFY(header->sectionSize(JournalTableModel::DefinitionColumn) >= example);
+    QVERIFY(qAbs(notes / example - 280.0 / 250.0) < 0.05);
+    if (width >= 1600) {
+        // With room to spare the others stay at their ideal widths and the text columns take the rest.
+        QCOMPARE(header->sectionSize(JournalTableModel::PartOfSpeechColumn), 100);
+        QCOMPARE(header->sectionSize(JournalTableModel::DateColumn), 110);
+        QVERIFY(word > 150 && example > 250);
+    }
+
+    if (width == 800) {
+        QVERIFY(m_view->grab().save(TestEnvironment::artifactsDir() + "/journal-fifteen-words-800.png"));
+    }
+
+    // A column the user widens keeps its width until the table's width changes.
+    header->resizeSection(JournalTableModel::NotesColumn, 400);
+    addEntries({entry("another", "One more.", QString(), QString("NOAD"))});
+    QCOMPARE(header->sectionSize(JournalTableModel::NotesColumn), 400);
+    m_view->resize(width + 20, 560);
+    QTRY_COMPARE(total(), table->viewport()->width());
 }
 
 void TestJournalView::deleteAsksFirst()

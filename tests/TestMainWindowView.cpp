@@ -25,6 +25,8 @@ private slots:
     void clickingSelectsAndHighlightsExactly();
     void otherCaseSelectionShowsContentWithoutHighlight();
     void closeButtonClosesAndContentFollows();
+    void tabBarKeepsItsHeightAsTabsChange();
+    void tabOpenedWhileShownIsScrolledIntoView();
     void contentBuiltFreshPerKind();
     void capsuleStates_data();
     void capsuleStates();
@@ -171,6 +173,75 @@ void TestMainWindowView::closeButtonClosesAndContentFollows()
     QTest::mouseClick(view->findChildren<QToolButton*>("closeWordTab").at(0), Qt::LeftButton);
     QCOMPARE(f.state.selectedTabID(), TabID::main());
     QCOMPARE(contentText(*view), QString("placeholder:Explore"));
+}
+
+void TestMainWindowView::tabBarKeepsItsHeightAsTabsChange()
+{
+    // Tabs opened and closed while the window is on screen: the new buttons
+    // are not shown yet when the row is rebuilt, and must not squeeze the bar.
+    Fixture f;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const int barHeight = view->tabBar()->height();
+    const int pillHeight = view->tabButtons().first()->sizeHint().height();
+    QCOMPARE(view->tabButtons().first()->height(), pillHeight);
+    QCOMPARE(barHeight, pillHeight + 16);
+
+    auto checkUnsqueezed = [&] {
+        QTRY_COMPARE(view->tabBar()->height(), barHeight);
+        for (TabBarButton* button : view->tabButtons()) {
+            QTRY_VERIFY(button->isVisible());
+            QCOMPARE(button->height(), pillHeight);
+        }
+    };
+    for (const QString word : {"alpha", "beta", "gamma"}) {
+        f.state.addOrSelectDefinitionTab(word);
+        checkUnsqueezed();
+    }
+    f.state.setSelectedTabID(TabID::journal());
+    checkUnsqueezed();
+    while (!f.state.openDefinitionTabs().isEmpty()) {
+        const QString word = f.state.openDefinitionTabs().constLast()->word();
+        QToolButton* close = nullptr;
+        for (QToolButton* candidate : view->findChildren<QToolButton*>("closeWordTab")) {
+            if (candidate->isVisible()) {
+                close = candidate;
+            }
+        }
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!f.state.definitionTab(word));
+        checkUnsqueezed();
+    }
+}
+
+void TestMainWindowView::tabOpenedWhileShownIsScrolledIntoView()
+{
+    Fixture f;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    view->resize(700, 500);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QScrollArea* scroller = view->tabScroller();
+    auto selectedShownWhole = [&] {
+        for (TabBarButton* button : view->tabButtons()) {
+            if (button->isSelected()) {
+                const QRect area(button->mapTo(scroller->viewport(), QPoint()), button->size());
+                return scroller->viewport()->rect().contains(area);
+            }
+        }
+        return false;
+    };
+    for (const QString word : {"serendipity", "ephemeral", "halcyon", "mellifluous"}) {
+        f.state.addOrSelectDefinitionTab(word);
+        QTRY_VERIFY2(selectedShownWhole(), qPrintable(word));
+    }
+    f.state.setSelectedTabID(TabID::main());
+    QTRY_VERIFY(selectedShownWhole());
+    f.state.setSelectedTabID(TabID::preferences());
+    QTRY_VERIFY(selectedShownWhole());
 }
 
 void TestMainWindowView::contentBuiltFreshPerKind()

@@ -130,6 +130,23 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
     slow.delayMs = 1500;
     QTest::newRow("timed out") << slow << false << transport << int(QNetworkReply::TimeoutError)
                                << "The request timed out." << true;
+
+    // Outside answers stay bounded: none of these is a connectivity failure.
+    const int tooLarge = int(HttpResponse::tooLargeError);
+    QTest::newRow("3 MB announced") << Reply::streamed(R"([{"word":"lamp","meanings":[)", 3 << 20) << false
+                                    << transport << tooLarge << "The reply is too large." << false;
+    QTest::newRow("1 GiB streamed without a length")
+        << Reply::streamed(R"([{"word":"lamp","meanings":[)", qint64(1) << 30, false) << false << transport
+        << tooLarge << "The reply is too large." << false;
+    const QByteArray longDefinition(DictionaryResult::maxTextLength + 1, 'x');
+    QTest::newRow("one definition past the text limit")
+        << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")" +
+                       longDefinition + R"("}]}]}])")
+        << false << service << -2 << "The reply is too large." << false;
+    // Each byte comes well within the time limit, the whole never does.
+    QTest::newRow("trickles past the total time") << Reply::trickled(R"([{"word":"lamp","meanings":[]}])", 60)
+                                                  << false << transport << int(QNetworkReply::TimeoutError)
+                                                  << "The request timed out." << true;
 }
 
 void TestOnlineDictionarySources::freeDictionaryReplies()
@@ -191,6 +208,16 @@ void TestOnlineDictionarySources::wiktionaryReplies_data()
                               << false;
     QTest::newRow("dropped") << Reply::dropped() << NetworkMonitor::transportErrorDomain()
                              << int(QNetworkReply::RemoteHostClosedError) << "" << true;
+    QTest::newRow("1 GiB streamed") << Reply::streamed(R"({"en":[)", qint64(1) << 30)
+                                    << NetworkMonitor::transportErrorDomain() << int(HttpResponse::tooLargeError)
+                                    << "The reply is too large." << false;
+    QByteArray many = R"({"en":[{"partOfSpeech":"Noun","definitions":[)";
+    for (int i = 0; i <= DictionaryResult::maxDefinitions; ++i) {
+        many += QByteArray(i ? "," : "") + R"({"definition":"a sense"})";
+    }
+    many += "]}]}";
+    QTest::newRow("more definitions than any entry has")
+        << Reply::json(many) << service << -2 << "The reply is too large." << false;
 }
 
 void TestOnlineDictionarySources::wiktionaryReplies()

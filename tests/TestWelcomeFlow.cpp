@@ -11,6 +11,7 @@
 #include "views/welcome/WelcomeStepHeading.h"
 #include "views/welcome/WelcomeTriggerCard.h"
 #include "views/welcome/WelcomeWatchStep.h"
+#include "views/widgets/AppIcon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +40,12 @@ private slots:
     void finishing();
     void closingWithoutFinishingLeavesTheFlagUnset();
     void permissionShownLive();
+    void stepOneSaysWhatIsMissing_data();
+    void stepOneSaysWhatIsMissing();
+    void cardFitsItsStep_data();
+    void cardFitsItsStep();
 
+    void headerShowsTheApplicationIcon();
     void headings_data();
     void headings();
     void progressDotsOnStepTwo();
@@ -56,6 +62,7 @@ private:
     QStringList visibleFooterButtons() const;
 
     bool m_permission = false;
+    QString m_problem;
     QStringList m_calls;
     std::unique_ptr<WelcomeFlowView> m_flow;
 };
@@ -65,6 +72,7 @@ void TestWelcomeFlow::init()
     Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
     TriggerManager::shared().setTriggerMethod(TriggerMethod::autoSelect);
     m_calls.clear();
+    m_problem.clear();
 }
 
 void TestWelcomeFlow::cleanup()
@@ -90,6 +98,7 @@ void TestWelcomeFlow::makeFlow(bool permission)
     services.requestPermission = [this] { m_calls << "request"; };
     services.startMonitoring = [this] { m_calls << "startMonitoring"; };
     services.openAccessibilitySettings = [this] { m_calls << "openSettings"; };
+    services.permissionProblem = [this] { return m_problem; };
     const WelcomeFlowView::Services live = AppWiring::welcomeServices(nullptr);
     services.triggerMethods = live.triggerMethods;
     services.triggerMethod = live.triggerMethod;
@@ -288,6 +297,103 @@ void TestWelcomeFlow::permissionShownLive()
     QCOMPARE(visibleFooterButtons(), QStringList{"Continue"});
 }
 
+void TestWelcomeFlow::stepOneSaysWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("notice");
+    const QString record = "The X server does not offer the RECORD extension, which Quillomarch needs to see lookup "
+                           "gestures in other applications.";
+    QTest::newRow("check again, RECORD missing") << "openSystemSettingsButton" << record << record;
+    QTest::newRow("request, RECORD missing") << "requestPermissionButton" << record << record;
+    QTest::newRow("no reason given") << "requestPermissionButton" << QString()
+                                     << "Still missing: an X11 session (or XWayland) whose X server offers the RECORD "
+                                        "and XTEST extensions.";
+}
+
+void TestWelcomeFlow::stepOneSaysWhatIsMissing()
+{
+    // On a display without the extensions neither button can change
+    // anything; the step says why instead of doing nothing visible.
+    QFETCH(QString, button);
+    QFETCH(QString, problem);
+    QFETCH(QString, notice);
+    m_problem = problem;
+    makeFlow(false);
+    auto* step = m_flow->findChild<WelcomeAccessibilityStep*>();
+    QCOMPARE(m_flow->findChild<QLabel*>("accessibilityExplanation")->text(),
+             QString("Definition popups and global shortcuts need an X11 session (or XWayland) whose X server "
+                     "offers the RECORD and XTEST extensions."));
+    QCOMPARE(m_flow->findChild<QPushButton*>("openSystemSettingsButton")->text(), QString("Check Again"));
+    QCOMPARE(step->missingNotice(), QString());
+    QVERIFY(!m_flow->findChild<QWidget*>("permissionMissingNotice")->isVisible());
+
+    m_flow->findChild<QPushButton*>(button)->click();
+    QCOMPARE(step->missingNotice(), notice);
+    QWidget* shown = m_flow->findChild<QWidget*>("permissionMissingNotice");
+    QTRY_VERIFY(shown->isVisible());
+    // Whole, inside the card.
+    QWidget* card = m_flow->findChild<QWidget*>("contentCard");
+    QTRY_VERIFY(shown->mapTo(card, QPoint(0, shown->height())).y() <= card->height() - 20);
+    auto* text = m_flow->findChild<QLabel*>("permissionMissingText");
+    QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QString("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+
+    m_permission = true;
+    m_flow->accessibilityPermissionChanged();
+    QVERIFY(step->showsConfirmation());
+    QCOMPARE(step->missingNotice(), QString());
+}
+
+void TestWelcomeFlow::cardFitsItsStep_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("permission");
+    QTest::newRow("step 1 without the permission") << 1 << false;
+    QTest::newRow("step 1 with it") << 1 << true;
+    QTest::newRow("step 2") << 2 << false;
+    QTest::newRow("step 3") << 3 << false;
+}
+
+void TestWelcomeFlow::cardFitsItsStep()
+{
+    // Step 1's card ends 20 px under its last line, with no empty band;
+    // the other steps fill the card down to the footer.
+    QFETCH(int, step);
+    QFETCH(bool, permission);
+    makeFlow(permission);
+    goToStep(step);
+    QWidget* card = m_flow->findChild<QWidget*>("contentCard");
+    if (step == 1) {
+        QWidget* last = permission ? m_flow->findChild<QWidget*>("accessibilityEnabledRow")
+                                   : static_cast<QWidget*>(m_flow->findChild<QPushButton*>("requestPermissionButton"));
+        QTRY_COMPARE(card->height() - last->mapTo(card, QPoint(0, last->height())).y(), 20);
+    } else {
+        // Down to the card frame's 12 px above the divider over the footer.
+        auto cardBottom = [&] { return card->mapTo(m_flow.get(), QPoint(0, card->height())).y(); };
+        auto footerTop = [&] {
+            return m_flow->findChild<WelcomeButton*>("continueButton")->mapTo(m_flow.get(), QPoint()).y() - 16;
+        };
+        QTRY_COMPARE(cardBottom(), footerTop() - 1 - 12);
+    }
+}
+
+void TestWelcomeFlow::headerShowsTheApplicationIcon()
+{
+    // The app sets its icon application-wide at start; the header draws that one.
+    QVERIFY(!AppIcon::icon().isNull());
+    QApplication::setWindowIcon(AppIcon::icon());
+    makeFlow(true);
+    auto* icon = m_flow->findChild<QLabel*>("appIcon");
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(28, 28));
+    const QImage drawn = icon->pixmap().toImage();
+    QVERIFY(!drawn.isNull());
+    // The brand square fills the middle.
+    QCOMPARE(qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 4)), 255);
+    QApplication::setWindowIcon(QIcon());
+}
+
 void TestWelcomeFlow::headings_data()
 {
     QTest::addColumn<int>("step");
@@ -421,6 +527,12 @@ void TestWelcomeFlow::screenshots()
     makeFlow(true);
     QTest::qWait(50);
     QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-granted.png"));
+    m_problem = "The X server does not offer the RECORD extension, which Quillomarch needs to see lookup gestures in "
+                "other applications.";
+    makeFlow(false);
+    m_flow->findChild<QPushButton*>("openSystemSettingsButton")->click();
+    QTest::qWait(50);
+    QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-missing.png"));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestWelcomeFlow)

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "platform/PlatformFactory.h"
 #include "services/AIConfigStore.h"
+#include "services/AccessibilityMonitor.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
@@ -25,7 +26,6 @@ AppDelegate* sharedDelegate = nullptr;
 
 constexpr QSize mainWindowSize(800, 600);
 constexpr QSize welcomeWindowSize(520, 640);
-constexpr QSize welcomeWindowMinimumSize(480, 560);
 
 void centerOnScreen(QWidget* window)
 {
@@ -197,11 +197,13 @@ void AppDelegate::showAccessibilityAlert()
     Log::line(QStringLiteral("⚠️ Accessibility permissions not granted"));
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillomarch"),
                                   QStringLiteral("Accessibility Permission Required"));
-    alert->setInformativeText(QStringLiteral(
-        "Quillomarch needs accessibility permissions to:\n• Detect text selections\n• Listen for global keyboard "
-        "shortcuts\n\nPlease enable it in:\nan X11 session (or XWayland) whose X server offers the RECORD and "
-        "XTEST extensions\n\nThen restart the app."));
-    QPushButton* openSettings = alert->addButton(QStringLiteral("Open System Settings"), QMessageBox::AcceptRole);
+    alert->setInformativeText(QStringLiteral("Quillomarch needs accessibility permissions to:\n• Detect text "
+                                             "selections\n• Listen for global keyboard shortcuts\n\nPlease enable "
+                                             "it in:\n") +
+                              AccessibilityMonitor::permissionRequirement() +
+                              QStringLiteral("\n\nThen restart the app."));
+    // No settings pane grants this here; the button checks the session again.
+    QPushButton* openSettings = alert->addButton(QStringLiteral("Check Again"), QMessageBox::AcceptRole);
     alert->addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
     alert->setObjectName(QStringLiteral("accessibilityAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -312,8 +314,9 @@ void AppDelegate::showWelcomeFlow()
                                             Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("welcomeWindow"));
     window->setWindowTitle(QStringLiteral("Set up Quillomarch"));
-    window->setMinimumSize(welcomeWindowMinimumSize);
-    window->resize(welcomeWindowSize);
+    // The flow is laid out for this one size: a window manager may neither
+    // resize nor maximise it.
+    window->setFixedSize(welcomeWindowSize);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_welcomeBuilder(actions));

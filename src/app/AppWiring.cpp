@@ -11,6 +11,12 @@
 #include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
 #include "views/journal/JournalView.h"
+#include "views/mainwindow/DefinitionTabContentView.h"
+#include "views/explore/DailyWords.h"
+#include "views/explore/LookupTabView.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/UnsplashImageService.h"
 #include "views/menubar/MenuBarView.h"
 
 #include <QPointer>
@@ -68,9 +74,29 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
 
 void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
 {
+    delegate.tabContentBuilders().word = [](const QSharedPointer<DefinitionTabState>& tab,
+                                            const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared());
+    };
+    delegate.tabContentBuilders().explore = [](const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new LookupTabView(callbacks, exploreStores(), DailyWords::todaysWords(DailyWords::dayNumber()));
+    };
     delegate.tabContentBuilders().preferences = [&delegate]() -> QWidget* {
         return new PreferencesView(preferencesServices(&delegate));
     };
+}
+
+LookupTabView::Stores AppWiring::exploreStores()
+{
+    LookupTabView::Stores stores;
+    stores.journal = &JournalStorage::shared();
+    stores.dictionary = &DictionaryService::shared();
+    stores.dismissed = &DismissedWordsStore::shared();
+    stores.dismissedWOTD = &DismissedWOTDStore::shared();
+    stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
+        UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
+    };
+    return stores;
 }
 
 PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
@@ -110,6 +136,7 @@ WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
     };
     services.requestPermission = [] { AccessibilityMonitor::shared().requestPermission(); };
     services.startMonitoring = [] { AccessibilityMonitor::shared().startMonitoring(); };
+    services.permissionProblem = [] { return AccessibilityMonitor::shared().permissionProblem(); };
     QPointer<AppDelegate> shell(delegate);
     services.openAccessibilitySettings = [shell] {
         if (shell && shell->lookupRoad()) {

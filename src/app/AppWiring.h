@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/explore/LookupTabView.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
@@ -24,6 +25,8 @@ void wireMenuBarAndWelcome(AppDelegate& delegate);
 WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
+// What Explore reads and writes: the shared stores.
+LookupTabView::Stores exploreStores();
 // What the preferences read and drive: the shared stores; the delegate (may
 // be null) for the settings button and "Show Welcome Again".
 PreferencesView::Services preferencesServices(AppDelegate* delegate);

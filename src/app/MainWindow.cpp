@@ -12,7 +12,6 @@ MainWindow::MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, Ta
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quillomarch"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/MenuBarIcon.svg")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new MainWindowView(state, std::move(callbacks), std::move(builders), std::move(ai));

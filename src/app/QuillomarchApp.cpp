@@ -8,6 +8,7 @@
 #include "app/UnixSignalWatcher.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
+#include "views/widgets/AppIcon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,6 +22,8 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window (and the welcome header) shows the application's icon.
+    QApplication::setWindowIcon(AppIcon::icon());
     MenuBarPopoverCoordinator::shared();
     m_singleInstance = new SingleInstance(this);
 }

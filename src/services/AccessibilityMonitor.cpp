@@ -113,6 +113,11 @@ void AccessibilityMonitor::setSleepFunction(std::function<void(int)> sleep)
     m_sleep = std::move(sleep);
 }
 
+QString AccessibilityMonitor::permissionRequirement()
+{
+    return QStringLiteral("an X11 session (or XWayland) whose X server offers the RECORD and XTEST extensions");
+}
+
 QString AccessibilityMonitor::permissionProblem() const
 {
     return source().permissionProblem();

@@ -34,6 +34,9 @@ public:
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
     // What the session lacks, for the alert; empty when granted.
     QString permissionProblem() const;
+    // What the permission means on this desktop, as the alert and the
+    // welcome flow say it: "an X11 session ... extensions".
+    static QString permissionRequirement();
 
     // There is no system prompt on this desktop; showPrompt changes nothing.
     void checkAccessibilityPermission(bool showPrompt);

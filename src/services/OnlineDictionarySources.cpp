@@ -152,9 +152,12 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
              }
+             const DictionaryResult& first = results.value().front();
+             if (!first.isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
+             }
              // An entry without a single definition would be cached and shown
              // as a card with only its headword: it is no definition at all.
-             const DictionaryResult& first = results.value().front();
              const bool defines =
                  std::any_of(first.meanings.cbegin(), first.meanings.cend(),
                              [](const Meaning& meaning) { return !meaning.definitions.empty(); });
@@ -205,6 +208,9 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              }
              if (result.meanings.empty()) {
                  return serviceFailure(QStringLiteral("Wiktionary returned no usable definitions"), 404);
+             }
+             if (!result.isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
              }
              Log::line(QStringLiteral("DictionaryService: ✅ Wiktionary returned ") +
                        QString::number(result.meanings.size()) + QStringLiteral(" meanings for '") + word +

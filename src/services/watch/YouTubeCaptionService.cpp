@@ -21,6 +21,8 @@ HttpGet::Options requestOptions()
 {
     HttpGet::Options options;
     options.timeoutMs = YouTubeCaptionService::requestTimeoutMs;
+    // A watch page runs to a megabyte or two; a caption track is smaller.
+    options.maxBodyBytes = 8 * 1024 * 1024;
     options.headers.append({QByteArrayLiteral("User-Agent"), YouTubeCaptionService::userAgent()});
     return options;
 }

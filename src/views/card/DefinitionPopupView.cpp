@@ -285,6 +285,10 @@ void DefinitionPopupView::addAIInsight()
 void DefinitionPopupView::fetchAIInsightIfNeeded()
 {
     AIConfigStore& config = AIConfigStore::shared();
+    // The keyring is shared with other programs: a key added or removed there
+    // since the last look shows up through the change signal, which builds
+    // or drops the AI section.
+    config.refreshKey();
     if (!m_result || !config.hasValidConfig()) {
         aiReset();
         return;

@@ -197,10 +197,10 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Without the divider the section opens with its header, right under
+    // what came before (the AI section, or the previous source's footer).
     if (topDivider)
         DefinitionStyle::addDivider(layout, 0.15, 20, 8);
-    else
-        layout->addSpacing(20); // the AI section or the previous source ends without a gap of its own
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);

@@ -5,6 +5,7 @@
 #include "views/journal/JournalTableModel.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
+#include "models/SourceTags.h"
 #include "utilities/AppColors.h"
 #include "utilities/Clock.h"
 
@@ -15,6 +16,38 @@
 
 namespace {
 const QString placeholder = QStringLiteral("—");
+
+constexpr int badgeInset = 6;
+
+QFont badgeFont(int pixelSize, bool semibold)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(semibold ? QFont::DemiBold : QFont::Medium);
+    return font;
+}
+
+QFont partOfSpeechFont()
+{
+    return badgeFont(11, false);
+}
+
+QFont sourceFont()
+{
+    return badgeFont(10, true);
+}
+
+QFont dateFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    return font;
+}
+
+int badgeCellWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(text) + 2 * badgeInset + 2 * JournalCellDelegate::horizontalPadding;
+}
 
 bool isTextColumn(int column)
 {
@@ -51,6 +84,27 @@ QFont JournalCellDelegate::cellFont(const QFont& base, int column, bool hasText)
     return font;
 }
 
+QString JournalCellDelegate::sourceText(const QString& tag)
+{
+    // The stored tag stays as it is (and the CSV keeps it); the cell names the source.
+    return SourceTags::displayName(tag);
+}
+
+int JournalCellDelegate::partOfSpeechCellWidth(const QString& text)
+{
+    return badgeCellWidth(partOfSpeechFont(), text);
+}
+
+int JournalCellDelegate::sourceCellWidth(const QString& tag)
+{
+    return badgeCellWidth(sourceFont(), tag);
+}
+
+int JournalCellDelegate::dateCellWidth(const QString& text)
+{
+    return QFontMetrics(dateFont()).horizontalAdvance(text) + 2 * horizontalPadding + 1;
+}
+
 QSize JournalCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -61,20 +115,18 @@ QSize JournalCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 void JournalCellDelegate::paintBadge(QPainter* painter, const QRect& cell, const QString& text, int pixelSize,
                                      bool semibold, bool aiTag) const
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(semibold ? QFont::DemiBold : QFont::Medium);
+    const QFont font = badgeFont(pixelSize, semibold);
     const QFontMetrics metrics(font);
-    const int available = cell.width() - 2 * horizontalPadding - 12;
+    const int available = cell.width() - 2 * horizontalPadding - 2 * badgeInset;
     const int advance = metrics.horizontalAdvance(text);
     const bool fits = advance <= available;
     const int textWidth = fits ? advance : available;
     const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, available);
     const QRectF capsule(cell.left() + horizontalPadding, cell.center().y() - (metrics.height() + 4) / 2.0,
-                         textWidth + 12 + 1, metrics.height() + 4);
+                         textWidth + 2 * badgeInset + 1, metrics.height() + 4);
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    const QRectF textRect = capsule.adjusted(6, 0, -6, 0);
+    const QRectF textRect = capsule.adjusted(badgeInset, 0, -badgeInset, 0);
     if (aiTag) {
         QColor wash = systemOrange();
         wash.setAlphaF(0.15f);
@@ -145,7 +197,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->drawText(cell.adjusted(horizontalPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               placeholder);
         } else {
-            paintBadge(painter, cell, text, 10, true, text == QLatin1String("AI"));
+            paintBadge(painter, cell, sourceText(text), 10, true, text == SourceTags::ai());
         }
         break;
     case JournalTableModel::PartOfSpeechColumn:
@@ -160,7 +212,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QFont font = cellFont(QApplication::font(), column, !text.isEmpty());
         QColor color = option.palette.color(QPalette::Text);
         if (column == JournalTableModel::DateColumn) {
-            font.setPixelSize(12);
+            font = dateFont();
             color = secondaryColor(option.palette);
         } else if (readOnlyNotes) {
             font.setPixelSize(12);

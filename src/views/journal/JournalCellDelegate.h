@@ -27,6 +27,14 @@ public:
 
     static constexpr int horizontalPadding = 6;
 
+    // The narrowest cells that show a whole badge (part of speech, source
+    // tag) and a whole date.
+    // What the source cell shows for a stored tag: its display name.
+    static QString sourceText(const QString& tag);
+    static int partOfSpeechCellWidth(const QString& text);
+    static int sourceCellWidth(const QString& tag);
+    static int dateCellWidth(const QString& text);
+
 private:
     void paintBadge(QPainter* painter, const QRect& cell, const QString& text, int pixelSize, bool semibold,
                     bool aiTag) const;

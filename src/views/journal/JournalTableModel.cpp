@@ -97,7 +97,7 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
             return tr("Delete ") + entry.word;
         }
         if (index.column() == SourceColumn && entry.source && !entry.source->isEmpty()) {
-            return *entry.source; // a long tag does not fit its badge
+            return SourceTags::displayName(*entry.source); // as the badge names it
         }
         return {};
     case Qt::DisplayRole:

@@ -7,6 +7,7 @@
 #include "views/widgets/GradientPainter.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
+#include "views/journal/JournalHeaderView.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/journal/PlayAllRunner.h"
 #include "views/journal/PlayerSpeaker.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -48,8 +50,25 @@ struct ColumnWidth
 // Indexed by JournalTableModel::Column.
 constexpr ColumnWidth columnWidths[] = {
     {30, 30, true},    {100, 150, false}, {200, 300, false}, {150, 250, false}, {80, 100, false},
-    {50, 96, false},   {90, 110, false},  {180, 280, false}, {40, 40, true},
+    {50, 60, false},   {90, 110, false},  {180, 280, false}, {40, 40, true},
 };
+
+bool isTextColumn(int column)
+{
+    return column == JournalTableModel::WordColumn || column == JournalTableModel::DefinitionColumn ||
+           column == JournalTableModel::ExampleColumn || column == JournalTableModel::NotesColumn;
+}
+
+// The widest date the table can show, whatever the month's name.
+int widestDateCell()
+{
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime date(QDate(2000, month, 28), QTime(12, 0));
+        widest = std::max(widest, JournalCellDelegate::dateCellWidth(JournalTableModel::dateText(date)));
+    }
+    return widest;
+}
 
 QColor secondary(const QWidget* widget, qreal opacity = 1.0)
 {
@@ -140,9 +159,11 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     m_content = new QStackedWidget(this);
     m_emptyState = buildEmptyState();
     m_noResults = buildNoResults();
+    m_openFailure = buildOpenFailure();
     buildTable();
     m_content->addWidget(m_emptyState);
     m_content->addWidget(m_noResults);
+    m_content->addWidget(m_openFailure);
     m_content->addWidget(m_table);
     layout->addWidget(m_content, 1);
     layout->addWidget(divider(this));
@@ -165,9 +186,12 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &JournalView::refresh);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &JournalView::refresh);
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::openFailureChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::measureSources);
     connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
     connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::runningChanged, this, &JournalView::refresh);
+    measureSources();
     refresh();
 }
 
@@ -314,6 +338,28 @@ QWidget* JournalView::buildEmptyState()
     return page;
 }
 
+QWidget* JournalView::buildOpenFailure()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("journalOpenFailurePage"));
+    QVBoxLayout* column = symbolColumn(page, 12, "exclamationmark.triangle.fill"_sym, 36);
+    m_openFailureLabel = textLabel(QString(), 13, QFont::Medium, secondary(this), page);
+    m_openFailureLabel->setObjectName(QStringLiteral("journalOpenFailure"));
+    m_openFailureLabel->setAlignment(Qt::AlignCenter);
+    m_openFailureLabel->setWordWrap(true);
+    m_openFailureLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(m_openFailureLabel);
+    column->addStretch(1);
+    return page;
+}
+
+void JournalView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Whatever kept the file from opening (another program's lock) may be gone.
+    m_storage.reopen();
+}
+
 QWidget* JournalView::buildNoResults()
 {
     auto* page = new QWidget(this);
@@ -332,6 +378,7 @@ void JournalView::buildTable()
 {
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("journalTable"));
+    m_table->setHorizontalHeader(new JournalHeaderView(m_table));
     m_table->setModel(m_proxy);
     m_table->setItemDelegate(new JournalCellDelegate(m_table));
     m_table->setFrameShape(QFrame::NoFrame);
@@ -367,12 +414,87 @@ void JournalView::buildTable()
     }
     header->setSortIndicator(m_sortColumn, m_sortOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &JournalView::onSortIndicatorChanged);
-    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int size) {
+    // A column the user drags keeps its width (not below its minimum) until
+    // the table's own width changes and the columns are fitted again.
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int size) {
+        if (m_fittingColumns) {
+            return;
+        }
+        m_columnsFitted = false;
         if (column < JournalTableModel::ColumnCount && size < columnWidths[column].minimum) {
             header->resizeSection(column, columnWidths[column].minimum);
         }
     });
     connect(m_table, &QAbstractItemView::clicked, this, &JournalView::onTableClicked);
+}
+
+void JournalView::fitColumns()
+{
+    const int available = m_table->viewport()->width();
+    if (available <= 0) {
+        return;
+    }
+    // The columns that show a whole badge or date get at least that much;
+    // the source column as much as the widest tag in the journal needs.
+    const int sourceNeed = m_sourceColumnNeed;
+    static const int dateNeed = widestDateCell();
+    int floors[JournalTableModel::ColumnCount] = {};
+    floors[JournalTableModel::PartOfSpeechColumn] =
+        JournalCellDelegate::partOfSpeechCellWidth(QStringLiteral("adjective"));
+    floors[JournalTableModel::SourceColumn] = sourceNeed;
+    floors[JournalTableModel::DateColumn] = dateNeed;
+    floors[JournalTableModel::WordColumn] = columnWidths[JournalTableModel::WordColumn].minimum;
+
+    // The ideal widths, scaled to the room there is; the text columns take
+    // what is left over once the others have what they need.
+    int idealSum = 0;
+    int fixedSum = 0;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        (columnWidths[column].fixed ? fixedSum : idealSum) += columnWidths[column].ideal;
+    }
+    const double scale = std::max(0, available - fixedSum) / double(idealSum);
+    int widths[JournalTableModel::ColumnCount] = {};
+    int textIdeal = 0;
+    int rest = available;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        const ColumnWidth& width = columnWidths[column];
+        if (isTextColumn(column)) {
+            textIdeal += width.ideal;
+            continue;
+        }
+        widths[column] = width.fixed ? width.ideal
+                                     : std::max(floors[column], int(std::min(1.0, scale) * width.ideal));
+        rest -= widths[column];
+    }
+    // Text columns share the rest by their ideal widths; one held at its
+    // floor leaves the others a little less.
+    int textRoom = std::max(0, rest);
+    int shareIdeal = textIdeal;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        if (isTextColumn(column) && floors[column] > 0 &&
+            textRoom * columnWidths[column].ideal / shareIdeal < floors[column]) {
+            widths[column] = floors[column];
+            textRoom = std::max(0, textRoom - floors[column]);
+            shareIdeal -= columnWidths[column].ideal;
+        }
+    }
+    int given = 0;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        if (isTextColumn(column) && widths[column] == 0) {
+            widths[column] = textRoom * columnWidths[column].ideal / shareIdeal;
+            given += widths[column];
+        }
+    }
+    // What rounding left over goes to the definitions.
+    widths[JournalTableModel::DefinitionColumn] += std::max(0, textRoom - given);
+
+    QHeaderView* header = m_table->horizontalHeader();
+    m_fittingColumns = true;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        header->resizeSection(column, widths[column]);
+    }
+    m_fittingColumns = false;
+    m_columnsFitted = true;
 }
 
 void JournalView::onSortIndicatorChanged(int column, Qt::SortOrder order)
@@ -407,6 +529,9 @@ void JournalView::onTableClicked(const QModelIndex& proxyIndex)
 
 bool JournalView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+    }
     if (watched == m_table->viewport() && event->type() == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
         const int column = m_table->indexAt(move->position().toPoint()).column();
@@ -436,6 +561,9 @@ JournalView::Content JournalView::content() const
     if (m_content->currentWidget() == m_emptyState) {
         return Content::emptyState;
     }
+    if (m_content->currentWidget() == m_openFailure) {
+        return Content::openFailure;
+    }
     return m_content->currentWidget() == m_noResults ? Content::noResults : Content::table;
 }
 
@@ -454,6 +582,27 @@ std::optional<QUuid> JournalView::lookingUpEntryID() const
     return m_model->lookingUpEntryID();
 }
 
+void JournalView::measureSources()
+{
+    QSet<QString> tags;
+    for (const WordEntry& entry : m_storage.entries()) {
+        if (entry.source && !entry.source->isEmpty()) {
+            tags.insert(*entry.source);
+        }
+    }
+    int need = 0;
+    for (const QString& tag : std::as_const(tags)) {
+        need = std::max(need, JournalCellDelegate::sourceCellWidth(JournalCellDelegate::sourceText(tag)));
+    }
+    if (need != m_sourceColumnNeed) {
+        m_sourceColumnNeed = need;
+        // A new source may need a wider column; a width the user chose stays.
+        if (m_columnsFitted) {
+            fitColumns();
+        }
+    }
+}
+
 void JournalView::refresh()
 {
     const int filtered = filteredCount();
@@ -463,6 +612,11 @@ void JournalView::refresh()
     QWidget* page = m_table;
     if (filtered == 0) {
         page = searching ? m_noResults : m_emptyState;
+    }
+    // An empty list from a file that did not open would read as "No words yet".
+    if (const std::optional<QString> failure = m_storage.openFailure(); failure && filtered == 0) {
+        page = m_openFailure;
+        m_openFailureLabel->setText(*failure);
     }
     if (m_content->currentWidget() != page) {
         m_content->setCurrentWidget(page);

@@ -119,6 +119,11 @@ MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callb
     m_tabRow->setContentsMargins(12, 8, 12, 8);
     m_tabRow->setSpacing(2);
     m_scroller->setWidget(tabs);
+    // The row takes its new width only once new buttons are shown and laid
+    // out, later than the rebuild on an X server; scrolling to the selected
+    // tab then, and when the window's width changes, keeps it in view.
+    tabs->installEventFilter(this);
+    m_scroller->viewport()->installEventFilter(this);
     barRow->addWidget(m_scroller, 1);
 
     auto* capsuleHolder = new QWidget;
@@ -236,7 +241,18 @@ void MainWindowView::rebuildTabs()
     addFixedTab(TabID::preferences());
     m_tabRow->addStretch(1);
 
-    m_scroller->setFixedHeight(m_scroller->widget()->sizeHint().height());
+    // The row's own size hint would leave out the buttons just added: while
+    // the window is on screen they stay hidden until the next turn of the
+    // event loop. The buttons' hints do not depend on that.
+    int rowHeight = 0;
+    for (const auto& entry : std::as_const(m_buttons)) {
+        rowHeight = std::max(rowHeight, entry.second->sizeHint().height());
+    }
+    for (const QToolButton* close : m_scroller->widget()->findChildren<QToolButton*>(QStringLiteral("closeWordTab"))) {
+        rowHeight = std::max(rowHeight, close->sizeHint().height());
+    }
+    const QMargins margins = m_tabRow->contentsMargins();
+    m_scroller->setFixedHeight(rowHeight + margins.top() + margins.bottom());
     updateSelection();
 }
 
@@ -260,6 +276,15 @@ void MainWindowView::scrollSelectedIntoView()
                                             12, 0);
         }
     }
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize &&
+        (watched == m_scroller->widget() || watched == m_scroller->viewport())) {
+        QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

@@ -69,8 +69,8 @@ QWidget* GeneralPane::buildPermissionSection()
     request->setObjectName(QStringLiteral("requestPermissionButton"));
     connect(request, &QPushButton::clicked, this, [this] { m_accessibilityMonitor.requestPermission(); });
     buttons->addWidget(request);
-    QPushButton* open = PreferencesStyle::borderedButton(QStringLiteral("Open System Settings"), std::nullopt,
-                                                         13, m_required);
+    // No settings pane grants this here: the button checks the session again.
+    QPushButton* open = PreferencesStyle::borderedButton(QStringLiteral("Check Again"), std::nullopt, 13, m_required);
     open->setObjectName(QStringLiteral("openSystemSettingsButton"));
     connect(open, &QPushButton::clicked, this, [this] {
         if (m_openAccessibilitySettings) {

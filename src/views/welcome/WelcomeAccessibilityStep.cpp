@@ -1,5 +1,6 @@
 #include "views/welcome/WelcomeAccessibilityStep.h"
 
+#include "services/AccessibilityMonitor.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,16 +25,18 @@ QString buttonSheet(const QColor& fill, const QColor& pressed, const QColor& tex
 
 WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPermission,
                                                    std::function<void()> openSettings,
-                                                   std::function<void()> requestPermission, QWidget* parent)
-    : QWidget(parent), m_hasPermission(std::move(hasPermission)), m_state(new QStackedWidget(this))
+                                                   std::function<void()> requestPermission,
+                                                   std::function<QString()> permissionProblem, QWidget* parent)
+    : QWidget(parent), m_hasPermission(std::move(hasPermission)), m_permissionProblem(std::move(permissionProblem))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* explanation = new QLabel(
-        QStringLiteral("Definition popups and global shortcuts need Accessibility permission in System Settings."),
-        this);
+    // What the permission means on this desktop, in the alert's words.
+    auto* explanation = new QLabel(QStringLiteral("Definition popups and global shortcuts need ") +
+                                       AccessibilityMonitor::permissionRequirement() + QLatin1Char('.'),
+                                   this);
     explanation->setWordWrap(true);
     QFont explanationFont = font();
     explanationFont.setPixelSize(14);
@@ -42,18 +44,21 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPerm
     QPalette secondary = explanation->palette();
     secondary.setColor(QPalette::WindowText, SystemColors::secondary(this));
     explanation->setPalette(secondary);
+    explanation->setObjectName(QStringLiteral("accessibilityExplanation"));
     explanation->setContentsMargins(0, 0, 0, 18);
     column->addWidget(explanation);
 
     // Not granted: the two ways to grant it.
-    auto* buttons = new QWidget(m_state);
+    auto* buttons = new QWidget(this);
+    m_buttons = buttons;
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
     buttonColumn->setSpacing(10);
     const QColor accent = SystemColors::accent(this);
-    auto* open = new QPushButton(QStringLiteral("Open System Settings"), buttons);
+    // No settings pane grants this here: the first button checks the session again.
+    auto* open = new QPushButton(QStringLiteral("Check Again"), buttons);
     open->setObjectName(QStringLiteral("openSystemSettingsButton"));
-    Symbols::apply(open, "gear"_sym, 14, Qt::white);
+    Symbols::apply(open, "arrow.clockwise"_sym, 14, Qt::white);
     open->setStyleSheet(buttonSheet(accent, accent.darker(115), Qt::white, accent));
     pointingHandCursor(open);
     auto* request = new QPushButton(QStringLiteral("Request permission"), buttons);
@@ -67,19 +72,46 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPerm
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         buttonColumn->addWidget(button);
     }
-    connect(open, &QPushButton::clicked, this, [openSettings = std::move(openSettings)] {
+    connect(open, &QPushButton::clicked, this, [this, openSettings = std::move(openSettings)] {
         if (openSettings) {
             openSettings();
         }
+        checked();
     });
-    connect(request, &QPushButton::clicked, this, [requestPermission = std::move(requestPermission)] {
+    connect(request, &QPushButton::clicked, this, [this, requestPermission = std::move(requestPermission)] {
         if (requestPermission) {
             requestPermission();
         }
+        checked();
     });
 
+    // After a check that changed nothing: what the session still lacks, so
+    // the buttons never seem to do nothing.
+    m_notice = new QWidget(buttons);
+    m_notice->setObjectName(QStringLiteral("permissionMissingNotice"));
+    auto* noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(0, 4, 0, 0);
+    noticeRow->setSpacing(8);
+    auto* warning = new QLabel(m_notice);
+    Symbols::apply(warning, "exclamationmark.triangle.fill"_sym, 13, QColor(0xFF, 0x95, 0x00));
+    noticeRow->addWidget(warning, 0, Qt::AlignTop);
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setObjectName(QStringLiteral("permissionMissingText"));
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setTextFormat(Qt::PlainText);
+    QFont noticeFont = font();
+    noticeFont.setPixelSize(12);
+    m_noticeText->setFont(noticeFont);
+    QPalette noticePalette = m_noticeText->palette();
+    noticePalette.setColor(QPalette::WindowText, SystemColors::secondary(this));
+    m_noticeText->setPalette(noticePalette);
+    noticeRow->addWidget(m_noticeText, 1);
+    m_notice->hide();
+    buttonColumn->addWidget(m_notice);
+
     // Granted: the confirmation.
-    auto* confirmation = new RoundedBox(m_state);
+    auto* confirmation = new RoundedBox(this);
+    m_confirmation = confirmation;
     confirmation->setObjectName(QStringLiteral("accessibilityEnabledRow"));
     const QColor green = SystemColors::green(this);
     confirmation->setRadius(10);
@@ -100,22 +132,39 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPerm
     enabled->setPalette(greenText);
     confirmationRow->addWidget(enabled, 1);
 
-    m_state->addWidget(buttons);
-    m_state->addWidget(confirmation);
-    m_state->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(m_state);
+    // Only one of the two is shown, so the column is as tall as that one.
+    column->addWidget(buttons);
+    column->addWidget(confirmation);
     column->addStretch();
+    refresh();
+}
+
+void WelcomeAccessibilityStep::checked()
+{
+    m_hasChecked = true;
     refresh();
 }
 
 void WelcomeAccessibilityStep::refresh()
 {
     const bool granted = m_hasPermission && m_hasPermission();
-    m_state->setCurrentIndex(granted ? 1 : 0);
-    m_state->setFixedHeight(m_state->currentWidget()->sizeHint().height());
+    const QString problem = m_permissionProblem ? m_permissionProblem() : QString();
+    const bool showNotice = m_hasChecked && !granted;
+    m_noticeText->setText(problem.isEmpty() ? QStringLiteral("Still missing: ") +
+                                                  AccessibilityMonitor::permissionRequirement() + QLatin1Char('.')
+                                            : problem);
+    m_notice->setVisible(showNotice);
+    m_buttons->setVisible(!granted);
+    m_confirmation->setVisible(granted);
+    emit contentChanged();
+}
+
+QString WelcomeAccessibilityStep::missingNotice() const
+{
+    return m_notice->isVisibleTo(m_notice->parentWidget()) ? m_noticeText->text() : QString();
 }
 
 bool WelcomeAccessibilityStep::showsConfirmation() const
 {
-    return m_state->currentIndex() == 1;
+    return m_confirmation->isVisibleTo(this);
 }

@@ -4,24 +4,40 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 // The welcome flow's first step: why the permission is needed and, until it
-// is granted, the two ways to grant it; once granted, a green confirmation.
+// is granted, the two ways to ask for it, with what is still missing once
+// one of them has found the session unchanged; once granted, a green
+// confirmation.
 class WelcomeAccessibilityStep : public QWidget
 {
     Q_OBJECT
 
 public:
     WelcomeAccessibilityStep(std::function<bool()> hasPermission, std::function<void()> openSettings,
-                             std::function<void()> requestPermission, QWidget* parent = nullptr);
+                             std::function<void()> requestPermission, std::function<QString()> permissionProblem,
+                             QWidget* parent = nullptr);
 
     // Shows the confirmation or the buttons, whichever the permission calls for.
     void refresh();
     bool showsConfirmation() const;
+    // The notice under the buttons; empty while hidden.
+    QString missingNotice() const;
+
+signals:
+    // What the step shows changed (confirmation, buttons, the notice).
+    void contentChanged();
 
 private:
+    void checked();
+
     std::function<bool()> m_hasPermission;
-    QStackedWidget* m_state;
+    std::function<QString()> m_permissionProblem;
+    QWidget* m_buttons = nullptr;
+    QWidget* m_confirmation = nullptr;
+    QWidget* m_notice = nullptr;
+    QLabel* m_noticeText = nullptr;
+    bool m_hasChecked = false;
 };

@@ -57,7 +57,10 @@ WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, Services services, int 
     auto* cardFrame = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(cardFrame);
     cardLayout->setContentsMargins(20, 0, 20, 12);
-    cardLayout->addWidget(buildCard());
+    cardLayout->setSpacing(0);
+    m_card = buildCard();
+    cardLayout->addWidget(m_card, 1);
+    m_cardFrameLayout = cardLayout;
     column->addWidget(cardFrame, 1);
 
     column->addWidget(new Divider(0.35, this));
@@ -158,7 +161,12 @@ QWidget* WelcomeFlowView::buildCard()
     m_bodies = new QStackedWidget(card);
     m_accessibilityStep = new WelcomeAccessibilityStep(
         m_services.hasAccessibilityPermission, m_services.openAccessibilitySettings,
-        m_services.requestPermission, m_bodies);
+        m_services.requestPermission, m_services.permissionProblem, m_bodies);
+    connect(m_accessibilityStep, &WelcomeAccessibilityStep::contentChanged, this, [this] {
+        if (m_card) {
+            fitCard();
+        }
+    });
     m_bodies->addWidget(m_accessibilityStep);
 
     m_triggersStep = new WelcomeTriggersStep(m_services.triggerMethods, m_services.triggerMethod,
@@ -265,6 +273,31 @@ void WelcomeFlowView::accessibilityPermissionChanged()
     m_skip->setVisible(m_currentStep == 1 && !hasPermission());
 }
 
+void WelcomeFlowView::fitCard()
+{
+    const bool hug = m_currentStep != 2 && m_currentStep != 3;
+    m_cardFrameLayout->setAlignment(m_card, hug ? Qt::AlignTop : Qt::Alignment());
+    if (!hug) {
+        m_card->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // The card's width is fixed by the window; its height is what the
+    // heading and the step need at that width.
+    const QMargins frame = m_cardFrameLayout->contentsMargins();
+    const int cardWidth = contentWidth - frame.left() - frame.right();
+    const QMargins padding = m_card->layout()->contentsMargins();
+    const int innerWidth = cardWidth - padding.left() - padding.right();
+    // A part of the step just shown or hidden has not reached its layout's
+    // cached heights yet.
+    m_accessibilityStep->layout()->invalidate();
+    auto heightAt = [innerWidth](QWidget* widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(innerWidth) : widget->sizeHint().height();
+    };
+    const int height = padding.top() + heightAt(m_heading) + m_headingGap->maximumHeight() +
+                       heightAt(m_accessibilityStep) + padding.bottom();
+    m_card->setMaximumHeight(height);
+}
+
 void WelcomeFlowView::triggerMethodChanged()
 {
     m_triggersStep->refresh();
@@ -282,6 +315,7 @@ void WelcomeFlowView::showCurrentStep(bool animate)
     m_bodies->setCurrentWidget(body);
     m_accessibilityStep->refresh();
     m_triggersStep->refresh();
+    fitCard();
 
     const bool last = step >= m_totalSteps;
     m_back->setVisible(step >= 2);

@@ -10,6 +10,7 @@
 class QLabel;
 class QShortcut;
 class QStackedWidget;
+class QVBoxLayout;
 class WelcomeAccessibilityStep;
 class WelcomeButton;
 class WelcomeProgressDots;
@@ -36,6 +37,8 @@ public:
         std::function<void()> requestPermission;
         std::function<void()> startMonitoring;
         std::function<void()> openAccessibilitySettings;
+        // What the session lacks for the permission; empty when nothing does.
+        std::function<QString()> permissionProblem;
         QList<WelcomeTriggersStep::Method> triggerMethods;
         std::function<QString()> triggerMethod;
         std::function<void(const QString& rawValue)> setTriggerMethod;
@@ -65,6 +68,8 @@ private:
     QWidget* buildCard();
     QWidget* buildFooter();
     void showCurrentStep(bool animate);
+    // Steps 2 and 3 fill the card; step 1's card ends under its content.
+    void fitCard();
     void complete(const std::function<void()>& then);
     bool hasPermission() const;
 
@@ -77,6 +82,8 @@ private:
     WelcomeProgressDots* m_dots = nullptr;
     WelcomeStepHeading* m_heading = nullptr;
     QWidget* m_headingGap = nullptr;
+    QWidget* m_card = nullptr;
+    QVBoxLayout* m_cardFrameLayout = nullptr;
     QStackedWidget* m_bodies = nullptr;
     WelcomeAccessibilityStep* m_accessibilityStep = nullptr;
     WelcomeTriggersStep* m_triggersStep = nullptr;

@@ -14,6 +14,12 @@ ActivitySpinner::ActivitySpinner(int diameter, QWidget* parent) : QWidget(parent
     });
 }
 
+void ActivitySpinner::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
 void ActivitySpinner::showEvent(QShowEvent*)
 {
     m_timer.start();
@@ -30,8 +36,11 @@ void ActivitySpinner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal pen = qMax(2.0, m_diameter / 9.0);
     const QRectF circle = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    painter.setPen(QPen(DefinitionStyle::secondary(0.25), pen));
+    QColor track = m_color.value_or(DefinitionStyle::secondary(1.0));
+    const QColor arc = track;
+    track.setAlphaF(track.alphaF() * 0.25f);
+    painter.setPen(QPen(track, pen));
     painter.drawEllipse(circle);
-    painter.setPen(QPen(DefinitionStyle::secondary(1.0), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(arc, pen, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(circle, -m_angle * 16, 100 * 16);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 // An indeterminate progress indicator: a turning arc. It turns only while shown.
 class ActivitySpinner : public QWidget
@@ -12,6 +15,8 @@ public:
     explicit ActivitySpinner(int diameter, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return QSize(m_diameter, m_diameter); }
+    // Over a picture the secondary text colour does not show; cards turn it white.
+    void setColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,5 +26,6 @@ protected:
 private:
     int m_diameter;
     int m_angle = 0;
+    std::optional<QColor> m_color;
     QTimer m_timer;
 };

@@ -1,0 +1,569 @@
+#include "views/explore/LookupTabView.h"
+
+#include "services/AIConfigStore.h"
+#include "services/AIRecommendationCache.h"
+#include "services/AIRecommendationService.h"
+#include "services/DictionaryService.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/JournalStorage.h"
+#include "views/card/DefinitionStyle.h"
+#include "views/explore/WordCardGrid.h"
+#include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/CountBadge.h"
+#include "views/widgets/Divider.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+bool inSet(const DailyWordEntry& entry, const QSet<QString>& set)
+{
+    return set.contains(DailyWords::comparisonForm(entry.word));
+}
+
+QSet<QString> comparisonSet(const QSet<QString>& words)
+{
+    QSet<QString> set;
+    for (const QString& word : words) {
+        set.insert(DailyWords::comparisonForm(word));
+    }
+    return set;
+}
+
+QList<DailyWordEntry> without(const QList<DailyWordEntry>& entries, const QList<const QSet<QString>*>& sets)
+{
+    QList<DailyWordEntry> kept;
+    for (const DailyWordEntry& entry : entries) {
+        bool excluded = false;
+        for (const QSet<QString>* set : sets) {
+            excluded = excluded || inSet(entry, *set);
+        }
+        if (!excluded) {
+            kept.append(entry);
+        }
+    }
+    return kept;
+}
+
+QToolButton* symbolButton(SymbolName symbol, int size, const QColor& color)
+{
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    Symbols::apply(button, symbol, size, color);
+    return button;
+}
+
+// The search box: a rounded field on the text background with a faint outline.
+class SearchBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(path, SystemColors::textBackground(this));
+        painter.setPen(QPen(SystemColors::withOpacity(SystemColors::secondary(this), 0.2), 1));
+        painter.drawPath(path);
+    }
+};
+
+// One recent lookup: a tap on the chip opens its tab, a tap on its cross
+// removes it from the recents.
+class RecentChip : public QWidget
+{
+public:
+    RecentChip(const QString& word, std::function<void()> onTap, std::function<void()> onRemove)
+        : m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("recentChip"));
+        setAccessibleName(word);
+        pointingHandCursor(this);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 10, 5);
+        row->setSpacing(4);
+        auto* label = new QLabel(word);
+        label->setObjectName(QStringLiteral("recentChipWord"));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(DefinitionStyle::font(12));
+        row->addWidget(label);
+        auto* remove = symbolButton("xmark.circle.fill"_sym, 9,
+                                    SystemColors::withOpacity(SystemColors::secondary(this), 0.5));
+        remove->setObjectName(QStringLiteral("recentChipRemove"));
+        remove->setToolTip(QObject::tr("Remove from recent lookups"));
+        connect(remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
+        row->addWidget(remove);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        GradientPainter::fillRoundedRect(painter, QRectF(rect()), 6, AppGradients::brandWash());
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+            m_onTap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+} // namespace
+
+LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
+                             QList<DailyWordEntry> wordsOfTheDay, QWidget* parent)
+    : QWidget(parent), m_callbacks(std::move(callbacks)), m_stores(std::move(stores)),
+      m_wordsOfTheDay(std::move(wordsOfTheDay))
+{
+    setObjectName(QStringLiteral("exploreView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(new Divider);
+
+    m_recentRow = new QWidget;
+    m_recentRow->setObjectName(QStringLiteral("recentLookupsRow"));
+    m_recentRow->setAutoFillBackground(true);
+    column->addWidget(m_recentRow);
+    m_recentDivider = new Divider;
+    column->addWidget(m_recentDivider);
+
+    auto onTap = [this](const DailyWordEntry& entry) { performLookupInPopup(entry.word); };
+    auto dismissWOTD = [this](const DailyWordEntry& entry) { m_stores.dismissedWOTD->add(entry.word); };
+    auto dismissRecommended = [this](const DailyWordEntry& entry) { m_stores.dismissed->add(entry.word); };
+    m_wotdGrid = new WordCardGrid(WordCardGrid::Arrangement::singleRow, defaultCardGap,
+                                  defaultCardVerticalSpacing, onTap, dismissWOTD);
+    m_recommendedGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
+                                         defaultCardVerticalSpacing, onTap, dismissRecommended);
+    m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
+                                defaultCardVerticalSpacing, onTap, dismissRecommended);
+
+    auto* aiExtras = new QWidget;
+    auto* extrasRow = new QHBoxLayout(aiExtras);
+    extrasRow->setContentsMargins(0, 0, 0, 0);
+    extrasRow->setSpacing(8);
+    m_refresh = symbolButton("arrow.clockwise"_sym, 14, SystemColors::secondary(this));
+    m_refresh->setObjectName(QStringLiteral("aiRefresh"));
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setToolTip(tr("Get new AI recommendations"));
+    m_refresh->setAccessibleName(tr("Get new AI recommendations"));
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { fetchAIRecommendations(true); }, Qt::QueuedConnection);
+    });
+    extrasRow->addWidget(m_refresh);
+    m_aiSpinner = new ActivitySpinner(13);
+    m_aiSpinner->setObjectName(QStringLiteral("aiSpinner"));
+    extrasRow->addWidget(m_aiSpinner);
+    m_aiEmpty = DefinitionStyle::plainLabel(tr("No AI suggestions yet. Tap refresh."),
+                                            DefinitionStyle::font(13), SystemColors::secondary(this));
+    m_aiEmpty->setObjectName(QStringLiteral("aiEmptyText"));
+    m_aiEmpty->setContentsMargins(20, 0, 20, 8);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("exploreContent"));
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 12, 0, 36);
+    sections->setSpacing(24);
+    m_wotdSection = makeSection(QStringLiteral("wordsOfTheDaySection"), "sun.max"_sym, tr("Words of the Day"),
+                                m_wotdGrid);
+    m_recommendedSection = makeSection(QStringLiteral("recommendedSection"), "star"_sym,
+                                       tr("Recommended for you"), m_recommendedGrid);
+    m_aiSection = makeSection(QStringLiteral("aiSection"), "sparkles"_sym, tr("AI Recommended Words"),
+                              m_aiGrid, aiExtras, m_aiEmpty);
+    sections->addWidget(m_wotdSection);
+    sections->addWidget(m_recommendedSection);
+    sections->addWidget(m_aiSection);
+    sections->addStretch(1);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("exploreScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
+
+    connect(m_stores.journal, &JournalStorage::entriesChanged, this, &LookupTabView::render);
+    connect(m_stores.dictionary, &DictionaryService::recentLookupsChanged, this, &LookupTabView::render);
+    connect(m_stores.dismissed, &DismissedWordsStore::wordsChanged, this, &LookupTabView::render);
+    connect(m_stores.dismissedWOTD, &DismissedWOTDStore::wordsChanged, this, &LookupTabView::render);
+    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+        if (valid) {
+            fetchAIRecommendations(false);
+        } else {
+            m_aiRecommendations.clear();
+            m_aiLoading = false;
+        }
+        render();
+    });
+    connect(&AIRecommendationCache::notifier(), &AIRecommendationCache::aiRecommendationCacheDidClear, this,
+            [this] { setAIList({}); });
+    render();
+}
+
+QWidget* LookupTabView::makeHeader()
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("exploreHeader"));
+    header->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(12);
+
+    auto* box = new SearchBox;
+    box->setObjectName(QStringLiteral("searchBox"));
+    box->setMaximumWidth(400);
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 10, 14, 10);
+    boxRow->setSpacing(10);
+    auto* glass = new QLabel;
+    Symbols::apply(glass, "magnifyingglass"_sym, 16, SystemColors::secondary(this));
+    boxRow->addWidget(glass);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("exploreSearch"));
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(tr("Look up a word or phrase..."));
+    m_search->setFont(DefinitionStyle::font(15));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_search->setText(m_callbacks.lookupText ? m_callbacks.lookupText() : QString());
+    boxRow->addWidget(m_search, 1);
+    m_clear = symbolButton("xmark.circle.fill"_sym, 14,
+                           SystemColors::withOpacity(SystemColors::secondary(this), 0.5));
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
+    m_clear->setToolTip(tr("Clear"));
+    m_clear->setVisible(!m_search->text().isEmpty());
+    boxRow->addWidget(m_clear);
+    row->addWidget(box, 1);
+    row->addStretch(0);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_callbacks.setLookupText) {
+            m_callbacks.setLookupText(text);
+        }
+        // Shown for any character, a lone space too.
+        m_clear->setVisible(!text.isEmpty());
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { performLookup(m_search->text()); });
+    connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
+
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->setSpacing(6);
+    m_badge = new CountBadge;
+    m_badge->setObjectName(QStringLiteral("journalBadge"));
+    badgeRow->addWidget(m_badge);
+    QLabel* inJournal = DefinitionStyle::plainLabel(tr("in journal"), DefinitionStyle::font(12),
+                                                    SystemColors::secondary(this));
+    badgeRow->addWidget(inJournal);
+    row->addLayout(badgeRow);
+    return header;
+}
+
+QWidget* LookupTabView::makeSection(const QString& objectName, SymbolName symbol, const QString& title,
+                                    WordCardGrid* grid, QWidget* headerExtras, QWidget* below)
+{
+    auto* section = new QWidget;
+    section->setObjectName(objectName);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 20, 0);
+    header->setSpacing(8);
+    auto* icon = new QLabel;
+    Symbols::apply(icon, symbol, 18, AppGradients::brand());
+    header->addWidget(icon);
+    auto* heading = new GradientLabel(
+        title, DefinitionStyle::font(22, QFont::Bold, DefinitionStyle::Face::rounded), AppGradients::brand());
+    heading->setObjectName(QStringLiteral("sectionTitle"));
+    header->addWidget(heading);
+    if (headerExtras) {
+        header->addWidget(headerExtras);
+    }
+    header->addStretch(1);
+    column->addLayout(header);
+    column->addWidget(grid);
+    if (below) {
+        column->addWidget(below);
+    }
+    return section;
+}
+
+QList<DailyWordEntry> LookupTabView::wordsOfTheDayDisplay(const QList<DailyWordEntry>& entries,
+                                                          const QSet<QString>& dismissedWOTD)
+{
+    const QSet<QString> dismissed = comparisonSet(dismissedWOTD);
+    return without(entries, {&dismissed});
+}
+
+QList<DailyWordEntry> LookupTabView::staticRecommendedDisplay(const QList<DailyWordEntry>& candidates,
+                                                              const QSet<QString>& dismissed,
+                                                              const QSet<QString>& dismissedWOTD,
+                                                              const QList<DailyWordEntry>& wordsOfTheDay)
+{
+    if (candidates.isEmpty()) {
+        return {};
+    }
+    const QSet<QString> recommendedGone = comparisonSet(dismissed);
+    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
+    QSet<QString> today;
+    for (const DailyWordEntry& entry : wordsOfTheDay) {
+        today.insert(DailyWords::comparisonForm(entry.word));
+    }
+    // The first filter that leaves something wins; each step relaxes one set.
+    for (const QList<const QSet<QString>*>& sets :
+         {QList<const QSet<QString>*>{&recommendedGone, &wotdGone, &today},
+          QList<const QSet<QString>*>{&wotdGone, &today}, QList<const QSet<QString>*>{&today}}) {
+        const QList<DailyWordEntry> kept = without(candidates, sets);
+        if (!kept.isEmpty()) {
+            return kept;
+        }
+    }
+    return candidates;
+}
+
+QList<DailyWordEntry> LookupTabView::aiRecommendedDisplay(bool hasValidConfig,
+                                                          const QList<AIRecommendation>& list,
+                                                          const QSet<QString>& dismissed,
+                                                          const QSet<QString>& dismissedWOTD,
+                                                          const QList<DailyWordEntry>& wordsOfTheDay)
+{
+    if (!hasValidConfig || list.isEmpty()) {
+        return {};
+    }
+    const QSet<QString> recommendedGone = comparisonSet(dismissed);
+    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
+    QSet<QString> today;
+    for (const DailyWordEntry& entry : wordsOfTheDay) {
+        today.insert(DailyWords::comparisonForm(entry.word));
+    }
+    return without(DailyWords::aiRecommendationsToDisplay(list), {&recommendedGone, &wotdGone, &today});
+}
+
+void LookupTabView::performLookup(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return;
+    }
+    if (m_callbacks.onLookupInWindow) {
+        m_callbacks.onLookupInWindow(trimmed);
+    }
+    // The main window cleared the search text.
+    if (m_callbacks.lookupText) {
+        m_search->setText(m_callbacks.lookupText());
+    }
+}
+
+void LookupTabView::performLookupInPopup(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_callbacks.onLookupWordInPopup) {
+        return;
+    }
+    bool phrase = false;
+    for (QChar c : trimmed) {
+        phrase = phrase || c.isSpace();
+    }
+    m_callbacks.onLookupWordInPopup(phrase ? trimmed : trimmed.toLower());
+}
+
+void LookupTabView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_hasPerformedInitialLoad) {
+        m_hasPerformedInitialLoad = true;
+        fetchAIRecommendations(false);
+    }
+}
+
+QSet<QString> LookupTabView::todaysWordSet() const
+{
+    QSet<QString> set;
+    for (const DailyWordEntry& entry : m_wordsOfTheDay) {
+        set.insert(DailyWords::comparisonForm(entry.word));
+    }
+    return set;
+}
+
+QSet<QString> LookupTabView::excludedWords() const
+{
+    QSet<QString> excluded = todaysWordSet();
+    excluded.unite(m_stores.dismissed->words());
+    excluded.unite(m_stores.dismissedWOTD->words());
+    return excluded;
+}
+
+void LookupTabView::setAIList(const QList<AIRecommendation>& list)
+{
+    m_aiRecommendations = list;
+    render();
+}
+
+void LookupTabView::finishAIRun(const QList<AIRecommendation>& raw, const QSet<QString>& excluded,
+                                std::function<void(const QList<AIRecommendation>&)> store)
+{
+    QList<AIRecommendation> kept;
+    for (const AIRecommendation& recommendation : raw) {
+        if (!excluded.contains(DailyWords::comparisonForm(recommendation.word))) {
+            kept.append(recommendation);
+        }
+    }
+    DailyWords::prioritizeAIRecommendationsWithImages(
+        kept, m_stores.pictureCheck,
+        [this, store](QList<AIRecommendation> ordered) {
+            if (store) {
+                store(ordered);
+            }
+            m_aiRecommendations = ordered;
+            m_aiLoading = false;
+            render();
+        },
+        this);
+}
+
+void LookupTabView::fetchAIRecommendations(bool forceRefresh)
+{
+    AIConfigStore& config = AIConfigStore::shared();
+    if (!config.hasValidConfig()) {
+        m_aiRecommendations.clear();
+        m_aiLoading = false;
+        render();
+        return;
+    }
+    config.apiKey(
+        [this, forceRefresh](std::optional<QString> key) {
+            if (!key) {
+                m_aiRecommendations.clear();
+                m_aiLoading = false;
+                render();
+                return;
+            }
+            QSet<QString> excluded;
+            for (const QString& word : excludedWords()) {
+                excluded.insert(DailyWords::comparisonForm(word));
+            }
+            if (!forceRefresh) {
+                if (const std::optional<QList<AIRecommendation>> cached = AIRecommendationCache::load(
+                        m_stores.journal->entries(), m_stores.dictionary->recentLookups())) {
+                    finishAIRun(*cached, excluded, nullptr);
+                    return;
+                }
+            }
+            m_aiLoading = true;
+            render();
+            AIRecommendationService::shared().fetchRecommendations(
+                m_stores.journal->entries(), m_stores.dictionary->recentLookups(), excluded,
+                AIConfigStore::shared().provider(), *key,
+                [this, excluded](AIResult<QList<AIRecommendation>> result, const QString& cacheKey) {
+                    if (!result) {
+                        m_aiRecommendations.clear();
+                        m_aiLoading = false;
+                        render();
+                        return;
+                    }
+                    // Filed under the history the request was built from: a word
+                    // saved meanwhile must not file this list under the new one.
+                    finishAIRun(result.value(), excluded, [cacheKey](const QList<AIRecommendation>& list) {
+                        AIRecommendationCache::store(cacheKey, list);
+                    });
+                },
+                this);
+        },
+        this);
+}
+
+void LookupTabView::renderRecents()
+{
+    const QStringList recents = m_stores.dictionary->recentLookups();
+    m_recentRow->setVisible(!recents.isEmpty());
+    m_recentDivider->setVisible(!recents.isEmpty());
+    if (m_recentsBuilt && recents == m_recentsShown) {
+        return;
+    }
+    m_recentsBuilt = true;
+    m_recentsShown = recents;
+    if (QLayout* old = m_recentRow->layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                // Later: a chip's cross may still be in its click handler.
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        delete old;
+    }
+    auto* row = new QHBoxLayout(m_recentRow);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(6);
+    QLabel* label = DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
+                                                SystemColors::secondary(this));
+    row->addWidget(label);
+    for (const QString& word : recents) {
+        row->addWidget(new RecentChip(
+            word, [this, word] { performLookup(word); },
+            [this, word] { m_stores.dictionary->removeFromRecentLookups(word); }));
+    }
+    row->addStretch(1);
+}
+
+void LookupTabView::render()
+{
+    m_badge->setCount(m_stores.journal->entries().size());
+    renderRecents();
+
+    const QSet<QString>& dismissed = m_stores.dismissed->words();
+    const QSet<QString>& dismissedWOTD = m_stores.dismissedWOTD->words();
+    const QList<DailyWordEntry> wotd = wordsOfTheDayDisplay(m_wordsOfTheDay, dismissedWOTD);
+    m_wotdGrid->setEntries(wotd);
+    m_wotdSection->setVisible(!wotd.isEmpty());
+
+    const QList<DailyWordEntry> candidates =
+        DailyWords::recommendedWords(m_stores.journal->entries(), m_stores.dictionary->recentLookups(),
+                                     QSet<QString>(dismissed).unite(dismissedWOTD), DailyWords::dayNumber());
+    const QList<DailyWordEntry> recommended =
+        staticRecommendedDisplay(candidates, dismissed, dismissedWOTD, m_wordsOfTheDay);
+    m_recommendedGrid->setEntries(recommended);
+    m_recommendedSection->setVisible(!recommended.isEmpty());
+
+    const bool aiOn = AIConfigStore::shared().hasValidConfig();
+    const QList<DailyWordEntry> ai =
+        aiRecommendedDisplay(aiOn, m_aiRecommendations, dismissed, dismissedWOTD, m_wordsOfTheDay);
+    m_aiGrid->setEntries(ai);
+    m_aiSection->setVisible(aiOn);
+    m_aiEmpty->setVisible(ai.isEmpty() && !m_aiLoading);
+    m_aiSpinner->setVisible(m_aiLoading);
+    m_refresh->setEnabled(!m_aiLoading);
+    if (m_refreshDimmed != m_aiLoading) {
+        m_refreshDimmed = m_aiLoading;
+        m_refresh->setCursor(m_aiLoading ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        Symbols::apply(m_refresh, "arrow.clockwise"_sym, 14,
+                       SystemColors::withOpacity(SystemColors::secondary(this), m_aiLoading ? 0.5 : 1.0));
+    }
+}

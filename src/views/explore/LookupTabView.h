@@ -1,0 +1,128 @@
+#pragma once
+
+#include "models/AIRecommendation.h"
+#include "shell/ShellHooks.h"
+#include "views/explore/DailyWordEntry.h"
+#include "views/explore/DailyWords.h"
+#include "views/widgets/SymbolName.h"
+
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+class DictionaryService;
+class DismissedWOTDStore;
+class DismissedWordsStore;
+class JournalStorage;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class ActivitySpinner;
+class CountBadge;
+class WordCardGrid;
+
+// Explore: the search field, the journal count, the recent lookups and three
+// sections of word cards (Words of the Day, "Recommended for you", and with
+// AI set up "AI Recommended Words"). Every list is derived afresh from the
+// stores whenever one of them changes; only the AI list is kept here.
+class LookupTabView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Stores
+    {
+        JournalStorage* journal = nullptr;
+        DictionaryService* dictionary = nullptr;
+        DismissedWordsStore* dismissed = nullptr;
+        DismissedWOTDStore* dismissedWOTD = nullptr;
+        // Whether a word has a picture; the AI list puts those first.
+        DailyWords::AvailabilityCheck pictureCheck;
+    };
+
+    static constexpr int defaultCardGap = 14;
+    static constexpr int defaultCardVerticalSpacing = 22;
+
+    LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList<DailyWordEntry> wordsOfTheDay,
+                  QWidget* parent = nullptr);
+
+    // The derived lists, as pure functions of what the stores hold.
+    static QList<DailyWordEntry> wordsOfTheDayDisplay(const QList<DailyWordEntry>& entries,
+                                                      const QSet<QString>& dismissedWOTD);
+    static QList<DailyWordEntry> staticRecommendedDisplay(const QList<DailyWordEntry>& candidates,
+                                                          const QSet<QString>& dismissed,
+                                                          const QSet<QString>& dismissedWOTD,
+                                                          const QList<DailyWordEntry>& wordsOfTheDay);
+    static QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig,
+                                                      const QList<AIRecommendation>& list,
+                                                      const QSet<QString>& dismissed,
+                                                      const QSet<QString>& dismissedWOTD,
+                                                      const QList<DailyWordEntry>& wordsOfTheDay);
+
+    // Return in the search field: a non-blank text opens or selects its word tab.
+    void performLookup(const QString& text);
+    // A card's word in the floating card: a single word lower-cased, a phrase as it is.
+    void performLookupInPopup(const QString& text);
+    // Serves the AI list from the cache unless forced, else asks the provider.
+    void fetchAIRecommendations(bool forceRefresh);
+
+    // For tests: what is on screen.
+    const QList<AIRecommendation>& aiRecommendations() const { return m_aiRecommendations; }
+    bool aiRecommendationsLoading() const { return m_aiLoading; }
+    WordCardGrid* wordsOfTheDayGrid() const { return m_wotdGrid; }
+    WordCardGrid* recommendedGrid() const { return m_recommendedGrid; }
+    WordCardGrid* aiGrid() const { return m_aiGrid; }
+    QWidget* wordsOfTheDaySection() const { return m_wotdSection; }
+    QWidget* recommendedSection() const { return m_recommendedSection; }
+    QWidget* aiSection() const { return m_aiSection; }
+    QLabel* aiEmptyText() const { return m_aiEmpty; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    QWidget* recentRow() const { return m_recentRow; }
+    QLineEdit* searchField() const { return m_search; }
+    CountBadge* journalBadge() const { return m_badge; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeSection(const QString& objectName, SymbolName symbol, const QString& title,
+                         WordCardGrid* grid, QWidget* headerExtras = nullptr, QWidget* below = nullptr);
+    QSet<QString> todaysWordSet() const;
+    QSet<QString> excludedWords() const;
+    void render();
+    void renderRecents();
+    void setAIList(const QList<AIRecommendation>& list);
+    void finishAIRun(const QList<AIRecommendation>& raw, const QSet<QString>& excluded,
+                     std::function<void(const QList<AIRecommendation>&)> store);
+
+    MainWindowCallbacks m_callbacks;
+    Stores m_stores;
+    QList<DailyWordEntry> m_wordsOfTheDay;
+
+    QList<AIRecommendation> m_aiRecommendations;
+    bool m_aiLoading = false;
+    bool m_hasPerformedInitialLoad = false;
+    QStringList m_recentsShown;
+    bool m_recentsBuilt = false;
+    bool m_refreshDimmed = false;
+
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_clear = nullptr;
+    CountBadge* m_badge = nullptr;
+    QWidget* m_recentRow = nullptr;
+    QWidget* m_recentDivider = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_wotdSection = nullptr;
+    QWidget* m_recommendedSection = nullptr;
+    QWidget* m_aiSection = nullptr;
+    WordCardGrid* m_wotdGrid = nullptr;
+    WordCardGrid* m_recommendedGrid = nullptr;
+    WordCardGrid* m_aiGrid = nullptr;
+    QToolButton* m_refresh = nullptr;
+    ActivitySpinner* m_aiSpinner = nullptr;
+    QLabel* m_aiEmpty = nullptr;
+};

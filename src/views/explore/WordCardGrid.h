@@ -1,0 +1,61 @@
+#pragma once
+
+#include "views/explore/DailyWordEntry.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class WordOfTheDayCard;
+
+// The card area of one Explore section. Cards are kept per word across new
+// lists, so a card's hover, spinner and picture survive a re-render and
+// nothing is fetched again; a card whose word left the list goes.
+class WordCardGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Arrangement
+    {
+        singleRow, // Words of the Day: one row, a lone card centred in the width
+        rowsOfTwo, // up to three rows of two; a lone card in the last of several rows centred
+    };
+    using CardAction = std::function<void(const DailyWordEntry& entry)>;
+
+    static constexpr int cardHeight = 207;
+    static constexpr int maxCards = 6;
+    static constexpr int sideInset = 20;
+
+    WordCardGrid(Arrangement arrangement, int cardGap, int cardVerticalSpacing, CardAction onTap,
+                 CardAction onDismiss, QWidget* parent = nullptr);
+
+    // The first six entries become cards, in order.
+    void setEntries(const QList<DailyWordEntry>& entries);
+    QList<WordOfTheDayCard*> cards() const;
+
+    // max((W - 40 - gap) / 2, 200): two cards and the gap fill the width
+    // between the insets, but never narrower than 200.
+    static int cardWidth(int areaWidth, int cardGap);
+    // rows x 207 + (rows - 1) x spacing, rows of two.
+    static int gridHeight(int count, int cardVerticalSpacing);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layoutCards();
+
+    Arrangement m_arrangement;
+    int m_cardGap;
+    int m_cardVerticalSpacing;
+    CardAction m_onTap;
+    CardAction m_onDismiss;
+    QList<WordOfTheDayCard*> m_cards;
+    QImage m_shadow; // one card's drop shadow, made once per card size
+};

@@ -1,0 +1,452 @@
+#include "views/explore/WordOfTheDayCard.h"
+
+#include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
+#include "utilities/Log.h"
+#include "views/card/DefinitionStyle.h"
+#include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/Symbols.h"
+
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolButton>
+
+namespace {
+constexpr double cornerRadius = 12;
+constexpr int textInset = 16;
+constexpr int textBottom = 20;
+constexpr int lineGap = 5;
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+QColor black(double opacity)
+{
+    return QColor::fromRgbF(0, 0, 0, float(opacity));
+}
+
+// Up to maxLines lines of the text wrapped at the width, the last one elided
+// when the text goes on.
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        if (lines.size() == maxLines - 1 && start + line.textLength() < text.size()) {
+            lines.append(QFontMetricsF(font).elidedText(text.mid(start).simplified(), Qt::ElideRight, width));
+        } else {
+            lines.append(text.mid(start, line.textLength()).trimmed());
+        }
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The cached picture decoded just large enough to cover the card: a photo is
+// several times the card's size, and decoding it whole for every card is
+// most of what showing Explore costs. Decoded by content, as the cache
+// stores whatever format the service sent.
+std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, bool* reduced = nullptr)
+{
+    QImageReader reader(WordImageCache::fileURL(word));
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize source = reader.size();
+    if (source.isValid() && cover.isValid() && source.width() > cover.width() &&
+        source.height() > cover.height()) {
+        reader.setScaledSize(source.scaled(cover, Qt::KeepAspectRatioByExpanding));
+        if (reduced) {
+            *reduced = true;
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // Not every format reports its size up front; the cache's own reader decides.
+        return WordImageCache::load(word);
+    }
+    return image;
+}
+
+QString errorName(UnsplashError error)
+{
+    switch (error) {
+    case UnsplashError::noResults:
+        return QStringLiteral("noResults");
+    case UnsplashError::invalidResponse:
+        break;
+    }
+    return QStringLiteral("invalidResponse");
+}
+
+// Links from the network are followed only to web pages.
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+} // namespace
+
+WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, int width, int height, std::function<void()> onTap,
+                                   std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), m_entry(std::move(entry)), m_onTap(std::move(onTap)), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("wordCard"));
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(width, height);
+    pointingHandCursor(this);
+
+    m_spinner = new ActivitySpinner(24, this);
+    m_spinner->setColor(Qt::white);
+    m_spinner->hide();
+
+    m_removeButton = new QToolButton(this);
+    m_removeButton->setObjectName(QStringLiteral("removeCard"));
+    m_removeButton->setAutoRaise(true);
+    m_removeButton->setFixedSize(32, 32);
+    m_removeButton->setIconSize(QSize(22, 22));
+    m_removeButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    Symbols::apply(m_removeButton, "xmark.circle.fill"_sym, 22, white(0.9));
+    m_removeButton->setToolTip(tr("Remove this card"));
+    m_removeButton->setAccessibleName(tr("Remove this card"));
+    pointingHandCursor(m_removeButton);
+    m_removeButton->hide();
+    connect(m_removeButton, &QToolButton::clicked, this, [this] {
+        if (m_onDismiss) {
+            m_onDismiss();
+        }
+    });
+
+    m_credit = new QLabel(this);
+    m_credit->setObjectName(QStringLiteral("creditLine"));
+    m_credit->setTextFormat(Qt::RichText);
+    m_credit->setOpenExternalLinks(false);
+    m_credit->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_credit->setFont(DefinitionStyle::font(8));
+    m_credit->hide();
+    connect(m_credit, &QLabel::linkActivated, this, [](const QString& link) {
+        if (isWebAddress(link)) {
+            QDesktopServices::openUrl(QUrl(link));
+        }
+    });
+
+    connect(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear, this, [this] {
+        m_image = QImage();
+        m_scaled = QPixmap();
+        m_pictureReduced = false;
+        m_attribution.reset();
+        updateCredit();
+        update();
+        QMetaObject::invokeMethod(this, &WordOfTheDayCard::loadImage, Qt::QueuedConnection);
+    });
+    placeChildren();
+}
+
+WordOfTheDayCard::TextSizes WordOfTheDayCard::textSizes(double width)
+{
+    return {qMin(qMax(width * 0.065, 18.0), 26.0), qMin(qMax(width * 0.038, 11.0), 14.0),
+            qMin(qMax(width * 0.026, 8.0), 10.0)};
+}
+
+void WordOfTheDayCard::setEntry(const DailyWordEntry& entry)
+{
+    const bool newWord = entry.word != m_entry.word;
+    m_entry = entry;
+    update();
+    if (newWord && m_loadedOnce) {
+        m_image = QImage();
+        m_scaled = QPixmap();
+        m_attribution.reset();
+        updateCredit();
+        loadImage();
+    }
+}
+
+void WordOfTheDayCard::setCardSize(int width, int height)
+{
+    if (size() != QSize(width, height)) {
+        setFixedSize(width, height);
+    }
+}
+
+void WordOfTheDayCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadedOnce) {
+        m_loadedOnce = true;
+        loadImage();
+    }
+}
+
+void WordOfTheDayCard::loadImage()
+{
+    const QString word = m_entry.word;
+    const quint64 run = ++m_loadRun;
+    bool reduced = false;
+    if (const std::optional<QImage> cached = cachedPicture(word, size() * devicePixelRatioF(), &reduced)) {
+        setPicture(*cached, WordImageCache::loadAttribution(word));
+        m_pictureReduced = reduced;
+        return;
+    }
+    setLoading(true);
+    UnsplashImageService::shared().fetchImage(
+        m_entry.searchTerms,
+        [this, word, run](UnsplashImageResult result) {
+            if (run != m_loadRun) {
+                // A newer load (another word, or the cache was cleared) decides.
+                return;
+            }
+            if (!result) {
+                fetchFailed(errorName(result.error()));
+                return;
+            }
+            const UnsplashImage& picture = result.value();
+            // Decoded before anything is kept: bytes that are no picture would
+            // otherwise be cached (and fetched again at every showing) and
+            // their credit drawn over the gradient.
+            const QImage image = QImage::fromData(picture.bytes);
+            if (image.isNull()) {
+                fetchFailed(errorName(UnsplashError::invalidResponse));
+                return;
+            }
+            WordImageCache::save(picture.bytes, word, picture.attribution);
+            setPicture(image, picture.attribution);
+            setLoading(false);
+        },
+        this);
+}
+
+void WordOfTheDayCard::fetchFailed(const QString& reason)
+{
+    Log::line(QStringLiteral("Quillomarch: image fetch failed for '") + m_entry.word + QStringLiteral("': ") +
+              reason);
+    setLoading(false);
+}
+
+void WordOfTheDayCard::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    m_spinner->setVisible(loading);
+}
+
+void WordOfTheDayCard::setPicture(const QImage& image, std::optional<UnsplashAttribution> attribution)
+{
+    m_image = image;
+    m_pictureReduced = false;
+    m_scaled = QPixmap();
+    m_attribution = std::move(attribution);
+    updateCredit();
+    update();
+}
+
+void WordOfTheDayCard::updateCredit()
+{
+    if (!m_attribution || !isWebAddress(m_attribution->photographerProfileURL) ||
+        !isWebAddress(m_attribution->unsplashURL)) {
+        m_credit->hide();
+        return;
+    }
+    const QString style = QStringLiteral("color: rgba(255, 255, 255, 55%);");
+    m_credit->setText(
+        QStringLiteral("<span style=\"%1\"><a href=\"%2\" style=\"%1 text-decoration: none;\">%3</a>%4"
+                       "<a href=\"%5\" style=\"%1\">%6</a></span>")
+            .arg(style, m_attribution->photographerProfileURL.toHtmlEscaped(),
+                 (tr("Photo by ") + m_attribution->photographerName).toHtmlEscaped(),
+                 tr(" on ").toHtmlEscaped(), m_attribution->unsplashURL.toHtmlEscaped(),
+                 tr("Unsplash").toHtmlEscaped()));
+    m_credit->adjustSize();
+    m_credit->show();
+    placeChildren();
+}
+
+void WordOfTheDayCard::placeChildren()
+{
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_removeButton->move(10, 10);
+    m_credit->adjustSize();
+    m_credit->move(width() - 10 - m_credit->width(), height() - 6 - m_credit->height());
+    m_removeButton->raise();
+}
+
+void WordOfTheDayCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_scaled = QPixmap();
+    placeChildren();
+    // A picture decoded for a smaller card is read again at the new size.
+    const QSize needed = size() * devicePixelRatioF();
+    if (m_pictureReduced && (m_image.width() < needed.width() || m_image.height() < needed.height())) {
+        bool reduced = false;
+        if (const std::optional<QImage> cached = cachedPicture(m_entry.word, needed, &reduced)) {
+            m_image = *cached;
+            m_pictureReduced = reduced;
+        }
+    }
+}
+
+void WordOfTheDayCard::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    m_isHovered = true;
+    m_removeButton->show();
+}
+
+void WordOfTheDayCard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_isHovered = false;
+    m_removeButton->hide();
+}
+
+void WordOfTheDayCard::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void WordOfTheDayCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tapped =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (tapped && m_onTap) {
+        m_onTap();
+    }
+}
+
+QList<WordOfTheDayCard::TextBlock> WordOfTheDayCard::textBlocks() const
+{
+    const TextSizes sizes = textSizes(width());
+    const double textWidth = width() - 2 * textInset;
+    const bool hasReason = m_entry.why && !m_entry.why->isEmpty();
+    QList<TextBlock> blocks;
+
+    TextBlock word;
+    word.font = DefinitionStyle::font(qRound(sizes.word), QFont::Bold, DefinitionStyle::Face::rounded);
+    word.lines = {QFontMetricsF(word.font).elidedText(m_entry.word.toLower(), Qt::ElideRight, textWidth)};
+    word.color = white(1);
+    word.shadow = black(0.6);
+    blocks.append(word);
+
+    TextBlock definition;
+    definition.font = DefinitionStyle::font(qRound(sizes.definition), QFont::Medium);
+    // A reason that is present takes the second line, even when it is empty and not drawn.
+    definition.lines = wrappedLines(m_entry.definition, definition.font, textWidth, m_entry.why ? 1 : 2);
+    definition.color = white(0.92);
+    definition.shadow = black(0.5);
+    blocks.append(definition);
+
+    if (hasReason) {
+        TextBlock reason;
+        reason.font =
+            DefinitionStyle::font(qRound(sizes.reason), QFont::Normal, DefinitionStyle::Face::serif, true);
+        reason.lines = wrappedLines(*m_entry.why, reason.font, textWidth, 2);
+        reason.color = white(0.72);
+        reason.shadow = black(0.35);
+        reason.gapAbove = 2;
+        blocks.append(reason);
+    }
+    return blocks;
+}
+
+QStringList WordOfTheDayCard::drawnLines() const
+{
+    QStringList lines;
+    for (const TextBlock& block : textBlocks()) {
+        lines.append(block.lines);
+    }
+    return lines;
+}
+
+void WordOfTheDayCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(area, cornerRadius, cornerRadius);
+    painter.save();
+    painter.setClipPath(shape);
+
+    if (!m_image.isNull()) {
+        if (m_scaled.isNull()) {
+            const qreal ratio = devicePixelRatioF();
+            const QSize target = size() * ratio;
+            const QImage filled =
+                m_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QRect crop((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2,
+                             target.width(), target.height());
+            m_scaled = QPixmap::fromImage(filled.copy(crop));
+            m_scaled.setDevicePixelRatio(ratio);
+        }
+        painter.drawPixmap(0, 0, m_scaled);
+    } else {
+        QLinearGradient gradient(area.topLeft(), area.bottomRight());
+        const QList<BrandColor>& colors = m_entry.gradient;
+        for (qsizetype i = 0; i < colors.size(); ++i) {
+            gradient.setColorAt(colors.size() > 1 ? double(i) / double(colors.size() - 1) : 0,
+                                colors.at(i).toQColor());
+        }
+        painter.fillRect(area, gradient);
+    }
+
+    QLinearGradient shade(QPointF(0, area.height() / 2), QPointF(0, area.height()));
+    shade.setColorAt(0, black(0));
+    shade.setColorAt(1, black(0.75));
+    painter.fillRect(area, shade);
+
+    // The text block grows upwards from 20 px above the bottom edge.
+    const QList<TextBlock> blocks = textBlocks();
+    double y = area.height() - textBottom;
+    QList<QPair<double, const TextBlock*>> placed;
+    for (qsizetype b = blocks.size() - 1; b >= 0; --b) {
+        const TextBlock& block = blocks.at(b);
+        const QFontMetricsF metrics(block.font);
+        y -= metrics.height() * double(block.lines.size());
+        placed.prepend({y, &block});
+        y -= lineGap + block.gapAbove;
+    }
+    for (const auto& [top, block] : placed) {
+        const QFontMetricsF metrics(block->font);
+        painter.setFont(block->font);
+        double lineTop = top;
+        for (const QString& line : block->lines) {
+            const QPointF baseline(textInset, lineTop + metrics.ascent());
+            painter.setPen(block->shadow);
+            painter.drawText(baseline + QPointF(0, 1), line);
+            painter.setPen(block->color);
+            painter.drawText(baseline, line);
+            lineTop += metrics.height();
+        }
+    }
+    painter.restore();
+
+    painter.setOpacity(0.4);
+    QPen border(QBrush(AppGradients::brand().toQGradient(area)), 1);
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}

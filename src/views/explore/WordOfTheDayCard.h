@@ -1,0 +1,97 @@
+#pragma once
+
+#include "models/UnsplashAttribution.h"
+#include "views/explore/DailyWordEntry.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ActivitySpinner;
+class QLabel;
+class QToolButton;
+
+// One word as a picture card of fixed size: its photograph (from the picture
+// cache, or fetched and then cached) or its own gradient, darkened towards
+// the bottom, with the word, the definition and an AI suggestion's reason
+// over it. A click runs onTap; hovering shows a remove button (onDismiss);
+// a photograph with a credit shows the photographer's links.
+class WordOfTheDayCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WordOfTheDayCard(DailyWordEntry entry, int width, int height, std::function<void()> onTap,
+                     std::function<void()> onDismiss, QWidget* parent = nullptr);
+
+    // Text sizes in pixels before rounding: they scale with the width, clamped.
+    struct TextSizes
+    {
+        double word;
+        double definition;
+        double reason;
+    };
+    static TextSizes textSizes(double width);
+
+    const DailyWordEntry& entry() const { return m_entry; }
+    // A new word reloads the picture; the same word keeps it.
+    void setEntry(const DailyWordEntry& entry);
+    void setCardSize(int width, int height);
+
+    bool hasPicture() const { return !m_image.isNull(); }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<UnsplashAttribution>& attribution() const { return m_attribution; }
+    bool isHovered() const { return m_isHovered; }
+    QToolButton* removeButton() const { return m_removeButton; }
+    QLabel* creditLine() const { return m_credit; }
+    // The lines drawn, after eliding: word, definition lines, reason lines.
+    QStringList drawnLines() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct TextBlock
+    {
+        QFont font;
+        QStringList lines;
+        QColor color;
+        QColor shadow;
+        int gapAbove = 0;
+    };
+
+    void loadImage();
+    void fetchFailed(const QString& reason);
+    void setLoading(bool loading);
+    void setPicture(const QImage& image, std::optional<UnsplashAttribution> attribution);
+    void updateCredit();
+    void placeChildren();
+    QList<TextBlock> textBlocks() const;
+
+    DailyWordEntry m_entry;
+    std::function<void()> m_onTap;
+    std::function<void()> m_onDismiss;
+
+    QImage m_image;
+    QPixmap m_scaled;              // the picture cut to the card's size, made once per size
+    bool m_pictureReduced = false; // decoded smaller than its file, to the card's size
+    bool m_isLoading = false;
+    std::optional<UnsplashAttribution> m_attribution;
+    bool m_isHovered = false;
+    bool m_pressed = false;
+    bool m_loadedOnce = false;
+    quint64 m_loadRun = 0;
+
+    ActivitySpinner* m_spinner = nullptr;
+    QToolButton* m_removeButton = nullptr;
+    QLabel* m_credit = nullptr;
+};

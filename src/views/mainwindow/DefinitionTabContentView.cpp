@@ -1,0 +1,250 @@
+#include "views/mainwindow/DefinitionTabContentView.h"
+
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIInsightService.h"
+#include "services/DictionaryService.h"
+#include "views/card/InlineDefinitionView.h"
+
+#include <QVBoxLayout>
+
+namespace {
+bool firstSourceContains(const DictionaryResult& result, QLatin1String needle)
+{
+    if (!result.sourceUrls || result.sourceUrls->isEmpty()) {
+        return false;
+    }
+    return result.sourceUrls->first().toLower().contains(needle);
+}
+
+QStringList definitionTexts(const DictionaryResult& result)
+{
+    QStringList texts;
+    for (const Meaning& meaning : result.meanings) {
+        for (const Definition& definition : meaning.definitions) {
+            texts.append(definition.definition);
+        }
+    }
+    return texts;
+}
+
+// An extra section repeating the main result's definitions says nothing new.
+// It happens when the free dictionary's answer names a Wiktionary page first:
+// the main result then counts as Wiktionary's and the free dictionary is
+// asked again for the very same answer.
+std::optional<DictionaryResult> extraSection(const std::optional<DictionaryResult>& extra,
+                                             const DictionaryResult& main)
+{
+    if (!extra || definitionTexts(*extra) == definitionTexts(main)) {
+        return std::nullopt;
+    }
+    return extra;
+}
+
+void clearAI(DefinitionTabState& tab)
+{
+    tab.setAIInsight(std::nullopt);
+    tab.setAILoading(false);
+    tab.setAIError(std::nullopt);
+}
+} // namespace
+
+DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
+                                                   MainWindowCallbacks callbacks,
+                                                   DictionaryService& dictionary, QWidget* parent)
+    : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary)
+{
+    setObjectName(QStringLiteral("definitionTabContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The journal always gets the tab's own word (what the user looked up),
+    // even when the header shows the dictionary's headword.
+    const QString word = m_tab->word();
+    InlineDefinitionView::Callbacks viewCallbacks;
+    viewCallbacks.onAddToJournal = [this, word](const QString& definition, const QString& partOfSpeech,
+                                                const QString& example) {
+        return m_callbacks.onAddToJournal
+                   ? m_callbacks.onAddToJournal(word, definition, partOfSpeech, example)
+                   : JournalAddResult::failed;
+    };
+    viewCallbacks.onAddToJournalWithSource = [this, word](const QString& source, const QString& definition,
+                                                          const QString& partOfSpeech,
+                                                          const QString& example) {
+        return m_callbacks.onAddToJournalWithSource
+                   ? m_callbacks.onAddToJournalWithSource(word, source, definition, partOfSpeech, example)
+                   : JournalAddResult::failed;
+    };
+    viewCallbacks.onAddAIToJournal = [this, word](const QString& explanation, const QString& partOfSpeech,
+                                                  const QString& example, const QString& notes) {
+        return m_callbacks.onAddAIToJournal
+                   ? m_callbacks.onAddAIToJournal(word, explanation, partOfSpeech, example, notes)
+                   : JournalAddResult::failed;
+    };
+    viewCallbacks.onRetryAI = [this] {
+        if (m_tab->result()) {
+            fetchAI(m_tab);
+        }
+    };
+    m_view = new InlineDefinitionView(std::move(viewCallbacks), InlineDefinitionView::Options());
+    layout->addWidget(m_view);
+
+    // A completion sets several fields in a row; the view is rebuilt once for all of them.
+    connect(m_tab.data(), &DefinitionTabState::changed, this, [this] {
+        if (!m_renderQueued) {
+            m_renderQueued = true;
+            QMetaObject::invokeMethod(this, &DefinitionTabContentView::render, Qt::QueuedConnection);
+        }
+    });
+    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+        if (!valid) {
+            clearAI(*m_tab);
+        } else if (m_tab->result()) {
+            fetchAI(m_tab);
+        }
+    });
+    render();
+}
+
+void DefinitionTabContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The lookup task belongs to the tab's content coming on screen; a view is
+    // built afresh each time its tab is selected.
+    if (!m_lookupTaskRan) {
+        m_lookupTaskRan = true;
+        performLookup(m_tab, m_dictionary);
+    }
+}
+
+bool DefinitionTabContentView::isFromWiktionary(const DictionaryResult& result)
+{
+    return firstSourceContains(result, QLatin1String("wiktionary"));
+}
+
+bool DefinitionTabContentView::isFromFreeDictAPI(const DictionaryResult& result)
+{
+    return firstSourceContains(result, QLatin1String("dictionaryapi"));
+}
+
+void DefinitionTabContentView::render()
+{
+    m_renderQueued = false;
+    const DefinitionTabState& tab = *m_tab;
+    InlineDefinitionView::Content content;
+    content.word = tab.result() ? tab.result()->word : tab.word();
+    content.result = tab.result();
+    content.isLoading = tab.isLoading();
+    content.errorMessage = tab.error();
+    if (tab.result()) {
+        const DictionaryResult& main = *tab.result();
+        if (!isFromWiktionary(main)) {
+            content.wiktionaryResult = extraSection(tab.wiktionaryResult(), main);
+        }
+        if (!isFromFreeDictAPI(main)) {
+            content.freeDictApiResult = extraSection(tab.freeDictApiResult(), main);
+        }
+    }
+    content.aiInsight = tab.aiInsight();
+    content.aiLoading = tab.aiLoading();
+    content.aiError = tab.aiError();
+    m_view->setContent(content);
+}
+
+void DefinitionTabContentView::performLookup(const QSharedPointer<DefinitionTabState>& tab,
+                                             DictionaryService& dictionary)
+{
+    if (!tab->isLoading() || tab->result()) {
+        return;
+    }
+    DictionaryService* service = &dictionary;
+    dictionary.lookup(tab->word(), true, [tab, service](Decoded<DictionaryResult> outcome) {
+        if (!outcome) {
+            tab->setResult(std::nullopt);
+            tab->setLoading(false);
+            tab->setError(outcome.error());
+            tab->setAILoading(false);
+            return;
+        }
+        tab->setResult(outcome.value());
+        tab->setLoading(false);
+        tab->setError(std::nullopt);
+        if (AIConfigStore::shared().hasValidConfig()) {
+            fetchAI(tab);
+        } else {
+            clearAI(*tab);
+        }
+        fetchAdditionalSources(tab, *service);
+    });
+}
+
+void DefinitionTabContentView::fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab,
+                                                      DictionaryService& dictionary)
+{
+    const QString word = tab->word().trimmed();
+    if (word.isEmpty()) {
+        return;
+    }
+    const std::optional<DictionaryResult>& result = tab->result();
+    if (!result || !isFromWiktionary(*result)) {
+        dictionary.fetchWiktionary(word, [tab](Decoded<DictionaryResult> outcome) {
+            if (outcome) {
+                tab->setWiktionaryResult(outcome.value());
+            }
+        });
+    }
+    if (!result || !isFromFreeDictAPI(*result)) {
+        dictionary.fetchFreeDictionaryAPI(word, [tab](Decoded<DictionaryResult> outcome) {
+            if (outcome) {
+                tab->setFreeDictApiResult(outcome.value());
+            }
+        });
+    }
+}
+
+void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab)
+{
+    AIConfigStore& config = AIConfigStore::shared();
+    if (!config.hasValidConfig()) {
+        clearAI(*tab);
+        return;
+    }
+    if (!tab->result()) {
+        return;
+    }
+    // Cached and requested under the result's word, which may be a base form of the tab's.
+    const DictionaryResult result = *tab->result();
+    if (const std::optional<AIWordInsight> cached = AIInsightCache::load(result.word)) {
+        tab->setAIInsight(cached);
+        tab->setAILoading(false);
+        tab->setAIError(std::nullopt);
+        return;
+    }
+    config.apiKey(
+        [tab, result](std::optional<QString> key) {
+            if (!key) {
+                clearAI(*tab);
+                return;
+            }
+            tab->setAILoading(true);
+            tab->setAIInsight(std::nullopt);
+            tab->setAIError(std::nullopt);
+            const QString word = result.word;
+            AIInsightService::shared().fetchInsight(
+                word, AIInsightService::existingDefinitions(result), AIConfigStore::shared().provider(), *key,
+                [tab, word](AIResult<AIWordInsight> outcome) {
+                    if (!outcome) {
+                        tab->setAIInsight(std::nullopt);
+                        tab->setAILoading(false);
+                        tab->setAIError(outcome.error().errorDescription());
+                        return;
+                    }
+                    AIInsightCache::store(word, outcome.value());
+                    tab->setAIInsight(outcome.value());
+                    tab->setAILoading(false);
+                    tab->setAIError(std::nullopt);
+                },
+                tab.data());
+        },
+        tab.data());
+}

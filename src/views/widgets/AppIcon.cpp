@@ -1,0 +1,6 @@
+#include "views/widgets/AppIcon.h"
+
+QIcon AppIcon::icon()
+{
+    return QIcon(QStringLiteral(":/images/desktop/quillomarch.svg"));
+}

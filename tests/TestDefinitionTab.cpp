@@ -1,0 +1,281 @@
+#include "AIConfigFixture.h"
+#include "DictionaryServiceRig.h"
+#include "TestEnvironment.h"
+
+#include "services/AIInsightCache.h"
+#include "utilities/Settings.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/card/InlineDefinitionView.h"
+#include "views/mainwindow/DefinitionTabContentView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+const QByteArray freeDictionaryPath = "/api/v2/entries/en/";
+const QByteArray wiktionaryPath = "/wiktionary/api/rest_v1/page/definition/";
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(TestEnvironment::dataDir() + QStringLiteral("/definitions/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int requestsTo(const LoopbackHttpServer& server, const QByteArray& prefix)
+{
+    int count = 0;
+    for (const auto& request : server.requests()) {
+        count += request.path().startsWith(prefix) ? 1 : 0;
+    }
+    return count;
+}
+
+AddToJournalButton* firstButtonIn(const QWidget& view, const QString& sectionKey)
+{
+    for (QWidget* section : view.findChildren<QWidget*>()) {
+        const bool match = sectionKey.isEmpty() ? section->objectName() == "mainSection"
+                                                : section->objectName() == "extraSection" &&
+                                                      section->property("sourceKey").toString() == sectionKey;
+        if (match) {
+            const auto buttons = section->findChildren<AddToJournalButton*>();
+            return buttons.isEmpty() ? nullptr : buttons.first();
+        }
+    }
+    return nullptr;
+}
+
+struct Saved
+{
+    QString word;
+    QString source;
+    QString definition;
+};
+} // namespace
+
+// A word tab against the loopback dictionary services: which requests each
+// kind of main result makes, what the tab shows, what it saves, and that
+// answers arriving after the tab is gone still land in its state.
+class TestDefinitionTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void extraSourcesFollowTheMainResult_data();
+    void extraSourcesFollowTheMainResult();
+    void failedLookupIsFinalAndAsksNothingElse();
+    void savesCarryTheTabsWordAndEachSourceTag();
+    void showingTheTabAgainAsksNothing();
+    void lateInsightLandsAfterTheTabClosed();
+
+private:
+    std::unique_ptr<DictionaryServiceRig> m_rig;
+    QList<Saved> m_saved;
+    MainWindowCallbacks callbacks();
+    std::unique_ptr<DefinitionTabContentView> showTab(const QSharedPointer<DefinitionTabState>& tab);
+};
+
+void TestDefinitionTab::init()
+{
+    m_rig = std::make_unique<DictionaryServiceRig>();
+    // The page links of a Wiktionary answer must name Wiktionary, as the real host does.
+    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL,
+                                m_rig->server.baseUrl().toString() + "/wiktionary");
+    m_rig->start();
+    m_saved.clear();
+}
+
+void TestDefinitionTab::cleanup()
+{
+    m_rig.reset();
+}
+
+MainWindowCallbacks TestDefinitionTab::callbacks()
+{
+    MainWindowCallbacks c;
+    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
+                              const QString&) {
+        m_saved.append({word, QStringLiteral("NOAD"), definition});
+        return JournalAddResult::stored;
+    };
+    c.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
+                                        const QString&, const QString&) {
+        m_saved.append({word, source, definition});
+        return JournalAddResult::stored;
+    };
+    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&,
+                                const QString&, const QString&) {
+        m_saved.append({word, QStringLiteral("AI"), explanation});
+        return JournalAddResult::stored;
+    };
+    return c;
+}
+
+std::unique_ptr<DefinitionTabContentView>
+TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab)
+{
+    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service());
+    view->resize(700, 600);
+    view->show();
+    return view;
+}
+
+void TestDefinitionTab::extraSourcesFollowTheMainResult_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("inSystemDictionary");
+    QTest::addColumn<QByteArray>("freeDictionaryReply"); // empty: 404
+    QTest::addColumn<int>("freeDictionaryRequests");
+    QTest::addColumn<int>("wiktionaryRequests");
+    QTest::addColumn<bool>("showsFreeDictionary");
+    QTest::addColumn<bool>("showsWiktionary");
+
+    // The system dictionary answers: both extra sources are asked once and shown.
+    QTest::newRow("system dictionary")
+        << "lantern" << true
+        << QByteArray(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
+                      R"("definitions":[{"definition":"a lamp with a case"}]}],)"
+                      R"("sourceUrls":["https://api.dictionaryapi.dev/lantern"]}])")
+        << 1 << 1 << true << true;
+    // The free dictionary answers 404, Wiktionary gives the main result: no
+    // second Wiktionary request; the free dictionary is asked again and stays absent.
+    QTest::newRow("Wiktionary") << "zyzzyva" << false << QByteArray() << 2 << 1 << false << false;
+    // The free dictionary's answer names a Wiktionary page first, so it counts
+    // as Wiktionary's; the free dictionary is asked again and gives the very
+    // same definitions, which are not shown a second time.
+    QTest::newRow("free dictionary naming Wiktionary")
+        << "hello" << false << fixture("hello_free_dictionary.json") << 2 << 0 << false << false;
+}
+
+void TestDefinitionTab::extraSourcesFollowTheMainResult()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, inSystemDictionary);
+    QFETCH(QByteArray, freeDictionaryReply);
+    QFETCH(int, freeDictionaryRequests);
+    QFETCH(int, wiktionaryRequests);
+    QFETCH(bool, showsFreeDictionary);
+    QFETCH(bool, showsWiktionary);
+
+    if (inSystemDictionary) {
+        m_rig->addSystemEntries({word});
+    }
+    if (!freeDictionaryReply.isEmpty()) {
+        m_rig->server.route(freeDictionaryPath + "*", LoopbackHttpServer::Reply::json(freeDictionaryReply));
+    }
+    m_rig->server.route(
+        wiktionaryPath + "*",
+        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A tropical weevil.")));
+
+    auto tab = QSharedPointer<DefinitionTabState>::create(word, true);
+    auto view = showTab(tab);
+    QTRY_VERIFY(!tab->isLoading());
+    QVERIFY2(tab->result(), qPrintable(tab->error().value_or("no error")));
+    QTRY_COMPARE(requestsTo(m_rig->server, freeDictionaryPath), freeDictionaryRequests);
+    QTRY_COMPARE(requestsTo(m_rig->server, wiktionaryPath), wiktionaryRequests);
+    // Both extra requests have been answered once their counts are reached and the server idles.
+    QTest::qWait(100);
+    const InlineDefinitionView::Content& shown = view->inlineView()->content();
+    QTRY_COMPARE(shown.freeDictApiResult.has_value(), showsFreeDictionary);
+    QCOMPARE(shown.wiktionaryResult.has_value(), showsWiktionary);
+    QCOMPARE(requestsTo(m_rig->server, freeDictionaryPath), freeDictionaryRequests);
+    QCOMPARE(requestsTo(m_rig->server, wiktionaryPath), wiktionaryRequests);
+}
+
+void TestDefinitionTab::failedLookupIsFinalAndAsksNothingElse()
+{
+    AIConfigFixture ai;
+    AIConfigFixture::setEnabled(true);
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("qwxz"), true);
+    auto view = showTab(tab);
+    QTRY_VERIFY(!tab->isLoading());
+    QVERIFY(!tab->result());
+    QVERIFY(tab->error());
+    QCOMPARE(view->inlineView()->content().errorMessage, tab->error());
+    const int afterLookup = m_rig->server.requestCount();
+    QCOMPARE(requestsTo(m_rig->server, wiktionaryPath), 1); // the lookup's own try, nothing after it
+    view.reset();
+    auto again = showTab(tab);
+    QTest::qWait(200);
+    QCOMPARE(m_rig->server.requestCount(), afterLookup);
+    QCOMPARE(ai.server.requestCount(), 0);
+    QVERIFY(!tab->aiLoading() && !tab->aiInsight());
+}
+
+void TestDefinitionTab::savesCarryTheTabsWordAndEachSourceTag()
+{
+    m_rig->addSystemEntries({"lantern"});
+    m_rig->server.route(
+        freeDictionaryPath + "*",
+        LoopbackHttpServer::Reply::json(R"([{"word":"lantern","meanings":[{"partOfSpeech":"noun",)"
+                                        R"("definitions":[{"definition":"a lamp with a case"}]}]}])"));
+    m_rig->server.route(
+        wiktionaryPath + "*",
+        LoopbackHttpServer::Reply::json(DictionaryServiceRig::wiktionaryReply("A portable light.")));
+    // Typed with capitals: the journal gets the word as the user typed it.
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("Lantern"), true);
+    auto view = showTab(tab);
+    QTRY_VERIFY(view->inlineView()->content().wiktionaryResult &&
+                view->inlineView()->content().freeDictApiResult);
+
+    for (const QString& section : {QString(), QStringLiteral("wiktionary"), QStringLiteral("freedict")}) {
+        AddToJournalButton* button = nullptr;
+        QTRY_VERIFY2((button = firstButtonIn(*view, section)),
+                     qPrintable("no add button in section " + section));
+        button->click();
+    }
+    QCOMPARE(m_saved.size(), 3);
+    QCOMPARE(m_saved.at(0).source, QStringLiteral("NOAD"));
+    QCOMPARE(m_saved.at(1).source, QStringLiteral("Wiktionary"));
+    QCOMPARE(m_saved.at(1).definition, QStringLiteral("A portable light."));
+    QCOMPARE(m_saved.at(2).source, QStringLiteral("Free Dictionary API"));
+    QCOMPARE(m_saved.at(2).definition, QStringLiteral("a lamp with a case"));
+    for (const Saved& saved : m_saved) {
+        QCOMPARE(saved.word, QStringLiteral("Lantern"));
+    }
+}
+
+void TestDefinitionTab::showingTheTabAgainAsksNothing()
+{
+    m_rig->addSystemEntries({"lantern"});
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("lantern"), true);
+    auto view = showTab(tab);
+    QTRY_COMPARE(m_rig->server.requestCount(), 2);
+    QTest::qWait(100);
+    view.reset();
+    auto again = showTab(tab);
+    QTest::qWait(200);
+    QCOMPARE(m_rig->server.requestCount(), 2);
+    QCOMPARE(again->inlineView()->content().result->word, tab->result()->word);
+}
+
+void TestDefinitionTab::lateInsightLandsAfterTheTabClosed()
+{
+    AIConfigFixture ai;
+    QDir(AIInsightCache::cacheDirectory()).removeRecursively();
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::Reply::json(AIConfigFixture::runReply());
+    slow.delayMs = 400;
+    ai.server.route("/v1/chat/completions", slow);
+    AIConfigFixture::setEnabled(true);
+    m_rig->addSystemEntries({"run"});
+
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("run"), true);
+    QWeakPointer<DefinitionTabState> watched = tab;
+    auto view = showTab(tab);
+    QTRY_VERIFY(tab->aiLoading());
+    // The tab closes: its view goes, and so does the main window's hold on its state.
+    view.reset();
+    tab.reset();
+    QTRY_VERIFY(QFile::exists(AIInsightCache::fileURL(QStringLiteral("run"))));
+    QCOMPARE(ai.server.requestCount(), 1);
+    // Nothing holds the state once the answer has landed.
+    QTRY_VERIFY(watched.isNull());
+    AIConfigFixture::setEnabled(false);
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestDefinitionTab)
+#include "TestDefinitionTab.moc"

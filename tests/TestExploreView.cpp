@@ -1,0 +1,478 @@
+#include "AIConfigFixture.h"
+#include "DictionaryServiceRig.h"
+#include "ManualClock.h"
+#include "TestEnvironment.h"
+
+#include "services/AIRecommendationCache.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/JournalStorage.h"
+#include "services/UnsplashImageService.h"
+#include "utilities/Settings.h"
+#include "views/explore/LookupTabView.h"
+#include "views/explore/WordCardGrid.h"
+#include "views/explore/WordOfTheDayCard.h"
+#include "views/explore/WordPool.h"
+#include "views/widgets/CountBadge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QStringList words(const QList<DailyWordEntry>& entries)
+{
+    QStringList list;
+    for (const DailyWordEntry& entry : entries) {
+        list.append(entry.word);
+    }
+    return list;
+}
+
+QStringList cardWords(const WordCardGrid* grid)
+{
+    QStringList list;
+    for (const WordOfTheDayCard* card : grid->cards()) {
+        list.append(card->entry().word);
+    }
+    return list;
+}
+
+DailyWordEntry entry(const QString& word)
+{
+    DailyWordEntry e;
+    e.word = word;
+    e.definition = QStringLiteral("A meaning");
+    e.gradient = WordPool::wordPool().first().gradient;
+    return e;
+}
+
+QList<DailyWordEntry> entries(const QStringList& list)
+{
+    QList<DailyWordEntry> result;
+    for (const QString& word : list) {
+        result.append(entry(word));
+    }
+    return result;
+}
+
+QSet<QString> set(const QStringList& list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+QByteArray recommendationsReply(const QStringList& list)
+{
+    QJsonArray array;
+    for (const QString& word : list) {
+        array.append(QJsonObject{{"word", word}, {"definition", "Meaning of " + word}, {"why", "Because."}});
+    }
+    return AIConfigFixture::chatReply(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+QList<AIRecommendation> recommendations(const QStringList& list)
+{
+    QList<AIRecommendation> result;
+    for (const QString& word : list) {
+        result.append(AIRecommendation{word, "Meaning of " + word, QStringLiteral("Because.")});
+    }
+    return result;
+}
+
+QStringList recommendationWords(const QList<AIRecommendation>& list)
+{
+    QStringList result;
+    for (const AIRecommendation& r : list) {
+        result.append(r.word);
+    }
+    return result;
+}
+} // namespace
+
+// Explore on a fixed day (15 January: Words of the Day Jubilant and
+// Melancholy) over real stores in temporary folders, the dictionary and AI
+// providers on the loopback server.
+class TestExploreView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cardGeometry_data();
+    void cardGeometry();
+    void recommendedFiltersRelaxInOrder_data();
+    void recommendedFiltersRelaxInOrder();
+    void aiListDropsExcludedWordsWithoutRelaxing();
+
+    void sectionsOnAFixedDay();
+    void historyChangesKeepTheCardsThatStay();
+    void recentChipsOpenAndRemove();
+    void searchAndCardLookups();
+    void dismissingCards();
+
+    void aiCacheHitAsksNoProvider();
+    void refreshReplacesTheListAndFailureEmptiesIt();
+    void listIsFiledUnderTheHistoryOfItsRequest();
+    void clearingTheCacheOrSwitchingAIOffEmptiesTheList();
+
+private:
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<DictionaryServiceRig> m_rig;
+    std::unique_ptr<QTemporaryDir> m_journalDir;
+    std::unique_ptr<JournalStorage> m_journal;
+    std::unique_ptr<DismissedWordsStore> m_dismissed;
+    std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
+    std::unique_ptr<AIConfigFixture> m_ai;
+    QStringList m_openedTabs;
+    QStringList m_popups;
+    QString m_lookupText;
+
+    std::unique_ptr<LookupTabView> explore(int width = 700);
+    void addToJournal(const QString& word);
+};
+
+void TestExploreView::initTestCase()
+{
+    m_ai = std::make_unique<AIConfigFixture>();
+    // Pictures: no photo key, and the encyclopedia has none, so every card keeps its gradient.
+    Settings::shared().setValue(SettingsKeys::unsplashAccessKey, QString());
+    Settings::shared().setValue(SettingsKeys::wikipediaAPIBaseURL, m_ai->server.baseUrl().toString());
+    Settings::shared().setValue(SettingsKeys::unsplashAPIBaseURL, m_ai->server.baseUrl().toString());
+}
+
+void TestExploreView::init()
+{
+    m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 1, 15), QTime(9, 0)));
+    Settings::shared().remove(DismissedWordsStore::key);
+    Settings::shared().remove(DismissedWOTDStore::dayKey);
+    Settings::shared().remove(DismissedWOTDStore::wordsKey);
+    m_dismissed = std::make_unique<DismissedWordsStore>();
+    m_dismissedWOTD = std::make_unique<DismissedWOTDStore>();
+    m_rig = std::make_unique<DictionaryServiceRig>();
+    m_rig->start();
+    m_journalDir = std::make_unique<QTemporaryDir>();
+    m_journal = std::make_unique<JournalStorage>(m_journalDir->filePath("journal.db"));
+    QTRY_VERIFY(m_journal->hasLoaded());
+    QDir(AIRecommendationCache::cacheDirectory()).removeRecursively();
+    m_ai->server.clearRoutes();
+    m_ai->server.clearRequests();
+    m_openedTabs.clear();
+    m_popups.clear();
+    m_lookupText.clear();
+}
+
+void TestExploreView::cleanup()
+{
+    AIConfigFixture::setEnabled(false);
+    m_journal.reset();
+    m_rig.reset();
+    m_clock.reset();
+}
+
+std::unique_ptr<LookupTabView> TestExploreView::explore(int width)
+{
+    MainWindowCallbacks callbacks;
+    callbacks.onLookupInWindow = [this](const QString& text) {
+        m_openedTabs.append(text);
+        m_lookupText.clear();
+    };
+    callbacks.onLookupWordInPopup = [this](const QString& text) { m_popups.append(text); };
+    callbacks.lookupText = [this] { return m_lookupText; };
+    callbacks.setLookupText = [this](const QString& text) { m_lookupText = text; };
+    LookupTabView::Stores stores;
+    stores.journal = m_journal.get();
+    stores.dictionary = &m_rig->service();
+    stores.dismissed = m_dismissed.get();
+    stores.dismissedWOTD = m_dismissedWOTD.get();
+    stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
+        UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
+    };
+    auto view =
+        std::make_unique<LookupTabView>(callbacks, stores, DailyWords::todaysWords(DailyWords::dayNumber()));
+    view->resize(width, 800);
+    view->show();
+    return view;
+}
+
+void TestExploreView::addToJournal(const QString& word)
+{
+    QCOMPARE(m_journal->addEntry(WordEntry::make(word, "A meaning.", "noun", "", "", QStringLiteral("NOAD"))),
+             JournalAddResult::stored);
+}
+
+void TestExploreView::cardGeometry_data()
+{
+    QTest::addColumn<int>("areaWidth");
+    QTest::addColumn<int>("cardWidth");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("gridHeight");
+    QTest::newRow("700 wide, one card") << 700 << 323 << 1 << 207;
+    QTest::newRow("454 wide is where the floor starts, two cards") << 454 << 200 << 2 << 207;
+    QTest::newRow("300 wide runs past the edge, three cards") << 300 << 200 << 3 << 436;
+    QTest::newRow("five cards make three rows") << 1000 << 473 << 5 << 665;
+    QTest::newRow("eight cards: only six shown") << 700 << 323 << 8 << 665;
+    QTest::newRow("no cards") << 700 << 323 << 0 << 0;
+}
+
+void TestExploreView::cardGeometry()
+{
+    QFETCH(int, areaWidth);
+    QFETCH(int, cardWidth);
+    QFETCH(int, count);
+    QFETCH(int, gridHeight);
+    QCOMPARE(WordCardGrid::cardWidth(areaWidth, 14), cardWidth);
+    QCOMPARE(WordCardGrid::gridHeight(count, 22), gridHeight);
+}
+
+void TestExploreView::recommendedFiltersRelaxInOrder_data()
+{
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<QStringList>("dismissed");
+    QTest::addColumn<QStringList>("dismissedWOTD");
+    QTest::addColumn<QStringList>("expected");
+    // Today's words are Jubilant and Melancholy throughout.
+    QTest::newRow("all three sets apply")
+        << QStringList{"Jubilant", "Vivid", "Gossamer", "Reverie"} << QStringList{"vivid"}
+        << QStringList{"gossamer"} << QStringList{"Reverie"};
+    QTest::newRow("recommended dismissals relaxed first")
+        << QStringList{"Jubilant", "Vivid", "Gossamer"} << QStringList{"vivid"} << QStringList{"gossamer"}
+        << QStringList{"Vivid"};
+    QTest::newRow("then dismissed Words of the Day") << QStringList{"Melancholy", "Gossamer"} << QStringList()
+                                                     << QStringList{"gossamer"} << QStringList{"Gossamer"};
+    QTest::newRow("only today's words: shown unchanged")
+        << QStringList{"Jubilant", "Melancholy"} << QStringList() << QStringList()
+        << QStringList{"Jubilant", "Melancholy"};
+    QTest::newRow("no candidates") << QStringList() << QStringList() << QStringList() << QStringList();
+}
+
+void TestExploreView::recommendedFiltersRelaxInOrder()
+{
+    QFETCH(QStringList, candidates);
+    QFETCH(QStringList, dismissed);
+    QFETCH(QStringList, dismissedWOTD);
+    QFETCH(QStringList, expected);
+    const QList<DailyWordEntry> today = entries({"Jubilant", "Melancholy"});
+    QCOMPARE(words(LookupTabView::staticRecommendedDisplay(entries(candidates), set(dismissed),
+                                                           set(dismissedWOTD), today)),
+             expected);
+}
+
+void TestExploreView::aiListDropsExcludedWordsWithoutRelaxing()
+{
+    const QList<DailyWordEntry> today = entries({"Jubilant", "Melancholy"});
+    const QList<AIRecommendation> list = recommendations({"MELANCHOLY", "candor", "Dulcet", "halo"});
+    QCOMPARE(words(LookupTabView::aiRecommendedDisplay(true, list, {"dulcet"}, {"halo"}, today)),
+             QStringList{"candor"});
+    QVERIFY(
+        LookupTabView::aiRecommendedDisplay(true, recommendations({"jubilant"}), {}, {}, today).isEmpty());
+    QVERIFY(LookupTabView::aiRecommendedDisplay(false, list, {}, {}, today).isEmpty());
+}
+
+void TestExploreView::sectionsOnAFixedDay()
+{
+    auto view = explore();
+    QCOMPARE(cardWords(view->wordsOfTheDayGrid()), (QStringList{"Jubilant", "Melancholy"}));
+    QCOMPARE(cardWords(view->recommendedGrid()),
+             (QStringList{"Vivid", "Gossamer", "Labyrinth", "Momentum", "Reverie", "Opulent"}));
+    QCOMPARE(view->recommendedGrid()->height(), 665);
+    QCOMPARE(view->journalBadge()->text(), QStringLiteral("0"));
+    QVERIFY(!view->recentRow()->isVisible());
+    QVERIFY2(!view->aiSection()->isVisible(), "no AI section without a valid configuration");
+    const int width = view->recommendedGrid()->width();
+    const int w = WordCardGrid::cardWidth(width, 14);
+    QCOMPARE(view->recommendedGrid()->cards().first()->size(), QSize(w, 207));
+    QCOMPARE(view->recommendedGrid()->cards().at(1)->x(), 20 + w + 14);
+    QCOMPARE(view->recommendedGrid()->cards().at(2)->y(), 207 + 22);
+}
+
+void TestExploreView::historyChangesKeepTheCardsThatStay()
+{
+    auto view = explore();
+    const QList<WordOfTheDayCard*> before = view->recommendedGrid()->cards();
+    QPointer<WordOfTheDayCard> vivid = before.first();
+    addToJournal(QStringLiteral("vivid"));
+    QTRY_COMPARE(view->journalBadge()->text(), QStringLiteral("1"));
+    // One word more is known: the rotation moves on by one among 143 candidates.
+    QCOMPARE(cardWords(view->recommendedGrid()),
+             (QStringList{"Labyrinth", "Momentum", "Reverie", "Opulent", "Verdant", "Enigma"}));
+    QCOMPARE(view->recommendedGrid()->cards().first(), before.at(2));
+    QCOMPARE(view->recommendedGrid()->cards().at(3), before.at(5));
+    QTRY_VERIFY2(vivid.isNull(), "the card of a word that left the list goes");
+}
+
+void TestExploreView::recentChipsOpenAndRemove()
+{
+    m_rig->addSystemEntries({"lantern"});
+    QVERIFY(m_rig->lookup("lantern"));
+    auto view = explore();
+    QTRY_VERIFY(view->recentRow()->isVisible());
+    QWidget* chip = view->recentRow()->findChild<QWidget*>("recentChip");
+    QVERIFY(chip);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(m_openedTabs, QStringList{"lantern"});
+    QTest::mouseClick(chip->findChild<QToolButton*>("recentChipRemove"), Qt::LeftButton);
+    QCOMPARE(m_openedTabs, QStringList{"lantern"});
+    QTRY_VERIFY(!view->recentRow()->isVisible());
+    QVERIFY(m_rig->service().recentLookups().isEmpty());
+}
+
+void TestExploreView::searchAndCardLookups()
+{
+    auto view = explore();
+    QLineEdit* field = view->searchField();
+    QToolButton* clear = view->findChild<QToolButton*>("clearSearch");
+    QTest::keyClicks(field, " ");
+    QVERIFY2(clear->isVisible(), "a lone space shows the clear button");
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(m_openedTabs.isEmpty());
+    QCOMPARE(field->text(), QStringLiteral(" "));
+    field->setText(QStringLiteral("  Serendipity  "));
+    QCOMPARE(m_lookupText, QStringLiteral("  Serendipity  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(m_openedTabs, QStringList{"Serendipity"});
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!clear->isVisible());
+
+    view->performLookupInPopup(QStringLiteral(" Ephemeral "));
+    view->performLookupInPopup(QStringLiteral("Apple Pie"));
+    view->performLookupInPopup(QStringLiteral("   "));
+    QTest::mouseClick(view->wordsOfTheDayGrid()->cards().first(), Qt::LeftButton, {}, QPoint(100, 100));
+    QCOMPARE(m_popups, (QStringList{"ephemeral", "Apple Pie", "jubilant"}));
+}
+
+void TestExploreView::dismissingCards()
+{
+    auto view = explore();
+    WordCardGrid* wotd = view->wordsOfTheDayGrid();
+    QPointer<WordOfTheDayCard> jubilant = wotd->cards().first();
+    QTest::mouseClick(jubilant->removeButton(), Qt::LeftButton);
+    QCOMPARE(m_dismissedWOTD->words(), QSet<QString>{"jubilant"});
+    QCOMPARE(cardWords(wotd), QStringList{"Melancholy"});
+    WordOfTheDayCard* lone = wotd->cards().first();
+    QCOMPARE(lone->x(), (wotd->width() - lone->width()) / 2);
+    QTRY_VERIFY(jubilant.isNull());
+
+    QTest::mouseClick(lone->removeButton(), Qt::LeftButton);
+    QVERIFY(!view->wordsOfTheDaySection()->isVisible());
+
+    WordOfTheDayCard* first = view->recommendedGrid()->cards().first();
+    // The dismissed word leaves the candidates and adds one to the rotation's
+    // offset, so the list moves on by two: the third card comes first.
+    WordOfTheDayCard* third = view->recommendedGrid()->cards().at(2);
+    const QString word = first->entry().word;
+    QTest::mouseClick(first->removeButton(), Qt::LeftButton);
+    QCOMPARE(m_dismissed->words(), QSet<QString>{word.toLower()});
+    QVERIFY(!cardWords(view->recommendedGrid()).contains(word));
+    QCOMPARE(view->recommendedGrid()->cards().first(), third);
+}
+
+void TestExploreView::aiCacheHitAsksNoProvider()
+{
+    AIConfigFixture::setEnabled(true);
+    QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
+                                         recommendations({"candor", "Jubilant", "dulcet"})));
+    auto view = explore();
+    QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
+    QVERIFY(view->aiSection()->isVisible());
+    view->scrollArea()->ensureWidgetVisible(view->aiSection());
+    QDir().mkpath(TestEnvironment::artifactsDir());
+    view->grab().save(TestEnvironment::artifactsDir() + "/explore-ai-section.png");
+    QVERIFY(!view->aiRecommendationsLoading());
+    QVERIFY(view->refreshButton()->isEnabled());
+    QCOMPARE(
+        m_ai->server.requests().size() -
+            [&] {
+                int probes = 0;
+                for (const auto& r : m_ai->server.requests())
+                    probes += r.path() == "/w/api.php" ? 1 : 0;
+                return probes;
+            }(),
+        0);
+}
+
+void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
+{
+    AIConfigFixture::setEnabled(true);
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
+    reply.delayMs = 300;
+    m_ai->server.route("/v1/chat/completions", reply);
+    auto view = explore();
+    QTRY_VERIFY(view->aiRecommendationsLoading());
+    QVERIFY(view->aiEmptyText()->isHidden());
+    QVERIFY(!view->refreshButton()->isEnabled());
+    QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
+    QVERIFY(!view->aiRecommendationsLoading());
+
+    reply = LoopbackHttpServer::Reply::json(recommendationsReply({"halo"}));
+    reply.delayMs = 300;
+    m_ai->server.route("/v1/chat/completions", reply);
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    QTRY_VERIFY(view->aiRecommendationsLoading());
+    QCOMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
+    QTRY_COMPARE(cardWords(view->aiGrid()), QStringList{"halo"});
+
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json("{}", 500));
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
+    QTRY_VERIFY(view->aiRecommendations().isEmpty());
+    QVERIFY(!view->aiRecommendationsLoading());
+    QVERIFY(view->aiEmptyText()->isVisible());
+    QCOMPARE(view->aiEmptyText()->text(), QStringLiteral("No AI suggestions yet. Tap refresh."));
+}
+
+void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()
+{
+    AIConfigFixture::setEnabled(true);
+    const QString keyBefore = AIRecommendationCache::cacheKey(m_journal->entries(), {});
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
+    reply.delayMs = 400;
+    m_ai->server.route("/v1/chat/completions", reply);
+    auto view = explore();
+    QTRY_VERIFY(view->aiRecommendationsLoading());
+    addToJournal(QStringLiteral("petrichor"));
+    const QString keyAfter = AIRecommendationCache::cacheKey(m_journal->entries(), {});
+    QTRY_VERIFY(!view->aiRecommendationsLoading());
+    QVERIFY2(QFile::exists(AIRecommendationCache::filePath(keyBefore)),
+             "filed under the history it was asked for");
+    QVERIFY2(!QFile::exists(AIRecommendationCache::filePath(keyAfter)),
+             "not under the history that came later");
+    const auto cached = AIRecommendationCache::load(QList<WordEntry>(), {});
+    QVERIFY(cached);
+    QCOMPARE(recommendationWords(*cached), (QStringList{"candor", "dulcet"}));
+}
+
+void TestExploreView::clearingTheCacheOrSwitchingAIOffEmptiesTheList()
+{
+    AIConfigFixture::setEnabled(true);
+    QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
+                                         recommendations({"candor", "dulcet"})));
+    auto view = explore();
+    QTRY_COMPARE(view->aiRecommendations().size(), 2);
+    m_ai->server.clearRequests();
+    AIRecommendationCache::clearAll();
+    QVERIFY(view->aiRecommendations().isEmpty());
+    QVERIFY(view->aiEmptyText()->isVisible());
+    QTest::qWait(100);
+    QCOMPARE(m_ai->server.requestCount(), 0);
+
+    QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
+                                         recommendations({"halo"})));
+    AIConfigFixture::setEnabled(false);
+    QVERIFY(!view->aiSection()->isVisible());
+    AIConfigFixture::setEnabled(true);
+    QTRY_COMPARE(cardWords(view->aiGrid()), QStringList{"halo"});
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestExploreView)
+#include "TestExploreView.moc"
