@@ -378,6 +378,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
         previousBottom = area.bottom();
     }
     road.closeCard(false);
+}
+
 // The keyring is shared with other programs: each card asks it again.
 void TestCardAIInsight::cardFollowsTheKeyring()
 {
