@@ -37,7 +37,8 @@ private:
     struct SessionProgram
     {
         QProcess process;
-        ~SessionProgram()
+        ~SessionProgram() { stop(); }
+        void stop()
         {
             if (process.state() != QProcess::NotRunning) {
                 process.terminate();
@@ -86,9 +87,20 @@ void TestDesktopSession::initTestCase()
 
 void TestDesktopSession::cleanupTestCase()
 {
-    if (m_display) {
-        XCloseDisplay(m_display);
+    if (!m_display) {
+        return;
     }
+    m_windowManager.stop();
+    // A manager that has gone leaves its notes on the root window; the window
+    // it names as active may be any later client's, which would mislead the
+    // next tests on this server about the application in front.
+    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
+                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
+    }
+    XSync(m_display, False);
+    XCloseDisplay(m_display);
+    m_display = nullptr;
 }
 
 bool TestDesktopSession::startSessionProgram(SessionProgram& program, const QString& command,
