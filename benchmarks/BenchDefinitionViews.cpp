@@ -8,6 +8,7 @@
 #include "services/PronunciationPlayer.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
+#include "views/card/MeaningList.h"
 
 #include <QApplication>
 
@@ -40,7 +41,21 @@ void BM_CardForResult(benchmark::State& state)
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
-BENCHMARK(BM_CardForResult)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+// Arg: definitions in each of two meanings (30: a 60-sense result like "run").
+BENCHMARK(BM_CardForResult)->Arg(3)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The same card with every row built, as it is a moment after it is shown.
+void BM_CardForResultAllRows(benchmark::State& state)
+{
+    const DictionaryResult result = resultWith(2, int(state.range(0)));
+    for (auto _ : state) {
+        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        for (MeaningList* list : card.findChildren<MeaningList*>())
+            list->completeRows();
+        benchmark::DoNotOptimize(card.sizeHint());
+    }
+}
+BENCHMARK(BM_CardForResultAllRows)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // The largest outside answer the lookup accepts: the whole text budget spread
 // over the most definitions, and one definition of the longest text.

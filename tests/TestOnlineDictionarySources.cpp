@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "services/HttpGet.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/OnlineDictionarySources.h"
@@ -27,6 +28,7 @@ private slots:
     void wiktionaryReplies();
     void wiktionaryResult();
     void addressFailureCompletesAtOnce();
+    void answersJustInsideTheLimitCount();
 
 private:
     Decoded<DictionaryResult> fetch(DictionaryServiceRig& rig, bool wiktionary, const QString& word);
@@ -104,9 +106,16 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
 
     const QString service = "DictionaryService";
     const QString transport = NetworkMonitor::transportErrorDomain();
+    const QByteArray meaning = R"({"partOfSpeech":"noun","definitions":[{"definition":"a light"}]})";
     QTest::newRow("first of two elements")
-        << Reply::json(R"([{"word":"Lamp","meanings":[]},{"word":"second","meanings":[]}])") << false << QString()
-        << 0 << "Lamp" << false;
+        << Reply::json(R"([{"word":"Lamp","meanings":[)" + meaning + R"(]},{"word":"second","meanings":[]}])")
+        << false << QString() << 0 << "Lamp" << false;
+    // An entry that defines nothing is no answer, as a 404 is.
+    QTest::newRow("no meanings") << Reply::json(R"([{"word":"lamp","meanings":[]}])") << false << service
+                                 << 404 << "Word not found" << false;
+    QTest::newRow("meanings without definitions")
+        << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[]}]}])") << false
+        << service << 404 << "Word not found" << false;
     QTest::newRow("empty array") << Reply::json("[]") << false << service << -3 << "No results found" << false;
     QTest::newRow("no body") << Reply::json("") << false << service << -2 << "No data received" << false;
     QTest::newRow("not the expected JSON") << Reply::json(R"([{"word":"lamp"}])") << false
@@ -281,6 +290,39 @@ void TestOnlineDictionarySources::addressFailureCompletesAtOnce()
     QCOMPARE(errors, (QStringList{"-1 Invalid word or URL", "-1 Invalid word or URL for Wiktionary",
                                   "-1 Invalid word or URL"}));
     QCOMPARE(rig.server.requestCount(), 0);
+}
+
+// The 2.0 s limit holds to the millisecond: an answer at 1.95 s is taken,
+// whenever in the second the request started. The requests start 30 ms apart,
+// so between them they meet every phase a coarse timer would round its expiry
+// to; three servers, as the client opens at most six connections to each.
+void TestOnlineDictionarySources::answersJustInsideTheLimitCount()
+{
+    std::array<LoopbackHttpServer, 3> servers;
+    Reply late = Reply::json(DictionaryServiceRig::freeDictionaryReply(QStringLiteral("lamp")));
+    late.delayMs = 1950;
+    for (LoopbackHttpServer& server : servers) {
+        server.route("/api/v2/entries/en/lamp", late);
+    }
+
+    constexpr int requests = 18;
+    QList<std::optional<HttpResponse>> responses(requests);
+    QElapsedTimer stagger;
+    stagger.start();
+    for (int i = 0; i < requests; ++i) {
+        while (stagger.elapsed() < 30 * i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const QUrl url = servers[size_t(i % 3)].baseUrl().resolved(QUrl("/api/v2/entries/en/lamp"));
+        HttpGet::send(url, HttpGet::Options{}, [&responses, i](const HttpResponse& r) { responses[i] = r; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(responses.cbegin(), responses.cend(), [](const auto& r) { return r.has_value(); }),
+        10000);
+    for (int i = 0; i < requests; ++i) {
+        QVERIFY2(responses[i]->status == 200,
+                 qPrintable(QStringLiteral("request %1: %2").arg(i).arg(responses[i]->transportErrorText)));
+    }
 }
 
 QUILLOMARCH_TEST_MAIN(TestOnlineDictionarySources)

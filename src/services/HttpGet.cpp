@@ -80,6 +80,7 @@ void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion c
     // this timer runs once from the start and keeps the two apart.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early, dropping answers that came in time.
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
         transfer->ending = Ending::timedOut;

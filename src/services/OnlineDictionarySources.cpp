@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 std::optional<QUrl> addressFor(const char* baseKey, const char* path, const QString& word)
 {
@@ -150,10 +152,19 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
              }
-             if (!results.value().front().isWithinLimits()) {
+             const DictionaryResult& first = results.value().front();
+             if (!first.isWithinLimits()) {
                  return serviceFailure(HttpGet::tooLargeErrorText(), -2);
              }
-             return results.value().front();
+             // An entry without a single definition would be cached and shown
+             // as a card with only its headword: it is no definition at all.
+             const bool defines =
+                 std::any_of(first.meanings.cbegin(), first.meanings.cend(),
+                             [](const Meaning& meaning) { return !meaning.definitions.empty(); });
+             if (!defines) {
+                 return serviceFailure(QStringLiteral("Word not found"), 404);
+             }
+             return first;
          });
 }
 

@@ -129,7 +129,8 @@ private:
             guarded->disconnectFromHost();
         };
         if (reply.delayMs > 0) {
-            QTimer::singleShot(reply.delayMs, this, send);
+            // To the millisecond: tests put answers just inside a client's time limit.
+            QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this, send);
         } else {
             send();
         }
