@@ -50,6 +50,30 @@ QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
     return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
 }
 
+// Until the renderer has its first frame on screen, the engine drops the
+// input it is sent, and a click made then is lost: move the pointer over the
+// page until the page itself reports a move, then the view takes clicks.
+bool waitForInput(QWebEngineView* view)
+{
+    evalJs(view, QStringLiteral("if (!window.qmTestInput) { window.qmTestInput = 0; "
+                                "document.addEventListener('mousemove', function () { window.qmTestInput++; }, "
+                                "true); } true"));
+    return QTest::qWaitFor(
+        [&] {
+            QWidget* input = view->focusProxy();
+            if (!input) {
+                return false;
+            }
+            for (const QPoint at : {QPoint(2, 2), QPoint(3, 3)}) {
+                QMouseEvent move(QEvent::MouseMove, at, input->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(input, &move);
+            }
+            return evalJs(view, QStringLiteral("window.qmTestInput > 0")).toBool();
+        },
+        30000);
+}
+
 QString jsString(const QString& text)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
@@ -178,7 +202,7 @@ void TestWatchWebViews::browseLinks()
     view.resize(800, 600);
     view.show();
     QVERIFY(loaded.wait(15000));
-    QTRY_VERIFY(view.focusProxy());
+    QVERIFY(waitForInput(&view));
     const int watchRequests = m_site->watchRequestCount();
 
     const QString target =
@@ -261,7 +285,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
     QVERIFY(!navigator.canGoBack());
 
     // A click, not a script: the engine skips entries made without a user's action on Back.
-    QTRY_VERIFY(view.focusProxy());
+    QVERIFY(waitForInput(&view));
     QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {},
                       centreOf(&view, QStringLiteral("document.getElementById('page2')")));
     QTRY_VERIFY(navigator.canGoBack());
@@ -287,7 +311,7 @@ void TestWatchWebViews::pickedVideoPlays()
     browse->resize(800, 600);
     browse->show();
     QVERIFY(loaded.wait(15000));
-    QTRY_VERIFY(browse->focusProxy());
+    QVERIFY(waitForInput(browse.get()));
     std::unique_ptr<YouTubePlayerView> player;
     connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
         browse.reset(); // the tab swaps the views inside the slot
@@ -359,6 +383,7 @@ void TestWatchWebViews::playerScenario()
                               .arg(boxEdge.y()))
                 .toBool());
 
+    QVERIFY(waitForInput(&view));
     QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, castle);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().at(0).toString(), QStringLiteral("castle"));
@@ -471,7 +496,7 @@ void TestWatchWebViews::playerControlsAndKeys()
     view.resize(800, 600);
     view.show();
     QVERIFY(ready.wait(15000));
-    QTRY_VERIFY(view.focusProxy());
+    QVERIFY(waitForInput(&view));
     QWidget* input = view.focusProxy();
 
     // The site's full-screen button toggles the window, never the site's own mode.
