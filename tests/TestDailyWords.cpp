@@ -235,7 +235,8 @@ void TestDailyWords::recommendedWords_data()
     QTest::newRow("one word journalled, looked up and dismissed")
         << QStringList{"serendipity"} << QStringList{"Serendipity"} << QStringList{"SERENDIPITY"} << 1
         << poolRange(3, 8);
-    // ...but the only-dismissed offset adds the raw number of dismissed words: 140 + 5, start (1 + 145) mod 4 = 2.
+    // ...but the only-dismissed offset adds the raw number of dismissed words: 140 + 5, start (1 + 145) mod 4
+    // = 2.
     QTest::newRow("only dismissed, one of them also journalled")
         << poolRange(0, 139) << QStringList() << (QStringList(dismissedFour) << pool().at(0).word) << 1
         << poolWords({142, 143, 140, 141});

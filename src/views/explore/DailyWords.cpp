@@ -119,8 +119,8 @@ QList<DailyWordEntry> DailyWords::recommendedWords(const QList<WordEntry>& journ
 }
 
 QList<DailyWordEntry> DailyWords::recommendedWordsFromSet(const QSet<QString>& journalWords,
-                                                   const QStringList& recentLookups,
-                                                   const QSet<QString>& dismissedWords, int day)
+                                                          const QStringList& recentLookups,
+                                                          const QSet<QString>& dismissedWords, int day)
 {
     // The journal can hold thousands of words while recents and dismissals
     // stay short: count the unions through the small sets instead of copying

@@ -37,8 +37,9 @@ QList<DailyWordEntry> recommendedWords(const QList<WordEntry>& journalEntries,
 // The same, from the journal's words already in comparison form
 // (journalComparisonSet): a caller that renders often builds that set once
 // per journal change rather than once per render.
-QList<DailyWordEntry> recommendedWordsFromSet(const QSet<QString>& journalWords, const QStringList& recentLookups,
-                                       const QSet<QString>& dismissedWords, int day);
+QList<DailyWordEntry> recommendedWordsFromSet(const QSet<QString>& journalWords,
+                                              const QStringList& recentLookups,
+                                              const QSet<QString>& dismissedWords, int day);
 
 // The journal's words in comparison form.
 QSet<QString> journalComparisonSet(const QList<WordEntry>& journalEntries);

@@ -548,9 +548,9 @@ void LookupTabView::render()
     m_wotdGrid->setEntries(wotd);
     m_wotdSection->setVisible(!wotd.isEmpty());
 
-    const QList<DailyWordEntry> candidates =
-        DailyWords::recommendedWordsFromSet(m_journalWords, m_stores.dictionary->recentLookups(),
-                                     QSet<QString>(dismissed).unite(dismissedWOTD), DailyWords::dayNumber());
+    const QList<DailyWordEntry> candidates = DailyWords::recommendedWordsFromSet(
+        m_journalWords, m_stores.dictionary->recentLookups(), QSet<QString>(dismissed).unite(dismissedWOTD),
+        DailyWords::dayNumber());
     const QList<DailyWordEntry> recommended =
         staticRecommendedDisplay(candidates, dismissed, dismissedWOTD, m_wordsOfTheDay);
     m_recommendedGrid->setEntries(recommended);
