@@ -8,6 +8,7 @@
 #include "services/PronunciationPlayer.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
+#include "views/card/MeaningList.h"
 
 #include <QApplication>
 
@@ -40,7 +41,48 @@ void BM_CardForResult(benchmark::State& state)
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
-BENCHMARK(BM_CardForResult)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+// Arg: definitions in each of two meanings (30: a 60-sense result like "run").
+BENCHMARK(BM_CardForResult)->Arg(3)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The same card with every row built, as it is a moment after it is shown.
+void BM_CardForResultAllRows(benchmark::State& state)
+{
+    const DictionaryResult result = resultWith(2, int(state.range(0)));
+    for (auto _ : state) {
+        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        for (MeaningList* list : card.findChildren<MeaningList*>())
+            list->completeRows();
+        benchmark::DoNotOptimize(card.sizeHint());
+    }
+}
+BENCHMARK(BM_CardForResultAllRows)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The largest outside answer the lookup accepts: the whole text budget spread
+// over the most definitions, and one definition of the longest text.
+void BM_CardAtResultLimits(benchmark::State& state)
+{
+    DictionaryResult result = resultWith(1, 0);
+    const bool oneLong = state.range(0) == 1;
+    const qsizetype count = oneLong ? 1 : DictionaryResult::maxDefinitions;
+    const qsizetype each = oneLong ? DictionaryResult::maxTextLength : DictionaryResult::maxTotalLength / count - 8;
+    for (qsizetype i = 0; i < count; ++i) {
+        QString text;
+        while (text.size() < each) {
+            text += QStringLiteral("word ");
+        }
+        text.truncate(each);
+        result.meanings.front().definitions.push_back(Definition{text, std::nullopt, std::nullopt, std::nullopt});
+    }
+    if (!result.isWithinLimits()) {
+        state.SkipWithError("the result is past the limits");
+        return;
+    }
+    for (auto _ : state) {
+        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(card.sizeHint());
+    }
+}
+BENCHMARK(BM_CardAtResultLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CardLoadingToResult(benchmark::State& state)
 {

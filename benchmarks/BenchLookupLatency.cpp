@@ -20,9 +20,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -100,11 +103,23 @@ const QStringList words = {
     "lethargic",   "mundane",    "nostalgia",  "obstinate",  "pensive",  "querulous",  "reticent",   "wistful",
 };
 
-void runRounds(benchmark::State& state, bool sameWord)
+// WordNet's 50 single words with the most senses (break 75, cut 70, run 57, ...):
+// the cards with the most rows to build.
+const QStringList commonWords = {
+    "break", "cut",   "run",   "play",   "make",  "light", "clear", "draw",   "give",  "hold",
+    "set",   "fall",  "take",  "head",   "pass",  "call",  "carry", "charge", "point", "catch",
+    "check", "turn",  "close", "get",    "cover", "lift",  "line",  "open",   "right", "go",
+    "beat",  "drive", "work",  "roll",   "drop",  "place", "clean", "lead",   "raise", "base",
+    "heavy", "mark",  "blow",  "return", "back",  "block", "good",  "rise",   "stock", "strike",
+};
+
+void runRounds(benchmark::State& state, const QStringList& list)
 {
-    int next = 0;
+    // Each benchmark keeps its own place in its list, across repetitions.
+    static QHash<const QStringList*, int> nextOf;
+    int& next = nextOf[&list];
     for (auto _ : state) {
-        const QString word = sameWord ? QStringLiteral("serendipity") : words.at(next++ % words.size());
+        const QString word = list.at(next++ % list.size());
         const double ms = road->doubleTapToCard(word);
         if (ms < 0) {
             state.SkipWithError("the card did not appear within 5 s");
@@ -114,16 +129,36 @@ void runRounds(benchmark::State& state, bool sameWord)
     }
 }
 
-// Every round a word not looked up before: the system dictionary answers.
+const QStringList sameWord = {"serendipity"};
+const QStringList run = {"run"};
+
+// Every round a rare word (1 to 3 senses) not looked up before: the system dictionary answers.
 void BM_DoubleTapToCard_SystemDictionary(benchmark::State& state)
 {
-    runRounds(state, false);
+    runRounds(state, words);
 }
 
 // The same word every round: the memory cache answers.
 void BM_DoubleTapToCard_Cached(benchmark::State& state)
 {
-    runRounds(state, true);
+    runRounds(state, sameWord);
+}
+
+// Every round one of the 50 most polysemous words, each asked of the system dictionary once.
+void BM_DoubleTapToCard_CommonWords(benchmark::State& state)
+{
+    runRounds(state, commonWords);
+}
+
+// "run" (57 senses) every round, after its first round from the memory cache.
+void BM_DoubleTapToCard_Run(benchmark::State& state)
+{
+    runRounds(state, run);
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 } // namespace
 
@@ -132,12 +167,28 @@ BENCHMARK(BM_DoubleTapToCard_SystemDictionary)
     ->Iterations(1)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maximum)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoubleTapToCard_Cached)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maximum)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubleTapToCard_CommonWords)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maximum)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubleTapToCard_Run)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maximum)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

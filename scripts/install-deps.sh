@@ -15,7 +15,7 @@ PACKAGES=(
   libbenchmark-dev
   mpg123
   xvfb xauth xclip xdotool x11-utils
-  openbox desktop-file-utils
+  openbox trayer desktop-file-utils
   dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   fonts-dejavu-core
 )

@@ -5,6 +5,7 @@
 #include "utilities/AppPaths.h"
 #include "utilities/WordFileKey.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -67,6 +68,8 @@ private slots:
 
     void wordFileKey_data();
     void wordFileKey();
+    void wordsWithoutLettersGetAFileOfTheirOwn_data();
+    void wordsWithoutLettersGetAFileOfTheirOwn();
     void insightJsonRoundTripKeepsFieldOrder();
     void insightJsonRequiredMembers_data();
     void insightJsonRequiredMembers();
@@ -202,6 +205,27 @@ void TestAIInsight::wordFileKey()
     QFETCH(QString, word);
     QFETCH(QString, key);
     QCOMPARE(::wordFileKey(word), key);
+    QCOMPARE(AIInsightCache::fileURL(word), AppPaths::applicationSupportDir() + "/AIInsights/" + key + ".json");
+}
+
+void TestAIInsight::wordsWithoutLettersGetAFileOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("key");
+    // Words that keep nothing get a key of their own, never an empty one.
+    const auto digest = [](const QString& text) {
+        return QStringLiteral("~") + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << digest(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")
+                          << digest(QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"));
+    QTest::newRow("symbols") << "?!" << digest("?!");
+}
+
+void TestAIInsight::wordsWithoutLettersGetAFileOfTheirOwn()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, key);
     QCOMPARE(AIInsightCache::fileURL(word), AppPaths::applicationSupportDir() + "/AIInsights/" + key + ".json");
 }
 

@@ -67,6 +67,10 @@ private slots:
     void replyHandling();
     void transportFailureKeepsItsOwnDescription_data();
     void transportFailureKeepsItsOwnDescription();
+    void boundedReplies_data();
+    void boundedReplies();
+    void droppedConnectionIsNeverSentAgain();
+    void authenticationChallengeStillShowsTheProvidersMessage();
     void emptyKeyFailsBeforeAnyRequest_data();
     void emptyKeyFailsBeforeAnyRequest();
     void geminiThroughChatCompletionsSendsNothing();
@@ -318,6 +322,82 @@ void TestAIRequests::transportFailureKeepsItsOwnDescription()
         QVERIFY(!outcome.text.startsWith("HTTP"));
     }
     Settings::shared().setValue(SettingsKeys::openAIBaseURL, base);
+}
+
+void TestAIRequests::boundedReplies_data()
+{
+    QTest::addColumn<LoopbackHttpServer::Reply>("reply");
+    QTest::addColumn<QString>("insightMessage");
+    QTest::addColumn<QString>("recommendationMessage"); // empty: the same as the insight's
+
+    using Reply = LoopbackHttpServer::Reply;
+    const QString timedOut = "The request timed out.";
+    const QString tooLarge = "The reply is too large.";
+    Reply silent = Reply::json(chatReply("Explanation: Late."));
+    silent.delayMs = 5000;
+    QTest::newRow("never answers") << silent << timedOut << QString();
+    QTest::newRow("trickles past the total time")
+        << Reply::trickled(chatReply("Explanation: Slow."), 40) << timedOut << QString();
+    QTest::newRow("1 MB explanation")
+        << Reply::json(chatReply("Explanation: " + QString(1 << 20, 'x'))) << tooLarge << QString();
+    QTest::newRow("1 GiB streamed") << Reply::streamed(R"({"choices":[)", qint64(1) << 30, false) << tooLarge
+                                    << QString();
+    // Small enough to arrive, too long to be an explanation.
+    QTest::newRow("explanation past the insight's limits")
+        << Reply::json(chatReply("Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x')))
+        << "Invalid response from AI" << "Could not parse AI response";
+}
+
+// A provider that stalls, trickles or floods ends at the limits, and nothing
+// past them is delivered.
+void TestAIRequests::boundedReplies()
+{
+    QFETCH(LoopbackHttpServer::Reply, reply);
+    QFETCH(QString, insightMessage);
+    QFETCH(QString, recommendationMessage);
+    m_server->route("/openai/v1/chat/completions", reply);
+    AIProviderClient::shared().setRequestTimeoutMs(400);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome insight = run(Service::insight, AIProvider::openAI);
+    const Outcome recommendations = run(Service::recommendations, AIProvider::openAI);
+    AIProviderClient::shared().setRequestTimeoutMs(AIProviderClient::defaultTimeoutMs);
+    QVERIFY(!insight.ok);
+    QCOMPARE(insight.text, insightMessage);
+    QVERIFY(!recommendations.ok);
+    QCOMPARE(recommendations.text, recommendationMessage.isEmpty() ? insightMessage : recommendationMessage);
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A provider (or proxy) that closes the connection without an answer gets
+// each request once: it may already have run, and billed, the first.
+void TestAIRequests::droppedConnectionIsNeverSentAgain()
+{
+    m_server->route("/openai/v1/chat/completions", LoopbackHttpServer::Reply::dropped());
+    m_server->route(providerPath(AIProvider::gemini), LoopbackHttpServer::Reply::dropped());
+    for (AIProvider provider : {AIProvider::openAI, AIProvider::gemini}) {
+        for (Service service : {Service::insight, Service::recommendations}) {
+            m_server->clearRequests();
+            const Outcome outcome = run(service, provider);
+            QVERIFY(!outcome.ok);
+            QCOMPARE(outcome.kind, AIInsightError::Kind::transport);
+            QTest::qWait(100); // a resend would follow within milliseconds
+            QCOMPARE(m_server->requestCount(), 1);
+        }
+    }
+}
+
+// The body cannot be sent twice; a 401 that carries a challenge must still
+// come through as the provider's own message, not as a failed resend.
+void TestAIRequests::authenticationChallengeStillShowsTheProvidersMessage()
+{
+    LoopbackHttpServer::Reply challenge = LoopbackHttpServer::Reply::json(
+        R"({"error":{"message":"Incorrect API key provided.","type":"auth"}})", 401);
+    challenge.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray(R"(Bearer realm="api")")));
+    m_server->route("/openai/v1/chat/completions", challenge);
+    const Outcome outcome = run(Service::insight, AIProvider::openAI);
+    QCOMPARE(outcome.text, QStringLiteral("Incorrect API key provided."));
+    QCOMPARE(m_server->requestCount(), 1);
 }
 
 void TestAIRequests::emptyKeyFailsBeforeAnyRequest_data()

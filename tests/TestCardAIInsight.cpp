@@ -1,9 +1,18 @@
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
+#include "FakeGlobalInputMonitor.h"
+#include "FakeSoftwareUpdater.h"
 #include "TestEnvironment.h"
+
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
+#include "app/KeyablePanel.h"
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
+#include "services/KeychainStorage.h"
+#include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/widgets/GradientLabel.h"
@@ -16,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -53,6 +63,13 @@ private slots:
     void everyStateFitsTheCard();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
+    void cardWindowGrowsToHoldTheInsight_data();
+    void cardWindowGrowsToHoldTheInsight();
+    void cardFollowsTheKeyring();
+    void storedKeyWithALineBreakInsideIsNeverSent();
+    void wordsWithoutLettersKeepTheirOwnInsight();
+    void insightPastItsLimitsIsNeitherShownNorCached();
+    void cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough();
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -273,6 +290,183 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+}
+
+void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("insight arrives after the card is shown") << false << "ice cream";
+    QTest::newRow("insight cached from an earlier lookup") << true << "ice cream";
+    // Definitions that fill their area and a long insight are more than the
+    // tallest card: the definitions give way, the insight stays whole.
+    QTest::newRow("more than the tallest card holds") << false << "run";
+}
+
+// The card window on the road: it grows, top edge fixed, to hold every row of
+// a long insight (nothing overlapped, nothing cut), and a cached insight,
+// known before the window is placed, leaves it beside the pointer at its width.
+void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
+{
+    QFETCH(bool, cached);
+    QFETCH(QString, word);
+    const AIWordInsight insight{
+        QStringLiteral("noun"),
+        QStringLiteral("A sweet frozen food made of milk or cream, sugar and flavourings, churned while it "
+                       "freezes so that it stays smooth; eaten as a dessert or a snack, in a cone or a bowl, "
+                       "and sold in many flavours."),
+        QStringLiteral("We bought two scoops of ice cream at the beach and ate them before they melted."),
+        {QStringLiteral("gelato"), QStringLiteral("sorbet"), QStringLiteral("frozen dessert")},
+        {QStringLiteral("hot soup")}};
+    if (cached) {
+        QVERIFY(AIInsightCache::store(word, insight));
+    } else {
+        LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+            QStringLiteral(
+                "Part of speech: noun\nExplanation: %1\nExample sentence: %2\nSynonyms: %3\nAntonyms: %4")
+                .arg(insight.plainExplanation, *insight.exampleSentence, insight.synonyms.join(", "),
+                     insight.antonyms.join(", "))));
+        reply.delayMs = 200;
+        m_ai->server.route("/v1/chat/completions", reply);
+    }
+
+    FakeGlobalInputMonitor input;
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    CardLookupRoad::Dependencies deps;
+    deps.input = &input;
+    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
+        done(word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream());
+    };
+    deps.aiUsable = [] { return true; };
+    const QPoint pointer(200, 120);
+    deps.pointer = [pointer] { return pointer; };
+    deps.buildCard = DefinitionCardBuilder::build;
+    CardLookupRoad road(delegate, deps);
+    road.lookupWordAndShowPopup(word);
+
+    auto card = [&road]() -> DefinitionPopupView* {
+        KeyablePanel* panel = road.popupWindow();
+        auto* view =
+            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+        return view && !view->isLoading() ? view : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card() && card()->aiInsight(), 10000);
+    KeyablePanel* panel = road.popupWindow();
+    const int margin = card()->margin();
+    QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin));
+    QCOMPARE(panel->width(), CardPlacement::cardWidth + 2 * margin);
+    const int wanted = std::min(card()->sizeHint().height(), CardPlacement::fullCardHeight + 2 * margin);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), wanted, 3000);
+    QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin)); // the top edge stayed
+    QTest::qWait(50);
+    panel->grab().save(TestEnvironment::artifactsDir() +
+                       QStringLiteral("/card-grown-%1-%2.png").arg(cached ? "cached" : "fetched", word));
+
+    QVERIFY(panel->height() <= CardPlacement::fullCardHeight + 2 * margin);
+    // Each row whole, below the one before, all inside the card.
+    const QRect inside = card()->rect().adjusted(margin, margin, -margin, -margin);
+    int previousBottom = -1;
+    for (const char* name : {"aiExplanation", "aiExample", "aiSynonyms", "aiAntonyms", "aiProvider"}) {
+        const QLabel* label = card()->findChild<QLabel*>(name);
+        QVERIFY2(label && label->isVisible(), name);
+        const QRect area(label->mapTo(card(), QPoint(0, 0)), label->size());
+        QVERIFY2(area.top() > previousBottom, name);
+        QVERIFY2(inside.contains(area), name);
+        if (label->wordWrap()) {
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), name);
+        }
+        previousBottom = area.bottom();
+    }
+    road.closeCard(false);
+}
+
+// The keyring is shared with other programs: each card asks it again.
+void TestCardAIInsight::cardFollowsTheKeyring()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+
+    m_ai->keyring.items.remove(openAIKey); // removed by another program
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+
+    m_ai->keyring.items.insert(openAIKey, key); // added back by another program
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QVERIFY(view->findChild<QWidget*>("aiSection"));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+}
+
+void TestCardAIInsight::storedKeyWithALineBreakInsideIsNeverSent()
+{
+    const FakeSecretStore::Key openAIKey{KeychainStorage::service(), KeychainStorage::account(AIProvider::openAI)};
+    const QByteArray key = m_ai->keyring.items.value(openAIKey);
+    m_ai->keyring.items.insert(openAIKey, "sk-test\r\nX-Injected: yes");
+    {
+        auto view = card("run", DefinitionFixtures::run());
+        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
+        QTest::qWait(100);
+        QVERIFY(!view->aiLoading());
+    }
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    m_ai->keyring.items.insert(openAIKey, key);
+    AIConfigStore::shared().refreshKey();
+    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+}
+
+void TestCardAIInsight::wordsWithoutLettersKeepTheirOwnInsight()
+{
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    DictionaryResult result = DefinitionFixtures::run();
+    for (const QString& word : {smiley, flag}) {
+        result.word = word;
+        auto view = card(word, result);
+        QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    }
+    QCOMPARE(m_ai->server.requestCount(), 2);
+    QVERIFY(AIInsightCache::fileURL(smiley) != AIInsightCache::fileURL(flag));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(smiley)));
+    QVERIFY(QFile::exists(AIInsightCache::fileURL(flag)));
+}
+
+void TestCardAIInsight::insightPastItsLimitsIsNeitherShownNorCached()
+{
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+                           "Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x'))));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiError().has_value(), 10000);
+    QCOMPARE(*view->aiError(), QStringLiteral("Invalid response from AI"));
+    QVERIFY(!view->aiInsight());
+    QVERIFY(!QFile::exists(AIInsightCache::fileURL("run")));
+}
+
+void TestCardAIInsight::cacheEntryThatIsALinkIsNeitherReadNorWrittenThrough()
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("insight.json");
+    const QByteArray planted = cachedInsight().toJson();
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(planted);
+    }
+    QVERIFY(QFile::link(target, AIInsightCache::fileURL("run")));
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QCOMPARE(view->aiInsight()->plainExplanation, QStringLiteral("To move quickly on foot."));
+    QCOMPARE(m_ai->server.requestCount(), 1);
+    QVERIFY(!QFileInfo(AIInsightCache::fileURL("run")).isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), planted);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestCardAIInsight)

@@ -332,7 +332,7 @@ void TestDefinitionPopupView::speakerPlaysFromNetworkOnceThenFromCache()
     FakeAudioPlayer fake;
     Settings::shared().setValue(SettingsKeys::ttsBaseURL, server.baseUrl().toString());
     QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
-    server.route("/media/hello-us.mp3", LoopbackHttpServer::Reply::text("hello audio"));
+    server.route("/media/hello-us.mp3", LoopbackHttpServer::Reply::text("ID3 hello audio"));
 
     DefinitionPopupView* card = makeCard("hello", DefinitionFixtures::hello(server.baseUrl()), false);
     auto* speaker = card->findChild<QToolButton*>("pronounceButton");
@@ -346,7 +346,7 @@ void TestDefinitionPopupView::speakerPlaysFromNetworkOnceThenFromCache()
     }
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(server.requests().first().path(), QByteArray("/media/hello-us.mp3"));
-    QCOMPARE(fake.playedContents(), (QList<QByteArray>{"hello audio", "hello audio"}));
+    QCOMPARE(fake.playedContents(), (QList<QByteArray>{"ID3 hello audio", "ID3 hello audio"}));
     QCOMPARE(fake.playedPaths().last(), PronunciationPlayer::cacheFilePath("hello"));
 }
 

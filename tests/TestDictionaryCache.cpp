@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // The per-word cache files, their dates, the recent lookups built from them,
 // and the shipped phrase list.
@@ -24,6 +27,9 @@ private slots:
     void hiddenWords();
     void restartRestores();
     void loadersSkipWhatDoesNotDecode();
+    void startUpSkipsWhatIsPastItsLimits();
+    void writesAndTouchesNeverFollowLinks();
+    void answerPastTheLimitsIsNeverCached();
     void localDictionary_data();
     void localDictionary();
     void shippedListFollowsTheResourceSetting();
@@ -206,6 +212,93 @@ void TestDictionaryCache::loadersSkipWhatDoesNotDecode()
     writeFile(dir + "/delta.json", R"({"word":"delta","meanings":[]})", t);
     rig.service().refreshRecentLookups();
     QTRY_COMPARE(rig.service().recentLookups(), (QStringList{"alpha", "gamma", "beta", "delta"}));
+}
+
+void TestDictionaryCache::startUpSkipsWhatIsPastItsLimits()
+{
+    DictionaryServiceRig rig;
+    const QString dir = rig.cacheDir();
+    const QDateTime t = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    writeFile(dir + "/fine.json", R"({"word":"fine","meanings":[]})", t);
+    // Valid JSON, a tiny result, but a file no entry of ours comes near.
+    writeFile(dir + "/roomy.json",
+              R"({"word":"roomy","meanings":[]})" + QByteArray(DictionaryCacheFiles::maxFileBytes, ' '), t);
+    writeFile(dir + "/long.json",
+              R"({"word":"long","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")" +
+                  QByteArray(DictionaryResult::maxTextLength + 1, 'x') + R"("}]}]})",
+              t);
+    QTemporaryDir outside;
+    writeFile(outside.filePath("elsewhere.json"), R"({"word":"elsewhere","meanings":[]})", t);
+    QVERIFY(QFile::link(outside.filePath("elsewhere.json"), dir + "/elsewhere.json"));
+    // A pipe would hold a plain read forever.
+    QCOMPARE(::mkfifo(QFile::encodeName(dir + "/pipe.json").constData(), 0600), 0);
+
+    LogCapture log;
+    rig.start();
+    QVERIFY2(log.contains("DictionaryService: Loaded 1 entries from persistent cache"), qPrintable(log.lines().join(QLatin1Char(0x0A))));
+    QCOMPARE(rig.service().recentLookups(), QStringList{"fine"});
+}
+
+void TestDictionaryCache::writesAndTouchesNeverFollowLinks()
+{
+    DictionaryServiceRig rig;
+    rig.start();
+    for (const char* word : {"lamp", "torch", "candle"}) {
+        rig.server.route(QByteArray("/api/v2/entries/en/") + word,
+                         LoopbackHttpServer::Reply::json(DictionaryServiceRig::freeDictionaryReply(word)));
+    }
+    const QString dir = rig.cacheDir();
+    QTemporaryDir outside;
+    const QDateTime old = QDateTime(QDate(2020, 5, 1), QTime(12, 0), Qt::UTC);
+    const QString target = outside.filePath("notes.txt");
+    writeFile(target, "mine", old);
+
+    // A link in place of a cache file is replaced, and what it points at kept.
+    QVERIFY(QFile::link(target, dir + "/lamp.json"));
+    QVERIFY(rig.lookup("lamp").ok());
+    QVERIFY(!QFileInfo(dir + "/lamp.json").isSymLink());
+    QVERIFY(DictionaryResult::fromJson([&] {
+                QFile f(dir + "/lamp.json");
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }())
+                .ok());
+    // A dangling link creates nothing where it points.
+    QVERIFY(QFile::link(outside.filePath("made.txt"), dir + "/torch.json"));
+    QVERIFY(rig.lookup("torch", false).ok());
+    QVERIFY(!QFile::exists(outside.filePath("made.txt")));
+    // A recorded memory hit touches its file, never a link's target.
+    QVERIFY(rig.lookup("candle").ok());
+    QVERIFY(QFile::remove(dir + "/candle.json"));
+    QVERIFY(QFile::link(target, dir + "/candle.json"));
+    QVERIFY(rig.lookup("candle").ok());
+    rig.service().waitForPendingCacheWork();
+
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("mine"));
+    QCOMPARE(modified(target).toUTC(), old);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{"notes.txt"});
+}
+
+void TestDictionaryCache::answerPastTheLimitsIsNeverCached()
+{
+    DictionaryServiceRig rig;
+    rig.start();
+    QByteArray huge = R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")";
+    huge += QByteArray(512 * 1024, 'x') + R"("}]}]}])";
+    rig.server.route("/api/v2/entries/en/lamp", LoopbackHttpServer::Reply::json(huge));
+    for (int round = 0; round < 2; ++round) {
+        const Decoded<DictionaryResult> outcome = rig.lookup("lamp");
+        QVERIFY(!outcome.ok());
+        rig.service().waitForPendingCacheWork();
+        QCOMPARE(rig.cacheFiles(), QStringList());
+    }
+    // Each lookup asked again: the answer was in no cache either time.
+    int asked = 0;
+    for (const auto& request : rig.server.requests()) {
+        asked += request.path() == "/api/v2/entries/en/lamp";
+    }
+    QCOMPARE(asked, 2);
 }
 
 void TestDictionaryCache::localDictionary_data()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(InlineDefinitionView::Content)
@@ -88,6 +89,8 @@ private slots:
     void aiSectionStates_data();
     void aiSectionStates();
     void heightReport();
+    void heightReportInAnyOrder_data();
+    void heightReportInAnyOrder();
     void addingStoresExactlyOneJournalRow();
 
 private:
@@ -332,6 +335,53 @@ void TestInlineDefinitionView::heightReport()
     filling.setContent(content(DefinitionFixtures::run()));
     QCOMPARE(filling.reportedHeight(), 0);
     QCOMPARE(none.count(), 0);
+}
+
+void TestInlineDefinitionView::heightReportInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("content, resize, show") << QStringList{"content", "resize", "show"};
+    QTest::newRow("content, show, resize") << QStringList{"content", "show", "resize"};
+    QTest::newRow("show, content") << QStringList{"show", "content"};
+    QTest::newRow("show, content, resize") << QStringList{"show", "content", "resize"};
+    QTest::newRow("resize, show, content") << QStringList{"resize", "show", "content"};
+    QTest::newRow("show, resize, content") << QStringList{"show", "resize", "content"};
+}
+
+// A host sets the content when its lookup ends, often after the view is on
+// screen: the height must follow whatever the order of content, show and resize.
+void TestInlineDefinitionView::heightReportInAnyOrder()
+{
+    QFETCH(QStringList, steps);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Negative sizes")));
+    QWidget host;
+    host.setFixedWidth(520);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new InlineDefinitionView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    layout->addWidget(view, 0, Qt::AlignTop);
+    QSignalSpy reports(view, &InlineDefinitionView::contentHeightChanged);
+    for (const QString& step : steps) {
+        if (step == "content")
+            view->setContent(content(DefinitionFixtures::iceCream()));
+        else if (step == "show")
+            host.show();
+        else
+            host.resize(520, 640);
+    }
+    QTRY_VERIFY(view->reportedHeight() > 100);
+    QVERIFY2(view->reportedHeight() < 300, qPrintable(QString::number(view->reportedHeight())));
+    QTRY_COMPARE(view->height(), view->reportedHeight());
+    for (const QList<QVariant>& report : reports)
+        QVERIFY2(report.first().toInt() >= 0, "a negative height was reported");
+
+    // Later content on screen: the report follows it up to the cap and back.
+    view->setContent(content(DefinitionFixtures::run()));
+    QTRY_COMPARE(view->reportedHeight(), 300);
+    QTRY_COMPARE(view->height(), 300);
+    view->setContent(content(std::nullopt, true));
+    QTRY_VERIFY(view->reportedHeight() < 200);
+    QTRY_COMPARE(view->height(), view->reportedHeight());
 }
 
 void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,6 +119,10 @@ private slots:
     void fileThatIsNotSQLiteIsReportedAndKept();
     void folderThatCannotBeMadeFailsEveryAdd();
     void fileLockedByAnotherProcessFailsThenRecovers();
+    void lockedAtStartShowsItsRowsOnceItOpens_data();
+    void lockedAtStartShowsItsRowsOnceItOpens();
+    void foreignTableIsReportedAndLeftAsItIs_data();
+    void foreignTableIsReportedAndLeftAsItIs();
     void killedInABurstOfAddsLosesNothingReported();
 
     void csvField_data();
@@ -398,6 +403,9 @@ void TestJournalStorage::fileThatIsNotSQLiteIsReportedAndKept()
         auto storage = openLoaded(path());
         QVERIFY(log.contains("CREATE TABLE statement could not be prepared: file is not a database"));
         QVERIFY(storage->entries().isEmpty());
+        QCOMPARE(storage->openFailure().value_or(QString()),
+                 QStringLiteral("The journal could not be opened (file is not a database); the file was left "
+                                "untouched."));
         log.clear();
         QCOMPARE(storage->addEntry(entryWith("kept", "Not lost.")), JournalAddResult::failed);
         QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
@@ -449,6 +457,100 @@ void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
     QCOMPARE(storage->addEntry(entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
     RawDb raw(path());
     QCOMPARE(raw.column("SELECT word FROM word_entries ORDER BY date_looked_up"), QStringList({"before", "after"}));
+}
+
+void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens_data()
+{
+    QTest::addColumn<bool>("byAdd"); // else by reopen(), as when the tab is shown
+    QTest::newRow("tab shown again") << false;
+    QTest::newRow("an add") << true;
+}
+
+// Another program held the file when the app started: its rows are not lost
+// from view for the session, and nothing is written while it cannot be opened.
+void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens()
+{
+    QFETCH(bool, byAdd);
+    {
+        auto storage = openLoaded(path());
+        for (int i = 0; i < 30; ++i) {
+            storage->addEntry(entryWith(QStringLiteral("word%1").arg(i), QStringLiteral("Saved before.")));
+        }
+    }
+    QProcess locker;
+    locker.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"lock", path()});
+    QVERIFY(locker.waitForStarted());
+    QByteArray lockerOutput;
+    QTRY_VERIFY2((lockerOutput += locker.readAllStandardError()).contains("locked"), lockerOutput.constData());
+
+    auto storage = openLoaded(path());
+    QVERIFY(storage->entries().isEmpty());
+    QCOMPARE(storage->openFailure().value_or(QString()),
+             QStringLiteral("The journal could not be opened (database is locked); the file was left untouched."));
+    QSignalSpy failureChanged(storage.get(), &JournalStorage::openFailureChanged);
+    storage->reopen(); // still locked: still failed, and says nothing new
+    QVERIFY(storage->openFailure());
+    QCOMPARE(failureChanged.count(), 0);
+
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished());
+    if (byAdd) {
+        QCOMPARE(storage->addEntry(entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+    } else {
+        storage->reopen();
+    }
+    QVERIFY(!storage->openFailure());
+    QCOMPARE(failureChanged.count(), 1);
+    QTRY_COMPARE(storage->entries().size(), byAdd ? 31 : 30);
+    QVERIFY(storage->entry(storage->entries().last().id));
+}
+
+void TestJournalStorage::foreignTableIsReportedAndLeftAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("createTable");
+    QTest::addColumn<QByteArray>("insertRow");
+    QTest::newRow("other columns") << QByteArray("CREATE TABLE word_entries (id INTEGER PRIMARY KEY, text TEXT)")
+                                   << QByteArray("INSERT INTO word_entries VALUES (7, 'theirs')");
+    QTest::newRow("ours and one more")
+        << QByteArray("CREATE TABLE word_entries (id TEXT PRIMARY KEY, word TEXT NOT NULL, definition TEXT NOT NULL, "
+                      "part_of_speech TEXT NOT NULL, example TEXT, date_looked_up REAL NOT NULL, notes TEXT, "
+                      "rating INTEGER NOT NULL)")
+        << QByteArray("INSERT INTO word_entries VALUES ('A', 'w', 'd', 'noun', '', 1.0, '', 5)");
+    QTest::newRow("ours without the date")
+        << QByteArray("CREATE TABLE word_entries (id TEXT PRIMARY KEY, word TEXT NOT NULL, definition TEXT NOT NULL, "
+                      "part_of_speech TEXT NOT NULL, example TEXT, notes TEXT)")
+        << QByteArray("INSERT INTO word_entries VALUES ('A', 'w', 'd', 'noun', '', '')");
+}
+
+// Only the app's own table is ever migrated; a file whose word_entries is
+// someone else's stays byte for byte as it was.
+void TestJournalStorage::foreignTableIsReportedAndLeftAsItIs()
+{
+    QFETCH(QByteArray, createTable);
+    QFETCH(QByteArray, insertRow);
+    {
+        RawDb raw(path());
+        QVERIFY(raw.exec(createTable));
+        QVERIFY(raw.exec(insertRow));
+    }
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        LogCapture log;
+        auto storage = openLoaded(path());
+        QVERIFY(storage->entries().isEmpty());
+        QCOMPARE(storage->openFailure().value_or(QString()),
+                 QStringLiteral("The journal could not be opened (its word_entries table is not a journal's); the "
+                                "file was left untouched."));
+        QVERIFY(!log.contains("JournalStorage: ✅ Added source column"));
+        QCOMPARE(storage->addEntry(entryWith("word", "A definition.")), JournalAddResult::failed);
+        storage->addBlankEntry();
+        QVERIFY(!storage->updateEntry(entryWith("word", "A definition.")));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 // Every add that reported "stored" before the kill is in the file, and the

@@ -132,6 +132,7 @@ private slots:
     void cleanup();
 
     void emptyJournalShowsEmptyState();
+    void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void search_data();
     void search();
     void headersSortAndTheButtonColumnsDoNot();
@@ -315,6 +316,44 @@ void TestJournalView::emptyJournalShowsEmptyState()
     QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
     QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
     QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
+}
+
+// A file that is no journal must not read as "No words yet"; once a good file
+// is back (a restored backup, another program's lock gone) showing the tab
+// again lists its words.
+void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
+{
+    const QString path = m_dir->filePath("damaged.db");
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    JournalStorage storage(path);
+    QTRY_VERIFY(storage.hasLoaded());
+    JournalView view(storage);
+    view.resize(900, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.content(), JournalView::Content::openFailure);
+    const auto* line = view.findChild<QLabel*>("journalOpenFailure");
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("The journal could not be opened (file is not a database); the file was "
+                                          "left untouched."));
+    QVERIFY(view.grab().save(TestEnvironment::artifactsDir() + "/journal-open-failure.png"));
+
+    // The good file comes back while the tab is hidden.
+    view.hide();
+    QVERIFY(QFile::remove(path));
+    {
+        JournalStorage good(path);
+        QTRY_VERIFY(good.hasLoaded());
+        QCOMPARE(good.addEntry(entry("halcyon", "Calm and peaceful.")), JournalAddResult::stored);
+    }
+    view.show();
+    QTRY_COMPARE(view.content(), JournalView::Content::table);
+    QCOMPARE(view.filteredCount(), 1);
+    QVERIFY(!storage.openFailure());
 }
 
 void TestJournalView::search_data()

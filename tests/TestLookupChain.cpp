@@ -267,6 +267,17 @@ void TestLookupChain::offlineRunThroughWordNet()
     QVERIFY(iceCream->ok());
     QVERIFY(!iceCream->value().sourceUrls);
     QTRY_COMPARE(service.recentLookups(), (QStringList{"ice cream", "run"}));
+
+    // A possessive resolves to its word; nothing goes to the online services.
+    for (const QString& possessive : {QStringLiteral("company's"), QStringLiteral("NASA’s")}) {
+        std::optional<Decoded<DictionaryResult>> found;
+        service.lookup(possessive, true, [&](Decoded<DictionaryResult> r) { found = r; });
+        QTRY_VERIFY(found.has_value());
+        QVERIFY2(found->ok(), qPrintable(possessive));
+        QCOMPARE(found->value().word.toLower(), possessive.left(possessive.size() - 2).toLower());
+        QCOMPARE(found->value().sourceUrls.value_or(QStringList()), QStringList{"macOS Dictionary"});
+    }
+    QVERIFY(log.linesStartingWith("DictionaryService: Suffix-stripped").isEmpty());
 }
 
 QUILLOMARCH_TEST_MAIN(TestLookupChain)

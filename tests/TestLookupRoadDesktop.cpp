@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QToolButton>
 #include <QtTest>
+#include <malloc.h>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -33,6 +34,7 @@ private slots:
     void cleanupTestCase();
     void gestureShowsTheCardAtThePointer_data();
     void gestureShowsTheCardAtThePointer();
+    void cardsLeaveNothingBehind();
 
 private:
     void key(KeySym sym, bool press);
@@ -179,6 +181,59 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
     }
     road.unregisterTriggers();
     road.closeCard(false);
+}
+
+// Card after card on the real X server: once the first rounds have filled
+// the caches, what each card allocates is returned when it goes.
+void TestLookupRoadDesktop::cardsLeaveNothingBehind()
+{
+    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    TriggerManager triggers;
+    CardLookupRoad::Dependencies deps;
+    deps.triggers = &triggers;
+    deps.buildCard = DefinitionCardBuilder::build;
+    deps.pointer = [] { return QPoint(300, 200); };
+    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
+        DictionaryResult result;
+        result.word = word;
+        result.sourceUrls = QStringList{QStringLiteral("macOS Dictionary")};
+        for (const QString& pos : {QStringLiteral("noun"), QStringLiteral("verb")}) {
+            Meaning meaning;
+            meaning.partOfSpeech = pos;
+            for (int i = 0; i < 4; ++i) {
+                meaning.definitions.push_back(
+                    Definition{QStringLiteral("a sense of %1, number %2").arg(word).arg(i),
+                               QStringLiteral("an example of %1").arg(word), std::nullopt, std::nullopt});
+            }
+            result.meanings.push_back(meaning);
+        }
+        done(result);
+    };
+    CardLookupRoad road(delegate, deps);
+
+    auto showCards = [&road](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString word = QStringLiteral("word%1").arg(i % 50);
+            road.lookupWordAndShowPopup(word);
+            QTRY_VERIFY(road.popupWindow() && road.popupWindow()->isVisible() &&
+                        !qobject_cast<DefinitionPopupView*>(road.popupWindow()->contentView())->isLoading() &&
+                        qobject_cast<DefinitionPopupView*>(road.popupWindow()->contentView())->word() ==
+                            word);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        road.closeCard(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    showCards(100); // fonts, glyphs, icons and style caches fill up here
+    const size_t before = mallinfo2().uordblks;
+    const int widgetsBefore = QApplication::allWidgets().size();
+    showCards(300);
+    const size_t after = mallinfo2().uordblks;
+    QCOMPARE(QApplication::allWidgets().size(), widgetsBefore);
+    const double perCard = (double(after) - double(before)) / 300.0;
+    qInfo("%.0f bytes kept per card", perCard);
+    QVERIFY2(perCard < 1024, qPrintable(QStringLiteral("%1 bytes kept per card").arg(perCard)));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestLookupRoadDesktop)

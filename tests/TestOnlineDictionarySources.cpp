@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "services/HttpGet.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/OnlineDictionarySources.h"
@@ -27,6 +28,7 @@ private slots:
     void wiktionaryReplies();
     void wiktionaryResult();
     void addressFailureCompletesAtOnce();
+    void answersJustInsideTheLimitCount();
 
 private:
     Decoded<DictionaryResult> fetch(DictionaryServiceRig& rig, bool wiktionary, const QString& word);
@@ -104,9 +106,16 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
 
     const QString service = "DictionaryService";
     const QString transport = NetworkMonitor::transportErrorDomain();
+    const QByteArray meaning = R"({"partOfSpeech":"noun","definitions":[{"definition":"a light"}]})";
     QTest::newRow("first of two elements")
-        << Reply::json(R"([{"word":"Lamp","meanings":[]},{"word":"second","meanings":[]}])") << false << QString()
-        << 0 << "Lamp" << false;
+        << Reply::json(R"([{"word":"Lamp","meanings":[)" + meaning + R"(]},{"word":"second","meanings":[]}])")
+        << false << QString() << 0 << "Lamp" << false;
+    // An entry that defines nothing is no answer, as a 404 is.
+    QTest::newRow("no meanings") << Reply::json(R"([{"word":"lamp","meanings":[]}])") << false << service
+                                 << 404 << "Word not found" << false;
+    QTest::newRow("meanings without definitions")
+        << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[]}]}])") << false
+        << service << 404 << "Word not found" << false;
     QTest::newRow("empty array") << Reply::json("[]") << false << service << -3 << "No results found" << false;
     QTest::newRow("no body") << Reply::json("") << false << service << -2 << "No data received" << false;
     QTest::newRow("not the expected JSON") << Reply::json(R"([{"word":"lamp"}])") << false
@@ -121,6 +130,23 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
     slow.delayMs = 1500;
     QTest::newRow("timed out") << slow << false << transport << int(QNetworkReply::TimeoutError)
                                << "The request timed out." << true;
+
+    // Outside answers stay bounded: none of these is a connectivity failure.
+    const int tooLarge = int(HttpResponse::tooLargeError);
+    QTest::newRow("3 MB announced") << Reply::streamed(R"([{"word":"lamp","meanings":[)", 3 << 20) << false
+                                    << transport << tooLarge << "The reply is too large." << false;
+    QTest::newRow("1 GiB streamed without a length")
+        << Reply::streamed(R"([{"word":"lamp","meanings":[)", qint64(1) << 30, false) << false << transport
+        << tooLarge << "The reply is too large." << false;
+    const QByteArray longDefinition(DictionaryResult::maxTextLength + 1, 'x');
+    QTest::newRow("one definition past the text limit")
+        << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")" +
+                       longDefinition + R"("}]}]}])")
+        << false << service << -2 << "The reply is too large." << false;
+    // Each byte comes well within the time limit, the whole never does.
+    QTest::newRow("trickles past the total time") << Reply::trickled(R"([{"word":"lamp","meanings":[]}])", 60)
+                                                  << false << transport << int(QNetworkReply::TimeoutError)
+                                                  << "The request timed out." << true;
 }
 
 void TestOnlineDictionarySources::freeDictionaryReplies()
@@ -182,6 +208,16 @@ void TestOnlineDictionarySources::wiktionaryReplies_data()
                               << false;
     QTest::newRow("dropped") << Reply::dropped() << NetworkMonitor::transportErrorDomain()
                              << int(QNetworkReply::RemoteHostClosedError) << "" << true;
+    QTest::newRow("1 GiB streamed") << Reply::streamed(R"({"en":[)", qint64(1) << 30)
+                                    << NetworkMonitor::transportErrorDomain() << int(HttpResponse::tooLargeError)
+                                    << "The reply is too large." << false;
+    QByteArray many = R"({"en":[{"partOfSpeech":"Noun","definitions":[)";
+    for (int i = 0; i <= DictionaryResult::maxDefinitions; ++i) {
+        many += QByteArray(i ? "," : "") + R"({"definition":"a sense"})";
+    }
+    many += "]}]}";
+    QTest::newRow("more definitions than any entry has")
+        << Reply::json(many) << service << -2 << "The reply is too large." << false;
 }
 
 void TestOnlineDictionarySources::wiktionaryReplies()
@@ -254,6 +290,39 @@ void TestOnlineDictionarySources::addressFailureCompletesAtOnce()
     QCOMPARE(errors, (QStringList{"-1 Invalid word or URL", "-1 Invalid word or URL for Wiktionary",
                                   "-1 Invalid word or URL"}));
     QCOMPARE(rig.server.requestCount(), 0);
+}
+
+// The 2.0 s limit holds to the millisecond: an answer at 1.95 s is taken,
+// whenever in the second the request started. The requests start 30 ms apart,
+// so between them they meet every phase a coarse timer would round its expiry
+// to; three servers, as the client opens at most six connections to each.
+void TestOnlineDictionarySources::answersJustInsideTheLimitCount()
+{
+    std::array<LoopbackHttpServer, 3> servers;
+    Reply late = Reply::json(DictionaryServiceRig::freeDictionaryReply(QStringLiteral("lamp")));
+    late.delayMs = 1950;
+    for (LoopbackHttpServer& server : servers) {
+        server.route("/api/v2/entries/en/lamp", late);
+    }
+
+    constexpr int requests = 18;
+    QList<std::optional<HttpResponse>> responses(requests);
+    QElapsedTimer stagger;
+    stagger.start();
+    for (int i = 0; i < requests; ++i) {
+        while (stagger.elapsed() < 30 * i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const QUrl url = servers[size_t(i % 3)].baseUrl().resolved(QUrl("/api/v2/entries/en/lamp"));
+        HttpGet::send(url, HttpGet::Options{}, [&responses, i](const HttpResponse& r) { responses[i] = r; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(responses.cbegin(), responses.cend(), [](const auto& r) { return r.has_value(); }),
+        10000);
+    for (int i = 0; i < requests; ++i) {
+        QVERIFY2(responses[i]->status == 200,
+                 qPrintable(QStringLiteral("request %1: %2").arg(i).arg(responses[i]->transportErrorText)));
+    }
 }
 
 QUILLOMARCH_TEST_MAIN(TestOnlineDictionarySources)

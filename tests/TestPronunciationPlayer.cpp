@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -38,6 +39,11 @@ private slots:
     void offlineAnswersRaiseTheBanner_data();
     void offlineAnswersRaiseTheBanner();
     void cachedWordPlaysWithoutNetwork();
+    void looksLikeMp3_data();
+    void looksLikeMp3();
+    void downloadsEndAtTheirLimits_data();
+    void downloadsEndAtTheirLimits();
+    void cacheEntryThatIsALinkIsNeverUsed();
     void secondCallWhilePlayingIsIgnored();
     void stopClearsPlayingAtOnce();
     void playWordSyncReportsWhetherHeard();
@@ -119,7 +125,7 @@ void TestPronunciationPlayer::textToSpeechQueryIsEscaped()
     QFETCH(QString, word);
     QFETCH(QByteArray, target);
     FakeAudioPlayer fake;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("mp3"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 mp3"));
     PronunciationPlayer player;
     pronounceAndWait(player, word, std::nullopt);
     QCOMPARE(m_server->requestCount(), 1);
@@ -171,6 +177,11 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech_data()
                                << "PronunciationPlayer: HTTP 404" << 2;
     QTest::newRow("empty body") << "/media/x.mp3" << LoopbackHttpServer::Reply::text("")
                                 << "PronunciationPlayer: No audio data from 127.0.0.1" << 2;
+    // A captive portal answers 200 with its page; the audio player would
+    // "play" that without complaint.
+    QTest::newRow("page instead of audio") << "/media/x.mp3"
+                                           << LoopbackHttpServer::Reply::text("<html><body>Sign in</body></html>")
+                                           << "PronunciationPlayer: Not audio from 127.0.0.1" << 2;
     // Only web addresses are fetched: a file address in a reply is skipped unasked.
     QTest::newRow("file address") << "file:///etc/passwd" << LoopbackHttpServer::Reply::text("") << QString() << 1;
 }
@@ -185,14 +196,14 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech()
     FakeAudioPlayer fake;
     LogCapture log;
     m_server->route("/media/x.mp3", audioReply);
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("tts audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 tts audio"));
     const QUrl url = audio.startsWith('/') ? m_server->baseUrl().resolved(QUrl(audio)) : QUrl(audio);
     PronunciationPlayer player;
     pronounceAndWait(player, "word", url);
 
     QCOMPARE(m_server->requestCount(), requests);
     QCOMPARE(m_server->requests().last().path(), QByteArray("/translate_tts"));
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"tts audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 tts audio"});
     if (!failureLine.isEmpty())
         QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
     QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
@@ -238,12 +249,12 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
                                 QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     QFile cached(PronunciationPlayer::cacheFilePath("ice cream"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write("cached audio");
+    cached.write("ID3 cached audio");
     cached.close();
 
     PronunciationPlayer player;
     pronounceAndWait(player, "Ice Cream", std::nullopt);
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"cached audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 cached audio"});
     QCoreApplication::processEvents();
     QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
 
@@ -257,12 +268,82 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
     QTRY_VERIFY(OfflineBannerCoordinator::shared().isShowing());
 }
 
+void TestPronunciationPlayer::looksLikeMp3_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("ID3 tag") << QByteArray("ID3\x04\x00", 5) << true;
+    QTest::newRow("MPEG-1 layer III frame") << QByteArray("\xFF\xFB\x90\x64", 4) << true;
+    QTest::newRow("MPEG-2 layer III frame") << QByteArray("\xFF\xF3\x48\xC4", 4) << true;
+    QTest::newRow("page") << QByteArray("<!DOCTYPE html>") << false;
+    QTest::newRow("JSON error") << QByteArray(R"({"error":"quota"})") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("sync with an invalid bit rate") << QByteArray("\xFF\xFB\xF0\x00", 4) << false;
+    QTest::newRow("sync with a reserved version") << QByteArray("\xFF\xEB\x90\x64", 4) << false;
+}
+
+void TestPronunciationPlayer::looksLikeMp3()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, audio);
+    QCOMPARE(PronunciationPlayer::looksLikeMp3(bytes), audio);
+}
+
+void TestPronunciationPlayer::downloadsEndAtTheirLimits_data()
+{
+    QTest::addColumn<LoopbackHttpServer::Reply>("reply");
+    QTest::addColumn<QString>("failureLine");
+    // Every byte well inside the 2 s, the whole far past it.
+    QTest::newRow("trickles") << LoopbackHttpServer::Reply::trickled("ID3" + QByteArray(200, 'a'), 50)
+                              << "PronunciationPlayer: Download error: The request timed out.";
+    QTest::newRow("1 GiB") << LoopbackHttpServer::Reply::streamed("ID3", qint64(1) << 30, false)
+                           << "PronunciationPlayer: Download error: The reply is too large.";
+}
+
+void TestPronunciationPlayer::downloadsEndAtTheirLimits()
+{
+    QFETCH(LoopbackHttpServer::Reply, reply);
+    QFETCH(QString, failureLine);
+    FakeAudioPlayer fake;
+    LogCapture log;
+    m_server->route("/translate_tts", reply);
+    PronunciationPlayer player;
+    QElapsedTimer clock;
+    clock.start();
+    pronounceAndWait(player, "word", std::nullopt);
+    QVERIFY2(clock.elapsed() < PronunciationPlayer::requestTimeoutMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
+    QVERIFY(fake.playedContents().isEmpty());
+    QVERIFY(!QFile::exists(PronunciationPlayer::cacheFilePath("word")));
+}
+
+void TestPronunciationPlayer::cacheEntryThatIsALinkIsNeverUsed()
+{
+    FakeAudioPlayer fake;
+    QTemporaryDir outside;
+    const QString target = outside.filePath("elsewhere.mp3");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ID3 not ours");
+    file.close();
+    QVERIFY(QFile::link(target, PronunciationPlayer::cacheFilePath("word")));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 downloaded"));
+
+    PronunciationPlayer player;
+    pronounceAndWait(player, "word", std::nullopt);
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 downloaded"});
+    // The link was replaced by the download; what it pointed at is untouched.
+    QVERIFY(!QFileInfo(PronunciationPlayer::cacheFilePath("word")).isSymLink());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("ID3 not ours"));
+}
+
 void TestPronunciationPlayer::secondCallWhilePlayingIsIgnored()
 {
     FakeAudioPlayer fake;
     fake.setDelaySeconds(0.5);
     LogCapture log;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     PronunciationPlayer player;
     player.pronounce("one");
     player.pronounce("two");
@@ -278,7 +359,7 @@ void TestPronunciationPlayer::stopClearsPlayingAtOnce()
 {
     FakeAudioPlayer fake;
     fake.setDelaySeconds(0.5);
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     auto* player = new PronunciationPlayer;
     player->pronounce("word");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 1, 10000);
@@ -292,12 +373,12 @@ void TestPronunciationPlayer::stopClearsPlayingAtOnce()
 void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
 {
     FakeAudioPlayer fake;
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("sync audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 sync audio"));
     PronunciationPlayer player;
     bool heard = false;
     std::thread([&] { heard = player.playWordSync("journal"); }).join();
     QVERIFY(heard);
-    QCOMPARE(fake.playedContents(), QList<QByteArray>{"sync audio"});
+    QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 sync audio"});
 
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("gone", 404));
     std::thread([&] { heard = player.playWordSync("missing"); }).join();
@@ -333,9 +414,9 @@ void TestPronunciationPlayer::commandPlayerThatCannotStart()
     Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("/nonexistent/player -q"));
     QFile cached(PronunciationPlayer::cacheFilePath("word"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write("audio");
+    cached.write("ID3 audio");
     cached.close();
-    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("audio"));
+    m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     LogCapture log;
     PronunciationPlayer player;
     pronounceAndWait(player, "word", std::nullopt);

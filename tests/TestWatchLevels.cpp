@@ -33,7 +33,8 @@ QByteArray frequencyList(int length, const QHash<int, QByteArray>& placed)
 {
     QByteArray out;
     for (int rank = 1; rank <= length; ++rank) {
-        out += placed.value(rank, "f" + QByteArray::number(rank)) + " " + QByteArray::number(100000 - rank) + "\n";
+        out += placed.value(rank, "f" + QByteArray::number(rank)) + " " + QByteArray::number(100000 - rank) +
+               "\n";
     }
     return out;
 }
@@ -168,12 +169,12 @@ void TestWatchLevels::mergedOrdinal_data()
     QTest::addColumn<int>("ordinal");
 
     QTest::newRow("neither") << 0 << 0 << 6;
-    const int googleEdges[][2] = {{1, 1}, {1500, 1}, {1501, 2}, {3000, 2}, {3001, 3}, {5000, 3},
-                                  {5001, 4}, {7500, 4}, {7501, 5}, {9000, 5}};
+    const int googleEdges[][2] = {{1, 1},    {1500, 1}, {1501, 2}, {3000, 2}, {3001, 3},
+                                  {5000, 3}, {5001, 4}, {7500, 4}, {7501, 5}, {9000, 5}};
     for (const auto& edge : googleEdges) {
         QTest::addRow("google %d", edge[0]) << edge[0] << 0 << edge[1];
     }
-    const int frequencyEdges[][2] = {{1500, 1}, {1501, 2}, {4000, 2}, {4001, 3}, {10000, 3},
+    const int frequencyEdges[][2] = {{1500, 1},  {1501, 2},  {4000, 2},  {4001, 3}, {10000, 3},
                                      {10001, 4}, {25000, 4}, {25001, 5}, {30000, 5}};
     for (const auto& edge : frequencyEdges) {
         QTest::addRow("frequency %d", edge[0]) << 0 << edge[0] << edge[1];
@@ -196,8 +197,10 @@ void TestWatchLevels::listLineForms()
     // Blank lines and CR LF do not use up a rank; a line of spaces does.
     // Every kind of line break splits; later lines win.
     const QString google = m_dir.filePath("google.txt");
-    writeFile(google, QByteArray("The\r\n\r\nof\n\n  and \n   \nto\x0b" "a\x0c" "in\r")
-                          + QString(QChar(0x2028)).toUtf8() + "is" + QString(QChar(0x85)).toUtf8() + "the\n");
+    writeFile(google, QByteArray("The\r\n\r\nof\n\n  and \n   \nto\x0b"
+                                 "a\x0c"
+                                 "in\r") +
+                          QString(QChar(0x2028)).toUtf8() + "is" + QString(QChar(0x85)).toUtf8() + "the\n");
     const QHash<QString, int> ranks = WordHighlightData::loadGoogleRanks(google);
     QCOMPARE(ranks.value("of"), 2);
     QCOMPARE(ranks.value("and"), 3);
@@ -256,7 +259,8 @@ void TestWatchLevels::difficultyOrdinal()
 {
     QFETCH(QString, token);
     QFETCH(int, ordinal);
-    writeFile(m_dir.filePath(WordHighlightData::googleListName), googleList(5000, {{3500, "run"}, {2000, "study"}}));
+    writeFile(m_dir.filePath(WordHighlightData::googleListName),
+              googleList(5000, {{3500, "run"}, {2000, "study"}}));
     writeFile(m_dir.filePath(WordHighlightData::frequencyListName),
               frequencyList(12000, {{12000, "castle"}, {1, "busines"}}));
     FakeLemmatizer lemmatizer;
@@ -304,7 +308,8 @@ void TestWatchLevels::pageFormRoundTrips()
         QCOMPARE(object.value(it.key()).toInt(), it.value());
     }
     const QJsonObject hints =
-        QJsonDocument::fromJson(QByteArray::fromBase64(WordHighlightData::contractionHintsPageForm())).object();
+        QJsonDocument::fromJson(QByteArray::fromBase64(WordHighlightData::contractionHintsPageForm()))
+            .object();
     QCOMPARE(hints.size(), 50);
     QCOMPARE(hints.value("don't").toString(), QStringLiteral("do"));
     QCOMPARE(hints.value("it's").toString(), QStringLiteral("be"));

@@ -56,6 +56,7 @@ private slots:
     void savingWithoutCreditRemovesTheOldCredit();
     void unreadablePictureLoadsAsNone();
     void saveRecreatesAFolderRemovedFromOutside();
+    void linksInTheFolderAreNeverFollowed();
 
     void creditJson_data();
     void creditJson();
@@ -166,6 +167,36 @@ void TestWordImageCache::saveRecreatesAFolderRemovedFromOutside()
     WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
     QVERIFY(WordImageCache::load("one").has_value());
     QVERIFY(WordImageCache::loadAttribution("one").has_value());
+}
+
+void TestWordImageCache::linksInTheFolderAreNeverFollowed()
+{
+    // A picture and a credit elsewhere on the disk, linked into the folder
+    // under a word's names: the cache must neither show nor write through them.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QByteArray png = encoded({8, 8}, "PNG");
+    const QString picture = outside.filePath("picture.png");
+    const QString creditFile = outside.filePath("credit.json");
+    {
+        QFile f(picture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    WordImageCache::save(png, "donor", credit);
+    QVERIFY(QFile::copy(WordImageCache::attributionFileURL("donor"), creditFile));
+    QDir().mkpath(folder());
+    QVERIFY(QFile::link(picture, WordImageCache::fileURL("linked")));
+    QVERIFY(QFile::link(creditFile, WordImageCache::attributionFileURL("linked")));
+
+    QCOMPARE(WordImageCache::load("linked"), std::nullopt);
+    QCOMPARE(WordImageCache::loadAttribution("linked").has_value(), false);
+
+    WordImageCache::save(encoded({4, 4}, "PNG"), "linked", std::nullopt);
+    QFile f(picture);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), png);
+    QVERIFY(QFile::exists(creditFile));
 }
 
 void TestWordImageCache::creditJson_data()

@@ -3,7 +3,15 @@
 #include "platform/linux/WordNetDatabase.h"
 #include "platform/linux/WordNetDictionary.h"
 #include "platform/linux/WordNetLemmatizer.h"
+#include "services/DictionaryService.h"
 #include "services/SystemDictionaryParser.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -20,6 +28,8 @@ private slots:
     void roundTrips_data();
     void roundTrips();
     void renderedSenseKeepsGlossWhole();
+    void everyHeadwordReadsBackAsWordNetHasIt();
+    void numbersInGlossesStayInTheirSense();
     void unknownTermHasNoRange();
 };
 
@@ -117,6 +127,136 @@ void TestWordNet::renderedSenseKeepsGlossWhole()
     const auto parsed = SystemDictionaryParser::extractExample(sense);
     QCOMPARE(parsed.first, QStringLiteral("ratio:\u00A0the relation (of two things)"));
     QCOMPARE(parsed.second.value_or(QString()), QStringLiteral("a good ratio"));
+}
+
+namespace {
+// The renderer's substitutions (structure characters, the no-break space
+// after a colon, the word joiner after a lone number) read the same to a user.
+QString comparable(QString text)
+{
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    text.remove(QChar(0x2060));
+    text.replace(QLatin1Char('|'), QLatin1Char('/'));
+    text.replace(QLatin1Char('['), QLatin1Char('('));
+    text.replace(QLatin1Char(']'), QLatin1Char(')'));
+    text.replace(QChar(0x2022), QChar(0x00B7));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+        text = text.trimmed();
+    }
+    return text;
+}
+} // namespace
+
+// Every single-word headword, rendered and parsed back, has WordNet's parts of
+// speech, its number of senses per part and each sense's own text.
+void TestWordNet::everyHeadwordReadsBackAsWordNetHasIt()
+{
+    const WordNetDatabase& database = WordNetDatabase::system();
+    QSet<QByteArray> headwords;
+    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+        database.forEachEntry(pos, [&headwords](const WordNetDatabase::IndexEntry& entry) {
+            if (!entry.lemma.contains('_')) {
+                headwords.insert(entry.lemma);
+            }
+        });
+    }
+    QVERIFY(headwords.size() > 50000);
+
+    WordNetDictionary dictionary(database);
+    const auto dict = dictionary.activeDictionaries()->first();
+    QStringList faults;
+    // The parser logs a line per entry; eighty thousand of them would bury
+    // this test's own output.
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::close(devNull);
+    auto restoreStdout = qScopeGuard([savedStdout] {
+        std::fflush(stdout);
+        ::dup2(savedStdout, STDOUT_FILENO);
+        ::close(savedStdout);
+    });
+    for (const QByteArray& headword : std::as_const(headwords)) {
+        const QString term = QString::fromUtf8(headword);
+        const std::optional<QString> text = dictionary.textDefinition(dict, term, {0, term.size()});
+        const std::optional<DictionaryResult> result =
+            text ? SystemDictionaryParser::parseSystemDictionaryText(term, *text) : std::nullopt;
+        if (!result) {
+            faults.append(term + QStringLiteral(": no result"));
+            continue;
+        }
+        size_t meaning = 0;
+        for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+            const std::optional<WordNetDatabase::IndexEntry> entry = database.lookup(headword, pos);
+            if (!entry) {
+                continue;
+            }
+            if (meaning >= result->meanings.size() ||
+                result->meanings[meaning].partOfSpeech != WordNetDatabase::partOfSpeechName(pos)) {
+                faults.append(term + QStringLiteral(": no ") + WordNetDatabase::partOfSpeechName(pos));
+                break;
+            }
+            const std::vector<Definition>& definitions = result->meanings[meaning++].definitions;
+            if (definitions.size() != size_t(entry->synsetOffsets.size())) {
+                faults.append(QStringLiteral("%1: %2 %3 senses, WordNet has %4")
+                                  .arg(term, WordNetDatabase::partOfSpeechName(pos))
+                                  .arg(definitions.size())
+                                  .arg(entry->synsetOffsets.size()));
+                continue;
+            }
+            for (qsizetype i = 0; i < entry->synsetOffsets.size(); ++i) {
+                const WordNetDatabase::Gloss gloss =
+                    WordNetDatabase::splitGloss(database.synset(pos, entry->synsetOffsets.at(i))->gloss);
+                const Definition& got = definitions[size_t(i)];
+                if (comparable(got.definition) != comparable(gloss.definition)) {
+                    faults.append(
+                        QStringLiteral("%1: '%2' for '%3'").arg(term, got.definition, gloss.definition));
+                }
+                if (got.example) {
+                    const bool fromWordNet = std::any_of(
+                        gloss.examples.cbegin(), gloss.examples.cend(), [&got](const QString& example) {
+                            return comparable(example) == comparable(*got.example);
+                        });
+                    if (!fromWordNet) {
+                        faults.append(QStringLiteral("%1: example '%2'").arg(term, *got.example));
+                    }
+                }
+            }
+        }
+        if (meaning != result->meanings.size()) {
+            faults.append(term + QStringLiteral(": parts of speech WordNet does not have"));
+        }
+    }
+    restoreStdout.dismiss();
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    ::close(savedStdout);
+    faults.sort();
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, among them:\n").arg(faults.size()) +
+                                          faults.mid(0, 40).join(QLatin1Char('\n'))));
+}
+
+// What the lookup hands on: "several" whole, no sense cut at "2", and no
+// word joiner left in the text a user reads or saves.
+void TestWordNet::numbersInGlossesStayInTheirSense()
+{
+    QTemporaryDir cache;
+    DictionaryService::Dependencies deps;
+    deps.systemDictionary = std::make_shared<WordNetDictionary>();
+    deps.lemmatizer = std::make_shared<WordNetLemmatizer>();
+    deps.cacheDir = cache.path();
+    DictionaryService service(deps);
+    const std::optional<DictionaryResult> several =
+        service.fetchFromSystemDictionary(QStringLiteral("several"));
+    QVERIFY(several);
+    QCOMPARE(several->meanings.size(), size_t(1));
+    QCOMPARE(several->meanings.front().partOfSpeech, QStringLiteral("adjective"));
+    QCOMPARE(several->meanings.front().definitions.size(), size_t(3));
+    QCOMPARE(several->meanings.front().definitions.front().definition,
+             QStringLiteral("(used with count nouns) of an indefinite number more than 2 or 3 but not many"));
 }
 
 void TestWordNet::unknownTermHasNoRange()

@@ -68,6 +68,13 @@ void TestWordNormalisation::lemmaForDisplay_data()
     QTest::newRow("phrase untouched") << "Ice Cream" << "ice cream" << QStringList{};
     QTest::newRow("no lemma") << "Quendle" << "quendle" << QStringList{"quendle"};
     QTest::newRow("lemma lower-cased") << "was" << "be" << QStringList{"was"};
+    // A possessive is two tokens; the first one's lemma, else the token itself.
+    QTest::newRow("possessive") << "company's" << "company" << QStringList{"company"};
+    QTest::newRow("possessive, capitals") << "NASA’s" << "nasa" << QStringList{"nasa"};
+    QTest::newRow("plural possessive") << "runnings'" << "running" << QStringList{"runnings"};
+    QTest::newRow("possessive of an inflected form") << "running's" << "run" << QStringList{"running"};
+    QTest::newRow("apostrophe alone is no possessive") << "'s" << "'s" << QStringList{"'s"};
+    QTest::newRow("apostrophe inside stays") << "o'clock" << "o'clock" << QStringList{"o'clock"};
 }
 
 void TestWordNormalisation::lemmaForDisplay()
@@ -78,6 +85,7 @@ void TestWordNormalisation::lemmaForDisplay()
     FakeLemmatizer lemmatizer;
     lemmatizer.setLemma("running", "run");
     lemmatizer.setLemma("was", "Be");
+    lemmatizer.setLemma("runnings", "running");
     QCOMPARE(DictionaryService::englishLemmaForDisplay(input, lemmatizer), expected);
     QCOMPARE(lemmatizer.wordsAsked(), asked);
 }

@@ -269,8 +269,12 @@ void AppDelegate::reopen()
 {
     bool anyVisible = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        anyVisible = anyVisible || (window->isVisible() && window->windowType() != Qt::ToolTip &&
-                                    window->windowType() != Qt::Popup);
+        // The tray icon is drawn by a top-level widget of its own that the
+        // window manager never sees; like tooltips and menus it is no window
+        // the user could come back to.
+        const bool realWindow = window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup &&
+                                !window->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+        anyVisible = anyVisible || (realWindow && window->isVisible());
     }
     applicationShouldHandleReopen(anyVisible);
 }

@@ -18,6 +18,14 @@
 #include "services/DismissedWordsStore.h"
 #include "services/UnsplashImageService.h"
 #include "views/menubar/MenuBarView.h"
+#include "views/watch/YouTubeTabView.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIInsightService.h"
+#include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/YouTubeCaptionService.h"
+#include "services/watch/WordHighlightData.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -72,6 +80,78 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
     });
 }
 
+namespace {
+WatchPageFactory& watchPages()
+{
+    static WatchPageFactory factory;
+    return factory;
+}
+} // namespace
+
+void AppWiring::setWatchPages(WatchPageFactory factory)
+{
+    watchPages() = std::move(factory);
+}
+
+WatchPopupController::Services AppWiring::watchPopupServices()
+{
+    WatchPopupController::Services services;
+    services.lookup = [](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
+        DictionaryService::shared().lookup(word, record, std::move(completion));
+    };
+    services.hasValidAIConfig = [] { return AIConfigStore::shared().hasValidConfig(); };
+    services.readApiKey = [](WatchPopupController::KeyCompletion completion) {
+        AIConfigStore::shared().apiKey(std::move(completion));
+    };
+    services.fetchInsight = [](const QString& word, const QStringList& definitions, const QString& key,
+                               WatchPopupController::InsightCompletion completion) {
+        // The provider as it is when the request leaves.
+        AIInsightService::shared().fetchInsight(
+            word, definitions, AIConfigStore::shared().provider(), key,
+            [completion = std::move(completion)](AIResult<AIWordInsight> result) {
+                if (result)
+                    completion(result.value());
+                else
+                    completion(Decoded<AIWordInsight>::failure(result.error().errorDescription()));
+            });
+    };
+    services.storeInsight = [](const QString& word, const AIWordInsight& insight) {
+        AIInsightCache::store(word, insight);
+    };
+    return services;
+}
+
+YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
+{
+    static DesktopUrlOpener urlOpener;
+    YouTubeTabView::Services services;
+    services.pages = watchPages();
+    services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
+    services.journalEntries = [] { return JournalStorage::shared().entries(); };
+    services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
+    services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
+        // The tab guards itself and matches the answer to its video.
+        YouTubeCaptionService::fetchCaptions(videoID, nullptr,
+                                             [completion = std::move(completion)](const CaptionFetchResult& result) {
+                                                 if (result.error)
+                                                     completion(Decoded<QList<CaptionCue>>::failure(
+                                                         result.error->localizedDescription()));
+                                                 else
+                                                     completion(result.cues);
+                                             });
+    };
+    services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
+    services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
+    services.popup = watchPopupServices();
+    services.urlOpener = &urlOpener;
+    QPointer<AppDelegate> shell(&delegate);
+    services.toggleNativeFullScreen = [shell] {
+        if (shell)
+            shell->toggleMainWindowNativeFullScreen();
+    };
+    return services;
+}
+
 void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
 {
     delegate.tabContentBuilders().word = [](const QSharedPointer<DefinitionTabState>& tab,
@@ -83,6 +163,22 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
     };
     delegate.tabContentBuilders().preferences = [&delegate]() -> QWidget* {
         return new PreferencesView(preferencesServices(&delegate));
+    };
+    QPointer<AppDelegate> shell(&delegate);
+    delegate.tabContentBuilders().watch = [shell](const MainWindowCallbacks& callbacks) -> QWidget* {
+        if (!shell)
+            return nullptr;
+        MainWindowState& state = shell->mainWindowState();
+        auto* tab = new YouTubeTabView(watchTabServices(*shell), callbacks, state.isMainWindowNativeFullScreen());
+        QObject::connect(&state, &MainWindowState::isMainWindowNativeFullScreenChanged, tab,
+                         &YouTubeTabView::setWindowFullScreen);
+        QObject::connect(&JournalStorage::shared(), &JournalStorage::entriesChanged, tab,
+                         &YouTubeTabView::journalChanged);
+        QObject::connect(&CEFRSettingsStore::shared(), &CEFRSettingsStore::userLevelChanged, tab,
+                         &YouTubeTabView::learnerLevelChanged);
+        QObject::connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, tab,
+                         &YouTubeTabView::aiConfigChanged);
+        return tab;
     };
 }
 

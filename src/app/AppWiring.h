@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/explore/LookupTabView.h"
+#include "views/watch/YouTubeTabView.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
@@ -25,6 +26,12 @@ void wireMenuBarAndWelcome(AppDelegate& delegate);
 WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate);
+// What the Watch tab and its word popup use of the shared services.
+YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
+// The Watch tab's web pages; set by main() before start-up (none: the tab
+// shows no page).
+void setWatchPages(WatchPageFactory factory);
+WatchPopupController::Services watchPopupServices();
 // What Explore reads and writes: the shared stores.
 LookupTabView::Stores exploreStores();
 // What the preferences read and drive: the shared stores; the delegate (may

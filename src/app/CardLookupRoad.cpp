@@ -287,19 +287,28 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     };
     // The margin is known only once the view exists; the growth reads it then.
     auto margin = std::make_shared<int>(0);
+    // A cached insight arrives while the view is being built, before the
+    // panel is placed: then the card starts at its grown height instead.
+    auto grownBeforeShown = std::make_shared<bool>(false);
     if (aiUsable) {
-        content.onAIInsightLoaded = [weakPanel, margin] {
-            if (weakPanel) {
-                weakPanel->growTo(cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) +
-                                      2 * *margin,
-                                  0.35);
+        content.onAIInsightLoaded = [weakPanel, margin, grownBeforeShown] {
+            if (!weakPanel) {
+                return;
             }
+            if (!weakPanel->isVisible()) {
+                *grownBeforeShown = true;
+                return;
+            }
+            weakPanel->growTo(
+                cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) + 2 * *margin,
+                0.35);
         };
     }
     const CardView view = m_dependencies.buildCard ? m_dependencies.buildCard(content) : CardView{};
     *margin = view.margin;
     panel->setTranslucent(view.margin > 0);
-    const int cardHeight = cardHeightFor(view.widget, maxCardHeight, view.margin);
+    const int cardHeight = cardHeightFor(
+        view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
     panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
     panel->setContentView(view.widget);
 
@@ -316,6 +325,11 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     m_popupMargin = view.margin;
     m_popupWindow = panel;
     panel->showFadingIn();
+    if (*grownBeforeShown) {
+        // Laid out on screen the rows may want a little more than measured
+        // before; the placed panel grows to that from where it is.
+        QMetaObject::invokeMethod(panel, content.onAIInsightLoaded, Qt::QueuedConnection);
+    }
     installClickOutsideMonitor();
 }
 

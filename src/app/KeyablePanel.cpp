@@ -59,6 +59,12 @@ void KeyablePanel::fadeOutAndClose(double durationSeconds)
 
 void KeyablePanel::growTo(int height, double durationSeconds)
 {
+    // Before it is shown the panel has no place yet: its geometry is a
+    // default that an animation would carry over the later placement.
+    if (!isVisible()) {
+        resize(width(), height);
+        return;
+    }
     auto* grow = new QPropertyAnimation(this, "geometry", this);
     grow->setDuration(int(durationSeconds * 1000));
     grow->setEasingCurve(QEasingCurve::OutCubic);

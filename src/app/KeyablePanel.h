@@ -26,7 +26,8 @@ public:
     void showFadingIn();
     // Fades out over the given time, then closes and makes itself opaque again.
     void fadeOutAndClose(double durationSeconds);
-    // Grows to the given height with the top edge fixed.
+    // Grows to the given height with the top edge fixed, from where it is
+    // now; a panel not yet shown only takes the new height.
     void growTo(int height, double durationSeconds);
 
 private:

@@ -1,4 +1,6 @@
+#include "app/AppWiring.h"
 #include "app/QuillomarchApp.h"
+#include "views/watch/WatchWebPages.h"
 
 #include <QApplication>
 
@@ -12,11 +14,16 @@ int main(int argc, char* argv[])
         std::fputs("Quillomarch needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.\n", stderr);
         return 1;
     }
+    // The Watch tab's web views share GL contexts with the widgets; this
+    // must be set before the application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLOMARCH_VERSION));
+    // Only the app links the web engine; tests give the Watch tab their own pages.
+    AppWiring::setWatchPages(WatchWebPages::factory());
     QuillomarchApp app;
     return app.run();
 }

@@ -3,6 +3,8 @@
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"
 
+#include <algorithm>
+
 Decoded<AIWordInsight> AIWordInsight::fromJson(const QByteArray& text)
 {
     Decoded<QJsonValue> parsed = JsonReader::parse(text);
@@ -38,4 +40,14 @@ QByteArray AIWordInsight::toJson() const
         .stringList(antonyms)
         .endObject();
     return w.data();
+}
+
+bool AIWordInsight::isWithinLimits() const
+{
+    const auto fits = [](const QString& text) { return text.size() <= maxTextLength; };
+    const auto listFits = [&fits](const QStringList& list) {
+        return list.size() <= maxListLength && std::all_of(list.begin(), list.end(), fits);
+    };
+    return fits(plainExplanation) && fits(partOfSpeech.value_or(QString())) &&
+           fits(exampleSentence.value_or(QString())) && listFits(synonyms) && listFits(antonyms);
 }

@@ -25,4 +25,10 @@ struct AIWordInsight
     QByteArray toJson() const;
 
     bool operator==(const AIWordInsight& other) const = default;
+
+    // A few sentences and a few words each: a reply past these is no insight
+    // but a runaway (or hostile) answer, never shown or cached.
+    static constexpr qsizetype maxTextLength = 4000;
+    static constexpr qsizetype maxListLength = 50;
+    bool isWithinLimits() const;
 };

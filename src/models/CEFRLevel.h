@@ -8,7 +8,15 @@
 // The learner's English level on the six-step scale. The stored value is the
 // lower-case raw text ("a1" .. "c2"), which never changes; the order is the
 // scale's and the order the preferences list the levels in.
-enum class CEFRLevel { a1, a2, b1, b2, c1, c2 };
+enum class CEFRLevel
+{
+    a1,
+    a2,
+    b1,
+    b2,
+    c1,
+    c2
+};
 
 namespace CEFRLevels {
 const QList<CEFRLevel>& allCases();

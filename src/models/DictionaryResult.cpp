@@ -130,3 +130,61 @@ QByteArray DictionaryResult::toJson() const
     w.endArray().optionalMember("sourceUrls", sourceUrls).endObject();
     return w.data();
 }
+
+namespace {
+// Adds the text's length to the total; false when the text alone is too long.
+bool counted(const QString& text, qsizetype& total)
+{
+    total += text.size();
+    return text.size() <= DictionaryResult::maxTextLength;
+}
+
+bool counted(const std::optional<QString>& text, qsizetype& total)
+{
+    return !text || counted(*text, total);
+}
+
+bool counted(const std::optional<QStringList>& list, qsizetype& total)
+{
+    if (!list) {
+        return true;
+    }
+    for (const QString& text : *list) {
+        if (!counted(text, total)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool DictionaryResult::isWithinLimits() const
+{
+    qsizetype total = 0;
+    qsizetype definitions = 0;
+    if (!counted(word, total) || !counted(phonetic, total) || !counted(sourceUrls, total)) {
+        return false;
+    }
+    if (phonetics) {
+        for (const Phonetic& p : *phonetics) {
+            if (!counted(p.text, total) || !counted(p.audio, total)) {
+                return false;
+            }
+        }
+    }
+    for (const Meaning& meaning : meanings) {
+        if (!counted(meaning.partOfSpeech, total) || !counted(meaning.synonyms, total) ||
+            !counted(meaning.antonyms, total)) {
+            return false;
+        }
+        for (const Definition& d : meaning.definitions) {
+            if (!counted(d.definition, total) || !counted(d.example, total) || !counted(d.synonyms, total) ||
+                !counted(d.antonyms, total)) {
+                return false;
+            }
+        }
+        definitions += qsizetype(meaning.definitions.size());
+    }
+    return total <= maxTotalLength && definitions <= maxDefinitions &&
+           qsizetype(meanings.size()) <= maxDefinitions;
+}

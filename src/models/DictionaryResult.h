@@ -50,4 +50,12 @@ struct DictionaryResult
 
     // Compact, members in field order, optional members left out when empty of value.
     QByteArray toJson() const;
+
+    // Limits no real dictionary entry comes near. Outside answers past them
+    // are failed sources and never cached: laying out such a text would hold
+    // up the app for seconds at every lookup of the word.
+    static constexpr qsizetype maxTextLength = 5000;     // any one text (a definition, an example, ...)
+    static constexpr qsizetype maxTotalLength = 80'000;  // all texts together
+    static constexpr qsizetype maxDefinitions = 250;
+    bool isWithinLimits() const;
 };

@@ -5,11 +5,17 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 GlobalInputMonitor* installed = nullptr;
 }
 
-GlobalInputMonitor::GlobalInputMonitor(QObject* parent) : QObject(parent), m_ownEventFilter(isOwnApplicationEvent) {}
+GlobalInputMonitor::GlobalInputMonitor(QObject* parent)
+    : QObject(parent),
+      m_ownEventFilter([this](const InputEvent& event) { return isOwnApplicationEvent(event); })
+{
+}
 
 GlobalInputMonitor::~GlobalInputMonitor() = default;
 
@@ -53,10 +59,21 @@ void GlobalInputMonitor::removeMonitor(int token)
 
 void GlobalInputMonitor::setOwnEventFilter(OwnEventFilter filter)
 {
-    m_ownEventFilter = filter ? std::move(filter) : OwnEventFilter(isOwnApplicationEvent);
+    if (!filter) {
+        filter = [this](const InputEvent& event) { return isOwnApplicationEvent(event); };
+    }
+    m_ownEventFilter = std::move(filter);
 }
 
-bool GlobalInputMonitor::isOwnApplicationEvent(const InputEvent& event)
+bool GlobalInputMonitor::keyboardFocusIsOurs() const
+{
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    const bool anyShown =
+        std::any_of(windows.cbegin(), windows.cend(), [](QWindow* w) { return w->isVisible(); });
+    return anyShown && QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool GlobalInputMonitor::isOwnApplicationEvent(const InputEvent& event) const
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         return false;
@@ -67,7 +84,7 @@ bool GlobalInputMonitor::isOwnApplicationEvent(const InputEvent& event)
         QWindow* window = QGuiApplication::topLevelAt(event.rootPosition);
         return window && window->isVisible();
     }
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return keyboardFocusIsOurs();
 }
 
 void GlobalInputMonitor::deliver(const InputEvent& event)

@@ -10,8 +10,8 @@
 // Global monitors of keyboard and mouse events that go to other applications.
 // Like the desktop's own global monitors they only observe: they never see
 // this application's events (events over our visible windows, and keys while
-// we are the active application, are dropped) and cannot stop or alter any.
-// Handlers run on the main thread.
+// one of our windows has the keyboard focus, are dropped) and cannot stop or
+// alter any. Handlers run on the main thread.
 class GlobalInputMonitor : public QObject
 {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     // points are covered by "our" windows without showing any.
     using OwnEventFilter = std::function<bool(const InputEvent&)>;
     void setOwnEventFilter(OwnEventFilter filter);
-    static bool isOwnApplicationEvent(const InputEvent& event);
+    bool isOwnApplicationEvent(const InputEvent& event) const;
 
 protected:
     explicit GlobalInputMonitor(QObject* parent = nullptr);
@@ -44,6 +44,12 @@ protected:
     // and after the last one is removed.
     virtual bool startSource() = 0;
     virtual void stopSource() = 0;
+
+    // Whether keys now go to one of our windows. The desktop knows; Qt's own
+    // application state stays "active" after the focused window of ours has
+    // gone, which would swallow every key meant for the next application. This
+    // fallback trusts Qt only while one of our windows is still on screen.
+    virtual bool keyboardFocusIsOurs() const;
 
     // Hands one event to the matching monitors; main thread only.
     void deliver(const InputEvent& event);

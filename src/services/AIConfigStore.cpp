@@ -52,16 +52,14 @@ void AIConfigStore::apiKey(KeychainStorage::KeyCompletion completion, QObject* c
 
 AIConfigStore::CleanedKey AIConfigStore::cleanApiKey(const QString& key)
 {
-    const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
+    const std::optional<QString> usable = KeychainStorage::usableKey(key);
+    if (!usable) {
+        return {KeyAction::refuse, QString()};
+    }
+    if (usable->isEmpty()) {
         return {KeyAction::remove, QString()};
     }
-    for (const QChar c : trimmed) {
-        if (c.category() == QChar::Other_Control) {
-            return {KeyAction::refuse, QString()};
-        }
-    }
-    return {KeyAction::store, trimmed};
+    return {KeyAction::store, *usable};
 }
 
 void AIConfigStore::setApiKey(const QString& key, KeychainStorage::ResultCompletion completion)
@@ -104,6 +102,13 @@ void AIConfigStore::clearApiKey(KeychainStorage::ResultCompletion completion)
             }
         },
         this);
+}
+
+void AIConfigStore::refreshKey()
+{
+    if (m_enabled) {
+        refreshKeyState(m_provider);
+    }
 }
 
 void AIConfigStore::refreshKeyState(AIProvider provider)

@@ -42,6 +42,11 @@ public:
     // AI switched on and a key of more than white space stored for the provider.
     bool hasValidConfig() const;
 
+    // Asks the keyring again whether the chosen provider has a key (when AI
+    // is on), since another program may have added or removed it; an answer
+    // that differs from what is known emits the change signals.
+    void refreshKey();
+
     // The chosen provider's key as the keyring gives it now.
     void apiKey(KeychainStorage::KeyCompletion completion, QObject* context = nullptr) const;
 

@@ -4,26 +4,40 @@
 #include "utilities/CacheFolder.h"
 #include "utilities/WordFileKey.h"
 
-#include <QFile>
+#include <QCryptographicHash>
+
 
 QString AIInsightCache::cacheDirectory()
 {
     return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/AIInsights"));
 }
 
+QString AIInsightCache::fileKey(const QString& word)
+{
+    const QString key = wordFileKey(word);
+    if (!key.isEmpty() || word.isEmpty()) {
+        return key;
+    }
+    // A word of emoji or symbols keeps nothing; without a key of its own
+    // every such word would share one file, and one insight. "~" never
+    // appears in the keys above, so a digest cannot meet a real word's key.
+    return QLatin1Char('~') +
+           QString::fromLatin1(QCryptographicHash::hash(word.toLower().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString AIInsightCache::fileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral(".json");
+    return cacheDirectory() + '/' + fileKey(word) + QStringLiteral(".json");
 }
 
 std::optional<AIWordInsight> AIInsightCache::load(const QString& word)
 {
-    QFile file(fileURL(word));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = CacheFolder::readFile(fileURL(word), maxFileBytes);
+    if (!bytes) {
         return std::nullopt;
     }
-    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(file.readAll());
-    if (!insight.ok()) {
+    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(*bytes);
+    if (!insight.ok() || !insight.value().isWithinLimits()) {
         return std::nullopt;
     }
     return std::move(insight).value();

@@ -16,11 +16,18 @@ class AIInsightCache : public QObject
 public:
     // The folder, created with its parents when missing.
     static QString cacheDirectory();
-    // The word's file: the folder, wordFileKey(word) and ".json". Callers
+    // wordFileKey(word); for a word that keeps nothing (only emoji or
+    // symbols), "~" and the SHA-256 of the lower-cased word in hex instead.
+    static QString fileKey(const QString& word);
+    // The word's file: the folder, fileKey(word) and ".json". Callers
     // that follow the insight procedure read and write it (load/store below).
     static QString fileURL(const QString& word);
 
-    // The word's cached insight; a missing, unreadable or undecodable file is none.
+    // An insight at its limits is some tens of kilobytes.
+    static constexpr qint64 maxFileBytes = 256 * 1024;
+
+    // The word's cached insight; a missing, unreadable or undecodable file is
+    // none, and so is one that is not a plain file or is past the limits.
     static std::optional<AIWordInsight> load(const QString& word);
     // Replaces the word's file; false when it could not be written.
     static bool store(const QString& word, const AIWordInsight& insight);

@@ -164,7 +164,12 @@ void AIInsightService::deliverParsed(const AIResult<QString>& reply, const QStri
         completion(reply.error());
         return;
     }
-    completion(parseFormattedResponse(reply.value(), word));
+    AIResult<AIWordInsight> parsed = parseFormattedResponse(reply.value(), word);
+    if (parsed.ok() && !parsed.value().isWithinLimits()) {
+        completion(AIInsightError::invalidResponse());
+        return;
+    }
+    completion(std::move(parsed));
 }
 
 void AIInsightService::fetchInsight(const QString& word, const QStringList& existingDefinitions, AIProvider provider,

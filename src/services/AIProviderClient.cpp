@@ -2,6 +2,9 @@
 
 #include "utilities/Settings.h"
 #include "utilities/JsonWriter.h"
+#include "services/HttpGet.h"
+
+#include <QIODevice>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,8 +13,41 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <cstring>
+
 namespace {
-constexpr int requestTimeoutMs = 30000;
+// A reply of a few hundred tokens is a few kilobytes; this is far past any.
+constexpr qint64 maxReplyBytes = 256 * 1024;
+
+// A request body that can be read through once and never rewound: Qt rewinds
+// the body to send a request again after the connection closed before any
+// answer came, and a body that refuses makes that a failure instead. (Not a
+// QBuffer: Qt reads those straight from their bytes and rewinds at will.)
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return pos() == 0 && QIODevice::reset(); }
+    bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_data.size()) - pos());
+        if (count <= 0) {
+            return 0;
+        }
+        std::memcpy(data, m_data.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
 
 QUrl joined(const QUrl& base, const QString& path)
 {
@@ -188,38 +224,38 @@ void AIProviderClient::send(const QUrl& url, const QByteArray& keyHeader, const 
                             TextCompletion completion, QObject* context)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader(keyHeader, keyValue);
 
-    QNetworkReply* reply = m_network.post(request, body);
+    // The body can be sent once only, so a connection that closes early fails
+    // the request instead of Qt sending (and the provider billing) it again.
+    auto* bodyDevice = new OneShotBody(body);
+    QNetworkReply* reply = m_network.post(request, bodyDevice);
+    bodyDevice->setParent(reply);
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
     if (context) {
         connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
     }
+    HttpGet::Options limits;
+    limits.timeoutMs = m_timeoutMs;
+    limits.maxBodyBytes = maxReplyBytes;
     const bool statusText = parameters.statusTextWhenNoMessage;
-    connect(reply, &QNetworkReply::finished, this, [=] {
-        reply->deleteLater();
+    HttpGet::collect(reply, limits, [=](const HttpResponse& response) {
         if (hadContext && !guard) {
             return;
         }
-        const QNetworkReply::NetworkError error = reply->error();
-        // Errors below 200 are the connection's (refused, time-out, cancelled,
-        // proxy); higher ones only echo the HTTP status handled below.
-        if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
-            completion(AIInsightError::transport(error, reply->errorString()));
+        if (response.isTransportError()) {
+            completion(AIInsightError::transport(response.transportError, response.transportErrorText));
             return;
         }
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid()) {
+        if (!response.isHttp()) {
             completion(AIInsightError::invalidResponse());
             return;
         }
-        const int status = statusAttribute.toInt();
-        const QByteArray data = reply->readAll();
+        const int status = *response.status;
         if (status == 200) {
-            std::optional<QString> text = extract(data);
+            std::optional<QString> text = extract(response.body);
             if (!text) {
                 completion(AIInsightError::parseError());
                 return;
@@ -227,7 +263,7 @@ void AIProviderClient::send(const QUrl& url, const QByteArray& keyHeader, const 
             completion(AIResult<QString>(*text));
             return;
         }
-        if (std::optional<QString> message = errorMessage(data)) {
+        if (std::optional<QString> message = errorMessage(response.body)) {
             completion(AIInsightError::apiError(*message));
             return;
         }

@@ -47,6 +47,10 @@ public:
     void sendGemini(const QString& prompt, const QString& apiKey, const AIRequestParameters& parameters,
                     TextCompletion completion, QObject* context = nullptr);
 
+    // The total time one request may take (30 s); tests shorten it.
+    static constexpr int defaultTimeoutMs = 30000;
+    void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }
+
     // The provider's endpoint: its base-address setting plus the fixed path.
     static QUrl endpoint(AIProvider provider);
     static QString model(AIProvider provider);
@@ -68,4 +72,5 @@ private:
               QObject* context);
 
     QNetworkAccessManager m_network;
+    int m_timeoutMs = defaultTimeoutMs;
 };

@@ -38,11 +38,13 @@ QString AIRecommendationCache::filePath(const QString& cacheKey)
 std::optional<QList<AIRecommendation>> AIRecommendationCache::load(const QList<WordEntry>& journalEntries,
                                                                    const QStringList& recentLookups)
 {
-    QFile file(filePath(cacheKey(journalEntries, recentLookups)));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A list of a few words is a few kilobytes; a link or a huge file is no list of ours.
+    const std::optional<QByteArray> bytes = CacheFolder::readFile(filePath(cacheKey(journalEntries, recentLookups)),
+                                                                  256 * 1024);
+    if (!bytes) {
         return std::nullopt;
     }
-    Decoded<QList<AIRecommendation>> list = AIRecommendation::listFromJson(file.readAll());
+    Decoded<QList<AIRecommendation>> list = AIRecommendation::listFromJson(*bytes);
     if (!list.ok() || list.value().isEmpty()) {
         return std::nullopt;
     }

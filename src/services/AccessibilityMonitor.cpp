@@ -82,6 +82,7 @@ AccessibilityMonitor::AccessibilityMonitor(SelectionSource* source, SimulatedCop
     : QObject(parent), m_source(source), m_copy(copy), m_sleep([](int ms) { QThread::msleep(ulong(ms)); })
 {
     m_restoreTimer.setSingleShot(true);
+    m_restoreTimer.setTimerType(Qt::PreciseTimer);
     m_restoreTimer.setInterval(clipboardRestoreDelayMs);
     connect(&m_restoreTimer, &QTimer::timeout, this, &AccessibilityMonitor::restorePendingClipboard);
     checkAccessibilityPermission(false);
@@ -145,7 +146,7 @@ void AccessibilityMonitor::requestPermission()
     // the user just switched to a session that does.
     checkAccessibilityPermission(true);
     QPointer<AccessibilityMonitor> self(this);
-    QTimer::singleShot(500, this, [self] {
+    QTimer::singleShot(500, Qt::PreciseTimer, this, [self] {
         if (!self) {
             return;
         }

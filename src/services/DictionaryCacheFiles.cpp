@@ -1,5 +1,7 @@
 #include "services/DictionaryCacheFiles.h"
 
+#include "utilities/CacheFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <optional>
 #include <thread>
 
@@ -58,34 +58,25 @@ QDateTime DictionaryCacheFiles::unrecordedDate()
 void DictionaryCacheFiles::save(const QString& key, const DictionaryResult& result, bool bumpRecentOrder) const
 {
     const QString path = fileFor(key);
-    QDateTime previous;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        previous = info.fileTime(QFileDevice::FileModificationTime);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QDateTime previous = CacheFolder::plainFileModified(path);
+    if (!CacheFolder::writeFile(path, result.toJson())) {
         return;
     }
-    file.write(result.toJson());
-    file.flush();
     if (!bumpRecentOrder) {
-        file.setFileTime(previous.isValid() ? previous : unrecordedDate(), QFileDevice::FileModificationTime);
+        CacheFolder::setPlainFileModified(path, previous.isValid() ? previous : unrecordedDate());
     }
 }
 
 void DictionaryCacheFiles::touch(const QString& key) const
 {
-    // One system call that fails harmlessly for a missing file, which must
-    // stay missing (so no open-for-append here).
-    const QByteArray path = QFile::encodeName(fileFor(key));
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+    // A missing file must stay missing, and a link is not ours to date.
+    CacheFolder::setPlainFileModified(fileFor(key));
 }
 
 std::vector<DictionaryCacheFiles::Item> DictionaryCacheFiles::readAll() const
 {
-    QFileInfoList entries = QDir(m_dir).entryInfoList(QDir::Files, QDir::Name);
+    // Links are left out: what they point at is not this folder's.
+    QFileInfoList entries = QDir(m_dir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     entries.removeIf([](const QFileInfo& entry) { return entry.suffix() != QLatin1String("json"); });
 
     // Reading and decoding dominate a full pass; the files are independent,
@@ -94,12 +85,12 @@ std::vector<DictionaryCacheFiles::Item> DictionaryCacheFiles::readAll() const
     const auto readRange = [&entries, &results](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const QFileInfo& entry = entries.at(i);
-            QFile file(entry.filePath());
-            if (!file.open(QIODevice::ReadOnly)) {
+            const std::optional<QByteArray> bytes = CacheFolder::readFile(entry.filePath(), maxFileBytes);
+            if (!bytes) {
                 continue;
             }
-            Decoded<DictionaryResult> decoded = DictionaryResult::fromJson(file.readAll());
-            if (decoded.ok()) {
+            Decoded<DictionaryResult> decoded = DictionaryResult::fromJson(*bytes);
+            if (decoded.ok() && decoded.value().isWithinLimits()) {
                 results[size_t(i)] = Item{entry.fileTime(QFileDevice::FileModificationTime), std::move(decoded).value()};
             }
         }

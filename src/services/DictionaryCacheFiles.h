@@ -17,6 +17,10 @@ class DictionaryCacheFiles
 public:
     explicit DictionaryCacheFiles(QString dir);
 
+    // Far above any real entry; a larger file (or one past the result
+    // limits) is skipped like a corrupt one, so start-up never pays for it.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
     QString dir() const { return m_dir; }
     QString fileFor(const QString& key) const;
     // ASCII keys: lower-cased, every character but a-z and 0-9 as "_".
@@ -24,7 +28,7 @@ public:
     // keep files of their own; over-long names end in a digest.
     static QString fileName(const QString& key);
 
-    // Writes the result. Without bumpRecentOrder the file keeps its previous
+    // Writes the result through a temporary file renamed into place. Without bumpRecentOrder the file keeps its previous
     // date, or gets unrecordedDate() when it is new.
     void save(const QString& key, const DictionaryResult& result, bool bumpRecentOrder) const;
     // Dates an existing file now; a missing one stays missing.
@@ -36,7 +40,7 @@ public:
         QDateTime modified; // invalid when the date could not be read
         DictionaryResult result;
     };
-    // Every "*.json" file that reads and decodes, in listing (name) order.
+    // Every plain "*.json" file that reads and decodes, in listing (name) order.
     std::vector<Item> readAll() const;
 
     // The newest distinct words (case-insensitively, the newest spelling wins),

@@ -329,6 +329,24 @@ void DictionaryService::deliver(const Decoded<DictionaryResult>& outcome, bool r
 
 // MARK: - Normalisation
 
+namespace {
+// "company's" and "companies'" (either apostrophe) without the possessive
+// ending; any other text unchanged.
+QString withoutPossessive(const QString& word)
+{
+    auto isApostrophe = [](QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); };
+    qsizetype end = word.size();
+    if (end >= 2 && word.at(end - 1) == QLatin1Char('s') && isApostrophe(word.at(end - 2))) {
+        end -= 2;
+    } else if (end >= 1 && isApostrophe(word.at(end - 1))) {
+        end -= 1;
+    } else {
+        return word;
+    }
+    return end > 0 && word.at(end - 1).isLetterOrNumber() ? word.left(end) : word;
+}
+} // namespace
+
 QString DictionaryService::englishLemmaForDisplay(const QString& word)
 {
     static const std::unique_ptr<Lemmatizer> lemmatizer = PlatformFactory<Lemmatizer>::make();
@@ -340,6 +358,13 @@ QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatize
     const QString normalized = word.trimmed().toLower();
     if (normalized.isEmpty() || normalized.contains(QLatin1Char(' '))) {
         return normalized;
+    }
+    // A possessive is two tokens to an English tagger ("company" and "'s");
+    // only the first one's lemma counts. The first token is a word of its
+    // own, so it stands for itself when it has no other lemma.
+    const QString token = withoutPossessive(normalized);
+    if (token != normalized) {
+        return lemmatizer.lemma(token).value_or(token).toLower();
     }
     return lemmatizer.lemma(normalized).value_or(normalized).toLower();
 }
@@ -477,7 +502,21 @@ std::optional<DictionaryResult> DictionaryService::fetchFromSystemDictionary(con
                  QStringLiteral("'")});
         return std::nullopt;
     }
-    return SystemDictionaryParser::parseSystemDictionaryText(term, *text);
+    std::optional<DictionaryResult> result = SystemDictionaryParser::parseSystemDictionaryText(term, *text);
+    if (result) {
+        // A word joiner keeps a number inside a sense's text from reading as
+        // the next sense's number; it is no part of the text the user reads.
+        const QChar wordJoiner(0x2060);
+        for (Meaning& meaning : result->meanings) {
+            for (Definition& definition : meaning.definitions) {
+                definition.definition.remove(wordJoiner);
+                if (definition.example) {
+                    definition.example->remove(wordJoiner);
+                }
+            }
+        }
+    }
+    return result;
 }
 
 // MARK: - Caches and recent lookups

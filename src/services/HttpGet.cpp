@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 QNetworkAccessManager& manager()
@@ -18,8 +18,31 @@ QNetworkAccessManager& manager()
     return *instance;
 }
 
-void start(const QUrl& url, const HttpGet::Options& options,
-           std::function<void(const HttpResponse&)> completion)
+// Qt buffers what the socket delivers until the reply is read; with a busy
+// receiving thread that buffer would grow without bound, so the socket is
+// read no further ahead than this.
+constexpr qint64 readAheadBytes = 256 * 1024;
+
+enum class Ending { none, timedOut, tooLarge };
+
+struct Transfer
+{
+    QByteArray body;
+    Ending ending = Ending::none;
+};
+
+// Takes what has arrived, never more than one byte past the limit: that is
+// enough to know the body is too large.
+void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
+{
+    const qint64 room = maxBytes - transfer.body.size() + 1;
+    const qint64 count = qMin(reply->bytesAvailable(), room);
+    if (count > 0) {
+        transfer.body.append(reply->read(count));
+    }
+}
+
+void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion completion)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -32,30 +55,88 @@ void start(const QUrl& url, const HttpGet::Options& options,
     for (const auto& [name, value] : options.headers) {
         request.setRawHeader(name, value);
     }
-    QNetworkReply* reply = manager().get(request);
+    HttpGet::collect(manager().get(request), options, std::move(completion));
+}
+} // namespace
 
-    // Qt's own transfer timeout ends a reply as "operation canceled", which is
-    // also what a deliberate cancel looks like; our own timer keeps them apart.
-    auto timedOut = std::make_shared<bool>(false);
+QString HttpGet::timeoutErrorText()
+{
+    return QStringLiteral("The request timed out.");
+}
+
+QString HttpGet::tooLargeErrorText()
+{
+    return QStringLiteral("The reply is too large.");
+}
+
+void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion completion)
+{
+    auto transfer = std::make_shared<Transfer>();
+    const qint64 maxBytes = options.maxBodyBytes;
+    reply->setReadBufferSize(readAheadBytes);
+
+    // Qt's own transfer timeout restarts with every byte and ends a reply as
+    // "operation canceled", which is also what a deliberate cancel looks like;
+    // this timer runs once from the start and keeps the two apart.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
+    // A coarse timer may fire up to 5% early, dropping answers that came in time.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
+        transfer->ending = Ending::timedOut;
         reply->abort();
     });
     timer->start(options.timeoutMs);
 
+    auto endTooLarge = [reply, transfer] {
+        if (transfer->ending == Ending::none) {
+            transfer->ending = Ending::tooLarge;
+            transfer->body.clear();
+            transfer->body.squeeze();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, endTooLarge] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes) {
+            endTooLarge();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, maxBytes, endTooLarge] {
+        if (transfer->ending != Ending::none) {
+            return;
+        }
+        takeAvailable(reply, *transfer, maxBytes);
+        if (transfer->body.size() > maxBytes) {
+            endTooLarge();
+        }
+    });
+
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, timer, timedOut, completion = std::move(completion)] {
+                     [reply, timer, transfer, maxBytes, endTooLarge, completion = std::move(completion)] {
                          timer->stop();
+                         if (transfer->ending == Ending::none) {
+                             takeAvailable(reply, *transfer, maxBytes);
+                             if (transfer->body.size() > maxBytes) {
+                                 endTooLarge();
+                             }
+                         }
                          HttpResponse response;
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         if (*timedOut) {
+                         if (transfer->ending == Ending::timedOut) {
                              response.transportError = QNetworkReply::TimeoutError;
                              response.transportErrorText = HttpGet::timeoutErrorText();
+                         } else if (transfer->ending == Ending::tooLarge) {
+                             response.transportError = HttpResponse::tooLargeError;
+                             response.transportErrorText = HttpGet::tooLargeErrorText();
+                         } else if (status.isValid() && reply->error() != QNetworkReply::NoError &&
+                                    reply->error() < QNetworkReply::ContentAccessDenied) {
+                             // A status arrived, then the connection failed: the body is cut short.
+                             response.transportError = reply->error();
+                             response.transportErrorText = reply->errorString();
                          } else if (status.isValid()) {
                              response.status = status.toInt();
-                             response.body = reply->readAll();
+                             response.body = std::move(transfer->body);
                          } else {
                              // No error and no status: an answer that is not HTTP.
                              response.transportError = reply->error();
@@ -67,15 +148,8 @@ void start(const QUrl& url, const HttpGet::Options& options,
                          completion(response);
                      });
 }
-} // namespace
 
-QString HttpGet::timeoutErrorText()
-{
-    return QStringLiteral("The request timed out.");
-}
-
-void HttpGet::send(const QUrl& url, const Options& options,
-                   std::function<void(const HttpResponse&)> completion)
+void HttpGet::send(const QUrl& url, const Options& options, Completion completion)
 {
     // Always queued, so the completion can never run inside send().
     QMetaObject::invokeMethod(

@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 
-// What came back from one GET: an HTTP status with its body, or a transport
-// error when no HTTP reply arrived (neither: an answer that is not HTTP). Qt also flags 404 and 500 as reply
-// errors; those are HTTP replies here, told apart by their status.
+// What came back from one request: an HTTP status with its body, or a transport
+// error when no HTTP reply arrived (neither: an answer that is not HTTP). Qt also flags 404 and 500 as reply errors;
+// those are HTTP replies here, told apart by their status. A reply that ran
+// past its size limit or its time limit is a transport error, whatever status
+// it began with: what arrived of it is not kept.
 struct HttpResponse
 {
     std::optional<int> status;
@@ -22,20 +24,34 @@ struct HttpResponse
 
     bool isHttp() const { return status.has_value(); }
     bool isTransportError() const { return transportError != QNetworkReply::NoError; }
+    bool isTooLarge() const { return transportError == HttpResponse::tooLargeError; }
+
+    // Not a connectivity failure: the offline checks pass it by.
+    static constexpr QNetworkReply::NetworkError tooLargeError = QNetworkReply::UnknownContentError;
 };
 
-// One GET with a time limit through the app's network client. The client lives
-// on the main thread: the request is started there (also when send() is called
-// from another thread) and the completion runs there, always after send() has
-// returned. A request that outlives its limit ends as QNetworkReply::TimeoutError.
+// One GET with a time limit and a size limit through the app's network client.
+// The client lives on the main thread: the request is started there (also when
+// send() is called from another thread) and the completion runs there, always
+// after send() has returned.
+//
+// The limits are the one mechanism every download of outside data goes
+// through (collect() for requests made elsewhere): the time limit is a total
+// time, so a server that trickles a byte now and then still ends at it, as
+// QNetworkReply::TimeoutError; the body is read as it arrives and the transfer
+// is aborted as soon as it passes maxBodyBytes (or announces more), so a huge
+// answer is never held in memory.
 class HttpGet
 {
 public:
     static constexpr int defaultTimeoutMs = 2000;
+    // Far above any dictionary entry, far below what would strain the app.
+    static constexpr qint64 defaultMaxBodyBytes = 2 * 1024 * 1024;
 
     struct Options
     {
         int timeoutMs = defaultTimeoutMs;
+        qint64 maxBodyBytes = defaultMaxBodyBytes;
         bool bypassCaches = false;
         // Extra request headers (Authorization, User-Agent, ...), set as given.
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -44,7 +60,15 @@ public:
         bool sameOriginRedirectsOnly = false;
     };
 
-    static void send(const QUrl& url, const Options& options,
-                     std::function<void(const HttpResponse&)> completion);
+    using Completion = std::function<void(const HttpResponse&)>;
+
+    static void send(const QUrl& url, const Options& options, Completion completion);
+    // Applies the limits of `options` (not its headers or cache flags) to a
+    // reply just made by any client, and completes once on the reply's thread
+    // when it has ended; the reply is deleted afterwards. An abort() of the
+    // reply from outside completes as OperationCanceledError.
+    static void collect(QNetworkReply* reply, const Options& options, Completion completion);
+
     static QString timeoutErrorText();
+    static QString tooLargeErrorText();
 };

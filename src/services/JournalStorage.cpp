@@ -150,9 +150,39 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent) : Q
     // A folder that cannot be made shows up as a failed open just below.
     QDir().mkpath(QFileInfo(m_dbPath).absolutePath());
     initializeDatabase();
+    startLoad();
+}
 
+void JournalStorage::startLoad()
+{
+    if (m_loadThread) {
+        m_loadThread->wait();
+        delete m_loadThread;
+    }
     m_loadThread = QThread::create([this] { loadEntries(); });
     m_loadThread->start();
+}
+
+void JournalStorage::reopen()
+{
+    if (!m_openFailure) {
+        return;
+    }
+    const std::optional<QString> before = m_openFailure;
+    initializeDatabase(true);
+    if (m_openFailure && m_openFailure != before) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not open the journal: ") + m_openError);
+    }
+    if (m_openFailure != before) {
+        emit openFailureChanged();
+    }
+    if (m_openFailure) {
+        return;
+    }
+    // What the failed open published was an empty list; the rows come with
+    // this load, and writes made meanwhile queue their list changes behind it.
+    m_published = false;
+    startLoad();
 }
 
 JournalStorage::~JournalStorage()
@@ -194,30 +224,104 @@ QString JournalStorage::errorMessage() const
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
 }
 
-void JournalStorage::initializeDatabase()
+void JournalStorage::initializeDatabase(bool retry)
 {
     QMutexLocker locker(&m_dbMutex);
+    // A retry of a failed open says nothing new when it fails again the same way.
+    const auto report = [retry](const QString& line) {
+        if (!retry) {
+            Log::line(line);
+        }
+    };
+    m_openFailure.reset();
     sqlite3* db = nullptr;
     const int openResult = sqlite3_open(QFile::encodeName(m_dbPath).constData(), &db);
     if (openResult != SQLITE_OK) {
         m_openError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(openResult));
-        Log::line(QStringLiteral("Error opening database: ") + m_openError);
+        m_openErrorCode = openResult;
+        report(QStringLiteral("Error opening database: ") + m_openError);
         sqlite3_close(db);
+        m_openFailure = failureLine(m_openError);
         return;
     }
     m_db = db;
 
-    {
-        Statement create(m_db, createTableSql);
-        if (!create.prepared()) {
-            Log::line(QStringLiteral("CREATE TABLE statement could not be prepared: ") + errorMessage());
-        } else if (create.step() == SQLITE_DONE) {
-            Log::line(QStringLiteral("Table created successfully"));
-        } else {
-            Log::line(QStringLiteral("Table could not be created"));
+    // Nothing is written before the file has shown itself to be a journal: a
+    // file locked by another program, one that is no database, or one whose
+    // word_entries is not ours is reported and left exactly as it is.
+    Statement create(m_db, createTableSql);
+    if (!create.prepared()) {
+        report(QStringLiteral("CREATE TABLE statement could not be prepared: ") + errorMessage());
+        failOpen(errorMessage(), create.prepareResult(), report);
+        return;
+    }
+    QString error;
+    const std::optional<TableShape> shape = probeTableShape(error);
+    if (!shape || *shape == TableShape::foreign) {
+        failOpen(shape ? tr("its word_entries table is not a journal's") : error,
+                 shape ? SQLITE_MISMATCH : sqlite3_errcode(m_db), report);
+        return;
+    }
+    if (create.step() == SQLITE_DONE) {
+        Log::line(QStringLiteral("Table created successfully"));
+    } else {
+        report(QStringLiteral("Table could not be created"));
+        failOpen(errorMessage(), sqlite3_errcode(m_db), report);
+        return;
+    }
+    if (*shape != TableShape::own) {
+        migrateAddSourceColumn();
+        if (probeTableShape(error) != TableShape::own) {
+            failOpen(error.isEmpty() ? errorMessage() : error, sqlite3_errcode(m_db), report);
         }
     }
-    migrateAddSourceColumn();
+}
+
+QString JournalStorage::failureLine(const QString& reason)
+{
+    return tr("The journal could not be opened (%1); the file was left untouched.").arg(reason);
+}
+
+void JournalStorage::failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report)
+{
+    report(QStringLiteral("JournalStorage: ❌ Could not open the journal: ") + reason);
+    m_openFailure = failureLine(reason);
+    m_openError = reason;
+    m_openErrorCode = code;
+    // close_v2: the caller's statements are finalised after this, and the
+    // connection goes with the last of them.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+std::optional<JournalStorage::TableShape> JournalStorage::probeTableShape(QString& error)
+{
+    static const QStringList ownColumns = {"id",    "word",           "definition", "part_of_speech",
+                                           "example", "date_looked_up", "notes"};
+    Statement probe(m_db, tableInfoSql);
+    if (!probe.prepared()) {
+        error = errorMessage();
+        return std::nullopt;
+    }
+    QStringList columns;
+    int result = SQLITE_ROW;
+    while ((result = probe.step()) == SQLITE_ROW) {
+        columns.append(probe.text(1));
+    }
+    if (result != SQLITE_DONE) {
+        error = errorMessage();
+        return std::nullopt;
+    }
+    if (columns.isEmpty()) {
+        return TableShape::absent;
+    }
+    if (columns == ownColumns) {
+        return TableShape::ownWithoutSource;
+    }
+    if (columns == ownColumns + QStringList{QStringLiteral("source")}) {
+        return TableShape::own;
+    }
+    return TableShape::foreign;
 }
 
 // Files written before the source column existed gain it here; probing first
@@ -393,6 +497,9 @@ void JournalStorage::noteUnlisted(const WordEntry& entry)
 JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
 {
     Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
+    // A journal that failed to open gets another try first; the rows it holds
+    // are loaded along with it, so the add never lands in a list that hides them.
+    reopen();
 
     // The published list's keys are kept beside it, so the test costs one
     // look-up however long the journal is.
@@ -406,7 +513,7 @@ JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
         Log::line(QStringLiteral("JournalStorage: ❌ Failed to prepare insert. Result: %1")
-                      .arg(insert.prepareResult()));
+                      .arg(m_db ? insert.prepareResult() : m_openErrorCode));
         Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
         return JournalAddResult::failed;
     }

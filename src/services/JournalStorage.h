@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -47,6 +48,15 @@ public:
     QString databasePath() const { return m_dbPath; }
     bool isOpen() const;
 
+    // Why the file could not be opened as a journal (locked by another
+    // program, not a database, a word_entries table of another shape), as one
+    // line for the journal tab; none while the journal is open. Such a file is
+    // never written to: every write fails until it opens.
+    std::optional<QString> openFailure() const { return m_openFailure; }
+    // After a failed open: tries the file again and, when it opens now, loads
+    // the list afresh in the background. Does nothing while the journal is open.
+    void reopen();
+
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
     // of it, so a view marks a word as added only when it landed.
@@ -69,10 +79,19 @@ public:
 signals:
     void entriesChanged();
     void loaded();
+    void openFailureChanged();
 
 private:
-    void initializeDatabase();
+    // Opens the file and makes sure it holds the journal's table; on any
+    // failure the connection is closed again and m_openFailure says why.
+    // A retry logs nothing when it fails.
+    void initializeDatabase(bool retry = false);
+    void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);
+    static QString failureLine(const QString& reason);
+    enum class TableShape { absent, ownWithoutSource, own, foreign };
+    std::optional<TableShape> probeTableShape(QString& error);
     void migrateAddSourceColumn();
+    void startLoad();
     void loadEntries();
     void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
 
@@ -94,6 +113,8 @@ private:
     sqlite3* m_db = nullptr;
     QString m_dbPath;
     QString m_openError;
+    int m_openErrorCode = 14; // SQLITE_CANTOPEN until an open says otherwise
+    std::optional<QString> m_openFailure;
     mutable QMutex m_dbMutex;
     QThread* m_loadThread = nullptr;
     bool m_published = false;

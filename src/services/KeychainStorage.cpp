@@ -77,6 +77,17 @@ void readKey(const QString& account, std::function<void(std::optional<QString>)>
 
 } // namespace
 
+std::optional<QString> KeychainStorage::usableKey(const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    for (const QChar c : trimmed) {
+        if (c.category() == QChar::Other_Control) {
+            return std::nullopt;
+        }
+    }
+    return trimmed;
+}
+
 QString KeychainStorage::service()
 {
     return QStringLiteral("com.quillomarch");
@@ -100,7 +111,7 @@ void KeychainStorage::getAIApiKey(AIProvider provider, KeyCompletion completion,
         auto finish = [=](std::optional<QString> key) {
             done();
             if (key) {
-                key = key->trimmed();
+                key = usableKey(*key);
             }
             deliver(completion, hadContext, guard, key);
         };

@@ -27,11 +27,18 @@ public:
     // The account of the single key that older versions kept for every provider.
     static QString legacyAccount();
 
-    // The provider's key, white space trimmed from both ends, or none. When
+    // The provider's key, white space trimmed from both ends, or none. A key
+    // with a control character inside (put there by another program: ours
+    // refuses to store one) counts as none, since it would travel as more
+    // than one header line. When
     // the provider has none but the older single key exists, that key is
     // moved to the provider (the older one is removed only once the move
     // stored it) and returned. A secret that is not UTF-8 counts as none.
     static void getAIApiKey(AIProvider provider, KeyCompletion completion, QObject* context = nullptr);
+    // The key as it may be used: white space (line breaks too) trimmed from
+    // both ends; none when a control character is left inside.
+    static std::optional<QString> usableKey(const QString& stored);
+
     // Replaces the provider's key with `key` as given (callers clean it).
     static void saveAIApiKey(const QString& key, AIProvider provider, ResultCompletion completion = {},
                              QObject* context = nullptr);

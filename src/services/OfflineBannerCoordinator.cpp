@@ -18,6 +18,7 @@ OfflineBannerCoordinator::OfflineBannerCoordinator(QObject* parent)
         m_dismissTimer.moveToThread(QCoreApplication::instance()->thread());
     }
     m_dismissTimer.setSingleShot(true);
+    m_dismissTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dismissTimer, &QTimer::timeout, this, &OfflineBannerCoordinator::dismiss);
 }
 

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 std::optional<QUrl> addressFor(const char* baseKey, const char* path, const QString& word)
 {
@@ -150,7 +152,19 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
              }
-             return results.value().front();
+             const DictionaryResult& first = results.value().front();
+             if (!first.isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
+             }
+             // An entry without a single definition would be cached and shown
+             // as a card with only its headword: it is no definition at all.
+             const bool defines =
+                 std::any_of(first.meanings.cbegin(), first.meanings.cend(),
+                             [](const Meaning& meaning) { return !meaning.definitions.empty(); });
+             if (!defines) {
+                 return serviceFailure(QStringLiteral("Word not found"), 404);
+             }
+             return first;
          });
 }
 
@@ -194,6 +208,9 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              }
              if (result.meanings.empty()) {
                  return serviceFailure(QStringLiteral("Wiktionary returned no usable definitions"), 404);
+             }
+             if (!result.isWithinLimits()) {
+                 return serviceFailure(HttpGet::tooLargeErrorText(), -2);
              }
              Log::line(QStringLiteral("DictionaryService: ✅ Wiktionary returned ") +
                        QString::number(result.meanings.size()) + QStringLiteral(" meanings for '") + word +

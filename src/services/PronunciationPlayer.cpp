@@ -2,9 +2,11 @@
 
 #include "platform/AudioPlayer.h"
 #include "services/NetworkMonitor.h"
+#include "services/HttpGet.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 #include "utilities/AppPaths.h"
+#include "utilities/CacheFolder.h"
 #include "utilities/Log.h"
 
 #include <QCoreApplication>
@@ -15,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
@@ -87,50 +88,32 @@ std::optional<QByteArray> download(const QUrl& url)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);
-    request.setTransferTimeout(PronunciationPlayer::requestTimeoutMs);
-    QNetworkReply* reply = network.get(request);
+    HttpGet::Options limits;
+    limits.timeoutMs = PronunciationPlayer::requestTimeoutMs;
+    limits.maxBodyBytes = PronunciationPlayer::maxDownloadBytes;
+    HttpResponse response;
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > PronunciationPlayer::maxDownloadBytes)
-            reply->abort();
+    HttpGet::collect(network.get(request), limits, [&response, &loop](const HttpResponse& r) {
+        response = r;
+        loop.quit();
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    loop.exec();
 
     bool offline = false;
     std::optional<QByteArray> data;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-        Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(reply->errorString()));
-        offline = currentChecks().isNetworkError(reply->error());
-    } else if (status.isValid() && status.toInt() != 200) {
-        const int code = status.toInt();
+    if (response.isTransportError()) {
+        Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(response.transportErrorText));
+        offline = currentChecks().isNetworkError(response.transportError);
+    } else if (response.isHttp() && *response.status != 200) {
+        const int code = *response.status;
         Log::line(QStringLiteral("PronunciationPlayer: HTTP %1").arg(code));
         offline = code == 403 || code == 502 || code == 503;
-    } else if (reply->error() != QNetworkReply::NoError) {
-        // A 200 whose body broke off (or was too large) is not audio we can trust.
-        Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(reply->errorString()));
-        offline = currentChecks().isNetworkError(reply->error());
     } else {
-        data = reply->readAll();
+        data = response.body;
     }
-    delete reply;
     if (offline)
         postOfflineBanner();
     return data;
-}
-
-bool writeCacheFile(const QString& word, const QByteArray& data)
-{
-    QSaveFile file(PronunciationPlayer::cacheFilePath(word));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 bool downloadAndPlay(AudioPlayer& player, const QUrl& url, const std::optional<QString>& cacheAs)
@@ -140,7 +123,13 @@ bool downloadAndPlay(AudioPlayer& player, const QUrl& url, const std::optional<Q
         Log::line(QStringLiteral("PronunciationPlayer: No audio data from %1").arg(hostOf(url, QStringLiteral("unknown"))));
         return false;
     }
-    if (cacheAs && writeCacheFile(*cacheAs, *data))
+    // A captive portal's page or an error text comes back with status 200 too,
+    // and the audio player "plays" it without complaint: only MP3 bytes count.
+    if (!PronunciationPlayer::looksLikeMp3(*data)) {
+        Log::line(QStringLiteral("PronunciationPlayer: Not audio from %1").arg(hostOf(url, QStringLiteral("unknown"))));
+        return false;
+    }
+    if (cacheAs && CacheFolder::writeFile(PronunciationPlayer::cacheFilePath(*cacheAs), *data))
         Log::line(QStringLiteral("PronunciationPlayer: 💾 Cached audio for '%1'").arg(*cacheAs));
 
     // Each download plays from a file of its own, so two players never share one.
@@ -164,7 +153,10 @@ bool downloadAndPlay(AudioPlayer& player, const QUrl& url, const std::optional<Q
 bool playFromCache(AudioPlayer& player, const QString& word, bool logHit)
 {
     const QString path = PronunciationPlayer::cacheFilePath(word);
-    if (!QFile::exists(path))
+    // Only a plain file that holds audio: a link is not ours to play, and a
+    // page cached by an older version would keep the word silent for good.
+    const std::optional<QByteArray> head = CacheFolder::readHead(path, 4);
+    if (!head || !PronunciationPlayer::looksLikeMp3(*head))
         return false;
     if (logHit)
         Log::line(QStringLiteral("PronunciationPlayer: ✅ Playing from cache for '%1'").arg(word));
@@ -207,6 +199,24 @@ QString PronunciationPlayer::cacheDirectory()
     // Made on every use, not only the first: a cleared cache folder comes back.
     QDir().mkpath(dir);
     return dir;
+}
+
+bool PronunciationPlayer::looksLikeMp3(const QByteArray& data)
+{
+    if (data.startsWith("ID3"))
+        return true;
+    if (data.size() < 3)
+        return false;
+    const auto b1 = static_cast<unsigned char>(data.at(1));
+    const auto b2 = static_cast<unsigned char>(data.at(2));
+    // An MPEG audio frame header: 11 sync bits, then a version, layer, bit
+    // rate and sample rate that are not the reserved or invalid values.
+    const bool sync = static_cast<unsigned char>(data.at(0)) == 0xFF && (b1 & 0xE0) == 0xE0;
+    const bool version = ((b1 >> 3) & 0x3) != 0x1;
+    const bool layer = ((b1 >> 1) & 0x3) != 0x0;
+    const bool bitrate = (b2 >> 4) != 0xF;
+    const bool sampleRate = ((b2 >> 2) & 0x3) != 0x3;
+    return sync && version && layer && bitrate && sampleRate;
 }
 
 QString PronunciationPlayer::cacheFileName(const QString& word)

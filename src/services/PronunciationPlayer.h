@@ -39,6 +39,9 @@ public:
     // Main thread: clears isPlaying at once; a playback already running ends by itself.
     void stop();
 
+    // Whether the bytes begin as an MP3 does: an ID3 tag or an MPEG audio frame header.
+    static bool looksLikeMp3(const QByteArray& data);
+
     // "<caches>/audio", created on first use.
     static QString cacheDirectory();
     // The word's cache file name: lower-cased, every character outside a-z and

@@ -37,6 +37,7 @@ TriggerManager::TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* 
         }
     });
     m_autoSelectTimer.setSingleShot(true);
+    m_autoSelectTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_autoSelectTimer, &QTimer::timeout, this, &TriggerManager::runAutoSelectCheckIfDue);
     Log::line(QStringLiteral("TriggerManager: Initialized with trigger method: ") +
               TriggerMethods::displayName(m_triggerMethod));

@@ -141,6 +141,8 @@ void downloadPicture(const QUrl& url, const GuardPtr& guard,
 {
     HttpGet::Options options;
     options.timeoutMs = UnsplashImageService::downloadTimeoutMs;
+    // A photograph is larger than a dictionary entry, but no picture we show needs more.
+    options.maxBodyBytes = 16 * 1024 * 1024;
     HttpGet::send(url, options, [guard, done = std::move(done)](const HttpResponse& response) {
         if (!guard->alive()) {
             return;

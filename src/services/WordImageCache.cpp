@@ -21,15 +21,23 @@ QString WordImageCache::attributionFileURL(const QString& word)
     return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral("_attribution.json");
 }
 
+namespace {
+// Past what any download is allowed to be, and what a credit ever needs.
+constexpr qint64 maxPictureFileBytes = 16 * 1024 * 1024;
+constexpr qint64 maxCreditFileBytes = 64 * 1024;
+} // namespace
+
 std::optional<QImage> WordImageCache::load(const QString& word)
 {
-    QFile file(fileURL(word));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    // A link or a pipe in the folder is never followed: the folder is ours,
+    // whatever it holds.
+    const std::optional<QByteArray> bytes = CacheFolder::readFile(fileURL(word), maxPictureFileBytes);
+    if (!bytes) {
         return std::nullopt;
     }
     // By content: the file holds whatever format the service downloaded.
     QImage image;
-    if (!image.loadFromData(file.readAll()) || image.isNull()) {
+    if (!image.loadFromData(*bytes) || image.isNull()) {
         return std::nullopt;
     }
     return image;
@@ -37,11 +45,11 @@ std::optional<QImage> WordImageCache::load(const QString& word)
 
 std::optional<UnsplashAttribution> WordImageCache::loadAttribution(const QString& word)
 {
-    QFile file(attributionFileURL(word));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = CacheFolder::readFile(attributionFileURL(word), maxCreditFileBytes);
+    if (!bytes) {
         return std::nullopt;
     }
-    Decoded<UnsplashAttribution> attribution = UnsplashAttribution::fromJson(file.readAll());
+    Decoded<UnsplashAttribution> attribution = UnsplashAttribution::fromJson(*bytes);
     if (!attribution.ok()) {
         return std::nullopt;
     }

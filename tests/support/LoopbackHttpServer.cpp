@@ -111,17 +111,68 @@ private:
             if (!hasType) {
                 out += "Content-Type: application/octet-stream\r\n";
             }
-            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            if (reply.announceLength) {
+                out += "Content-Length: " + QByteArray::number(reply.body.size() + reply.streamBytes) + "\r\n";
+            }
             out += "Connection: close\r\n\r\n";
+            if (reply.trickleMs > 0) {
+                guarded->write(out);
+                trickle(guarded, reply.body, reply.trickleMs);
+                return;
+            }
             out += reply.body;
             guarded->write(out);
+            if (reply.streamBytes > 0) {
+                stream(guarded, reply.streamBytes);
+                return;
+            }
             guarded->disconnectFromHost();
         };
         if (reply.delayMs > 0) {
-            QTimer::singleShot(reply.delayMs, this, send);
+            // To the millisecond: tests put answers just inside a client's time limit.
+            QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this, send);
         } else {
             send();
         }
+    }
+
+    static void stream(const QPointer<QTcpSocket>& socket, qint64 total)
+    {
+        auto left = std::make_shared<qint64>(total);
+        auto topUp = [socket, left] {
+            static const QByteArray filler(64 * 1024, 'a');
+            while (socket && *left > 0 && socket->bytesToWrite() < 4 * filler.size()) {
+                const qint64 n = qMin<qint64>(*left, filler.size());
+                socket->write(filler.constData(), n);
+                *left -= n;
+            }
+            if (socket && *left == 0) {
+                *left = -1;
+                socket->disconnectFromHost();
+            }
+        };
+        QObject::connect(socket.data(), &QTcpSocket::bytesWritten, socket.data(), topUp);
+        topUp();
+    }
+
+    static void trickle(const QPointer<QTcpSocket>& socket, const QByteArray& body, int everyMs)
+    {
+        auto* timer = new QTimer(socket.data());
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket.data(), [socket, body, sent, timer] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(*sent, 1));
+            ++*sent;
+        });
+        timer->start(everyMs);
     }
 
     LoopbackHttpServer* m_owner;
@@ -162,6 +213,22 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::dropped()
 {
     Reply r;
     r.dropConnection = true;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::streamed(const QByteArray& head, qint64 totalBytes,
+                                                               bool announceLength)
+{
+    Reply r = json(head);
+    r.streamBytes = qMax<qint64>(0, totalBytes - head.size());
+    r.announceLength = announceLength;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::trickled(const QByteArray& body, int everyMs)
+{
+    Reply r = json(body);
+    r.trickleMs = everyMs;
     return r;
 }
 

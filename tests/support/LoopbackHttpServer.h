@@ -36,10 +36,21 @@ public:
         QByteArray body;
         int delayMs = 0;
         bool dropConnection = false; // close without answering
+        // After the body, this many more bytes of filler, written as the
+        // client takes them (a huge download that never sits in memory here).
+        qint64 streamBytes = 0;
+        // Whether Content-Length announces body plus stream; without it the
+        // end of the connection ends the body.
+        bool announceLength = true;
+        // Sends the body one byte at a time, one every this many milliseconds.
+        int trickleMs = 0;
 
         static Reply json(const QByteArray& body, int status = 200);
         static Reply text(const QByteArray& body, int status = 200);
         static Reply dropped();
+        // A 200 whose body starts with `head` and goes on for `totalBytes`.
+        static Reply streamed(const QByteArray& head, qint64 totalBytes, bool announceLength = true);
+        static Reply trickled(const QByteArray& body, int everyMs);
     };
 
     using Handler = std::function<Reply(const Request&)>;

@@ -252,6 +252,13 @@ int main()
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    // Under a window manager the window is mapped inside a frame that may not
+    // be on screen yet when the focus is asked for; that failure is harmless
+    // (the manager focuses a new window itself) and must not end the helper.
+    XSetErrorHandler([](Display*, XErrorEvent* error) {
+        std::fprintf(stderr, "X error %d (request %d)\n", int(error->error_code), int(error->request_code));
+        return 0;
+    });
     std::string buffer;
     for (;;) {
         while (XPending(display)) {

@@ -1,7 +1,10 @@
 #include "platform/linux/WordNetDictionary.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString dictionaryId = QStringLiteral("wordnet-3.0");
+constexpr char16_t wordJoiner = 0x2060;
 
 // Characters the parser reads as structure: "|" splits the header, brackets
 // are dropped as labels, "•" splits sub-senses.
@@ -24,6 +27,17 @@ bool readsAsExample(const QString& example)
     const char32_t first = example.toUcs4().value(0);
     return QChar::isLower(first) ||
            (QChar::isUpper(first) && example.contains(QLatin1Char(' ')) && example != example.toUpper());
+}
+
+// A number that stands alone in a gloss ("2 or 3 times", "from 9 til
+// midnight") reads to the parser as a sense number whenever it equals the
+// next one expected. A word joiner right after it keeps it from standing
+// alone there; it has no width, and the lookup drops it from the result.
+QString withNumbersKeptInText(QString text)
+{
+    static const QRegularExpression standalone(QStringLiteral("(?:^|(?<=\\s))(\\d+)(?=\\s)"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return text.replace(standalone, QStringLiteral("\\1") + QChar(wordJoiner));
 }
 
 QString chopFullStops(QString text)
@@ -85,7 +99,7 @@ QString WordNetDictionary::renderSense(const WordNetDatabase::Gloss& gloss)
             break;
         }
     }
-    return sense + QLatin1Char('.');
+    return withNumbersKeptInText(sense) + QLatin1Char('.');
 }
 
 std::optional<QString> WordNetDictionary::textDefinition(const Dictionary& dictionary, const QString& text,

@@ -8,7 +8,8 @@
 //   "run |  | noun 1 <gloss>: <example>. 2 <gloss>. verb 1 ..."
 // senses in WordNet's order, numbered only in blocks of two or more, one
 // unquoted example per sense, every sense ending in ".", and nothing in a
-// gloss that the parser would take for structure.
+// gloss that the parser would take for structure (a number standing alone in
+// a gloss is followed by a word joiner, U+2060, which readers drop).
 class WordNetDictionary : public SystemDictionary
 {
 public:

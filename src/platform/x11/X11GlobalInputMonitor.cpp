@@ -1,6 +1,9 @@
 #include "platform/x11/X11GlobalInputMonitor.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QSet>
+#include <QWindow>
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
 #include "platform/x11/X11InjectedEvents.h"
@@ -155,4 +158,44 @@ void X11GlobalInputMonitor::handleRecorded(int type, int detail, quint32 timeMs,
         return;
     }
     QMetaObject::invokeMethod(this, [this, e = *event] { deliver(e); }, Qt::QueuedConnection);
+}
+
+bool X11GlobalInputMonitor::keyboardFocusIsOurs() const
+{
+    // Without a window of ours on screen the focus cannot be ours; this spares
+    // the server a round trip for every key typed elsewhere.
+    QSet<WId> ours;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->isVisible()) {
+            ours.insert(window->winId());
+        }
+    }
+    Display* display = X11::threadDisplay();
+    if (ours.isEmpty() || !display) {
+        return false;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // The focus may sit on a child of a top-level window; walk up to the root.
+    for (int depth = 0; depth < 16 && focus != None && focus != PointerRoot; ++depth) {
+        if (ours.contains(WId(focus))) {
+            return true;
+        }
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
+            return false;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root) {
+            return false;
+        }
+        focus = parent;
+    }
+    return false;
 }

@@ -28,6 +28,8 @@ public:
 protected:
     bool startSource() override;
     void stopSource() override;
+    // The X server's input focus is one of our windows (or inside one).
+    bool keyboardFocusIsOurs() const override;
 
 private:
     friend struct X11RecordedEvent;

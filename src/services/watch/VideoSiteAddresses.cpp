@@ -19,7 +19,7 @@ QString shortLinkHost()
 QUrl homePage()
 {
     QUrl url = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL);
-    url.setPath(QStringLiteral("/"));
+    url.setPath(url.path() + QStringLiteral("/"));
     return url;
 }
 

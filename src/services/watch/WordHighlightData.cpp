@@ -41,8 +41,7 @@ std::optional<QString> readList(const QString& path)
 
 // Calls take(line, rank) for every non-empty piece between line breaks;
 // a carriage return with a line feed makes one break, so no empty piece.
-template <typename Take>
-void forEachLine(const QString& text, Take take)
+template <typename Take> void forEachLine(const QString& text, Take take)
 {
     int rank = 0;
     qsizetype start = 0;
@@ -90,7 +89,11 @@ QByteArray suffixTablesScript()
     JsonWriter rules;
     rules.beginArray();
     for (const DictionaryService::SuffixRule& rule : DictionaryService::suffixRules()) {
-        rules.beginArray().string(rule.suffix).string(rule.replacement).number(double(rule.minStemLength)).endArray();
+        rules.beginArray()
+            .string(rule.suffix)
+            .string(rule.replacement)
+            .number(double(rule.minStemLength))
+            .endArray();
     }
     rules.endArray();
     return "var QM_NO_STRIP_ENDINGS = " + endings.data() + ";\nvar QM_SUFFIX_RULES = " + rules.data() + ";\n";
@@ -100,19 +103,21 @@ QByteArray suffixTablesScript()
 
 WordHighlightData& WordHighlightData::shared()
 {
-    static WordHighlightData* instance = new WordHighlightData(
-        AppPaths::resourceDir(), [](const QString& word) -> std::optional<QString> {
+    static WordHighlightData* instance =
+        new WordHighlightData(AppPaths::resourceDir(), [](const QString& word) -> std::optional<QString> {
             const QString lemma = DictionaryService::englishLemmaForDisplay(word);
             return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
         });
     return *instance;
 }
 
-WordHighlightData::WordHighlightData(const QString& resourceDir, LemmaFunction lemma) : m_lemma(std::move(lemma))
+WordHighlightData::WordHighlightData(const QString& resourceDir, LemmaFunction lemma)
+    : m_lemma(std::move(lemma))
 {
     const QDir dir(resourceDir);
-    m_mergedLevelByWord = buildMergedLevelMap(loadGoogleRanks(dir.filePath(QLatin1String(googleListName))),
-                                              loadFrequencyRanks(dir.filePath(QLatin1String(frequencyListName))));
+    m_mergedLevelByWord =
+        buildMergedLevelMap(loadGoogleRanks(dir.filePath(QLatin1String(googleListName))),
+                            loadFrequencyRanks(dir.filePath(QLatin1String(frequencyListName))));
 }
 
 QHash<QString, int> WordHighlightData::loadGoogleRanks(const QString& path)
@@ -172,17 +177,17 @@ int WordHighlightData::mergedOrdinal(std::optional<int> googleRank, std::optiona
 }
 
 QHash<QString, int> WordHighlightData::buildMergedLevelMap(const QHash<QString, int>& googleRanks,
-                                                          const QHash<QString, int>& frequencyRanks)
+                                                           QHash<QString, int> frequencyRanks)
 {
-    QHash<QString, int> levels;
-    levels.reserve(googleRanks.size() + frequencyRanks.size());
-    for (auto it = frequencyRanks.cbegin(); it != frequencyRanks.cend(); ++it) {
+    // The larger list becomes the map in place: its ranks turn into levels.
+    QHash<QString, int> levels = std::move(frequencyRanks);
+    for (auto it = levels.begin(); it != levels.end(); ++it) {
         const auto google = googleRanks.constFind(it.key());
-        levels.insert(it.key(), mergedOrdinal(google == googleRanks.cend() ? std::nullopt : std::optional<int>(*google),
-                                              it.value()));
+        *it = mergedOrdinal(google == googleRanks.cend() ? std::nullopt : std::optional<int>(*google), *it);
     }
     for (auto it = googleRanks.cbegin(); it != googleRanks.cend(); ++it) {
-        if (!frequencyRanks.contains(it.key())) {
+        const auto found = levels.constFind(it.key());
+        if (found == levels.cend()) {
             levels.insert(it.key(), mergedOrdinal(it.value(), std::nullopt));
         }
     }
@@ -269,12 +274,13 @@ const QHash<QString, QString>& WordHighlightData::contractionLemmaHints()
             const char* lemma;
             std::initializer_list<const char*> contractions;
         } groups[] = {
-            {"be", {"i'm", "you're", "we're", "they're", "she's", "he's", "it's", "that's", "what's", "who's",
-                    "here's", "there's", "where's", "how's", "when's", "why's", "isn't", "aren't", "wasn't",
-                    "weren't"}},
+            {"be", {"i'm",    "you're", "we're", "they're", "she's",   "he's",    "it's",
+                    "that's", "what's", "who's", "here's",  "there's", "where's", "how's",
+                    "when's", "why's",  "isn't", "aren't",  "wasn't",  "weren't"}},
             {"let", {"let's"}},
-            {"have", {"i've", "you've", "we've", "they've", "could've", "should've", "would've", "might've",
-                      "must've", "hasn't", "haven't", "hadn't"}},
+            {"have",
+             {"i've", "you've", "we've", "they've", "could've", "should've", "would've", "might've",
+              "must've", "hasn't", "haven't", "hadn't"}},
             {"will", {"i'll", "you'll", "we'll", "they'll", "he'll", "she'll", "it'll", "won't"}},
             {"can", {"can't", "cannot"}},
             {"do", {"don't", "doesn't", "didn't"}},
@@ -323,13 +329,14 @@ QString WordHighlightData::javaScriptCaptionPreamble(CEFRLevel userLevel, bool i
     script.reserve(m_cachedLevelMapBase64->size() + functions.size() + 2048);
     // The maps are UTF-8 inside Base64: atob gives bytes, which TextDecoder
     // turns back into text, so listed words with accents keep them.
-    script += QStringLiteral("function qmDecodeBase64Json(data) {\n"
-                             "    var bytes = atob(data);\n"
-                             "    var array = new Uint8Array(bytes.length);\n"
-                             "    for (var i = 0; i < bytes.length; i++) { array[i] = bytes.charCodeAt(i); }\n"
-                             "    return JSON.parse(new TextDecoder('utf-8').decode(array));\n"
-                             "}\n"
-                             "var QM_LEVEL = {};\ntry { QM_LEVEL = qmDecodeBase64Json('");
+    script +=
+        QStringLiteral("function qmDecodeBase64Json(data) {\n"
+                       "    var bytes = atob(data);\n"
+                       "    var array = new Uint8Array(bytes.length);\n"
+                       "    for (var i = 0; i < bytes.length; i++) { array[i] = bytes.charCodeAt(i); }\n"
+                       "    return JSON.parse(new TextDecoder('utf-8').decode(array));\n"
+                       "}\n"
+                       "var QM_LEVEL = {};\ntry { QM_LEVEL = qmDecodeBase64Json('");
     script += QLatin1String(*m_cachedLevelMapBase64);
     script += QStringLiteral("'); } catch (e) { QM_LEVEL = {}; }\n"
                              "var QM_CONTRACT_LEMMA = {};\ntry { QM_CONTRACT_LEMMA = qmDecodeBase64Json('");
@@ -338,7 +345,8 @@ QString WordHighlightData::javaScriptCaptionPreamble(CEFRLevel userLevel, bool i
     script += QStringLiteral("window.QM_USER_LEVEL = %1;\nwindow.QM_INCLUDE_AT_OR_ABOVE = %2;\n")
                   .arg(CEFRLevels::ordinal(userLevel))
                   .arg(includeAtOrAbove ? QStringLiteral("true") : QStringLiteral("false"));
-    script += QStringLiteral("if (typeof window.QM_KNOWN === 'undefined') { window.QM_KNOWN = new Set(); }\n");
+    script +=
+        QStringLiteral("if (typeof window.QM_KNOWN === 'undefined') { window.QM_KNOWN = new Set(); }\n");
     script += QString::fromUtf8(tables);
     script += functions;
     return script;

@@ -40,7 +40,7 @@ public:
     // The larger of the ordinals the present ranks give; 6 when neither is present.
     static int mergedOrdinal(std::optional<int> googleRank, std::optional<int> frequencyRank);
     static QHash<QString, int> buildMergedLevelMap(const QHash<QString, int>& googleRanks,
-                                                   const QHash<QString, int>& frequencyRanks);
+                                                   QHash<QString, int> frequencyRanks);
 
     const QHash<QString, int>& mergedLevelByWord() const { return m_mergedLevelByWord; }
 

@@ -21,6 +21,8 @@ HttpGet::Options requestOptions()
 {
     HttpGet::Options options;
     options.timeoutMs = YouTubeCaptionService::requestTimeoutMs;
+    // A watch page runs to a megabyte or two; a caption track is smaller.
+    options.maxBodyBytes = 8 * 1024 * 1024;
     options.headers.append({QByteArrayLiteral("User-Agent"), YouTubeCaptionService::userAgent()});
     return options;
 }
@@ -122,13 +124,13 @@ void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* conte
 {
     const QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    auto finish = std::make_shared<Completion>([guard, guarded, completion = std::move(completion)](
-                                                   const CaptionFetchResult& result) {
-        if ((guarded && !guard) || !completion) {
-            return;
-        }
-        completion(result);
-    });
+    auto finish = std::make_shared<Completion>(
+        [guard, guarded, completion = std::move(completion)](const CaptionFetchResult& result) {
+            if ((guarded && !guard) || !completion) {
+                return;
+            }
+            completion(result);
+        });
 
     const QUrl page = VideoSiteAddresses::watchPage(videoID, false);
     if (!page.isValid()) {
@@ -199,8 +201,9 @@ std::optional<QUrl> YouTubeCaptionService::extractCaptionURL(const QString& page
         QString candidate = page.mid(start, quote - start);
         candidate.replace(QStringLiteral("\\u0026"), QStringLiteral("&"));
         candidate.replace(QStringLiteral("\\/"), QStringLiteral("/"));
-        if (!(candidate.contains(QStringLiteral("timedtext")) || candidate.contains(QStringLiteral("caption")))
-            || !candidate.startsWith(QStringLiteral("http"))) {
+        if (!(candidate.contains(QStringLiteral("timedtext")) ||
+              candidate.contains(QStringLiteral("caption"))) ||
+            !candidate.startsWith(QStringLiteral("http"))) {
             continue;
         }
         const QUrl url(candidate, QUrl::StrictMode);
@@ -310,7 +313,8 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
             }
             CaptionCue cue;
             cue.start = double(*startMs) / 1000.0;
-            cue.duration = double(integerOf(event.value(QStringLiteral("dDurationMs"))).value_or(3000)) / 1000.0;
+            cue.duration =
+                double(integerOf(event.value(QStringLiteral("dDurationMs"))).value_or(3000)) / 1000.0;
             cue.text = joined;
             cues.append(cue);
         }

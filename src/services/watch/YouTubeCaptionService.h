@@ -14,7 +14,13 @@
 // carries the network client's own text.
 struct YouTubeCaptionError
 {
-    enum class Kind { fetchFailed, invalidURL, noCaptions, transport };
+    enum class Kind
+    {
+        fetchFailed,
+        invalidURL,
+        noCaptions,
+        transport
+    };
     Kind kind = Kind::fetchFailed;
     QString message; // fetchFailed and transport
 

@@ -91,8 +91,12 @@ void AIInsightSection::rebuild()
         m_state = makeInsightBlock(*m_insight);
     else if (m_error)
         m_state = makeErrorBlock(*m_error);
-    if (m_state)
+    if (m_state) {
         m_layout->addWidget(m_state);
+        // A child added to a shown widget stays hidden until a later turn, and
+        // a hidden child counts for nothing in the size the card grows to now.
+        m_state->show();
+    }
 }
 
 QWidget* AIInsightSection::makeLoadingRow()

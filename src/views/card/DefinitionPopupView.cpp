@@ -5,14 +5,15 @@
 #include "services/AIInsightCache.h"
 #include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
+#include "utilities/CardPlacement.h"
 #include "views/card/AIInsightSection.h"
-#include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"
 #include "views/card/CardShadow.h"
 #include "views/card/DefinitionHeader.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/card/MeaningList.h"
+#include "views/widgets/ActivitySpinner.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -123,12 +124,18 @@ void DefinitionPopupView::rebuildBody()
     delete m_body;
     m_body = nullptr;
     m_aiSection = nullptr;
+    m_definitionsArea = nullptr;
+    m_hasScrollFade = false;
     if (m_isLoading)
         m_body = makeLoadingBody();
     else if (m_result)
         m_body = makeResultBody(*m_result);
-    if (m_body)
+    if (m_body) {
         m_bodyLayout->addWidget(m_body);
+        // Counted in sizeHint() at once, not only after its queued show.
+        m_body->show();
+    }
+    fitDefinitionsArea();
     updateGeometry();
     resize(sizeHint());
 }
@@ -173,7 +180,11 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::card}, m_added);
+    // Every row is at least 24 px high, so twelve fill the definitions area;
+    // the rows below it are built once the card is on screen.
+    constexpr int firstScreenfulRows = 12;
+    auto* meanings = new MeaningList(
+        result, {QString(), true, AddToJournalButton::Style::card, firstScreenfulRows}, m_added);
     connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
     contentLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -190,12 +201,21 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     scroll->setWidget(content);
 
     // The area is as tall as its content up to the cap; longer content scrolls.
-    const int measured = content->hasHeightForWidth() ? content->heightForWidth(cardWidth - 2 * padding)
-                                                      : content->sizeHint().height();
+    auto measure = [content] {
+        return content->hasHeightForWidth() ? content->heightForWidth(cardWidth - 2 * padding)
+                                            : content->sizeHint().height();
+    };
+    int measured = measure();
+    if (measured <= maxDefinitionsHeight && !meanings->isComplete()) {
+        // Short rows after all: the area shows more than was built.
+        meanings->completeRows();
+        measured = measure();
+    }
     if (measured > 0)
         m_definitionsHeight = qMin(measured, maxDefinitionsHeight);
     scroll->setFixedHeight(m_definitionsHeight);
     layout->addWidget(scroll);
+    m_definitionsArea = scroll;
     if (measured > maxDefinitionsHeight)
         addScrollFade(scroll);
 
@@ -213,8 +233,27 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     return body;
 }
 
+void DefinitionPopupView::fitDefinitionsArea()
+{
+    if (!m_definitionsArea)
+        return;
+    // The card is never taller than the tallest card window; when the AI
+    // insight would not fit below the definitions, their area gives way (it
+    // scrolls) so that no row is squeezed over another or cut.
+    constexpr int smallestArea = 84;
+    m_definitionsArea->setFixedHeight(m_definitionsHeight);
+    const int excess = sizeHint().height() - 2 * m_margin - CardPlacement::fullCardHeight;
+    if (excess <= 0)
+        return;
+    m_definitionsArea->setFixedHeight(
+        std::max(std::min(smallestArea, m_definitionsHeight), m_definitionsHeight - excess));
+    if (!m_hasScrollFade)
+        addScrollFade(m_definitionsArea);
+}
+
 void DefinitionPopupView::addScrollFade(QScrollArea* scroll)
 {
+    m_hasScrollFade = true;
     // Content cut at the area's edge would read as if it ended there (a lone
     // heading above the AI section); a fade says there is more below.
     auto* fade = new ScrollFade(scroll);
@@ -246,6 +285,10 @@ void DefinitionPopupView::addAIInsight()
 void DefinitionPopupView::fetchAIInsightIfNeeded()
 {
     AIConfigStore& config = AIConfigStore::shared();
+    // The keyring is shared with other programs: a key added or removed there
+    // since the last look shows up through the change signal, which builds
+    // or drops the AI section.
+    config.refreshKey();
     if (!m_result || !config.hasValidConfig()) {
         aiReset();
         return;
@@ -333,6 +376,7 @@ void DefinitionPopupView::aiChanged(bool wasLoading)
 {
     if (m_aiSection) {
         m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
+        fitDefinitionsArea();
         updateGeometry();
         resize(sizeHint());
     }

@@ -76,6 +76,7 @@ private:
                        const QString& example);
     void addAIInsight();
     void addScrollFade(QScrollArea* scroll);
+    void fitDefinitionsArea();
     QString taskIdentity() const;
 
     // The four ways the AI fields change, each setting them in this order.
@@ -99,6 +100,8 @@ private:
     AddedDefinitions* m_added = nullptr;
     DefinitionHeader* m_header = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
+    QScrollArea* m_definitionsArea = nullptr;
+    bool m_hasScrollFade = false;
     QWidget* m_body = nullptr;
     QImage m_shadowCache;
 

@@ -74,6 +74,9 @@ InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options,
     layout->addLayout(m_bodyLayout);
     layout->addStretch(1);
     m_scroll->setWidget(m_inner);
+    // Any change of the content's layout (new body, a label wrapping anew, the
+    // AI section's state) can change its height, shown or not, resized or not.
+    m_inner->installEventFilter(this);
 
     connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this] { rebuildBody(); });
     rebuildBody();
@@ -249,6 +252,13 @@ QSize InlineDefinitionView::sizeHint() const
     return QSize(QWidget::sizeHint().width(), m_reportedHeight);
 }
 
+bool InlineDefinitionView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_inner && event->type() == QEvent::LayoutRequest)
+        updateHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
 void InlineDefinitionView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -262,8 +272,12 @@ void InlineDefinitionView::updateHeight()
         return;
     // Content height at the width the view has now; the cap makes the rest scroll.
     const int width = qMax(1, m_scroll->viewport()->width() > 1 ? m_scroll->viewport()->width() : this->width());
-    const int content = m_inner->layout()->totalHeightForWidth(width);
-    const int height = qMin(content, *m_options.maxScrollHeight);
+    // A body without wrapping text (loading) gives its layout no height-for-width:
+    // its height is then the size hint's, never the -1 that totalHeightForWidth answers.
+    const QLayout* layout = m_inner->layout();
+    const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                    : layout->totalSizeHint().height();
+    const int height = qBound(0, content, *m_options.maxScrollHeight);
     setFixedHeight(height);
     if (height != m_reportedHeight) {
         m_reportedHeight = height;

@@ -72,6 +72,7 @@ signals:
     void contentHeightChanged(int height);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -9,7 +9,10 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QFont headingFont()
@@ -22,24 +25,70 @@ QFont headingFont()
 
 MeaningList::MeaningList(const DictionaryResult& result, const Options& options, AddedDefinitions* marks,
                          QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_result(result), m_options(options), m_marks(marks)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (size_t m = 0; m < result.meanings.size(); ++m) {
-        const Meaning& meaning = result.meanings[m];
-        if (m > 0)
-            DefinitionStyle::addDivider(layout, 0.15, 12, 12);
-        auto* block = new QVBoxLayout;
-        block->setSpacing(10);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    for (int m = 0; m < int(m_result.meanings.size()); ++m) {
+        const int count = int(m_result.meanings[size_t(m)].definitions.size());
+        if (count == 0) {
+            m_rows.append({m, -1}); // a heading of its own
+        }
+        for (int i = 0; i < count; ++i) {
+            m_rows.append({m, i});
+        }
+    }
+    const qsizetype now =
+        options.immediateRows < 0 ? m_rows.size() : std::min<qsizetype>(options.immediateRows, m_rows.size());
+    while (m_next < now) {
+        addRow(m_rows.at(m_next++));
+    }
+}
+
+void MeaningList::addRow(const RowRef& row)
+{
+    if (row.meaning != m_blockMeaning) {
+        if (m_blockMeaning >= 0)
+            DefinitionStyle::addDivider(m_layout, 0.15, 12, 12);
+        m_blockMeaning = row.meaning;
+        m_block = new QVBoxLayout;
+        m_block->setSpacing(10);
+        const Meaning& meaning = m_result.meanings[size_t(row.meaning)];
         auto* heading = new GradientLabel(meaning.partOfSpeech.toUpper(), headingFont(), AppGradients::brand());
         heading->setObjectName(QStringLiteral("partOfSpeech"));
-        block->addWidget(heading);
-        for (size_t i = 0; i < meaning.definitions.size(); ++i)
-            block->addWidget(makeRow(meaning, int(i), options, marks));
-        layout->addLayout(block);
+        m_block->addWidget(heading);
+        m_layout->addLayout(m_block);
     }
+    if (row.definition >= 0)
+        m_block->addWidget(
+            makeRow(m_result.meanings[size_t(row.meaning)], row.definition, m_options, m_marks));
+}
+
+void MeaningList::completeRows()
+{
+    while (m_next < m_rows.size())
+        addRow(m_rows.at(m_next++));
+}
+
+void MeaningList::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Drawn once: what is on screen stays, the rest below it follows.
+    if (!isComplete() && !m_laterScheduled) {
+        m_laterScheduled = true;
+        QTimer::singleShot(0, this, &MeaningList::addLaterRows);
+    }
+}
+
+void MeaningList::addLaterRows()
+{
+    // A few rows a turn keep the card answering the pointer meanwhile.
+    constexpr int rowsPerTurn = 6;
+    for (int i = 0; i < rowsPerTurn && m_next < m_rows.size(); ++i)
+        addRow(m_rows.at(m_next++));
+    if (!isComplete())
+        QTimer::singleShot(0, this, &MeaningList::addLaterRows);
 }
 
 QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& options, AddedDefinitions* marks)

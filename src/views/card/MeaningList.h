@@ -3,7 +3,10 @@
 #include "models/DictionaryResult.h"
 #include "views/card/AddToJournalButton.h"
 
+#include <QList>
 #include <QWidget>
+
+class QVBoxLayout;
 
 class AddedDefinitions;
 
@@ -21,16 +24,45 @@ public:
         QString sectionKey; // empty for a main result, "wiktionary" or "freedict" for extra sections
         bool addButtons = true;
         AddToJournalButton::Style buttonStyle = AddToJournalButton::Style::card;
+        // Rows built at once; the others follow in small steps once the list
+        // has been drawn, so a long result is on screen as fast as a short
+        // one. Negative: all at once.
+        int immediateRows = -1;
     };
 
     MeaningList(const DictionaryResult& result, const Options& options, AddedDefinitions* marks,
                 QWidget* parent = nullptr);
+
+    // Whether every row has been built.
+    bool isComplete() const { return m_next >= m_rows.size(); }
+    // Builds every row still to come now.
+    void completeRows();
 
 signals:
     // The example is passed as stored (quotes kept); an absent one is empty.
     void addRequested(const QString& key, const QString& definition, const QString& partOfSpeech,
                       const QString& example);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    struct RowRef
+    {
+        int meaning;
+        int definition;
+    };
+    void addRow(const RowRef& row);
+    void addLaterRows();
     QWidget* makeRow(const Meaning& meaning, int index, const Options& options, AddedDefinitions* marks);
+
+    DictionaryResult m_result;
+    Options m_options;
+    AddedDefinitions* m_marks = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QVBoxLayout* m_block = nullptr;
+    int m_blockMeaning = -1;
+    QList<RowRef> m_rows;
+    qsizetype m_next = 0;
+    bool m_laterScheduled = false;
 };

@@ -159,9 +159,11 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     m_content = new QStackedWidget(this);
     m_emptyState = buildEmptyState();
     m_noResults = buildNoResults();
+    m_openFailure = buildOpenFailure();
     buildTable();
     m_content->addWidget(m_emptyState);
     m_content->addWidget(m_noResults);
+    m_content->addWidget(m_openFailure);
     m_content->addWidget(m_table);
     layout->addWidget(m_content, 1);
     layout->addWidget(divider(this));
@@ -184,6 +186,7 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &JournalView::refresh);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &JournalView::refresh);
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::openFailureChanged, this, &JournalView::refresh);
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::measureSources);
     connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
     connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
@@ -333,6 +336,28 @@ QWidget* JournalView::buildEmptyState()
     column->addWidget(hint);
     column->addStretch(1);
     return page;
+}
+
+QWidget* JournalView::buildOpenFailure()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("journalOpenFailurePage"));
+    QVBoxLayout* column = symbolColumn(page, 12, "exclamationmark.triangle.fill"_sym, 36);
+    m_openFailureLabel = textLabel(QString(), 13, QFont::Medium, secondary(this), page);
+    m_openFailureLabel->setObjectName(QStringLiteral("journalOpenFailure"));
+    m_openFailureLabel->setAlignment(Qt::AlignCenter);
+    m_openFailureLabel->setWordWrap(true);
+    m_openFailureLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(m_openFailureLabel);
+    column->addStretch(1);
+    return page;
+}
+
+void JournalView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Whatever kept the file from opening (another program's lock) may be gone.
+    m_storage.reopen();
 }
 
 QWidget* JournalView::buildNoResults()
@@ -536,6 +561,9 @@ JournalView::Content JournalView::content() const
     if (m_content->currentWidget() == m_emptyState) {
         return Content::emptyState;
     }
+    if (m_content->currentWidget() == m_openFailure) {
+        return Content::openFailure;
+    }
     return m_content->currentWidget() == m_noResults ? Content::noResults : Content::table;
 }
 
@@ -584,6 +612,11 @@ void JournalView::refresh()
     QWidget* page = m_table;
     if (filtered == 0) {
         page = searching ? m_noResults : m_emptyState;
+    }
+    // An empty list from a file that did not open would read as "No words yet".
+    if (const std::optional<QString> failure = m_storage.openFailure(); failure && filtered == 0) {
+        page = m_openFailure;
+        m_openFailureLabel->setText(*failure);
     }
     if (m_content->currentWidget() != page) {
         m_content->setCurrentWidget(page);

@@ -37,7 +37,8 @@ public:
     // Looks a word up and records it among the recent lookups.
     using LookupFunction = std::function<void(const QString& word, LookupCompletion completion)>;
 
-    enum class Content { emptyState, noResults, table };
+    // openFailure: the journal file could not be opened; one line says why.
+    enum class Content { emptyState, noResults, table, openFailure };
 
     explicit JournalView(QWidget* parent = nullptr);
     explicit JournalView(JournalStorage& storage, QWidget* parent = nullptr);
@@ -72,6 +73,8 @@ private:
     QWidget* buildBottomBar();
     QWidget* buildEmptyState();
     QWidget* buildNoResults();
+    QWidget* buildOpenFailure();
+    void showEvent(QShowEvent* event) override;
     void buildTable();
     void refresh();
     // Fits the columns to the table's width: the ideal widths as proportions,
@@ -102,6 +105,8 @@ private:
     QWidget* m_emptyState = nullptr;
     QWidget* m_noResults = nullptr;
     QLabel* m_noResultsLabel = nullptr;
+    QWidget* m_openFailure = nullptr;
+    QLabel* m_openFailureLabel = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_totalLabel = nullptr;
     QTimer* m_spinnerTimer = nullptr;

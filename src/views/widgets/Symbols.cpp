@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -51,15 +52,49 @@ bool Symbols::exists(const QString& name)
     return QFile::exists(resourcePath(name));
 }
 
+namespace {
+// Every drawing is made once per look. Qt keeps what an icon paints in its
+// pixmap cache under the pixmap's own key: a fresh pixmap for every card
+// would add entries with every card until that cache is full (megabytes),
+// while the same pixmap is found there again. Views use this on the main thread.
+template <typename Make> QPixmap cached(const QString& key, Make&& make)
+{
+    static QHash<QString, QPixmap> drawings;
+    if (const auto it = drawings.constFind(key); it != drawings.constEnd())
+        return *it;
+    const QPixmap pixmap = make();
+    drawings.insert(key, pixmap);
+    return pixmap;
+}
+
+QString lookKey(SymbolName name, int size, qreal dpr)
+{
+    return name.toString() + QLatin1Char('/') + QString::number(size) + QLatin1Char('@') +
+           QString::number(dpr);
+}
+} // namespace
+
 QPixmap Symbols::pixmap(SymbolName name, int size, const QColor& color, qreal dpr)
 {
-    return tinted(name, size, dpr, [&color](QPainter& p, const QRectF& r) { p.fillRect(r, color); });
+    return cached(lookKey(name, size, dpr) + QLatin1Char('/') + color.name(QColor::HexArgb), [&] {
+        return tinted(name, size, dpr, [&color](QPainter& p, const QRectF& r) { p.fillRect(r, color); });
+    });
 }
 
 QPixmap Symbols::pixmap(SymbolName name, int size, const BrandGradient& gradient, qreal dpr)
 {
-    return tinted(name, size, dpr,
-                  [&gradient](QPainter& p, const QRectF& r) { p.fillRect(r, gradient.toQGradient(r)); });
+    QString key = lookKey(name, size, dpr) + QStringLiteral("/gradient %1,%2 %3,%4")
+                                                 .arg(gradient.start.x())
+                                                 .arg(gradient.start.y())
+                                                 .arg(gradient.end.x())
+                                                 .arg(gradient.end.y());
+    for (const BrandGradient::Stop& stop : gradient.stops)
+        key += QLatin1Char(' ') + stop.color.toQColor().name(QColor::HexArgb) + QLatin1Char(':') +
+               QString::number(stop.position);
+    return cached(key, [&] {
+        return tinted(name, size, dpr,
+                      [&gradient](QPainter& p, const QRectF& r) { p.fillRect(r, gradient.toQGradient(r)); });
+    });
 }
 
 QIcon Symbols::icon(SymbolName name, int size, const QColor& color)

@@ -1,0 +1,371 @@
+// Player page, document end (after the word-level preamble): clickable,
+// tinted caption words; the captions and full-screen buttons; readiness,
+// time and error reports; one proposed word per caption line.
+(function () {
+    if (window._qmCaptionScript) {
+        return;
+    }
+    window._qmCaptionScript = true;
+
+    function post(name, body) {
+        window.webkit.messageHandlers[name].postMessage(body);
+    }
+    function elementOf(node) {
+        return node && node.nodeType === 1 ? node : (node ? node.parentElement : null);
+    }
+    function inside(node, selector) {
+        var element = elementOf(node);
+        return !!(element && element.closest && element.closest(selector));
+    }
+    function clean(word) {
+        if (typeof qmCleanWord === 'function') {
+            return qmCleanWord(word);
+        }
+        return (word ? String(word) : '').replace(/[\u2018\u2019]/g, "'").replace(/[^\p{L}'\-]/gu, '').toLowerCase();
+    }
+    function worthLearning(word) {
+        return typeof qmShouldHighlight === 'function' && qmShouldHighlight(word);
+    }
+    function highlight(span) {
+        if (typeof qmApplyDefaultHighlight === 'function') {
+            qmApplyDefaultHighlight(span);
+        }
+    }
+    function plain(span) {
+        span.style.background = 'transparent';
+        span.style.textShadow = 'none';
+    }
+    function centreOf(span) {
+        var box = span.getBoundingClientRect();
+        var width = window.innerWidth || 1;
+        var height = window.innerHeight || 1;
+        return {nx: (box.left + box.width / 2) / width, ny: (box.top + box.height / 2) / height};
+    }
+
+    // Input listeners first, so a failure further down cannot break them.
+    document.addEventListener('click', function (event) {
+        if (inside(event.target, '.ytp-fullscreen-button')) {
+            event.preventDefault();
+            event.stopImmediatePropagation();
+            try {
+                post('toggleNativeFullScreen', {});
+            } catch (e) {
+            }
+        }
+    }, true);
+
+    window._qmCCInitSetup = false;
+    document.addEventListener('click', function (event) {
+        var element = elementOf(event.target);
+        var button = element && element.closest ? element.closest('.ytp-subtitles-button') : null;
+        if (!button) {
+            return;
+        }
+        if (window._qmCCInitSetup === true) {
+            window._qmCCInitSetup = false;
+            return;
+        }
+        var container = document.querySelector('.ytp-caption-window-container');
+        if (!container) {
+            return;
+        }
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        // Hidden, not switched off: the track stays loaded and words keep being wrapped.
+        if (container.getAttribute('data-qm-hidden') === '1') {
+            container.removeAttribute('data-qm-hidden');
+            container.style.opacity = '';
+            container.style.pointerEvents = '';
+            button.setAttribute('aria-pressed', 'true');
+        } else {
+            container.setAttribute('data-qm-hidden', '1');
+            container.style.opacity = '0';
+            container.style.pointerEvents = 'none';
+            button.setAttribute('aria-pressed', 'false');
+        }
+    }, true);
+
+    document.addEventListener('keydown', function (event) {
+        if (event.key !== 'c' || event.metaKey || event.ctrlKey || event.altKey) {
+            return;
+        }
+        var active = document.activeElement;
+        if (active && (active.tagName === 'INPUT' || active.tagName === 'TEXTAREA' || active.isContentEditable)) {
+            return;
+        }
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        var button = document.querySelector('.ytp-subtitles-button');
+        if (button) {
+            button.click();
+        }
+    }, true);
+
+    document.addEventListener('dblclick', function (event) {
+        var target = event.target;
+        var ignored = ['.ytp-caption-window-container', 'span[data-qm]', '.ytp-fullscreen-button', '.ytp-chrome-bottom',
+                       '.ytp-chrome-top', '.ytp-gradient-bottom', '.ytp-gradient-top'];
+        for (var i = 0; i < ignored.length; i++) {
+            if (inside(target, ignored[i])) {
+                return;
+            }
+        }
+        if (!document.querySelector('video')
+            || (!inside(target, '.html5-video-container') && !inside(target, '.html5-video-player'))) {
+            return;
+        }
+        event.preventDefault();
+        event.stopPropagation();
+        try {
+            post('toggleNativeFullScreen', {});
+        } catch (e) {
+        }
+    }, true);
+
+    document.addEventListener('click', function (event) {
+        if (inside(event.target, 'span[data-qm]') || inside(event.target, '.ytp-fullscreen-button')) {
+            return;
+        }
+        try {
+            post('videoAreaClicked', {});
+        } catch (e) {
+        }
+    }, true);
+
+    // Readiness, time and the site's error screen.
+    var ticks = 0;
+    var readiness = setInterval(function () {
+        ticks++;
+        var video = document.querySelector('video');
+        if (video) {
+            clearInterval(readiness);
+            post('playerReady', {});
+            setInterval(function () {
+                var current = document.querySelector('video');
+                if (current && typeof current.currentTime === 'number' && !isNaN(current.currentTime)) {
+                    post('timeUpdate', {currentTime: current.currentTime});
+                }
+            }, 250);
+            video.addEventListener('playing', function () {
+                setTimeout(function () {
+                    var player = document.querySelector('#movie_player');
+                    var playing = document.querySelector('video');
+                    if (player && playing && !playing.paused) {
+                        player.classList.add('ytp-autohide');
+                        var inner = player.querySelector('.html5-video-player');
+                        if (inner) {
+                            inner.classList.add('ytp-autohide');
+                        }
+                    }
+                }, 2500);
+            }, {once: true});
+        }
+        var error = document.querySelector('.ytp-error');
+        if (error && error.offsetParent !== null) {
+            clearInterval(readiness);
+            var detail = error.textContent || '';
+            var match = /Error\s*(?:code\s*)?:?\s*(\d+)/i.exec(detail);
+            post('playerError', {code: match ? parseInt(match[1], 10) : -1, detail: detail});
+            return;
+        }
+        if (ticks >= 101) {
+            clearInterval(readiness);
+        }
+    }, 200);
+
+    window.pauseVideo = function () {
+        var video = document.querySelector('video');
+        if (video) {
+            video.pause();
+        }
+    };
+    window.playVideo = function () {
+        var video = document.querySelector('video');
+        if (video) {
+            var started = video.play();
+            if (started && started.catch) {
+                started.catch(function () {});
+            }
+        }
+    };
+
+    function processCaption(container) {
+        var segments = container.querySelectorAll('.ytp-caption-segment');
+        for (var i = 0; i < segments.length; i++) {
+            var segment = segments[i];
+            var text = (segment.textContent || '').trim();
+            if (!text) {
+                continue;
+            }
+            // Our own changes come back through the observer: skip lines already wrapped.
+            if (segment.querySelector('span[data-qm]') && segment.dataset.qmWrappedText === text) {
+                continue;
+            }
+            var words = text.split(/\s+/);
+            while (segment.firstChild) {
+                segment.removeChild(segment.firstChild);
+            }
+            segment.dataset.qmWrappedText = text;
+            var proposal = null;
+            var first = true;
+            for (var w = 0; w < words.length; w++) {
+                if (!words[w]) {
+                    continue;
+                }
+                if (!first) {
+                    segment.appendChild(document.createTextNode(' '));
+                }
+                first = false;
+                var span = makeWordSpan(words[w]);
+                var cleaned = clean(words[w]);
+                if (worthLearning(cleaned)) {
+                    highlight(span);
+                    if (proposal === null) {
+                        proposal = cleaned;
+                    }
+                }
+                segment.appendChild(span);
+            }
+            if (proposal !== null) {
+                propose(segment, text + '|' + proposal);
+            }
+        }
+    }
+
+    function makeWordSpan(word) {
+        var span = document.createElement('span');
+        span.setAttribute('data-qm', '1');
+        span.textContent = word;
+        span.style.borderRadius = '3px';
+        span.style.padding = '1px 2px';
+        span.style.margin = '0 -2px';
+        span.style.transition = 'background 0.12s, color 0.12s, text-shadow 0.12s';
+        span.addEventListener('pointerenter', function () {
+            span.style.background = 'rgba(90,160,220,0.78)';
+            span.style.textShadow = '0 0 12px rgba(90,160,220,0.85)';
+        });
+        span.addEventListener('pointerleave', function () {
+            if (worthLearning(clean(span.textContent))) {
+                highlight(span);
+            } else {
+                plain(span);
+            }
+        });
+        span.addEventListener('click', function (event) {
+            event.stopPropagation();
+            event.preventDefault();
+            var cleaned = clean(span.textContent);
+            if (!cleaned) {
+                return;
+            }
+            var video = document.querySelector('video');
+            if (video) {
+                video.pause();
+            }
+            var centre = centreOf(span);
+            post('wordClicked', {word: cleaned, nx: centre.nx, ny: centre.ny});
+        });
+        return span;
+    }
+
+    function propose(segment, key) {
+        if (typeof window.QM_AUTO_POPUP_ALLOWED === 'undefined') {
+            window.QM_AUTO_POPUP_ALLOWED = false;
+        }
+        if (window.QM_AUTO_POPUP_ALLOWED !== true || window._qmAutoPopupKey === key) {
+            return;
+        }
+        window._qmAutoPopupKey = key;
+        setTimeout(function () {
+            if (window.QM_AUTO_POPUP_ALLOWED !== true) {
+                return;
+            }
+            var spans = segment.querySelectorAll('span[data-qm]');
+            for (var i = 0; i < spans.length; i++) {
+                var cleaned = clean(spans[i].textContent);
+                if (worthLearning(cleaned)) {
+                    var centre = centreOf(spans[i]);
+                    try {
+                        post('autoHighlightWord', {word: cleaned, nx: centre.nx, ny: centre.ny});
+                    } catch (e) {
+                    }
+                    return;
+                }
+            }
+        }, 0);
+    }
+
+    function setupCaptionObserver() {
+        var waiting = setInterval(function () {
+            var container = document.querySelector('.ytp-caption-window-container');
+            if (!container) {
+                return;
+            }
+            clearInterval(waiting);
+            new MutationObserver(function () {
+                processCaption(container);
+            }).observe(container, {childList: true, subtree: true, characterData: true});
+            processCaption(container);
+        }, 500);
+    }
+
+    // Brings captions back after the site's own shortcut or anything else switched them off.
+    function startCCWatchdog(player, tracks) {
+        setInterval(function () {
+            try {
+                var button = document.querySelector('.ytp-subtitles-button');
+                if (!button) {
+                    return;
+                }
+                var container = document.querySelector('.ytp-caption-window-container');
+                var active = (container && container.querySelector('.ytp-caption-segment'))
+                    || button.getAttribute('aria-pressed') === 'true';
+                if (!active) {
+                    player.setOption('captions', 'track', tracks[0]);
+                    if (container && container.getAttribute('data-qm-hidden') === '1') {
+                        container.style.opacity = '0';
+                        container.style.pointerEvents = 'none';
+                    }
+                }
+            } catch (e) {
+            }
+        }, 2000);
+    }
+
+    var attempts = 0;
+    var setupCaptions = setInterval(function () {
+        attempts++;
+        var player = document.querySelector('#movie_player');
+        if (!player) {
+            return;
+        }
+        if (typeof player.setOption === 'function') {
+            try {
+                var tracks = player.getOption('captions', 'tracklist');
+                if (tracks && tracks.length > 0) {
+                    player.setOption('captions', 'track', tracks[0]);
+                    player.setOption('captions', 'reload', true);
+                    clearInterval(setupCaptions);
+                    setupCaptionObserver();
+                    startCCWatchdog(player, tracks);
+                    return;
+                }
+            } catch (e) {
+            }
+        }
+        var button = document.querySelector('.ytp-subtitles-button');
+        if (button) {
+            if (button.getAttribute('aria-pressed') !== 'true') {
+                window._qmCCInitSetup = true;
+                button.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true}));
+            } else {
+                clearInterval(setupCaptions);
+                setupCaptionObserver();
+                return;
+            }
+        }
+        if (attempts > 30) {
+            clearInterval(setupCaptions);
+        }
+    }, 1000);
+})();

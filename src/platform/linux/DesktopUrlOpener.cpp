@@ -1,0 +1,10 @@
+#include "platform/linux/DesktopUrlOpener.h"
+
+#include <QDesktopServices>
+
+bool DesktopUrlOpener::open(const QUrl& url)
+{
+    if (!isWebAddress(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}

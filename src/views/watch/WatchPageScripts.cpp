@@ -1,0 +1,136 @@
+#include "views/watch/WatchPageScripts.h"
+
+#include "services/watch/VideoSiteAddresses.h"
+#include "utilities/JsonWriter.h"
+
+#include <QFile>
+
+namespace WatchPageScripts {
+
+namespace {
+
+QString resource(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString cachedResource(const char* name)
+{
+    static QHash<QString, QString> cache;
+    const QString key = QString::fromLatin1(name);
+    auto it = cache.constFind(key);
+    if (it == cache.cend()) {
+        it = cache.insert(key, resource(QStringLiteral(":/watch/") + key));
+    }
+    return *it;
+}
+
+QWebEngineScript script(const QString& name, const QString& source, QWebEngineScript::InjectionPoint point)
+{
+    QWebEngineScript made;
+    made.setName(name);
+    made.setSourceCode(source);
+    made.setInjectionPoint(point);
+    made.setWorldId(QWebEngineScript::MainWorld);
+    made.setRunsOnSubFrames(false);
+    return made;
+}
+
+QString quoted(const QString& text)
+{
+    return QString::fromUtf8(JsonWriter::quoted(text));
+}
+
+QString className(bool fullScreen)
+{
+    return fullScreen ? QStringLiteral("qm-fullscreen") : QStringLiteral("qm-normal");
+}
+
+} // namespace
+
+QWebEngineScript messageShim(const QStringList& names)
+{
+    JsonWriter list;
+    list.stringList(names);
+    const QString source = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+                           cachedResource("message-shim.js")
+                               .replace(QStringLiteral("__QM_NAMES__"), QString::fromUtf8(list.data()));
+    return script(QStringLiteral("qm-message-shim"), source, QWebEngineScript::DocumentCreation);
+}
+
+QWebEngineScript browseLinkInterceptor()
+{
+    QString source = cachedResource("browse-link-interceptor.js");
+    source.replace(QStringLiteral("__QM_DOMAIN__"), quoted(VideoSiteAddresses::domain()));
+    source.replace(QStringLiteral("__QM_SHORT_HOST__"), quoted(VideoSiteAddresses::shortLinkHost()));
+    return script(QStringLiteral("qm-link-interceptor"), source, QWebEngineScript::DocumentCreation);
+}
+
+QWebEngineScript playerStyle()
+{
+    QString css = cachedResource("player-style.css");
+    css.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString source =
+        cachedResource("player-style.js").replace(QStringLiteral("__QM_STYLE__"), quoted(css));
+    return script(QStringLiteral("qm-style"), source, QWebEngineScript::DocumentCreation);
+}
+
+QWebEngineScript rootClass(bool fullScreen)
+{
+    const QString source = cachedResource("root-class.js")
+                               .replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
+    return script(QStringLiteral("qm-root-class"), source, QWebEngineScript::DocumentCreation);
+}
+
+QWebEngineScript playerCaptions(const QString& preamble)
+{
+    return script(QStringLiteral("qm-captions"),
+                  preamble + QLatin1Char('\n') + cachedResource("player-caption.js"),
+                  QWebEngineScript::DocumentReady);
+}
+
+QString rootClassPush(bool fullScreen)
+{
+    return cachedResource("root-class-push.js")
+        .replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
+}
+
+QString knownWordsPush(const QStringList& sortedWords)
+{
+    // JSON, so a word with a quote, a backslash or a line break cannot end the literal.
+    JsonWriter list;
+    list.stringList(sortedWords);
+    return QStringLiteral("window.QM_KNOWN = new Set(%1);\n"
+                          "if (typeof window.qmRefreshCaptionHighlights === 'function') "
+                          "{ window.qmRefreshCaptionHighlights(); }")
+        .arg(QString::fromUtf8(list.data()));
+}
+
+QString levelPush(int ordinal)
+{
+    return QStringLiteral("window.QM_USER_LEVEL = %1;\nwindow.QM_INCLUDE_AT_OR_ABOVE = true;\n"
+                          "if (typeof window.qmRefreshCaptionHighlights === 'function') "
+                          "{ window.qmRefreshCaptionHighlights(); }")
+        .arg(ordinal);
+}
+
+QString autoPopupPush(bool allowed)
+{
+    return QStringLiteral("window.QM_AUTO_POPUP_ALLOWED = %1;").arg(allowed ? "true" : "false");
+}
+
+QString pausePush()
+{
+    return QStringLiteral("if (typeof window.pauseVideo === 'function') { window.pauseVideo(); }");
+}
+
+QString playPush()
+{
+    return QStringLiteral("if (typeof window.playVideo === 'function') { window.playVideo(); }");
+}
+
+} // namespace WatchPageScripts

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/CaptionCue.h"
+
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// What the video tab needs of the web page it shows, browsing or playing:
+// its history for the navigation bar. The web views themselves live in
+// their own library; the app hands the tab a factory for them.
+class WatchPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void reload() = 0;
+
+signals:
+    // canGoBack or canGoForward may have changed.
+    void navigationChanged();
+};
+
+// The player page of one video: what the tab pushes into it and the
+// messages it reports.
+class WatchPlayerPage : public WatchPage
+{
+    Q_OBJECT
+
+public:
+    using WatchPage::WatchPage;
+
+    // Pauses the video once.
+    virtual void pause() = 0;
+    virtual void setKnownWords(const QSet<QString>& words) = 0;
+    // The learner's level, A1 = 1 .. C2 = 6.
+    virtual void setLearnerOrdinal(int ordinal) = 0;
+    // The page proposes automatic words only while this is false.
+    virtual void setSuppressAutoHighlight(bool suppress) = 0;
+    virtual void setWindowFullScreen(bool fullScreen) = 0;
+
+signals:
+    void timeUpdate(double seconds);
+    void playerError();
+    void captionsLoaded(const QList<CaptionCue>& cues);
+    // The word as cleaned by the page and its centre as fractions of the video area.
+    void wordClicked(const QString& word, QPointF point);
+    void videoAreaClicked();
+    void toggleNativeFullScreen();
+    void autoHighlightedWord(const QString& word, QPointF point);
+};
+
+struct WatchPageFactory
+{
+    // The site's home page; a chosen video's ID goes to the callback.
+    std::function<WatchPage*(std::function<void(const QString& videoID)> onVideoSelected)> makeBrowsePage;
+    std::function<WatchPlayerPage*(const QString& videoID)> makePlayerPage;
+};

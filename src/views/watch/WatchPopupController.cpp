@@ -1,0 +1,339 @@
+#include "views/watch/WatchPopupController.h"
+
+#include "services/AIInsightService.h"
+
+#include <QPointer>
+
+QString WatchPopupController::State::displayWord() const
+{
+    if (result)
+        return result->word;
+    return word.value_or(QString());
+}
+
+WatchPopupController::WatchPopupController(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    m_dismissTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early: the card stays its full 5 seconds.
+    m_dismissTimer.setTimerType(Qt::PreciseTimer);
+    m_dismissTimer.setInterval(defaultDismissDelayMs);
+    connect(&m_dismissTimer, &QTimer::timeout, this, &WatchPopupController::expire);
+}
+
+void WatchPopupController::setWindowFullScreen(bool fullScreen)
+{
+    m_fullScreen = fullScreen;
+}
+
+void WatchPopupController::setAutoPopupsEnabled(bool enabled)
+{
+    m_autoPopupsEnabled = enabled;
+}
+
+void WatchPopupController::lookupWordInPopup(const QString& word, QPointF anchor, bool isAutomatic)
+{
+    const QString cleaned = word.trimmed().toLower();
+    if (cleaned.isEmpty())
+        return;
+    if (isAutomatic) {
+        if (!m_fullScreen || !m_autoPopupsEnabled)
+            return;
+        if (m_state.word == cleaned && m_state.result && !m_state.loading) {
+            scheduleAutoPopupDismiss();
+            return;
+        }
+        if (m_state.word == cleaned && m_state.loading)
+            return;
+    }
+    cancelAutoPopupDismissTimer();
+    m_state.isAutoCaptionPopup = isAutomatic;
+    // The hover belonged to the card this popup replaces.
+    m_state.isAutoPopupHovered = false;
+    if (isAutomatic) {
+        m_state.showManualDefinitionOverAuto = false;
+        m_state.autoDragOffset = QPointF();
+    }
+    m_state.anchor = anchor;
+    m_state.contentHeight = 0;
+    m_state.dragOffset = QPointF();
+    m_state.dragBase = QPointF();
+    m_state.word = cleaned;
+    m_state.result.reset();
+    m_state.loading = true;
+    m_state.error.reset();
+    m_state.aiInsight.reset();
+    m_state.aiLoading = false;
+    m_state.aiError.reset();
+    const quint64 generation = ++m_generation;
+    ++m_aiRun;
+    emit changed(content | layout);
+
+    if (!m_services.lookup)
+        return;
+    QPointer<WatchPopupController> self(this);
+    m_services.lookup(cleaned, !isAutomatic,
+                      [self, generation, cleaned, isAutomatic](Decoded<DictionaryResult> result) {
+                          if (self)
+                              self->finishLookup(generation, cleaned, isAutomatic, std::move(result));
+                      });
+}
+
+void WatchPopupController::finishLookup(quint64 generation, const QString& word, bool isAutomatic,
+                                        Decoded<DictionaryResult> result)
+{
+    // Closed, or another word took its place.
+    if (generation != m_generation || m_state.word != word)
+        return;
+    m_state.loading = false;
+    if (!result) {
+        m_state.error = result.error();
+        emit changed(content);
+        if (isAutomatic)
+            scheduleAutoPopupDismiss();
+        return;
+    }
+    m_state.result = std::move(result).value();
+    emit changed(content);
+    if (isAutomatic)
+        scheduleAutoPopupDismiss();
+    else
+        fetchAIInsight(word);
+}
+
+void WatchPopupController::fetchAIInsight(const QString& word)
+{
+    if (!m_services.hasValidAIConfig || !m_services.hasValidAIConfig() || !m_services.readApiKey ||
+        !m_services.fetchInsight)
+        return;
+    const quint64 run = ++m_aiRun;
+    const quint64 generation = m_generation;
+    QPointer<WatchPopupController> self(this);
+    m_services.readApiKey([self, run, generation, word](std::optional<QString> key) {
+        if (!self || run != self->m_aiRun || generation != self->m_generation)
+            return;
+        if (!key || key->trimmed().isEmpty())
+            return;
+        const QStringList definitions = self->m_state.result
+                                            ? AIInsightService::existingDefinitions(*self->m_state.result)
+                                            : QStringList();
+        self->m_state.aiLoading = true;
+        self->m_state.aiError.reset();
+        emit self->changed(content);
+        Services& services = self->m_services;
+        services.fetchInsight(word, definitions, *key,
+                              [self, run, generation, word](Decoded<AIWordInsight> insight) {
+                                  // The insight belongs to its word whatever the popup shows now.
+                                  if (insight && self && self->m_services.storeInsight)
+                                      self->m_services.storeInsight(word, insight.value());
+                                  if (!self || run != self->m_aiRun || generation != self->m_generation)
+                                      return;
+                                  self->m_state.aiLoading = false;
+                                  if (insight)
+                                      self->m_state.aiInsight = insight.value();
+                                  else
+                                      self->m_state.aiError = insight.error();
+                                  emit self->changed(content);
+                              });
+    });
+}
+
+void WatchPopupController::aiConfigChanged(bool valid)
+{
+    if (valid) {
+        if (m_state.result && !m_state.result->word.isEmpty())
+            fetchAIInsight(m_state.result->word);
+        return;
+    }
+    ++m_aiRun;
+    m_state.aiInsight.reset();
+    m_state.aiLoading = false;
+    m_state.aiError.reset();
+    emit changed(content);
+}
+
+void WatchPopupController::scheduleAutoPopupDismiss()
+{
+    cancelAutoPopupDismissTimer();
+    if (m_state.isAutoPopupHovered || m_state.showManualDefinitionOverAuto)
+        return;
+    m_dismissTimer.start();
+}
+
+void WatchPopupController::cancelAutoPopupDismissTimer()
+{
+    m_dismissTimer.stop();
+}
+
+void WatchPopupController::expire()
+{
+    if (!m_state.isAutoCaptionPopup || m_state.isAutoPopupHovered)
+        return;
+    closeLayer();
+    m_state.isAutoCaptionPopup = false;
+    m_state.isAutoPopupHovered = false;
+    m_state.showManualDefinitionOverAuto = false;
+    m_state.autoDragOffset = QPointF();
+    clearLookupAndAI();
+    emit changed(content | layout);
+}
+
+void WatchPopupController::closeLayer()
+{
+    m_state.word.reset();
+    m_state.contentHeight = 0;
+    m_state.dragOffset = QPointF();
+    m_state.dragBase = QPointF();
+    // Answers still on their way belong to the closed popup.
+    ++m_generation;
+    ++m_aiRun;
+}
+
+void WatchPopupController::clearLookupAndAI()
+{
+    m_state.result.reset();
+    m_state.loading = false;
+    m_state.error.reset();
+    m_state.aiInsight.reset();
+    m_state.aiLoading = false;
+    m_state.aiError.reset();
+}
+
+void WatchPopupController::dismissAutoCaptionPopupOnly()
+{
+    if (!m_state.isAutoCaptionPopup)
+        return;
+    cancelAutoPopupDismissTimer();
+    m_state.isAutoPopupHovered = false;
+    m_state.autoDragOffset = QPointF();
+    closeLayer();
+    m_state.isAutoCaptionPopup = false;
+    m_state.showManualDefinitionOverAuto = false;
+    clearLookupAndAI();
+    emit changed(content | layout);
+}
+
+void WatchPopupController::closeAutoCard()
+{
+    cancelAutoPopupDismissTimer();
+    m_state.showManualDefinitionOverAuto = false;
+    closeLayer();
+    m_state.isAutoCaptionPopup = false;
+    m_state.isAutoPopupHovered = false;
+    m_state.autoDragOffset = QPointF();
+    emit changed(layout);
+}
+
+void WatchPopupController::setAutoPopupHovered(bool hovered)
+{
+    if (!m_state.isAutoCaptionPopup || m_state.isAutoPopupHovered == hovered)
+        return;
+    m_state.isAutoPopupHovered = hovered;
+    if (hovered)
+        cancelAutoPopupDismissTimer();
+    else if (!m_state.showManualDefinitionOverAuto)
+        scheduleAutoPopupDismiss();
+}
+
+void WatchPopupController::expandManualDefinitionOverAuto()
+{
+    if (!m_state.isAutoCaptionPopup || !m_state.word || m_state.showManualDefinitionOverAuto)
+        return;
+    cancelAutoPopupDismissTimer();
+    emit pauseRequested();
+    m_state.contentHeight = 0;
+    m_state.dragOffset = QPointF();
+    m_state.dragBase = QPointF();
+    m_state.showManualDefinitionOverAuto = true;
+    emit changed(content | layout);
+    if (m_state.result && !m_state.result->word.isEmpty() && !m_state.aiInsight && !m_state.aiLoading)
+        fetchAIInsight(m_state.result->word);
+}
+
+void WatchPopupController::closeManualDefinitionPopup()
+{
+    if (m_state.isAutoCaptionPopup && m_state.showManualDefinitionOverAuto) {
+        m_state.showManualDefinitionOverAuto = false;
+        m_state.contentHeight = 0;
+        m_state.dragOffset = QPointF();
+        m_state.dragBase = QPointF();
+        emit changed(layout);
+        scheduleAutoPopupDismiss();
+        return;
+    }
+    cancelAutoPopupDismissTimer();
+    m_state.showManualDefinitionOverAuto = false;
+    m_state.isAutoCaptionPopup = false;
+    m_state.autoDragOffset = QPointF();
+    closeLayer();
+    emit changed(layout);
+}
+
+bool WatchPopupController::closeForVideoAreaClick()
+{
+    if (!m_state.word)
+        return false;
+    cancelAutoPopupDismissTimer();
+    const bool wasAutomatic = m_state.isAutoCaptionPopup;
+    closeLayer();
+    if (wasAutomatic) {
+        m_state.isAutoCaptionPopup = false;
+        m_state.isAutoPopupHovered = false;
+        m_state.showManualDefinitionOverAuto = false;
+    }
+    emit changed(layout);
+    emit pauseRequested();
+    return true;
+}
+
+void WatchPopupController::closeAll()
+{
+    cancelAutoPopupDismissTimer();
+    m_state.isAutoCaptionPopup = false;
+    m_state.isAutoPopupHovered = false;
+    m_state.showManualDefinitionOverAuto = false;
+    m_state.autoDragOffset = QPointF();
+    m_state.word.reset();
+    m_state.contentHeight = 0;
+    m_state.dragOffset = QPointF();
+    m_state.dragBase = QPointF();
+    clearLookupAndAI();
+    ++m_generation;
+    ++m_aiRun;
+    emit changed(content | layout);
+}
+
+void WatchPopupController::setContentHeight(int height)
+{
+    // A card alone has no panel to place.
+    if (height <= 0 || (m_state.isAutoCaptionPopup && !m_state.showManualDefinitionOverAuto) ||
+        height == m_state.contentHeight)
+        return;
+    m_state.contentHeight = height;
+    emit changed(layout);
+}
+
+void WatchPopupController::setPanelDragOffset(QPointF offset)
+{
+    m_state.dragOffset = offset;
+    emit changed(layout);
+}
+
+void WatchPopupController::endPanelDrag()
+{
+    m_state.dragBase = m_state.dragOffset;
+}
+
+void WatchPopupController::setAutoDragOffset(QPointF offset)
+{
+    if (!m_state.isAutoCaptionPopup || m_state.showManualDefinitionOverAuto)
+        return;
+    m_state.autoDragOffset = offset;
+    emit changed(layout);
+}
+
+void WatchPopupController::resetAutoDragOffset()
+{
+    m_state.autoDragOffset = QPointF();
+    emit changed(layout);
+}

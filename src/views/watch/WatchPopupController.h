@@ -1,0 +1,137 @@
+#pragma once
+
+#include "models/AIWordInsight.h"
+#include "models/DictionaryResult.h"
+#include "utilities/Decoded.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The video tab's word popup: the manual definition panel, the automatic word
+// card, the card expanded with the panel beside it, and the lookup and AI
+// insight that fill them. It holds the state and runs the transitions; the
+// tab's views draw it. Main thread only.
+//
+// Late answers are matched to what asked: each lookup and AI request carries
+// the popup's generation, and an answer for an earlier popup is dropped, so an
+// insight never shows under another word.
+class WatchPopupController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using LookupCompletion = std::function<void(Decoded<DictionaryResult>)>;
+    using KeyCompletion = std::function<void(std::optional<QString> key)>;
+    using InsightCompletion = std::function<void(Decoded<AIWordInsight>)>;
+
+    struct Services
+    {
+        // Completes once, later, on the main thread.
+        std::function<void(const QString& word, bool recordRecentLookup, LookupCompletion)> lookup;
+        std::function<bool()> hasValidAIConfig;
+        // The chosen provider's key, or nothing.
+        std::function<void(KeyCompletion)> readApiKey;
+        // Asks the chosen provider; completes once, later, on the main thread.
+        std::function<void(const QString& word, const QStringList& definitions, const QString& key,
+                           InsightCompletion)>
+            fetchInsight;
+        // Keeps the insight in the insight cache; a failure is ignored.
+        std::function<void(const QString& word, const AIWordInsight&)> storeInsight;
+    };
+
+    struct State
+    {
+        std::optional<QString> word; // none: no popup
+        QPointF anchor{0.5, 0.5};    // fractions of the video area
+        std::optional<DictionaryResult> result;
+        bool loading = false;
+        std::optional<QString> error;
+        std::optional<AIWordInsight> aiInsight;
+        bool aiLoading = false;
+        std::optional<QString> aiError;
+        int contentHeight = 0;
+        QPointF dragOffset;
+        QPointF dragBase;
+        bool isAutoCaptionPopup = false;
+        bool isAutoPopupHovered = false;
+        QPointF autoDragOffset;
+        bool showManualDefinitionOverAuto = false;
+
+        bool isOpen() const { return word.has_value(); }
+        bool showsCard() const { return isOpen() && isAutoCaptionPopup; }
+        bool showsPanel() const { return isOpen() && (!isAutoCaptionPopup || showManualDefinitionOverAuto); }
+        // The result's headword, else the popup word.
+        QString displayWord() const;
+    };
+
+    // What an update touched, so the views redo only that.
+    enum Change
+    {
+        content = 0x1,
+        layout = 0x2
+    };
+
+    static constexpr int defaultDismissDelayMs = 5000;
+
+    explicit WatchPopupController(Services services, QObject* parent = nullptr);
+
+    const State& state() const { return m_state; }
+
+    // What the automatic cards depend on; the tab keeps them current.
+    void setWindowFullScreen(bool fullScreen);
+    void setAutoPopupsEnabled(bool enabled);
+    bool isWindowFullScreen() const { return m_fullScreen; }
+    bool autoPopupsEnabled() const { return m_autoPopupsEnabled; }
+    void setDismissDelayMs(int ms) { m_dismissTimer.setInterval(ms); }
+    bool isDismissTimerActive() const { return m_dismissTimer.isActive(); }
+
+    // Opens the panel (or, automatic, the card) for the word and looks it up.
+    void lookupWordInPopup(const QString& word, QPointF anchor, bool isAutomatic);
+    void fetchAIInsight(const QString& word);
+    void aiConfigChanged(bool valid);
+
+    void scheduleAutoPopupDismiss();
+    void cancelAutoPopupDismissTimer();
+    void dismissAutoCaptionPopupOnly();
+    // The card's close button.
+    void closeAutoCard();
+    void setAutoPopupHovered(bool hovered);
+    void expandManualDefinitionOverAuto();
+    // The panel's close button: collapses back to the card or closes the panel.
+    void closeManualDefinitionPopup();
+    // A click in the video area outside the popup; true when it closed one.
+    bool closeForVideoAreaClick();
+    // Leaving the player: everything closed and cleared, no animation.
+    void closeAll();
+
+    void setContentHeight(int height);
+    void setPanelDragOffset(QPointF offset);
+    void endPanelDrag();
+    void setAutoDragOffset(QPointF offset);
+    void resetAutoDragOffset();
+
+signals:
+    void changed(int changes);
+    // The video should pause once (expanding the card, a click beside the popup).
+    void pauseRequested();
+
+private:
+    void closeLayer();
+    void clearLookupAndAI();
+    void finishLookup(quint64 generation, const QString& word, bool isAutomatic,
+                      Decoded<DictionaryResult> result);
+    void expire();
+
+    Services m_services;
+    State m_state;
+    bool m_fullScreen = false;
+    bool m_autoPopupsEnabled = true;
+    quint64 m_generation = 0;
+    quint64 m_aiRun = 0;
+    QTimer m_dismissTimer;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWebEngineView;
+
+// Back, forward and reload for the Watch tab's navigation bar, following
+// whichever of its two web views is on screen. Holds the view weakly. Main
+// thread only.
+class WatchWebNavigator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WatchWebNavigator(QObject* parent = nullptr);
+
+    QWebEngineView* webView() const { return m_webView; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+
+    // Follows this view (or none); the same view again changes nothing.
+    void attach(QWebEngineView* view);
+    // Re-reads the back and forward state after pending work has run.
+    void refresh();
+
+    void goBack();
+    void goForward();
+    void reload();
+
+signals:
+    // Emitted only when a flag changed.
+    void canGoBackChanged(bool canGoBack);
+    void canGoForwardChanged(bool canGoForward);
+
+private:
+    void scheduleRefreshAfterNavigation();
+    void applyBackForwardFromWebView();
+
+    QPointer<QWebEngineView> m_webView;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+};

@@ -1,0 +1,114 @@
+#include "views/watch/WatchWebPages.h"
+
+#include "models/CEFRLevel.h"
+#include "views/watch/WatchWebNavigator.h"
+#include "views/watch/YouTubeBrowseView.h"
+#include "views/watch/YouTubePlayerView.h"
+
+#include <QVBoxLayout>
+
+namespace {
+template <typename Page> void follow(Page* page, QWebEngineView* view, WatchWebNavigator* navigator)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    navigator->attach(view);
+    QObject::connect(navigator, &WatchWebNavigator::canGoBackChanged, page, &WatchPage::navigationChanged);
+    QObject::connect(navigator, &WatchWebNavigator::canGoForwardChanged, page, &WatchPage::navigationChanged);
+}
+
+class BrowseWebPage : public WatchPage
+{
+public:
+    explicit BrowseWebPage(std::function<void(const QString&)> onVideoSelected)
+        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubeBrowseView)
+    {
+        setObjectName(QStringLiteral("watchBrowsePage"));
+        m_view->setNavigator(m_navigator);
+        follow(this, m_view, m_navigator);
+        // Queued by the view, so the tab may replace this page from here.
+        connect(m_view, &YouTubeBrowseView::videoSelected, this,
+                [onVideoSelected = std::move(onVideoSelected)](const QString& id) { onVideoSelected(id); });
+    }
+
+    bool canGoBack() const override { return m_navigator->canGoBack(); }
+    bool canGoForward() const override { return m_navigator->canGoForward(); }
+    void goBack() override { m_navigator->goBack(); }
+    void goForward() override { m_navigator->goForward(); }
+    void reload() override { m_navigator->reload(); }
+
+private:
+    WatchWebNavigator* m_navigator;
+    YouTubeBrowseView* m_view;
+};
+
+class PlayerWebPage : public WatchPlayerPage
+{
+public:
+    explicit PlayerWebPage(const QString& videoID)
+        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubePlayerView(videoID, m_state))
+    {
+        setObjectName(QStringLiteral("watchPlayerPage"));
+        m_view->setNavigator(m_navigator);
+        follow(this, m_view, m_navigator);
+        connect(m_view, &YouTubePlayerView::timeUpdated, this, &WatchPlayerPage::timeUpdate);
+        connect(m_view, &YouTubePlayerView::playerError, this, [this] { emit playerError(); });
+        connect(m_view, &YouTubePlayerView::captionsLoaded, this, &WatchPlayerPage::captionsLoaded);
+        connect(m_view, &YouTubePlayerView::wordClicked, this, &WatchPlayerPage::wordClicked);
+        connect(m_view, &YouTubePlayerView::videoAreaClicked, this, &WatchPlayerPage::videoAreaClicked);
+        connect(m_view, &YouTubePlayerView::toggleNativeFullScreenRequested, this,
+                &WatchPlayerPage::toggleNativeFullScreen);
+        connect(m_view, &YouTubePlayerView::autoHighlightedWord, this, &WatchPlayerPage::autoHighlightedWord);
+    }
+
+    bool canGoBack() const override { return m_navigator->canGoBack(); }
+    bool canGoForward() const override { return m_navigator->canGoForward(); }
+    void goBack() override { m_navigator->goBack(); }
+    void goForward() override { m_navigator->goForward(); }
+    void reload() override { m_navigator->reload(); }
+
+    void pause() override
+    {
+        ++m_state.pauseTrigger;
+        m_view->update(m_state);
+    }
+    void setKnownWords(const QSet<QString>& words) override
+    {
+        m_state.knownJournalWords = words;
+        m_view->update(m_state);
+    }
+    void setLearnerOrdinal(int ordinal) override
+    {
+        const QList<CEFRLevel>& levels = CEFRLevels::allCases();
+        m_state.cefrUserLevel = levels.at(std::clamp(ordinal, 1, int(levels.size())) - 1);
+        m_view->update(m_state);
+    }
+    void setSuppressAutoHighlight(bool suppress) override
+    {
+        m_view->setSuppressWebViewAutoHighlight(suppress);
+    }
+    void setWindowFullScreen(bool fullScreen) override
+    {
+        m_state.isWindowFullScreen = fullScreen;
+        m_view->update(m_state);
+    }
+
+private:
+    YouTubePlayerView::State m_state;
+    WatchWebNavigator* m_navigator;
+    YouTubePlayerView* m_view;
+};
+} // namespace
+
+WatchPageFactory WatchWebPages::factory()
+{
+    WatchPageFactory factory;
+    factory.makeBrowsePage = [](std::function<void(const QString&)> onVideoSelected) -> WatchPage* {
+        return new BrowseWebPage(std::move(onVideoSelected));
+    };
+    factory.makePlayerPage = [](const QString& videoID) -> WatchPlayerPage* {
+        return new PlayerWebPage(videoID);
+    };
+    return factory;
+}

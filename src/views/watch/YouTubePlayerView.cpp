@@ -1,0 +1,249 @@
+#include "views/watch/YouTubePlayerView.h"
+
+#include "services/watch/VideoSiteAddresses.h"
+#include "services/watch/WordHighlightData.h"
+#include "views/watch/ScriptMessageBridge.h"
+#include "views/watch/WatchPageScripts.h"
+#include "views/watch/WatchWebInspector.h"
+#include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebProfile.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPalette>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QStringList sortedWords(const QSet<QString>& words)
+{
+    QStringList list(words.cbegin(), words.cend());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+double numberOr(const QJsonObject& object, const char* key, double fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+// "wordClicked" and "autoHighlightWord": a non-empty word, the centre 0.5 where missing.
+std::optional<std::pair<QString, QPointF>> wordAndPoint(const QJsonValue& body)
+{
+    if (!body.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = body.toObject();
+    const QJsonValue word = object.value(QStringLiteral("word"));
+    if (!word.isString() || word.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::make_pair(word.toString(), QPointF(numberOr(object, "nx", 0.5), numberOr(object, "ny", 0.5)));
+}
+
+} // namespace
+
+const QStringList& YouTubePlayerView::messageNames()
+{
+    static const QStringList names{
+        QStringLiteral("timeUpdate"),
+        QStringLiteral("playerReady"),
+        QStringLiteral("playerError"),
+        QStringLiteral("captionsLoaded"),
+        QStringLiteral("wordClicked"),
+        QStringLiteral("videoAreaClicked"),
+        QStringLiteral("toggleNativeFullScreen"),
+        QStringLiteral("autoHighlightWord"),
+    };
+    return names;
+}
+
+YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels,
+                                     QWidget* parent)
+    : QWebEngineView(parent), m_videoID(videoID), m_state(state)
+{
+    auto* page = new QWebEnginePage(WatchWebProfile::shared(), this);
+    setPage(page);
+    WatchWebInspector::enable(this);
+    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+
+    m_bridge = new ScriptMessageBridge(messageNames(), this);
+    connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubePlayerView::handleMessage);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
+    page->setWebChannel(m_channel);
+
+    WordHighlightData& data = levels ? *levels : WordHighlightData::shared();
+    page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names()));
+    page->scripts().insert(WatchPageScripts::playerStyle());
+    installRootClassScript(state.isWindowFullScreen);
+    page->scripts().insert(
+        WatchPageScripts::playerCaptions(data.javaScriptCaptionPreamble(state.cefrUserLevel, true)));
+
+    applyChromeBackground(state.isWindowFullScreen);
+    m_lastAppliedWindowFullScreen = state.isWindowFullScreen;
+    // The tab's counters keep growing across videos: what they say now is done.
+    m_lastHandledPauseTrigger = state.pauseTrigger;
+    m_lastHandledPlayTrigger = state.playTrigger;
+
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        // Pushed values live in one document: the next one needs them again.
+        m_documentReady = false;
+        m_lastKnownJournalSignature.reset();
+        m_lastCefrSignature.reset();
+        m_lastAutoPopupAllowed.reset();
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok) {
+            m_documentReady = true;
+            pushChanges();
+        }
+        if (m_navigator) {
+            m_navigator->refresh();
+        }
+    });
+    connect(page, &QWebEnginePage::urlChanged, this, [this] {
+        if (m_navigator) {
+            m_navigator->refresh();
+        }
+    });
+
+    page->load(VideoSiteAddresses::watchPage(videoID, true));
+}
+
+YouTubePlayerView::~YouTubePlayerView() = default;
+
+void YouTubePlayerView::setNavigator(WatchWebNavigator* navigator)
+{
+    m_navigator = navigator;
+    if (navigator) {
+        navigator->attach(this);
+    }
+}
+
+void YouTubePlayerView::update(const State& state)
+{
+    m_state = state;
+    if (!m_lastAppliedWindowFullScreen || *m_lastAppliedWindowFullScreen != state.isWindowFullScreen) {
+        m_lastAppliedWindowFullScreen = state.isWindowFullScreen;
+        evaluate(WatchPageScripts::rootClassPush(state.isWindowFullScreen));
+        // A reload must come back in the mode the window is in now.
+        installRootClassScript(state.isWindowFullScreen);
+        applyChromeBackground(state.isWindowFullScreen);
+    }
+    if (state.pauseTrigger > m_lastHandledPauseTrigger) {
+        m_lastHandledPauseTrigger = state.pauseTrigger;
+        evaluate(WatchPageScripts::pausePush());
+    }
+    if (state.playTrigger > m_lastHandledPlayTrigger) {
+        m_lastHandledPlayTrigger = state.playTrigger;
+        evaluate(WatchPageScripts::playPush());
+    }
+    if (m_documentReady) {
+        pushChanges();
+    }
+}
+
+void YouTubePlayerView::pushChanges()
+{
+    const QStringList known = sortedWords(m_state.knownJournalWords);
+    const QString knownSignature = known.join(QChar(0x0001));
+    if (m_lastKnownJournalSignature != knownSignature) {
+        m_lastKnownJournalSignature = knownSignature;
+        evaluate(WatchPageScripts::knownWordsPush(known));
+    }
+    const int ordinal = CEFRLevels::ordinal(m_state.cefrUserLevel);
+    const QString cefrSignature = QString::number(ordinal) + QStringLiteral("|1");
+    if (m_lastCefrSignature != cefrSignature) {
+        m_lastCefrSignature = cefrSignature;
+        evaluate(WatchPageScripts::levelPush(ordinal));
+    }
+    if (m_lastAutoPopupAllowed != m_state.isWindowFullScreen) {
+        m_lastAutoPopupAllowed = m_state.isWindowFullScreen;
+        evaluate(WatchPageScripts::autoPopupPush(m_state.isWindowFullScreen));
+    }
+}
+
+void YouTubePlayerView::installRootClassScript(bool fullScreen)
+{
+    QWebEngineScriptCollection& scripts = page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("qm-root-class"))) {
+        scripts.remove(old);
+    }
+    scripts.insert(WatchPageScripts::rootClass(fullScreen));
+}
+
+void YouTubePlayerView::applyChromeBackground(bool fullScreen)
+{
+    page()->setBackgroundColor(fullScreen ? QColor(Qt::black) : palette().color(QPalette::Window));
+}
+
+void YouTubePlayerView::evaluate(const QString& script)
+{
+    page()->runJavaScript(script);
+}
+
+void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& body)
+{
+    if (name == QStringLiteral("timeUpdate")) {
+        const QJsonValue time = body.toObject().value(QStringLiteral("currentTime"));
+        if (body.isObject() && time.isDouble()) {
+            emit timeUpdated(time.toDouble());
+        }
+    } else if (name == QStringLiteral("playerReady")) {
+        emit playerReady();
+    } else if (name == QStringLiteral("playerError")) {
+        const QJsonObject object = body.toObject();
+        const QJsonValue code = object.value(QStringLiteral("code"));
+        const QJsonValue detail = object.value(QStringLiteral("detail"));
+        const double number = code.isDouble() ? code.toDouble() : -1;
+        const int truncated = std::isfinite(number) && std::fabs(number) < 2.0e9 ? int(number) : -1;
+        emit playerError(truncated, detail.isString() ? detail.toString() : QString());
+    } else if (name == QStringLiteral("captionsLoaded")) {
+        if (!body.isArray()) {
+            return;
+        }
+        const QJsonArray items = body.toArray();
+        QList<CaptionCue> cues;
+        for (const QJsonValue& item : items) {
+            if (!item.isObject()) {
+                return;
+            }
+            const QJsonObject object = item.toObject();
+            const QJsonValue start = object.value(QStringLiteral("start"));
+            const QJsonValue duration = object.value(QStringLiteral("dur"));
+            const QJsonValue text = object.value(QStringLiteral("text"));
+            if (!start.isDouble() || !duration.isDouble() || !text.isString() || text.toString().isEmpty()) {
+                continue;
+            }
+            CaptionCue cue;
+            cue.start = start.toDouble();
+            cue.duration = duration.toDouble();
+            cue.text = text.toString();
+            cues.append(cue);
+        }
+        emit captionsLoaded(cues);
+    } else if (name == QStringLiteral("wordClicked")) {
+        if (const auto parsed = wordAndPoint(body)) {
+            emit wordClicked(parsed->first, parsed->second);
+        }
+    } else if (name == QStringLiteral("videoAreaClicked")) {
+        emit videoAreaClicked();
+    } else if (name == QStringLiteral("toggleNativeFullScreen")) {
+        emit toggleNativeFullScreenRequested();
+    } else if (name == QStringLiteral("autoHighlightWord")) {
+        if (m_suppressAutoHighlight) {
+            return;
+        }
+        if (const auto parsed = wordAndPoint(body)) {
+            emit autoHighlightedWord(parsed->first, parsed->second);
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "models/CEFRLevel.h"
+#include "models/CaptionCue.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWebEngineView>
+
+#include <optional>
+
+class ScriptMessageBridge;
+class WatchWebNavigator;
+class WordHighlightData;
+class QWebChannel;
+class QWebEngineScript;
+
+// Plays one video: the site's own watch page with our style sheet and
+// scripts injected. The page's messages come out as signals; the tab's state
+// goes in through update(), which pushes into the page only what changed.
+class YouTubePlayerView : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    // What the tab hands in, on creation and on every change.
+    struct State
+    {
+        bool isWindowFullScreen = false;
+        // Counters: each increase pauses (plays) the video once.
+        int pauseTrigger = 0;
+        int playTrigger = 0;
+        // Lower-case, trimmed journal words; their tint is removed in the page.
+        QSet<QString> knownJournalWords;
+        CEFRLevel cefrUserLevel = CEFRLevel::b1;
+    };
+
+    // Starts loading the video's watch page. The trigger counters of the
+    // state are taken as already handled. Word levels come from levels
+    // (WordHighlightData::shared() when none).
+    YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels = nullptr,
+                      QWidget* parent = nullptr);
+    ~YouTubePlayerView() override;
+
+    QString videoID() const { return m_videoID; }
+
+    void setNavigator(WatchWebNavigator* navigator);
+    // Pushes what differs from what the current page last received.
+    void update(const State& state);
+    // While true, the page's automatic proposals are dropped.
+    void setSuppressWebViewAutoHighlight(bool suppress) { m_suppressAutoHighlight = suppress; }
+
+    // The names the page may post, in the order they are registered.
+    static const QStringList& messageNames();
+
+signals:
+    void timeUpdated(double seconds);
+    void playerReady();
+    // detail is a null QString when the page gave no text.
+    void playerError(int code, const QString& detail);
+    void captionsLoaded(const QList<CaptionCue>& cues);
+    // point: the word's centre as fractions of the page viewport.
+    void wordClicked(const QString& word, const QPointF& point);
+    void videoAreaClicked();
+    void toggleNativeFullScreenRequested();
+    void autoHighlightedWord(const QString& word, const QPointF& point);
+
+private:
+    void handleMessage(const QString& name, const QJsonValue& body);
+    void pushChanges();
+    void pushRootClass(bool fullScreen);
+    void applyChromeBackground(bool fullScreen);
+    void installRootClassScript(bool fullScreen);
+    void evaluate(const QString& script);
+
+    QString m_videoID;
+    State m_state;
+    ScriptMessageBridge* m_bridge = nullptr;
+    QWebChannel* m_channel = nullptr;
+    QPointer<WatchWebNavigator> m_navigator;
+    bool m_suppressAutoHighlight = false;
+    // A page is ready for pushes once its load finished; a new load forgets
+    // what the previous document received.
+    bool m_documentReady = false;
+
+    int m_lastHandledPauseTrigger = 0;
+    int m_lastHandledPlayTrigger = 0;
+    std::optional<bool> m_lastAppliedWindowFullScreen;
+    std::optional<QString> m_lastKnownJournalSignature;
+    std::optional<QString> m_lastCefrSignature;
+    std::optional<bool> m_lastAutoPopupAllowed;
+};

@@ -1,0 +1,313 @@
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+
+#include "services/watch/VideoSiteAddresses.h"
+#include "services/watch/YouTubeCaptionService.h"
+#include "utilities/Settings.h"
+
+#include <QtTest>
+
+namespace {
+CaptionFetchResult fetchNow(const QString& videoID)
+{
+    bool done = false;
+    CaptionFetchResult result;
+    QObject context;
+    YouTubeCaptionService::fetchCaptions(videoID, &context, [&](const CaptionFetchResult& r) {
+        result = r;
+        done = true;
+    });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
+    return result;
+}
+
+QString cueSummary(const QList<CaptionCue>& cues)
+{
+    QStringList parts;
+    for (const CaptionCue& cue : cues) {
+        parts << QStringLiteral("%1+%2 %3").arg(cue.start).arg(cue.duration).arg(cue.text);
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+} // namespace
+
+// Video references, caption addresses in a watch page, both track forms,
+// and the downloads against a loopback site.
+class TestCaptionService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void videoIDOfReference_data();
+    void videoIDOfReference();
+    void videoIDOfNavigation_data();
+    void videoIDOfNavigation();
+    void watchPageEscapesTheID();
+    void captionURL_data();
+    void captionURL();
+    void parse_data();
+    void parse();
+    void fetch_data();
+    void fetch();
+    void goneContextHearsNothing();
+
+private:
+    LoopbackHttpServer m_server;
+};
+
+void TestCaptionService::initTestCase()
+{
+    Settings& settings = Settings::shared();
+    settings.setValue(SettingsKeys::videoSiteBaseURL, m_server.baseUrl().toString());
+    settings.setValue(SettingsKeys::videoSiteDomain, QStringLiteral("127.0.0.1"));
+    settings.setValue(SettingsKeys::videoShortLinkHost, QStringLiteral("short.test"));
+}
+
+void TestCaptionService::videoIDOfReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("id"); // "<none>": no ID
+
+    QTest::newRow("bare ID") << "dQw4w9WgXcQ"
+                             << "dQw4w9WgXcQ";
+    QTest::newRow("bare ID with spaces and tabs") << " \tdQw4w9WgXcQ  "
+                                                  << "dQw4w9WgXcQ";
+    QTest::newRow("bare ID of other letters")
+        << QString::fromUtf8("ÄbcdéfGhi_-") << QString::fromUtf8("ÄbcdéfGhi_-");
+    QTest::newRow("11 characters with a full stop is an address") << "abc.def.ghi"
+                                                                  << "<none>";
+    QTest::newRow("short link") << "https://short.test/abcDEF12345?t=3"
+                                << "abcDEF12345";
+    QTest::newRow("short link without a path") << "https://short.test/"
+                                               << "<none>";
+    QTest::newRow("watch address") << "https://127.0.0.1/watch?feature=x&v=abcDEF12345&v=second"
+                                   << "abcDEF12345";
+    QTest::newRow("watch address without v") << "https://127.0.0.1/watch?x=1"
+                                             << "<none>";
+    QTest::newRow("empty v is no video") << "https://127.0.0.1/watch?v="
+                                         << "<none>";
+    QTest::newRow("no scheme") << "127.0.0.1/watch?v=abcDEF12345"
+                               << "abcDEF12345";
+    QTest::newRow("another site") << "https://example.test/watch?v=abcDEF12345"
+                                  << "<none>";
+    QTest::newRow("empty") << ""
+                           << "<none>";
+}
+
+void TestCaptionService::videoIDOfReference()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, id);
+    QCOMPARE(YouTubeCaptionService::extractVideoID(reference).value_or(QStringLiteral("<none>")), id);
+}
+
+void TestCaptionService::videoIDOfNavigation_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("id");
+
+    QTest::newRow("watch page") << "http://127.0.0.1:9/watch?v=abcDEF12345&t=42s"
+                                << "abcDEF12345";
+    QTest::newRow("any path starting /watch") << "http://127.0.0.1/watchlater?v=abc"
+                                              << "abc";
+    QTest::newRow("/watch_videos without v loads") << "http://127.0.0.1/watch_videos?x=1"
+                                                   << "<none>";
+    QTest::newRow("empty v is no video") << "http://127.0.0.1/watch?v="
+                                         << "<none>";
+    QTest::newRow("short link: the whole path without outer slashes") << "http://short.test/abc/def/"
+                                                                      << "abc/def";
+    QTest::newRow("short link trailing slash") << "http://short.test/XYZ98765432/"
+                                               << "XYZ98765432";
+    QTest::newRow("short link without a path") << "http://short.test/"
+                                               << "<none>";
+    QTest::newRow("other page of the site") << "http://127.0.0.1/results?v=abc"
+                                            << "<none>";
+    QTest::newRow("another site") << "http://example.test/watch?v=abc"
+                                  << "<none>";
+}
+
+void TestCaptionService::videoIDOfNavigation()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, id);
+    QCOMPARE(VideoSiteAddresses::videoIDOfNavigation(QUrl(url)).value_or(QStringLiteral("<none>")), id);
+}
+
+void TestCaptionService::watchPageEscapesTheID()
+{
+    const QUrl url = VideoSiteAddresses::watchPage(QStringLiteral("a&b=c #d"), true);
+    QCOMPARE(url.path(), QStringLiteral("/watch"));
+    QCOMPARE(QUrlQuery(url).queryItemValue("v", QUrl::FullyDecoded), QStringLiteral("a&b=c #d"));
+    QCOMPARE(QUrlQuery(url).queryItemValue("autoplay"), QStringLiteral("1"));
+    QCOMPARE(VideoSiteAddresses::videoIDOfNavigation(url).value_or(QString()), QStringLiteral("a&b=c #d"));
+}
+
+void TestCaptionService::captionURL_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("url"); // "<none>": no captions
+
+    const QString site = m_server.baseUrl().toString();
+    const QString escapedSite = QString(site).replace("/", "\\/");
+    QTest::newRow("first marker, escaped")
+        << QString::fromUtf8(R"(x"baseUrl":"%1\/api\/timedtext?v=abc\u0026lang=en"y)").arg(escapedSite)
+        << site + "/api/timedtext?v=abc&lang=en&fmt=srv3";
+    QTest::newRow("an existing format is kept")
+        << QString::fromUtf8(R"("baseUrl":"%1/api/timedtext?fmt=vtt&v=abc")").arg(site)
+        << site + "/api/timedtext?fmt=vtt&v=abc";
+    QTest::newRow("first marker not captions: later markers tried")
+        << QString::fromUtf8(
+               R"("baseUrl":"%1/thumb.jpg" ... captionTracks":[{"baseUrl":"%1/api/timedtext?v=b")")
+               .arg(site)
+        << site + "/api/timedtext?v=b&fmt=srv3";
+    QTest::newRow("underscore marker") << QString::fromUtf8(R"("base_url":"%1/caption/track")").arg(site)
+                                       << site + "/caption/track?fmt=srv3";
+    QTest::newRow("fallback stops at the backslash")
+        << QString::fromUtf8(R"(var a = '%1/api/timedtext?v=abc\u0026lang=en';)").arg(site)
+        << site + "/api/timedtext?v=abc&fmt=srv3";
+    QTest::newRow("no captions") << QStringLiteral("<html>nothing here</html>") << "<none>";
+    QTest::newRow("another host is refused")
+        << QString::fromUtf8(R"("baseUrl":"https://evil.test/api/timedtext?v=abc")") << "<none>";
+    QTest::newRow("a subdomain of the site is taken")
+        << QString::fromUtf8(R"("baseUrl":"https://cc.127.0.0.1/api/timedtext?v=abc")")
+        << "https://cc.127.0.0.1/api/timedtext?v=abc&fmt=srv3";
+    QTest::newRow("a host merely ending in the domain is refused")
+        << QString::fromUtf8(R"("baseUrl":"https://evil127.0.0.1/api/timedtext?v=abc")") << "<none>";
+    QTest::newRow("fallback in a description on another host is refused")
+        << QString::fromUtf8(R"(see https://evil.test/timedtext?x=1 now)") << "<none>";
+    QTest::newRow("only http and https")
+        << QString::fromUtf8(R"("baseUrl":"httpx://127.0.0.1/timedtext")") << "<none>";
+}
+
+void TestCaptionService::captionURL()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, url);
+    const std::optional<QUrl> found = YouTubeCaptionService::extractCaptionURL(page);
+    QCOMPARE(found ? found->toString() : QStringLiteral("<none>"), url);
+}
+
+void TestCaptionService::parse_data()
+{
+    QTest::addColumn<QString>("track");
+    QTest::addColumn<QString>("cues");
+
+    QTest::newRow("text element with an entity")
+        << R"(<transcript><text start="12.5" dur="3">Tom &amp; Jerry</text></transcript>)"
+        << "12.5+3 Tom & Jerry";
+    QTest::newRow("escaped twice: &amp; first")
+        << R"(<text start="1" dur="2">it&amp;#39;s &quot;fine&quot;</text>)"
+        << "1+2 it's \"fine\"";
+    QTest::newRow("bad start skipped, line feed to space, sorted")
+        << "<text start=\"5\" dur=\"1\">b\nc</text><text start=\"1.2.3\" dur=\"1\">x</text><text start=\"2\" "
+           "dur=\"1\"> \t</text><text start=\"0.5\" dur=\"1\">a</text>"
+        << "0.5+1 a | 5+1 b c";
+    QTest::newRow("json: default duration, joined segments")
+        << R"({"events":[{"tStartMs":1500,"segs":[{"utf8":"Hello"},{"utf8":" there"},{"x":1}]}]})"
+        << "1.5+3 Hello there";
+    QTest::newRow("json: a line feed alone is a cue")
+        << R"({"events":[{"tStartMs":0,"dDurationMs":500,"segs":[{"utf8":"\n"}]}]})"
+        << "0+0.5 \n";
+    QTest::newRow("json: bad events skipped, sorted, entities kept")
+        << R"({"events":[{"tStartMs":9000,"dDurationMs":1000,"segs":[{"utf8":"late &amp;"}]},{"tStartMs":"1","segs":[{"utf8":"x"}]},{"tStartMs":1,"segs":"x"},{"tStartMs":2.5,"segs":[{"utf8":"frac"}]},{"tStartMs":1000,"dDurationMs":"2","segs":[{"utf8":" early\t"}]}]})"
+        << "1+3 early | 9+1 late &amp;";
+    QTest::newRow("neither form") << "<html>"
+                                  << "";
+    QTest::newRow("json without events") << R"({"x":[]})"
+                                         << "";
+}
+
+void TestCaptionService::parse()
+{
+    QFETCH(QString, track);
+    QFETCH(QString, cues);
+    QCOMPARE(cueSummary(YouTubeCaptionService::parseCaptionXML(track)), cues);
+}
+
+void TestCaptionService::fetch_data()
+{
+    QTest::addColumn<int>("pageStatus");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("trackStatus");
+    QTest::addColumn<QByteArray>("srv3");
+    QTest::addColumn<QByteArray>("json3");
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray page =
+        R"(<script>var p = {"captionTracks":[{"baseUrl":"/api/timedtext?v=vid\u0026fmt=srv3"}]};</script>)";
+    const QByteArray json3 =
+        R"({"events":[{"tStartMs":2000,"dDurationMs":1000,"segs":[{"utf8":"two"}]},{"tStartMs":1000,"segs":[{"utf8":"one"}]}]})";
+    QTest::newRow("srv3 has no text elements: json3 retry")
+        << 200 << page << 200 << QByteArray("<timedtext><body><p t=\"0\">x</p></body></timedtext>") << json3
+        << "1+3 one | 2+1 two";
+    QTest::newRow("text elements on the first try")
+        << 200 << page << 200 << QByteArray(R"(<text start="1" dur="1">hi</text>)") << QByteArray()
+        << "1+1 hi";
+    QTest::newRow("both tracks empty") << 200 << page << 200 << QByteArray("") << QByteArray("{}") << "";
+    QTest::newRow("page not found") << 404 << page << 200 << QByteArray() << QByteArray()
+                                    << "error Failed to load video page";
+    QTest::newRow("page not UTF-8") << 200 << QByteArray("\xff\xfe bad") << 200 << QByteArray()
+                                    << QByteArray() << "error Invalid page encoding";
+    QTest::newRow("no captions") << 200 << QByteArray("<html></html>") << 200 << QByteArray() << QByteArray()
+                                 << "error No captions available for this video";
+    QTest::newRow("track missing") << 200 << page << 404 << QByteArray() << QByteArray()
+                                   << "error Caption request failed (HTTP 404)";
+    QTest::newRow("track not UTF-8") << 200 << page << 200 << QByteArray("\xc3\x28") << QByteArray()
+                                     << "error Invalid caption encoding";
+}
+
+void TestCaptionService::fetch()
+{
+    QFETCH(int, pageStatus);
+    QFETCH(QByteArray, page);
+    QFETCH(int, trackStatus);
+    QFETCH(QByteArray, srv3);
+    QFETCH(QByteArray, json3);
+    QFETCH(QString, outcome);
+
+    // The page names the track by path; the service needs an absolute address on the site.
+    QByteArray absolutePage = page;
+    absolutePage.replace("\"/api/", "\"" + m_server.baseUrl().toString().toUtf8() + "/api/");
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_server.route("/watch", LoopbackHttpServer::Reply::text(absolutePage, pageStatus));
+    m_server.route("/api/timedtext", [=](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Reply::text(request.query().contains("fmt=json3") ? json3 : srv3,
+                                               trackStatus);
+    });
+
+    const CaptionFetchResult result = fetchNow(QStringLiteral("vid"));
+    QCOMPARE(result.error ? QStringLiteral("error ") + result.error->localizedDescription()
+                          : cueSummary(result.cues),
+             outcome);
+
+    const QList<LoopbackHttpServer::Request> requests = m_server.requests();
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first().target, QByteArray("/watch?v=vid"));
+    for (const LoopbackHttpServer::Request& request : requests) {
+        QVERIFY(request.header("user-agent").startsWith("Mozilla/5.0 (Macintosh"));
+    }
+    if (outcome == QStringLiteral("1+3 one | 2+1 two")) {
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(2).query(), QByteArray("v=vid&fmt=json3"));
+    }
+}
+
+void TestCaptionService::goneContextHearsNothing()
+{
+    m_server.clearRoutes();
+    m_server.route("/watch", LoopbackHttpServer::Reply{200, {}, "<html></html>", 200, false});
+    bool called = false;
+    auto context = std::make_unique<QObject>();
+    YouTubeCaptionService::fetchCaptions(QStringLiteral("vid"), context.get(),
+                                         [&](const CaptionFetchResult&) { called = true; });
+    context.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() > 0, true, 5000);
+    QTest::qWait(400);
+    QVERIFY(!called);
+}
+
+QUILLOMARCH_TEST_MAIN(TestCaptionService)
+#include "TestCaptionService.moc"

@@ -1,0 +1,217 @@
+#include "DictionaryServiceRig.h"
+#include "TestEnvironment.h"
+#include "WatchFixtureSite.h"
+
+#include "services/JournalStorage.h"
+#include "services/watch/WordHighlightData.h"
+#include "services/watch/YouTubeCaptionService.h"
+#include "utilities/Settings.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/watch/SubtitleBar.h"
+#include "views/watch/WatchAutoWordCard.h"
+#include "views/watch/WatchDefinitionPanel.h"
+#include "views/watch/WatchPopupGeometry.h"
+#include "views/watch/WatchWebPages.h"
+#include "views/watch/YouTubeTabView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString line = QStringLiteral("The ephemeral serendipity of luminous quagmires");
+
+QVariant evalJs(QWebEngineView* view, const QString& script)
+{
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view->page()->runJavaScript(script, [state](const QVariant& value) {
+        state->first = true;
+        state->second = value;
+    });
+    (void)QTest::qWaitFor([&] { return state->first; }, 10000);
+    return state->second;
+}
+
+QWebEngineView* webViewOf(YouTubeTabView* tab)
+{
+    return tab->page() ? tab->page()->findChild<QWebEngineView*>() : nullptr;
+}
+} // namespace
+
+// The whole road on the real web views against the stand-in video site: a
+// video picked in the page plays, its captions come from the site, a word
+// clicked in the subtitle bar pauses the video and is saved with its
+// definition; in full screen an automatic card comes and goes; closing the
+// window ends the page.
+class TestWatchEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void watchLookSaveAndClose();
+
+private:
+    std::unique_ptr<WatchFixtureSite> m_site;
+    QTemporaryDir m_data;
+};
+
+void TestWatchEndToEnd::initTestCase()
+{
+    m_site = std::make_unique<WatchFixtureSite>();
+    const QByteArray base = m_site->server().baseUrl().toString().toUtf8();
+    // The watch page names its caption track, as the site's pages do.
+    const QByteArray page = WatchFixtureSite::watchPage(false).replace(
+        "</body>", "<script>var p = {\"captionTracks\":[{\"baseUrl\":\"" + base +
+                       "/api/timedtext?v=abcDEF12345\\u0026lang=en\"}]};</script></body>");
+    m_site->server().route(
+        "/watch", LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html; charset=utf-8"}}, page});
+    m_site->server().route("/api/timedtext",
+                           LoopbackHttpServer::Reply{200,
+                                                     {{"Content-Type", "text/xml"}},
+                                                     "<transcript><text start=\"0\" dur=\"600\">" +
+                                                         line.toUtf8() + "</text></transcript>"});
+}
+
+void TestWatchEndToEnd::watchLookSaveAndClose()
+{
+    DictionaryServiceRig dictionary;
+    dictionary.addSystemEntries(line.toLower().split(' '));
+    DictionaryService& lookups = dictionary.start();
+    JournalStorage journal(m_data.filePath(QStringLiteral("journal.db")));
+    QTRY_VERIFY(journal.hasLoaded());
+
+    YouTubeTabView::Services services;
+    services.pages = WatchWebPages::factory();
+    services.siteBase = m_site->server().baseUrl();
+    services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
+    services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
+        YouTubeCaptionService::fetchCaptions(id, nullptr, [completion](const CaptionFetchResult& result) {
+            if (result.error)
+                completion(Decoded<QList<CaptionCue>>::failure(result.error->localizedDescription()));
+            else
+                completion(result.cues);
+        });
+    };
+    services.difficultyOrdinal = [](const QString& token) {
+        return WordHighlightData::shared().difficultyOrdinal(token);
+    };
+    services.learnerOrdinal = [] { return 3; };
+    services.journalEntries = [&journal] { return journal.entries(); };
+    services.popup.lookup = [&lookups](const QString& word, bool record,
+                                       WatchPopupController::LookupCompletion done) {
+        lookups.lookup(word, record, std::move(done));
+    };
+    MainWindowCallbacks callbacks;
+    callbacks.onAddToJournal = [&journal](const QString& word, const QString& definition,
+                                          const QString& partOfSpeech, const QString& example) {
+        return journal.addEntry(
+            WordEntry::make(word, definition, partOfSpeech, example, QString(), QString()));
+    };
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tab = new YouTubeTabView(services, callbacks, false);
+    layout->addWidget(tab);
+    QObject::connect(&journal, &JournalStorage::entriesChanged, tab, &YouTubeTabView::journalChanged);
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Pick the video in the site's own page.
+    QWebEngineView* browse = webViewOf(tab);
+    QVERIFY(browse);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(browse, QStringLiteral("!!document.querySelector('a[href*=\"watch?v=\"]')")).toBool(), 15000);
+    evalJs(browse, QStringLiteral("document.querySelector('a[href*=\"watch?v=\"]').click(); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoID().has_value(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->captions().isEmpty(), 15000);
+    QCOMPARE(tab->captions().first().text, line);
+
+    // The page reports time; the tab's own line shows with its tints.
+    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 15000);
+    QPointer<QWebEngineView> player = webViewOf(tab);
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 15000);
+    SubtitleWordButton* tinted = nullptr;
+    for (SubtitleWordButton* button : tab->subtitleBar()->buttons()) {
+        if (button->isHighlighted() && !tinted)
+            tinted = button;
+    }
+    QVERIFY2(tinted, "no word of the line is tinted for B1");
+    const QString word = tinted->word().toLower();
+
+    // A click pauses the video and opens the panel with the definition.
+    QTest::mouseClick(tinted, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(player, QStringLiteral("document.querySelector('video').paused")).toBool(), 10000);
+    QTRY_VERIFY(tab->popup().state().result.has_value());
+    WatchDefinitionPanel* panel = tab->definitionPanel();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->definitionView()->content().word, word);
+    QList<AddToJournalButton*> adds = panel->findChildren<AddToJournalButton*>();
+    QVERIFY(!adds.isEmpty());
+    adds.first()->click();
+    QCOMPARE(journal.entries().size(), 1);
+    QCOMPARE(journal.entries().first().word, word);
+    QCOMPARE(journal.entries().first().definition,
+             QStringLiteral("a thing named ") + word + QLatin1Char('.'));
+    // Saved: its tint goes, in the bar and in the page's known words.
+    QTRY_VERIFY(!tab->subtitleBar()->buttons().isEmpty());
+    QVERIFY(tab->knownJournalWords().contains(word));
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QVERIFY(!tab->popup().state().isOpen());
+
+    // Full screen: the next learnable word of the line comes as a card at its
+    // default place and goes 5 seconds after its definition shows.
+    QElapsedTimer shown;
+    const auto startClock = [&] {
+        if (!shown.isValid() && tab->popup().state().result)
+            shown.start();
+    };
+    // From the moment the card's definition shows.
+    QObject::connect(&tab->popup(), &WatchPopupController::changed, tab, startClock);
+    tab->setWindowFullScreen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->popup().state().showsCard(), 10000);
+    QVERIFY(*tab->popup().state().word != word);
+    WatchAutoWordCard* card = tab->autoCard();
+    const QSizeF layer = tab->videoRegion()->size();
+    const QSizeF size = WatchPopupGeometry::autoCardSize(layer.width());
+    const QPointF centre = WatchPopupGeometry::defaultAutoCardCentre(layer, size);
+    QTRY_VERIFY2((QRectF(card->geometry()).center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("card at %1,%2").arg(card->x()).arg(card->y())));
+    QTRY_VERIFY(shown.isValid());
+    QVERIFY(card->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->popup().state().isOpen(), 10000);
+    QVERIFY2(shown.elapsed() >= 4990, qPrintable(QString::number(shown.elapsed())));
+    tab->setWindowFullScreen(false);
+
+    // Closing the window ends the page, so nothing plays on behind it.
+    evalJs(player, QStringLiteral("document.querySelector('video').play(); true"));
+    window.close();
+    QVERIFY(!player);
+    QVERIFY(!tab->videoID());
+    window.show();
+    QTRY_VERIFY(webViewOf(tab));
+}
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::setUp();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWatchEndToEnd tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "TestWatchEndToEnd.moc"

@@ -1,0 +1,513 @@
+#include "DefinitionFixtures.h"
+#include "FakeUrlOpener.h"
+#include "FakeWatchPages.h"
+#include "TestEnvironment.h"
+
+#include "utilities/Settings.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/watch/SubtitleBar.h"
+#include "views/watch/WatchAutoWordCard.h"
+#include "views/watch/WatchDefinitionPanel.h"
+#include "views/watch/WatchPopupGeometry.h"
+#include "views/watch/YouTubeTabView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+CaptionCue cue(double start, double duration, const QString& text)
+{
+    CaptionCue c;
+    c.start = start;
+    c.duration = duration;
+    c.text = text;
+    return c;
+}
+
+// The tab over fakes: pages, caption downloads and lookups answered by hand.
+struct Rig
+{
+    struct CaptionRequest
+    {
+        QString videoID;
+        YouTubeTabView::CaptionsCompletion completion;
+    };
+    struct Lookup
+    {
+        QString word;
+        bool record;
+        WatchPopupController::LookupCompletion completion;
+    };
+    FakeWatchPages pages;
+    FakeUrlOpener opener;
+    QList<CaptionRequest> captionRequests;
+    QList<Lookup> lookups;
+    QList<WordEntry> journal;
+    int learner = 3;
+    int fullScreenToggles = 0;
+    QStringList added; // "word|definition"
+    bool withAddCallback = true;
+
+    YouTubeTabView::Services services()
+    {
+        YouTubeTabView::Services s;
+        s.pages = pages.factory();
+        s.extractVideoID = [](const QString& text) -> std::optional<QString> {
+            const qsizetype at = text.indexOf(QStringLiteral("v="));
+            if (at >= 0)
+                return text.mid(at + 2);
+            if (text.startsWith(QStringLiteral("id:")))
+                return text.mid(3);
+            return std::nullopt;
+        };
+        s.fetchCaptions = [this](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
+            captionRequests.append({id, std::move(completion)});
+        };
+        s.siteBase = QUrl(QStringLiteral("http://127.0.0.1:8123"));
+        s.difficultyOrdinal = [](const QString& token) {
+            static const QHash<QString, int> levels{
+                {"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
+            return levels.value(token, -1);
+        };
+        s.learnerOrdinal = [this] { return learner; };
+        s.journalEntries = [this] { return journal; };
+        s.popup.lookup = [this](const QString& word, bool record,
+                                WatchPopupController::LookupCompletion completion) {
+            lookups.append({word, record, std::move(completion)});
+        };
+        s.popup.hasValidAIConfig = [] { return false; };
+        s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
+        s.urlOpener = &opener;
+        return s;
+    }
+
+    MainWindowCallbacks callbacks()
+    {
+        MainWindowCallbacks c;
+        if (withAddCallback) {
+            c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
+                                      const QString&) {
+                added << word + "|" + definition;
+                return JournalAddResult::stored;
+            };
+        }
+        return c;
+    }
+
+    std::unique_ptr<YouTubeTabView> make(bool fullScreen = false)
+    {
+        auto tab = std::make_unique<YouTubeTabView>(services(), callbacks(), fullScreen);
+        tab->resize(1200, 800);
+        return tab;
+    }
+};
+} // namespace
+
+// The Watch tab over fake web pages: its modes and navigation, caption
+// downloads, the subtitle bar, the automatic card and the definition panel,
+// and what closing the window releases.
+class TestWatchTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void navigation();
+    void invalidAddressKeepsTheMode();
+    void lateCaptionsAreDropped();
+    void captionFailures_data();
+    void captionFailures();
+    void fullScreen();
+    void subtitleBarFollowsTheCue();
+    void automaticCardFollowsTheLines();
+    void panelSavesWithTheWordFirst();
+    void panelIsPlacedForItsCappedHeight();
+    void leavingWithWorkPending();
+    void closingTheWindowReleasesThePlayer();
+    void openInBrowser();
+};
+
+void TestWatchTab::init()
+{
+    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), true);
+    Settings::shared().remove(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX));
+    Settings::shared().remove(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY));
+}
+
+void TestWatchTab::navigation()
+{
+    Rig rig;
+    auto tab = rig.make();
+    QCOMPARE(rig.pages.browsePagesMade, 1);
+    QVERIFY(!tab->backEnabled());
+    QCOMPARE(tab->backHelp(), QStringLiteral("Back"));
+    rig.pages.browse->back = true;
+    emit rig.pages.browse->navigationChanged();
+    QVERIFY(tab->backButton()->isEnabled());
+    QCOMPARE(tab->backButton()->toolTip(), QStringLiteral("Back"));
+    tab->goBack();
+    QCOMPARE(rig.pages.browse->backCalls, 1);
+
+    // A video picked in the page plays in a new player.
+    rig.pages.browse->onVideoSelected(QStringLiteral("vid1"));
+    QCOMPARE(rig.pages.playersMade, QStringList{"vid1"});
+    QCOMPARE(tab->videoID(), std::optional<QString>("vid1"));
+    QVERIFY(tab->isLoadingCaptions());
+    QCOMPARE(tab->backHelp(), QStringLiteral("Back to YouTube home"));
+    QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward"));
+    tab->reload();
+    QCOMPARE(rig.pages.player->record.reloads, 1);
+
+    // No history in the player: Back returns to the site's home page.
+    tab->goBack();
+    QVERIFY(!tab->videoID());
+    QCOMPARE(rig.pages.browsePagesMade, 2);
+    QVERIFY(tab->forwardEnabled());
+    QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward to video"));
+    QCOMPARE(tab->forwardButton()->toolTip(), QStringLiteral("Forward to video"));
+    tab->goForward();
+    QCOMPARE(rig.pages.playersMade, (QStringList{"vid1", "vid1"}));
+    QVERIFY(!tab->watchForwardVideoID());
+
+    // A new video clears what Forward remembered.
+    tab->goBack();
+    QVERIFY(tab->watchForwardVideoID());
+    rig.pages.browse->onVideoSelected(QStringLiteral("vid2"));
+    QVERIFY(!tab->watchForwardVideoID());
+    QCOMPARE(tab->videoID(), std::optional<QString>("vid2"));
+}
+
+void TestWatchTab::invalidAddressKeepsTheMode()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->loadVideo(QStringLiteral("  not a video \t"));
+    QCOMPARE(tab->captionError(), std::optional<QString>("Invalid YouTube URL"));
+    QVERIFY(!tab->isLoadingCaptions());
+    QVERIFY(!tab->videoID());
+    QVERIFY(rig.pages.playersMade.isEmpty());
+    QVERIFY(!tab->captionErrorRow()->isHidden());
+    QCOMPARE(tab->captionErrorRow()->findChild<QLabel*>("captionErrorText")->text(),
+             QStringLiteral("Invalid YouTube URL"));
+    tab->loadVideo(QStringLiteral(" \t "));
+    QCOMPARE(tab->captionError(), std::optional<QString>("Invalid YouTube URL"));
+}
+
+void TestWatchTab::lateCaptionsAreDropped()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->loadVideo(QStringLiteral("id:first"));
+    tab->goBack();
+    tab->loadVideo(QStringLiteral("id:second"));
+    QCOMPARE(rig.captionRequests.size(), 2);
+    // The first video's download ends after the second started: not its captions.
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, "first video")});
+    QVERIFY(tab->captions().isEmpty());
+    QVERIFY(tab->isLoadingCaptions());
+    rig.captionRequests[1].completion(QList<CaptionCue>{cue(0, 5, "second video")});
+    QCOMPARE(tab->captions().size(), 1);
+    QCOMPARE(tab->captions()[0].text, QStringLiteral("second video"));
+    // Captions from the page never replace the tab's own.
+    emit rig.pages.player->captionsLoaded({cue(0, 5, "from the page")});
+    QCOMPARE(tab->captions()[0].text, QStringLiteral("second video"));
+}
+
+void TestWatchTab::captionFailures_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("rowShown");
+    QTest::newRow("no captions: quiet") << "No captions available for this video" << false;
+    QTest::newRow("other failure: shown") << "HTTP 500" << true;
+}
+
+void TestWatchTab::captionFailures()
+{
+    QFETCH(QString, error);
+    QFETCH(bool, rowShown);
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    QVERIFY(tab->loadingPill()->isVisible());
+    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(error));
+    QVERIFY(!tab->isLoadingCaptions());
+    QCOMPARE(tab->captionErrorRow()->isVisible(), rowShown);
+    QVERIFY(!tab->loadingPill()->isVisible());
+    QVERIFY(!tab->subtitleBar()->isVisible());
+    QCOMPARE(tab->videoID(), std::optional<QString>("v")); // plays on
+    // The page's captions fill in when the tab has none.
+    emit rig.pages.player->captionsLoaded({cue(0, 5, "from the page")});
+    QCOMPARE(tab->captions().size(), 1);
+    QVERIFY(!tab->captionError());
+}
+
+void TestWatchTab::fullScreen()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    // Browsing in full screen keeps the bar and the window colour.
+    tab->setWindowFullScreen(true);
+    QVERIFY(tab->navigationBar()->isVisible());
+    tab->setWindowFullScreen(false);
+
+    tab->loadVideo(QStringLiteral("id:v"));
+    QVERIFY(rig.pages.player->record.suppressAutoHighlight);
+    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("No captions")));
+    tab->setWindowFullScreen(true);
+    QVERIFY(!tab->navigationBar()->isVisible());
+    QCOMPARE(tab->palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(rig.pages.player->record.fullScreen);
+    // No captions and no download: exactly one reload; the page proposes words meanwhile.
+    QCOMPARE(rig.captionRequests.size(), 2);
+    QVERIFY(!rig.pages.player->record.suppressAutoHighlight);
+    tab->setWindowFullScreen(false);
+    tab->setWindowFullScreen(true); // a download runs: none more
+    QCOMPARE(rig.captionRequests.size(), 2);
+    // A failed reload shows nothing and keeps what was there.
+    rig.captionRequests[1].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("HTTP 500")));
+    QVERIFY(!tab->captionError());
+    QVERIFY(!tab->isLoadingCaptions());
+
+    emit rig.pages.player->toggleNativeFullScreen();
+    QCOMPARE(rig.fullScreenToggles, 1);
+}
+
+void TestWatchTab::subtitleBarFollowsTheCue()
+{
+    Rig rig;
+    rig.journal = {WordEntry::make(QStringLiteral("Serene"), {}, {}, {}, {}, {})};
+    auto tab = rig.make();
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    rig.captionRequests[0].completion(
+        QList<CaptionCue>{cue(1, 2, "The ephemeral, serene luminous"), cue(4, 2, "nature")});
+    emit rig.pages.player->timeUpdate(0.5);
+    QVERIFY(!tab->subtitleBar()->isVisible());
+    emit rig.pages.player->timeUpdate(1.0);
+    QVERIFY(tab->subtitleBar()->isVisible());
+    const QList<SubtitleWordButton*> buttons = tab->subtitleBar()->buttons();
+    QCOMPARE(buttons.size(), 4);
+    QList<bool> tints;
+    for (auto* b : buttons)
+        tints << b->isHighlighted();
+    QCOMPARE(tints, (QList<bool>{false, true, false, true}));
+    // Further reports in the same cue rebuild nothing.
+    emit rig.pages.player->timeUpdate(1.25);
+    emit rig.pages.player->timeUpdate(1.5);
+    QCOMPARE(tab->subtitleBar()->buttons(), buttons);
+    QCOMPARE(tab->playbackPulse(), 4);
+    const QRect bar = tab->subtitleBar()->geometry();
+    QCOMPARE(bar.bottom() + 1, tab->videoRegion()->height() - 40);
+
+    // A click pauses once and opens the panel for the word, case kept.
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    QCOMPARE(rig.pages.player->record.pauses, 1);
+    QCOMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
+    QVERIFY(rig.lookups[0].record);
+    QCOMPARE(tab->popup().state().anchor, QPointF(0.5, 0.78));
+    QVERIFY(tab->definitionPanel() && tab->definitionPanel()->isVisible());
+
+    // Saving the word removes its tint at once.
+    rig.journal.append(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
+    tab->journalChanged();
+    QVERIFY(!tab->subtitleBar()->buttons()[1]->isHighlighted());
+    // Rebuilt on screen: every word still shows, and the bar is as wide as before.
+    for (auto* b : tab->subtitleBar()->buttons())
+        QVERIFY(b->isVisible());
+    QCOMPARE(tab->subtitleBar()->width(), bar.width());
+    QVERIFY(rig.pages.player->record.knownWords.contains("ephemeral"));
+
+    // A click in the video area closes the panel and pauses once more.
+    emit rig.pages.player->videoAreaClicked();
+    QVERIFY(!tab->popup().state().isOpen());
+    QCOMPARE(rig.pages.player->record.pauses, 2);
+    emit rig.pages.player->videoAreaClicked();
+    QCOMPARE(rig.pages.player->record.pauses, 2);
+}
+
+void TestWatchTab::automaticCardFollowsTheLines()
+{
+    Rig rig;
+    auto tab = rig.make(true);
+    tab->show();
+    tab->popup().setDismissDelayMs(100);
+    tab->loadVideo(QStringLiteral("id:v"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature"),
+                                                        cue(3, 2, "so ephemeral"), cue(5, 2, "the end"),
+                                                        cue(7, 2, "luminous")});
+    emit rig.pages.player->timeUpdate(1.0);
+    QCOMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
+    QVERIFY(!rig.lookups[0].record);
+    QCOMPARE(tab->lastAutoPopupCueSignature(), QStringLiteral("1.0|2.0|The ephemeral nature"));
+    WatchAutoWordCard* card = tab->autoCard();
+    QVERIFY(card->isVisible());
+    // The default place: right edge 16 and bottom edge 80 from the video area's.
+    const QSize region = tab->videoRegion()->size();
+    const QSizeF size = WatchPopupGeometry::autoCardSize(region.width());
+    QCOMPARE(card->size(), size.toSize());
+    QVERIFY(std::abs(card->geometry().right() + 1 - (region.width() - 16)) <= 1);
+    QVERIFY(std::abs(card->geometry().bottom() + 1 - (region.height() - 80)) <= 1);
+    QVERIFY(!tab->definitionPanel());
+
+    // The same cue again opens nothing; the next line with the same word restarts the timer.
+    emit rig.pages.player->timeUpdate(1.25);
+    rig.lookups[0].completion(DefinitionFixtures::run());
+    QVERIFY(tab->popup().isDismissTimerActive());
+    emit rig.pages.player->timeUpdate(3.0);
+    QCOMPARE(rig.lookups.size(), 1);
+    // A line with nothing to learn removes the card.
+    emit rig.pages.player->timeUpdate(5.0);
+    QVERIFY(!tab->popup().state().isOpen());
+    QVERIFY(!card->isVisible());
+
+    // The next card closes by itself once its lookup has ended.
+    emit rig.pages.player->timeUpdate(7.0);
+    QCOMPARE(rig.lookups.size(), 2);
+    rig.lookups[1].completion(DefinitionFixtures::run());
+    QTRY_VERIFY(!tab->popup().state().isOpen());
+
+    // Switching automatic cards off closes one and forgets the line.
+    emit rig.pages.player->timeUpdate(1.0);
+    QVERIFY(tab->popup().state().showsCard());
+    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), false);
+    QVERIFY(!tab->popup().state().isOpen());
+    QVERIFY(tab->lastAutoPopupCueSignature().isEmpty());
+    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), true);
+    emit rig.pages.player->timeUpdate(1.5);
+    QVERIFY(tab->popup().state().showsCard());
+    // Leaving full screen closes it at once.
+    tab->setWindowFullScreen(false);
+    QVERIFY(!tab->popup().state().isOpen());
+}
+
+void TestWatchTab::panelSavesWithTheWordFirst()
+{
+    for (bool withCallback : {true, false}) {
+        Rig rig;
+        rig.withAddCallback = withCallback;
+        auto tab = rig.make();
+        tab->show();
+        tab->loadVideo(QStringLiteral("id:v"));
+        emit rig.pages.player->wordClicked(QStringLiteral("Running\n"), QPointF(0.2, 0.3));
+        QCOMPARE(rig.lookups[0].word, QStringLiteral("running"));
+        rig.lookups[0].completion(DefinitionFixtures::run());
+        WatchDefinitionPanel* panel = tab->definitionPanel();
+        QVERIFY(panel);
+        QList<AddToJournalButton*> adds = panel->findChildren<AddToJournalButton*>();
+        QVERIFY(!adds.isEmpty());
+        adds.first()->click();
+        if (withCallback) {
+            QCOMPARE(rig.added.size(), 1);
+            QVERIFY2(rig.added[0].startsWith("run|"), qPrintable(rig.added[0])); // the headword, first
+            QCOMPARE(adds.first()->outcome(), std::optional(JournalAddResult::stored));
+        } else {
+            // No callback: the button never says added.
+            QCOMPARE(adds.first()->outcome(), std::optional(JournalAddResult::failed));
+        }
+        QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+        QVERIFY(!tab->popup().state().isOpen());
+        QVERIFY(!tab->definitionPanel());
+    }
+}
+
+void TestWatchTab::panelIsPlacedForItsCappedHeight()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->resize(1000, 640);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    emit rig.pages.player->wordClicked(QStringLiteral("run"), QPointF(0.5, 0.9));
+    rig.lookups[0].completion(DefinitionFixtures::run()); // a long entry
+    WatchDefinitionPanel* panel = tab->definitionPanel();
+    QTRY_COMPARE(panel->height(), WatchDefinitionPanel::maxHeight);
+    QCOMPARE(tab->popup().state().contentHeight, WatchDefinitionPanel::maxHeight);
+    // Inside the video area with its margin, so the close button is in reach.
+    const QRect area = tab->videoRegion()->rect();
+    QVERIFY2(panel->geometry().top() >= 10, qPrintable(QString::number(panel->geometry().top())));
+    QVERIFY(panel->geometry().bottom() < area.height() - 9);
+    QVERIFY(area.contains(panel->mapTo(tab->videoRegion(), panel->closeButton()->geometry().center())));
+    // The long entry scrolls; its scroll bar does not cover the close button.
+    QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    const QRect barRect(bar->mapTo(panel, QPoint(0, 0)), bar->size());
+    QVERIFY(!barRect.intersects(panel->closeButton()->geometry()));
+}
+
+void TestWatchTab::leavingWithWorkPending()
+{
+    Rig rig;
+    auto tab = rig.make(true);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    tab->refetchCaptionsForWatch(QStringLiteral("v"));
+    emit rig.pages.player->wordClicked(QStringLiteral("serene"), QPointF(0.5, 0.5));
+    tab.reset();
+    // Answers for the gone tab land nowhere.
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 1, "late")});
+    rig.captionRequests[1].completion(QList<CaptionCue>{cue(0, 1, "late")});
+    rig.lookups[0].completion(DefinitionFixtures::run());
+
+    // A new tab starts at the home page with nothing remembered.
+    auto next = rig.make();
+    QVERIFY(!next->videoID());
+    QVERIFY(!next->watchForwardVideoID());
+    QVERIFY(!next->popup().state().isOpen());
+}
+
+void TestWatchTab::closingTheWindowReleasesThePlayer()
+{
+    Rig rig;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tab = new YouTubeTabView(rig.services(), rig.callbacks(), false);
+    layout->addWidget(tab);
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    tab->loadVideo(QStringLiteral("id:v"));
+    QPointer<FakePlayer> player = rig.pages.player;
+    QVERIFY(player);
+    // Minimising keeps playing.
+    window.showMinimized();
+    QVERIFY(player);
+    window.showNormal();
+    window.close();
+    QVERIFY(!player);
+    QVERIFY(!tab->videoID());
+    window.show();
+    QTRY_VERIFY(tab->page());
+    QCOMPARE(rig.pages.browsePagesMade, 2);
+}
+
+void TestWatchTab::openInBrowser()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:a&b=c"));
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    emit rig.pages.player->playerError();
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QTest::mouseClick(tab->openInBrowserButton(), Qt::LeftButton);
+    QCOMPARE(rig.opener.opened.size(), 1);
+    const QUrl opened = rig.opener.opened[0];
+    QCOMPARE(opened.path(), QStringLiteral("/watch"));
+    QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded),
+             QStringLiteral("a&b=c"));
+    tab->goBack();
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestWatchTab)
+#include "TestWatchTab.moc"

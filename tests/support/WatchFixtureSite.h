@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LoopbackHttpServer.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A stand-in for the video site on 127.0.0.1: a browse page with video
+// links, and watch pages with the player structure the injected scripts
+// target (a video playing a silent WAV, an empty caption line, the captions
+// and full-screen buttons), served under a Trusted Types policy. The video
+// "errorvideo1" gets the site's error screen instead. Points the video-site
+// settings at itself (domain "127.0.0.1", short links "short.test").
+class WatchFixtureSite
+{
+public:
+    static constexpr const char* errorVideoID = "errorvideo1";
+    static constexpr const char* shortLinkHost = "short.test";
+
+    WatchFixtureSite();
+
+    LoopbackHttpServer& server() { return m_server; }
+    // Requests for the watch page so far.
+    int watchRequestCount() const;
+
+    static QByteArray silentWav(int seconds);
+    static QByteArray browsePage();
+    static QByteArray watchPage(bool error);
+
+private:
+    LoopbackHttpServer m_server;
+};
