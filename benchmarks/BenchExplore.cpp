@@ -195,6 +195,22 @@ void BM_RecommendedWords(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RecommendedWords)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// What Explore does at each render: the journal's set is built once per journal change.
+void BM_RecommendedWordsFromJournalSet(benchmark::State& state)
+{
+    QList<WordEntry> journal;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        journal.append(WordEntry::make(QStringLiteral("word%1").arg(i), "A meaning.", "noun", "", "", {}));
+    }
+    const QSet<QString> journalWords = DailyWords::journalComparisonSet(journal);
+    const QStringList recents = {"lantern", "serendipity", "zephyr", "candor", "halo"};
+    const QSet<QString> dismissed = {"ephemeral", "stoic", "vivid"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DailyWords::recommendedWordsFromSet(journalWords, recents, dismissed, 15));
+    }
+}
+BENCHMARK(BM_RecommendedWordsFromJournalSet)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -231,6 +231,15 @@ void TestDailyWords::recommendedWords_data()
     }
     QTest::newRow("only dismissed words come back")
         << poolRange(0, 139) << QStringList() << dismissedFour << 1 << poolWords({141, 142, 143, 140});
+    // A word in several lists counts once towards the offset of the candidates...
+    QTest::newRow("one word journalled, looked up and dismissed")
+        << QStringList{"serendipity"} << QStringList{"Serendipity"} << QStringList{"SERENDIPITY"} << 1
+        << poolRange(3, 8);
+    // ...but the only-dismissed offset adds the raw number of dismissed words: 140 + 5, start (1 + 145) mod 4
+    // = 2.
+    QTest::newRow("only dismissed, one of them also journalled")
+        << poolRange(0, 139) << QStringList() << (QStringList(dismissedFour) << pool().at(0).word) << 1
+        << poolWords({142, 143, 140, 141});
     QTest::newRow("every word known: the whole pool")
         << poolRange(0, 143) << QStringList() << QStringList() << 1 << poolRange(1, 6);
 }
@@ -244,6 +253,9 @@ void TestDailyWords::recommendedWords()
     QFETCH(QStringList, expected);
     const QSet<QString> dismissedSet(dismissed.begin(), dismissed.end());
     QCOMPARE(words(DailyWords::recommendedWords(journal(journalWords), recent, dismissedSet, day)), expected);
+    // Explore keeps the journal's set between renders: the same answer from it.
+    const QSet<QString> journalSet = DailyWords::journalComparisonSet(journal(journalWords));
+    QCOMPARE(words(DailyWords::recommendedWordsFromSet(journalSet, recent, dismissedSet, day)), expected);
 }
 
 void TestDailyWords::pickRotated_data()

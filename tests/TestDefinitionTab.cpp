@@ -71,6 +71,7 @@ private slots:
     void savesCarryTheTabsWordAndEachSourceTag();
     void showingTheTabAgainAsksNothing();
     void lateInsightLandsAfterTheTabClosed();
+    void insightComesWhenAIWasTurnedOnWhileTheTabWasAway();
 
 private:
     std::unique_ptr<DictionaryServiceRig> m_rig;
@@ -274,6 +275,35 @@ void TestDefinitionTab::lateInsightLandsAfterTheTabClosed()
     QCOMPARE(ai.server.requestCount(), 1);
     // Nothing holds the state once the answer has landed.
     QTRY_VERIFY(watched.isNull());
+    AIConfigFixture::setEnabled(false);
+}
+
+// The tab's view exists only while the tab is selected: AI switched on in
+// Preferences meanwhile must still bring the insight when the tab comes back.
+void TestDefinitionTab::insightComesWhenAIWasTurnedOnWhileTheTabWasAway()
+{
+    AIConfigFixture ai;
+    QDir(AIInsightCache::cacheDirectory()).removeRecursively();
+    ai.server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(AIConfigFixture::runReply()));
+    m_rig->addSystemEntries({"run"});
+
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("run"), true);
+    auto view = showTab(tab);
+    QTRY_VERIFY(tab->result().has_value());
+    view.reset();
+    AIConfigFixture::setEnabled(true);
+
+    auto again = showTab(tab);
+    QTRY_VERIFY(tab->aiInsight().has_value());
+    QTRY_VERIFY(again->inlineView()->content().aiInsight.has_value());
+    QCOMPARE(ai.server.requestCount(), 1);
+
+    // With the insight in hand, showing the tab once more asks nothing.
+    again.reset();
+    auto third = showTab(tab);
+    QTest::qWait(100);
+    QCOMPARE(ai.server.requestCount(), 1);
+    QVERIFY(third->inlineView()->content().aiInsight.has_value());
     AIConfigFixture::setEnabled(false);
 }
 

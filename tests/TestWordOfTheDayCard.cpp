@@ -13,14 +13,15 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-QByteArray pngBytes(const QColor& color = Qt::darkCyan)
+QByteArray pngBytes(const QColor& color = Qt::darkCyan, const QSize& size = QSize(64, 40))
 {
-    QImage image(64, 40, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -89,6 +90,7 @@ private slots:
     void failedFetchLeavesTheGradientAndLogsOnce();
     void undecodableBytesAreNeitherKeptNorCredited();
     void clearingTheCacheFetchesAgain();
+    void largeDownloadIsKeptAtTheCardsSize();
 
     void hoverShowsRemoveAndClicksGoWhereTheyBelong();
     void creditLinksOpenOnlyWebPagesWithTheNameEscaped();
@@ -259,6 +261,25 @@ void TestWordOfTheDayCard::clearingTheCacheFetchesAgain()
     QTRY_VERIFY(c->isLoading());
     QTRY_VERIFY(c->hasPicture());
     QVERIFY(m_server->requestCount() > requests);
+}
+
+// A photo many times the card's size: the card keeps it decoded just large
+// enough to cover itself (each whole 6000 x 4000 photo held ~96 MB), the cache
+// keeps the bytes as sent, and a larger card reads it again at its new size.
+void TestWordOfTheDayCard::largeDownloadIsKeptAtTheCardsSize()
+{
+    const QSize photo(3000, 2000);
+    servePhoto(QStringLiteral("Ann Lee"), pngBytes(Qt::darkRed, photo));
+    auto c = card(poolEntry(0));
+    QTRY_VERIFY(c->hasPicture());
+    const QSize cover = c->size() * c->devicePixelRatioF();
+    QCOMPARE(c->pictureSize(), photo.scaled(cover, Qt::KeepAspectRatioByExpanding));
+    QVERIFY(c->attribution());
+    QCOMPARE(QImageReader(WordImageCache::fileURL("Serendipity")).size(), photo);
+
+    c->setCardSize(900, 600);
+    QCOMPARE(c->pictureSize(),
+             photo.scaled(QSize(900, 600) * c->devicePixelRatioF(), Qt::KeepAspectRatioByExpanding));
 }
 
 void TestWordOfTheDayCard::hoverShowsRemoveAndClicksGoWhereTheyBelong()

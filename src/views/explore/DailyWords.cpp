@@ -16,15 +16,6 @@ BrandColor rgb(double red, double green, double blue)
     return BrandColor{red, green, blue, 1.0};
 }
 
-QSet<QString> comparisonSet(const QStringList& words)
-{
-    QSet<QString> set;
-    for (const QString& word : words) {
-        set.insert(DailyWords::comparisonForm(word));
-    }
-    return set;
-}
-
 // The pool's words in comparison form, in row order, made once.
 const QStringList& poolComparisonForms()
 {
@@ -38,18 +29,19 @@ const QStringList& poolComparisonForms()
     return forms;
 }
 
-QList<DailyWordEntry> poolRowsOutside(const QSet<QString>& excluded)
+// pickRotated over the pool rows listed.
+QList<DailyWordEntry> pickRotatedRows(const QList<DailyWordEntry>& pool, const QList<qsizetype>& rows,
+                                      qint64 seedOffset, int day)
 {
-    const QList<DailyWordEntry>& pool = WordPool::wordPool();
-    const QStringList& forms = poolComparisonForms();
-    QList<DailyWordEntry> rows;
-    rows.reserve(pool.size());
-    for (qsizetype i = 0; i < pool.size(); ++i) {
-        if (!excluded.contains(forms.at(i))) {
-            rows.append(pool.at(i));
-        }
+    const qint64 n = rows.size();
+    const qint64 start = (qint64(day) + seedOffset) % n;
+    const qint64 m = qMin<qint64>(n, maxCards);
+    QList<DailyWordEntry> picked;
+    picked.reserve(m);
+    for (qint64 i = 0; i < m; ++i) {
+        picked.append(pool.at(rows.at((start + i) % n)));
     }
-    return rows;
+    return picked;
 }
 
 // A reason of only spaces and tabs is no reason; line breaks count as content.
@@ -109,29 +101,67 @@ QList<DailyWordEntry> DailyWords::pickRotated(const QList<DailyWordEntry>& list,
     return picked;
 }
 
+QSet<QString> DailyWords::journalComparisonSet(const QList<WordEntry>& journalEntries)
+{
+    QSet<QString> set;
+    set.reserve(journalEntries.size());
+    for (const WordEntry& entry : journalEntries) {
+        set.insert(comparisonForm(entry.word));
+    }
+    return set;
+}
+
 QList<DailyWordEntry> DailyWords::recommendedWords(const QList<WordEntry>& journalEntries,
                                                    const QStringList& recentLookups,
                                                    const QSet<QString>& dismissedWords, int day)
 {
-    QSet<QString> known = comparisonSet(recentLookups);
-    for (const WordEntry& entry : journalEntries) {
-        known.insert(comparisonForm(entry.word));
-    }
-    QSet<QString> excluded = known;
-    for (const QString& word : dismissedWords) {
-        excluded.insert(comparisonForm(word));
-    }
+    return recommendedWordsFromSet(journalComparisonSet(journalEntries), recentLookups, dismissedWords, day);
+}
 
-    const QList<DailyWordEntry> candidates = poolRowsOutside(excluded);
-    if (!candidates.isEmpty()) {
-        return pickRotated(candidates, excluded.size(), day);
+QList<DailyWordEntry> DailyWords::recommendedWordsFromSet(const QSet<QString>& journalWords,
+                                                          const QStringList& recentLookups,
+                                                          const QSet<QString>& dismissedWords, int day)
+{
+    // The journal can hold thousands of words while recents and dismissals
+    // stay short: count the unions through the small sets instead of copying
+    // the journal's set into new ones.
+    QSet<QString> recentsOnly;
+    for (const QString& word : recentLookups) {
+        QString form = comparisonForm(word);
+        if (!journalWords.contains(form)) {
+            recentsOnly.insert(std::move(form));
+        }
     }
-    const QList<DailyWordEntry> onlyDismissed = poolRowsOutside(known);
+    QSet<QString> dismissedOnly;
+    for (const QString& word : dismissedWords) {
+        QString form = comparisonForm(word);
+        if (!journalWords.contains(form) && !recentsOnly.contains(form)) {
+            dismissedOnly.insert(std::move(form));
+        }
+    }
+    const qint64 knownCount = qint64(journalWords.size()) + recentsOnly.size();
+    const qint64 excludedCount = knownCount + dismissedOnly.size();
+
+    const QList<DailyWordEntry>& pool = WordPool::wordPool();
+    const QStringList& forms = poolComparisonForms();
+    // Row numbers, not entries: only the six picked rows are copied.
+    QList<qsizetype> candidates;
+    QList<qsizetype> onlyDismissed;
+    for (qsizetype i = 0; i < pool.size(); ++i) {
+        const QString& form = forms.at(i);
+        if (journalWords.contains(form) || recentsOnly.contains(form)) {
+            continue;
+        }
+        (dismissedOnly.contains(form) ? onlyDismissed : candidates).append(i);
+    }
+    if (!candidates.isEmpty()) {
+        return pickRotatedRows(pool, candidates, excludedCount, day);
+    }
     if (!onlyDismissed.isEmpty()) {
         // The sum of the two sizes, not the size of their union.
-        return pickRotated(onlyDismissed, qint64(known.size()) + dismissedWords.size(), day);
+        return pickRotatedRows(pool, onlyDismissed, knownCount + dismissedWords.size(), day);
     }
-    return pickRotated(WordPool::wordPool(), known.size(), day);
+    return pickRotated(pool, knownCount, day);
 }
 
 quint64 DailyWords::wordHash(const QString& word)

@@ -34,6 +34,16 @@ QList<DailyWordEntry> recommendedWords(const QList<WordEntry>& journalEntries,
                                        const QStringList& recentLookups, const QSet<QString>& dismissedWords,
                                        int day);
 
+// The same, from the journal's words already in comparison form
+// (journalComparisonSet): a caller that renders often builds that set once
+// per journal change rather than once per render.
+QList<DailyWordEntry> recommendedWordsFromSet(const QSet<QString>& journalWords,
+                                              const QStringList& recentLookups,
+                                              const QSet<QString>& dismissedWords, int day);
+
+// The journal's words in comparison form.
+QSet<QString> journalComparisonSet(const QList<WordEntry>& journalEntries);
+
 // min(n, 6) consecutive entries from (day + seedOffset) mod n, wrapping round.
 QList<DailyWordEntry> pickRotated(const QList<DailyWordEntry>& list, qint64 seedOffset, int day);
 

@@ -209,7 +209,11 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
 
-    connect(m_stores.journal, &JournalStorage::entriesChanged, this, &LookupTabView::render);
+    m_journalWords = DailyWords::journalComparisonSet(m_stores.journal->entries());
+    connect(m_stores.journal, &JournalStorage::entriesChanged, this, [this] {
+        m_journalWords = DailyWords::journalComparisonSet(m_stores.journal->entries());
+        render();
+    });
     connect(m_stores.dictionary, &DictionaryService::recentLookupsChanged, this, &LookupTabView::render);
     connect(m_stores.dismissed, &DismissedWordsStore::wordsChanged, this, &LookupTabView::render);
     connect(m_stores.dismissedWOTD, &DismissedWOTDStore::wordsChanged, this, &LookupTabView::render);
@@ -544,9 +548,9 @@ void LookupTabView::render()
     m_wotdGrid->setEntries(wotd);
     m_wotdSection->setVisible(!wotd.isEmpty());
 
-    const QList<DailyWordEntry> candidates =
-        DailyWords::recommendedWords(m_stores.journal->entries(), m_stores.dictionary->recentLookups(),
-                                     QSet<QString>(dismissed).unite(dismissedWOTD), DailyWords::dayNumber());
+    const QList<DailyWordEntry> candidates = DailyWords::recommendedWordsFromSet(
+        m_journalWords, m_stores.dictionary->recentLookups(), QSet<QString>(dismissed).unite(dismissedWOTD),
+        DailyWords::dayNumber());
     const QList<DailyWordEntry> recommended =
         staticRecommendedDisplay(candidates, dismissed, dismissedWOTD, m_wordsOfTheDay);
     m_recommendedGrid->setEntries(recommended);

@@ -102,6 +102,8 @@ private:
     MainWindowCallbacks m_callbacks;
     Stores m_stores;
     QList<DailyWordEntry> m_wordsOfTheDay;
+    // The journal's words in comparison form, rebuilt only when it changes.
+    QSet<QString> m_journalWords;
 
     QList<AIRecommendation> m_aiRecommendations;
     bool m_aiLoading = false;

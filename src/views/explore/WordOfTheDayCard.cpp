@@ -8,6 +8,7 @@
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QImageReader>
@@ -61,13 +62,12 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
     return lines;
 }
 
-// The cached picture decoded just large enough to cover the card: a photo is
-// several times the card's size, and decoding it whole for every card is
-// most of what showing Explore costs. Decoded by content, as the cache
-// stores whatever format the service sent.
-std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, bool* reduced = nullptr)
+// A picture decoded just large enough to cover the card: a photo is several
+// times the card's size, and decoding it whole for every card is most of what
+// showing Explore costs (and each whole 6000 x 4000 photo holds ~96 MB).
+// Decoded by content, as the cache stores whatever format the service sent.
+QImage decodedToCover(QImageReader& reader, const QSize& cover, bool* reduced)
 {
-    QImageReader reader(WordImageCache::fileURL(word));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize source = reader.size();
@@ -78,10 +78,34 @@ std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, boo
             *reduced = true;
         }
     }
-    QImage image = reader.read();
+    return reader.read();
+}
+
+std::optional<QImage> cachedPicture(const QString& word, const QSize& cover, bool* reduced = nullptr)
+{
+    QImageReader reader(WordImageCache::fileURL(word));
+    QImage image = decodedToCover(reader, cover, reduced);
     if (image.isNull()) {
         // Not every format reports its size up front; the cache's own reader decides.
+        if (reduced) {
+            *reduced = false;
+        }
         return WordImageCache::load(word);
+    }
+    return image;
+}
+
+// A downloaded picture, decoded the same way; null when the bytes are no picture.
+QImage downloadedPicture(const QByteArray& bytes, const QSize& cover, bool* reduced)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = decodedToCover(reader, cover, reduced);
+    if (image.isNull()) {
+        *reduced = false;
+        image = QImage::fromData(bytes);
     }
     return image;
 }
@@ -225,13 +249,15 @@ void WordOfTheDayCard::loadImage()
             // Decoded before anything is kept: bytes that are no picture would
             // otherwise be cached (and fetched again at every showing) and
             // their credit drawn over the gradient.
-            const QImage image = QImage::fromData(picture.bytes);
+            bool reduced = false;
+            const QImage image = downloadedPicture(picture.bytes, size() * devicePixelRatioF(), &reduced);
             if (image.isNull()) {
                 fetchFailed(errorName(UnsplashError::invalidResponse));
                 return;
             }
             WordImageCache::save(picture.bytes, word, picture.attribution);
             setPicture(image, picture.attribution);
+            m_pictureReduced = reduced;
             setLoading(false);
         },
         this);

@@ -42,6 +42,8 @@ public:
     void setCardSize(int width, int height);
 
     bool hasPicture() const { return !m_image.isNull(); }
+    // The picture as decoded for this card, in device pixels.
+    QSize pictureSize() const { return m_image.size(); }
     bool isLoading() const { return m_isLoading; }
     const std::optional<UnsplashAttribution>& attribution() const { return m_attribution; }
     bool isHovered() const { return m_isHovered; }

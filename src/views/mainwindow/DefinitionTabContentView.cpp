@@ -114,6 +114,15 @@ void DefinitionTabContentView::showEvent(QShowEvent* event)
     if (!m_lookupTaskRan) {
         m_lookupTaskRan = true;
         performLookup(m_tab, m_dictionary);
+        // AI may have been switched on while another tab was showing (this
+        // view did not exist to hear it): a finished tab without an insight,
+        // a request or an error asks now. A failed request stays failed
+        // until the user retries.
+        const DefinitionTabState& tab = *m_tab;
+        if (tab.result() && !tab.aiInsight() && !tab.aiLoading() && !tab.aiError() &&
+            AIConfigStore::shared().hasValidConfig()) {
+            fetchAI(m_tab);
+        }
     }
 }
 
