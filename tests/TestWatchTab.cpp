@@ -506,6 +506,10 @@ void TestWatchTab::panelLook()
                  qPrintable(fill.name(QColor::HexArgb)));
     }
 
+    // A long entry's scroll bar is drawn in the panel's scheme too.
+    const QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    QCOMPARE(bar->palette().color(QPalette::Window).rgb(), panel->palette().color(QPalette::Window).rgb());
+
     // The close button: 24 with 10 of space in full screen, 28 with 8 otherwise.
     QPushButton* close = panel->closeButton();
     QCOMPARE(close->size(), fullScreen ? QSize(24, 24) : QSize(28, 28));

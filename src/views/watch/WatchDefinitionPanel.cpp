@@ -91,6 +91,11 @@ WatchDefinitionPanel::WatchDefinitionPanel(InlineDefinitionView::Callbacks callb
         placeCloseButton();
         emit contentHeightChanged(height);
     });
+    if (fullScreen) {
+        // The scroll area's style sheet cuts the palette's inheritance: its bar is set directly.
+        QScrollBar* bar = m_view->findChild<QScrollArea*>()->verticalScrollBar();
+        bar->setPalette(palette());
+    }
     m_close = new PanelCloseButton(fullScreen, this);
     connect(m_close, &QPushButton::clicked, this, &WatchDefinitionPanel::closeRequested);
     connect(m_view->findChild<QScrollArea*>()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
