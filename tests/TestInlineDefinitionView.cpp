@@ -5,6 +5,7 @@
 #include "services/JournalStorage.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/AddedDefinitions.h"
+#include "views/card/MeaningList.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/widgets/Symbols.h"
@@ -92,6 +93,8 @@ private slots:
     void heightReportInAnyOrder_data();
     void heightReportInAnyOrder();
     void addingStoresExactlyOneJournalRow();
+    void textColoursFollowTheHostPalette_data();
+    void textColoursFollowTheHostPalette();
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -426,6 +429,73 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     QCOMPARE(journal.entries().size(), 2);
     QCOMPARE(again->outcome(), std::optional(JournalAddResult::duplicate));
     QCOMPARE(again->toolTip(), QStringLiteral("Already in Journal"));
+}
+
+void TestInlineDefinitionView::textColoursFollowTheHostPalette_data()
+{
+    QTest::addColumn<bool>("darkHost");
+    QTest::newRow("application palette") << false;
+    QTest::newRow("dark host") << true;
+}
+
+// A host hands the view light text on a dark palette; every text, also the
+// rows built after the first paint and an icon recoloured after a click,
+// follows it. Without a palette of its own the view keeps the application's.
+void TestInlineDefinitionView::textColoursFollowTheHostPalette()
+{
+    QFETCH(bool, darkHost);
+    QWidget host;
+    host.resize(520, 700);
+    if (darkHost) {
+        QPalette dark = host.palette();
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Window, QColor(20, 20, 31));
+        host.setPalette(dark);
+    }
+    const QColor expected = darkHost ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText);
+    QVERIFY(expected.rgb() != QColor(Qt::white).rgb() || darkHost);
+
+    InlineDefinitionView::Callbacks callbacks;
+    callbacks.onAddToJournal = [](const QString&, const QString&, const QString&) {
+        return JournalAddResult::duplicate;
+    };
+    auto* view = new InlineDefinitionView(callbacks, {520, true}, &host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(view);
+    Content c = content(DefinitionFixtures::run()); // long: rows follow after the first paint
+    c.word = QStringLiteral("run");
+    view->setContent(c);
+    host.show();
+    QTRY_VERIFY(view->findChild<MeaningList*>() && view->findChild<MeaningList*>()->isComplete());
+
+    int checked = 0;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        // Brand-coloured numbers and badges keep their colour in every scheme.
+        if (label->palette().color(QPalette::WindowText).hsvSaturation() > 60)
+            continue;
+        QVERIFY2(label->palette().color(QPalette::WindowText).rgb() == expected.rgb(),
+                 qPrintable(label->objectName() + QLatin1Char(' ') + label->text() + QLatin1Char(' ') +
+                            label->palette().color(QPalette::WindowText).name()));
+        ++checked;
+    }
+    QVERIFY(checked > 10);
+
+    // "Already in Journal": the check mark in the secondary colour, the host's text at half strength.
+    AddToJournalButton* add = buttonsIn(*view, QString()).first();
+    add->click();
+    QCOMPARE(add->outcome(), std::optional(JournalAddResult::duplicate));
+    const QImage icon = add->icon().pixmap(add->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb strongest = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > qAlpha(strongest))
+                strongest = icon.pixel(x, y);
+    QVERIFY(qAlpha(strongest) > 0);
+    const QColor mark = QColor::fromRgba(strongest);
+    QVERIFY2(std::abs(mark.lightness() - expected.lightness()) < 60, qPrintable(mark.name()));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestInlineDefinitionView)

@@ -9,6 +9,7 @@
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchPopupGeometry.h"
+#include "views/watch/WatchPopupShadow.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QLabel>
@@ -128,6 +129,9 @@ private slots:
     void automaticCardFollowsTheLines();
     void panelSavesWithTheWordFirst();
     void panelIsPlacedForItsCappedHeight();
+    void panelLook_data();
+    void panelLook();
+    void automaticCardHasItsShadow();
     void leavingWithWorkPending();
     void closingTheWindowReleasesThePlayer();
     void openInBrowser();
@@ -442,6 +446,128 @@ void TestWatchTab::panelIsPlacedForItsCappedHeight()
     QTRY_VERIFY(bar->isVisible());
     const QRect barRect(bar->mapTo(panel, QPoint(0, 0)), bar->size());
     QVERIFY(!barRect.intersects(panel->closeButton()->geometry()));
+}
+
+void TestWatchTab::panelLook_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("windowed") << false;
+    QTest::newRow("full screen") << true;
+}
+
+// Over full-screen video the panel is dark with light text and its own close
+// button; windowed it keeps the desktop's colours. Its shadow follows it.
+void TestWatchTab::panelLook()
+{
+    QFETCH(bool, fullScreen);
+    Rig rig;
+    auto tab = rig.make(fullScreen);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    emit rig.pages.player->wordClicked(QStringLiteral("hello"), QPointF(0.3, 0.3));
+    rig.lookups[0].completion(DefinitionFixtures::hello());
+    WatchDefinitionPanel* panel = tab->definitionPanel();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY(!panel->graphicsEffect()); // faded in
+    QCOMPARE(panel->isFullScreenStyle(), fullScreen);
+
+    // The headword and the definitions in the panel's text colour.
+    const QColor appText = QApplication::palette().color(QPalette::WindowText);
+    const QColor expected = fullScreen ? QColor(Qt::white) : appText;
+    auto* word = panel->findChild<QLabel*>(QStringLiteral("word"));
+    QVERIFY(word);
+    QCOMPARE(word->palette().color(QPalette::WindowText).rgb(), expected.rgb());
+    const QList<QLabel*> labels = panel->definitionView()->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->text().isEmpty())
+            continue;
+        // Brand-coloured numbers and badges keep their colour in every scheme.
+        if (label->palette().color(QPalette::WindowText).hsvSaturation() > 60)
+            continue;
+        QVERIFY2(label->palette().color(QPalette::WindowText).rgb() == expected.rgb(),
+                 qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
+    }
+
+    // The fill, read beside the content, 4 in from the left edge.
+    // Rendered without a window background, so the fill's own opacity shows.
+    QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor fill = image.pixelColor(4, image.height() / 2);
+    if (fullScreen) {
+        const QColor dark = WatchDefinitionPanel::fullScreenFill();
+        QCOMPARE(fill.alpha(), dark.alpha());
+        QVERIFY2(std::abs(fill.red() - dark.red()) <= 1 && std::abs(fill.blue() - dark.blue()) <= 1,
+                 qPrintable(fill.name(QColor::HexArgb)));
+    } else {
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        QVERIFY2(std::abs(fill.red() - window.red()) <= 1 && fill.alpha() >= 245,
+                 qPrintable(fill.name(QColor::HexArgb)));
+    }
+
+    // A long entry's scroll bar is drawn in the panel's scheme too.
+    const QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    QCOMPARE(bar->palette().color(QPalette::Window).rgb(), panel->palette().color(QPalette::Window).rgb());
+
+    // The close button: 24 with 10 of space in full screen, 28 with 8 otherwise.
+    QPushButton* close = panel->closeButton();
+    QCOMPARE(close->size(), fullScreen ? QSize(24, 24) : QSize(28, 28));
+    QCOMPARE(close->geometry().top(), fullScreen ? 10 : 8);
+
+    // The shadow: a sibling just under the panel, reaching around it, darker below than above.
+    QList<WatchPopupShadow*> shadows = tab->videoRegion()->findChildren<WatchPopupShadow*>(
+        QStringLiteral("watchDefinitionPanelShadow"));
+    QCOMPARE(shadows.size(), 1);
+    WatchPopupShadow* shadow = shadows.first();
+    QVERIFY(shadow->isVisible());
+    QVERIFY(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(shadow->geometry(), panel->geometry().adjusted(-shadow->reach(), -shadow->reach(), shadow->reach(),
+                                                            shadow->reach()));
+    const QObjectList siblings = tab->videoRegion()->children();
+    QCOMPARE(siblings.indexOf(shadow) + 1, siblings.indexOf(panel));
+    QVERIFY(std::abs(shadow->layers().front().color.alphaF() - (fullScreen ? 0.55 : 0.35)) < 0.01);
+    const QImage shade = shadow->grab().toImage();
+    const double ratio = shade.devicePixelRatio();
+    const int middle = int(shade.width() / 2);
+    const int below = int((shadow->reach() + panel->height() + 8) * ratio);
+    const int above = int((shadow->reach() - 8) * ratio);
+    QVERIFY2(qAlpha(shade.pixel(middle, below)) > qAlpha(shade.pixel(middle, above)) &&
+                 qAlpha(shade.pixel(middle, below)) > 10,
+             qPrintable(QStringLiteral("%1 %2").arg(qAlpha(shade.pixel(middle, below))).arg(qAlpha(shade.pixel(middle, above)))));
+
+    // It follows a drag and goes with the panel.
+    panel->move(panel->pos() + QPoint(30, 20));
+    QCOMPARE(shadow->geometry().topLeft(), panel->geometry().topLeft() - QPoint(shadow->reach(), shadow->reach()));
+    QPointer<WatchPopupShadow> gone(shadow);
+    tab->setWindowFullScreen(!fullScreen); // a new panel for the other look
+    QVERIFY(!shadow->isVisible());
+    QTRY_VERIFY(!gone);
+    QTRY_COMPARE(tab->videoRegion()->findChildren<WatchPopupShadow*>(
+                     QStringLiteral("watchDefinitionPanelShadow")).size(), tab->definitionPanel() ? 1 : 0);
+}
+
+void TestWatchTab::automaticCardHasItsShadow()
+{
+    Rig rig;
+    auto tab = rig.make(true);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature"), cue(3, 2, "the end")});
+    WatchAutoWordCard* card = tab->autoCard();
+    auto* shadow = tab->videoRegion()->findChild<WatchPopupShadow*>(QStringLiteral("autoWordCardShadow"));
+    QVERIFY(shadow);
+    QVERIFY(!shadow->isVisible());
+    emit rig.pages.player->timeUpdate(1.0);
+    QVERIFY(card->isVisible());
+    QVERIFY(shadow->isVisible());
+    QCOMPARE(shadow->geometry(), card->geometry().adjusted(-shadow->reach(), -shadow->reach(), shadow->reach(),
+                                                           shadow->reach()));
+    QCOMPARE(shadow->layers().size(), size_t(2));
+    QCOMPARE(shadow->layers()[0].offsetY, 12.0);
+    emit rig.pages.player->timeUpdate(3.0); // nothing to learn: the card goes, and its shadow
+    QVERIFY(!card->isVisible());
+    QVERIFY(!shadow->isVisible());
 }
 
 void TestWatchTab::leavingWithWorkPending()

@@ -81,6 +81,7 @@ void AIInsightSection::setAddOutcome(std::optional<JournalAddResult> outcome)
 
 void AIInsightSection::rebuild()
 {
+    const DefinitionStyle::ColorScope colors(this);
     delete m_state;
     m_state = nullptr;
     m_addButton = nullptr;

@@ -69,6 +69,8 @@ void AddToJournalButton::leaveEvent(QEvent* event)
 
 void AddToJournalButton::refresh()
 {
+    // The colours of the view the button sits in (a button may have a palette of its own class).
+    const DefinitionStyle::ColorScope colors(parentWidget());
     const int size = symbolSize();
     SymbolName symbol = "plus.circle.fill"_sym;
     QColor color = AppColors::accent().withOpacity(0.6).toQColor();

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -68,4 +70,39 @@ QImage CardShadow::render(const QSize& size, const QRectF& card, double cornerRa
     }
     result.setDevicePixelRatio(dpr);
     return result;
+}
+
+QImage CardShadow::render(const QSize& size, const QRectF& card, double cornerRadius, qreal dpr,
+                          const std::vector<Layer>& layers)
+{
+    const QSize pixels = size * dpr;
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (const Layer& shadow : layers) {
+        if (shadow.color.alpha() == 0)
+            continue; // a clear shadow draws nothing
+        const QImage alpha =
+            layer(pixels, card, cornerRadius, shadow.offsetY, shadow.color.alphaF(), int(shadow.blurRadius), dpr);
+        QImage tinted(pixels, QImage::Format_ARGB32_Premultiplied);
+        const int red = shadow.color.red(), green = shadow.color.green(), blue = shadow.color.blue();
+        for (int y = 0; y < pixels.height(); ++y) {
+            const uchar* a = alpha.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                out[x] = qRgba(red * a[x] / 255, green * a[x] / 255, blue * a[x] / 255, a[x]);
+        }
+        painter.drawImage(0, 0, tinted);
+    }
+    painter.end();
+    result.setDevicePixelRatio(dpr);
+    return result;
+}
+
+int CardShadow::reach(const std::vector<Layer>& layers)
+{
+    double reach = 0;
+    for (const Layer& shadow : layers)
+        reach = std::max(reach, shadow.blurRadius + std::abs(shadow.offsetY));
+    return int(std::ceil(reach)) + 2;
 }

@@ -74,6 +74,7 @@ DefinitionHeader::DefinitionHeader(Style style, QWidget* parent) : QWidget(paren
 
 void DefinitionHeader::setContent(const QString& word, const std::optional<DictionaryResult>& result)
 {
+    const DefinitionStyle::ColorScope colors(this);
     m_word->setText(word);
     m_word->setToolTip(word);
     // A long phrase may shrink (clipped, whole in its tooltip) so the buttons stay in the view.

@@ -8,6 +8,38 @@
 #include <QLabel>
 #include <QPalette>
 
+namespace {
+// Views are built on the main thread only, so one current scope is enough.
+const QPalette* currentPalette = nullptr;
+constexpr char colorSourceProperty[] = "definitionColorSource";
+} // namespace
+
+void DefinitionStyle::markAsColorSource(QWidget* view)
+{
+    view->setProperty(colorSourceProperty, true);
+}
+
+DefinitionStyle::ColorScope::ColorScope(const QWidget* widget) : m_previous(currentPalette)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(colorSourceProperty).toBool()) {
+            m_palette = w->palette();
+            currentPalette = &m_palette;
+            return;
+        }
+    }
+}
+
+DefinitionStyle::ColorScope::~ColorScope()
+{
+    currentPalette = m_previous;
+}
+
+QPalette DefinitionStyle::palette()
+{
+    return currentPalette ? *currentPalette : QApplication::palette();
+}
+
 QFont DefinitionStyle::font(double pixelSize, QFont::Weight weight, Face face, bool italic)
 {
     QFont font = face == Face::serif ? QFont(QStringLiteral("DejaVu Serif")) : QApplication::font();
@@ -25,7 +57,7 @@ QFont DefinitionStyle::font(double pixelSize, QFont::Weight weight, Face face, b
 
 QColor DefinitionStyle::primary(double opacity)
 {
-    QColor c = QApplication::palette().color(QPalette::WindowText);
+    QColor c = palette().color(QPalette::WindowText);
     c.setAlphaF(float(c.alphaF() * opacity));
     return c;
 }
@@ -48,7 +80,7 @@ QColor DefinitionStyle::orange()
 
 QColor DefinitionStyle::windowBackground()
 {
-    return QApplication::palette().color(QPalette::Window);
+    return palette().color(QPalette::Window);
 }
 
 void DefinitionStyle::setTextColor(QWidget* widget, const QColor& color)

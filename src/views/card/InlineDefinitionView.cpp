@@ -33,6 +33,7 @@ InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options,
       m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("InlineDefinitionView"));
+    DefinitionStyle::markAsColorSource(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
@@ -53,9 +54,9 @@ InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options,
         setPalette(palette);
     }
 
+    const DefinitionStyle::ColorScope colors(this);
     m_inner = new QWidget;
     m_inner->setObjectName(QStringLiteral("definitionScrollContent"));
-    m_inner->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_inner);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(0);
@@ -74,6 +75,8 @@ InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options,
     layout->addLayout(m_bodyLayout);
     layout->addStretch(1);
     m_scroll->setWidget(m_inner);
+    // The scroll area fills the widget it takes; a transparent view shows its host's background.
+    m_inner->setAutoFillBackground(!options.transparentBackground);
     // Any change of the content's layout (new body, a label wrapping anew, the
     // AI section's state) can change its height, shown or not, resized or not.
     m_inner->installEventFilter(this);
@@ -87,12 +90,14 @@ InlineDefinitionView::~InlineDefinitionView() = default;
 void InlineDefinitionView::setContent(const Content& content)
 {
     m_content = content;
+    const DefinitionStyle::ColorScope colors(this);
     m_header->setContent(content.word, content.isLoading ? std::optional<DictionaryResult>() : content.result);
     rebuildBody();
 }
 
 void InlineDefinitionView::rebuildBody()
 {
+    const DefinitionStyle::ColorScope colors(this);
     delete m_body;
     m_body = nullptr;
     m_aiSection = nullptr;

@@ -48,6 +48,8 @@ MeaningList::MeaningList(const DictionaryResult& result, const Options& options,
 
 void MeaningList::addRow(const RowRef& row)
 {
+    // Rows added after the first paint are built outside their view's scope.
+    const DefinitionStyle::ColorScope colors(this);
     if (row.meaning != m_blockMeaning) {
         if (m_blockMeaning >= 0)
             DefinitionStyle::addDivider(m_layout, 0.15, 12, 12);

@@ -4,6 +4,7 @@
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/watch/WatchPopupShadow.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/Symbols.h"
 
@@ -126,6 +127,15 @@ WatchAutoWordCard::WatchAutoWordCard(QWidget* parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     m_close = new CardCloseButton(this);
     connect(m_close, &QPushButton::clicked, this, &WatchAutoWordCard::closeRequested);
+    if (parent)
+        new WatchPopupShadow(this, cornerRadius, shadowLayers());
+}
+
+std::vector<CardShadow::Layer> WatchAutoWordCard::shadowLayers()
+{
+    QColor glow = AppColors::accent().toQColor();
+    glow.setAlphaF(0.08f);
+    return {{QColor::fromRgbF(0, 0, 0, 0.5f), 24, 12}, {glow, 20, 0}};
 }
 
 void WatchAutoWordCard::setInputs(const Inputs& inputs, QSizeF size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/DictionaryResult.h"
+#include "views/card/CardShadow.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
     static std::optional<QString> partOfSpeech(const std::optional<DictionaryResult>& result);
     // At most 140 characters; longer ones are cut to 137 and "…".
     static QString conciseLine(const std::optional<DictionaryResult>& result);
+    // The dark drop shadow and the faint accent glow around the card.
+    static std::vector<CardShadow::Layer> shadowLayers();
 
     explicit WatchAutoWordCard(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 #include "views/watch/WatchDefinitionPanel.h"
 
+#include "utilities/AppColors.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/watch/WatchPopupShadow.h"
 #include "views/widgets/Symbols.h"
 
 #include <QMouseEvent>
@@ -22,19 +24,26 @@ QColor white(double opacity)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
-// The round "xmark" in the secondary colour, which shows on the panel's colour.
+QColor bgDark(double opacity)
+{
+    return QColor::fromRgbF(0.08f, 0.08f, 0.12f, float(opacity));
+}
+
+// Windowed: the round "xmark" in the secondary colour. Over full-screen video:
+// a faint white circle with a small "xmark", as on the automatic card.
 class PanelCloseButton : public QPushButton
 {
 public:
-    explicit PanelCloseButton(QWidget* parent) : QPushButton(parent)
+    PanelCloseButton(bool fullScreen, QWidget* parent) : QPushButton(parent), m_fullScreen(fullScreen)
     {
         setObjectName(QStringLiteral("panelClose"));
-        setFixedSize(28, 28);
+        setFixedSize(fullScreen ? QSize(24, 24) : QSize(28, 28));
         setToolTip(QStringLiteral("Close"));
         setAccessibleName(QStringLiteral("Close"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setProperty(Symbols::propertyName, QStringLiteral("xmark.circle.fill"));
+        setProperty(Symbols::propertyName,
+                    fullScreen ? QStringLiteral("xmark") : QStringLiteral("xmark.circle.fill"));
     }
 
 protected:
@@ -42,10 +51,21 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_fullScreen) {
+            painter.setBrush(white(0.08));
+            painter.setPen(QPen(white(0.12), 0.5));
+            painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+            const QPixmap mark = Symbols::pixmap("xmark"_sym, 10, white(0.5), devicePixelRatioF());
+            painter.drawPixmap(QPointF((width() - 10) / 2.0, (height() - 10) / 2.0), mark);
+            return;
+        }
         painter.drawPixmap(
             QPointF(6.5, 6.5),
             Symbols::pixmap("xmark.circle.fill"_sym, 15, DefinitionStyle::secondary(), devicePixelRatioF()));
     }
+
+private:
+    bool m_fullScreen;
 };
 } // namespace
 
@@ -56,24 +76,72 @@ WatchDefinitionPanel::WatchDefinitionPanel(InlineDefinitionView::Callbacks callb
     setObjectName(QStringLiteral("watchDefinitionPanel"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(panelWidth);
+    // Set before the view is built: the definition views take their text
+    // colours from the palette they inherit.
+    if (fullScreen)
+        setPalette(fullScreenPalette(palette()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The panel draws the rounded background itself, so the view stays transparent.
-    m_view = new InlineDefinitionView(std::move(callbacks), {maxHeight, true});
+    m_view = new InlineDefinitionView(std::move(callbacks), {maxHeight, true}, this);
     layout->addWidget(m_view, 0, Qt::AlignTop);
     connect(m_view, &InlineDefinitionView::contentHeightChanged, this, [this](int height) {
         setFixedHeight(height);
         placeCloseButton();
         emit contentHeightChanged(height);
     });
-    // The definition views draw with the application's palette on the panel's
-    // window colour in both modes, so the close button keeps the look that shows on it.
-    m_close = new PanelCloseButton(this);
+    if (fullScreen) {
+        // The scroll area's style sheet cuts the palette's inheritance: its bar is set directly.
+        QScrollBar* bar = m_view->findChild<QScrollArea*>()->verticalScrollBar();
+        bar->setPalette(palette());
+    }
+    m_close = new PanelCloseButton(fullScreen, this);
     connect(m_close, &QPushButton::clicked, this, &WatchDefinitionPanel::closeRequested);
     connect(m_view->findChild<QScrollArea*>()->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &WatchDefinitionPanel::placeCloseButton);
     placeCloseButton();
+    if (parent)
+        new WatchPopupShadow(this, cornerRadius, shadowLayers(fullScreen));
+}
+
+QColor WatchDefinitionPanel::fullScreenFill()
+{
+    return bgDark(0.78);
+}
+
+QPalette WatchDefinitionPanel::fullScreenPalette(const QPalette& base)
+{
+    QPalette dark = base;
+    const QColor window = bgDark(1.0);
+    const QColor text = Qt::white;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor groupText = group == QPalette::Disabled ? white(0.4) : text;
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, groupText);
+        dark.setColor(group, QPalette::Text, groupText);
+        dark.setColor(group, QPalette::ButtonText, groupText);
+        dark.setColor(group, QPalette::BrightText, text);
+        dark.setColor(group, QPalette::Base, window.lighter(130));
+        dark.setColor(group, QPalette::AlternateBase, window.lighter(150));
+        dark.setColor(group, QPalette::Button, window.lighter(170));
+        dark.setColor(group, QPalette::Light, window.lighter(250));
+        dark.setColor(group, QPalette::Midlight, window.lighter(200));
+        dark.setColor(group, QPalette::Mid, window.lighter(150));
+        dark.setColor(group, QPalette::Dark, window.darker(150));
+        dark.setColor(group, QPalette::Shadow, Qt::black);
+        dark.setColor(group, QPalette::PlaceholderText, white(0.4));
+    }
+    return dark;
+}
+
+std::vector<CardShadow::Layer> WatchDefinitionPanel::shadowLayers(bool fullScreen)
+{
+    if (!fullScreen)
+        return {{QColor::fromRgbF(0, 0, 0, 0.35f), 20, 10}, {Qt::transparent, 20, 0}};
+    QColor glow = AppColors::accent().toQColor();
+    glow.setAlphaF(0.06f);
+    return {{QColor::fromRgbF(0, 0, 0, 0.55f), 28, 14}, {glow, 20, 0}};
 }
 
 void WatchDefinitionPanel::setContent(const InlineDefinitionView::Content& content)
@@ -105,10 +173,11 @@ void WatchDefinitionPanel::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, cornerRadius, cornerRadius);
-    // The definition views take their colours from the application's palette,
-    // so the panel keeps its window colour behind them in both modes.
-    QColor fill = DefinitionStyle::windowBackground();
-    fill.setAlphaF(0.97f);
+    QColor fill = fullScreenFill();
+    if (!m_fullScreen) {
+        fill = DefinitionStyle::windowBackground();
+        fill.setAlphaF(0.97f);
+    }
     painter.fillPath(shape, fill);
     QLinearGradient border(box.topLeft(), box.bottomRight());
     if (m_fullScreen) {

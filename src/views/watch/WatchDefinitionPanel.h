@@ -1,17 +1,21 @@
 #pragma once
 
+#include "views/card/CardShadow.h"
 #include "views/card/InlineDefinitionView.h"
 
+#include <QPalette>
 #include <QPointF>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
 // The definition panel over the video: the inline definition view, 520 wide
 // and as tall as its content up to 520, in a rounded frame with a close
-// button. Empty parts of the panel take drags (4 points start a drag).
+// button. Empty parts of the panel take drags (4 points start a drag). Over
+// full-screen video it is dark with light text whatever the desktop's scheme.
 class WatchDefinitionPanel : public QWidget
 {
     Q_OBJECT
@@ -27,6 +31,11 @@ public:
     InlineDefinitionView* definitionView() const { return m_view; }
     QPushButton* closeButton() const { return m_close; }
     bool isFullScreenStyle() const { return m_fullScreen; }
+
+    // The panel's fill over full-screen video, and the palette its content draws with there.
+    static QColor fullScreenFill();
+    static QPalette fullScreenPalette(const QPalette& base);
+    static std::vector<CardShadow::Layer> shadowLayers(bool fullScreen);
 
 signals:
     void closeRequested();

@@ -36,6 +36,7 @@ void ActivitySpinner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal pen = qMax(2.0, m_diameter / 9.0);
     const QRectF circle = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    const DefinitionStyle::ColorScope colors(this);
     QColor track = m_color.value_or(DefinitionStyle::secondary(1.0));
     const QColor arc = track;
     track.setAlphaF(track.alphaF() * 0.25f);
