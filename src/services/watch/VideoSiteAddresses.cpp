@@ -1,6 +1,7 @@
 #include "services/watch/VideoSiteAddresses.h"
 
 #include "utilities/Settings.h"
+#include "utilities/TextTrim.h"
 
 #include <QUrlQuery>
 
@@ -83,13 +84,7 @@ std::optional<QString> videoIDOfNavigation(const QUrl& url)
 
 std::optional<QString> videoIDOfReference(const QString& reference)
 {
-    QString text = reference;
-    while (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t'))) {
-        text.remove(0, 1);
-    }
-    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t'))) {
-        text.chop(1);
-    }
+    QString text = TextTrim::spacesAndTabs(reference);
     if (text.size() == 11) {
         bool bare = true;
         for (const QChar c : text) {

@@ -2,6 +2,7 @@
 
 #include "services/HttpGet.h"
 #include "services/watch/VideoSiteAddresses.h"
+#include "utilities/TextTrim.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,21 +46,6 @@ YouTubeCaptionError transportError(const HttpResponse& response)
 YouTubeCaptionError fetchFailed(const QString& message)
 {
     return {YouTubeCaptionError::Kind::fetchFailed, message};
-}
-
-// Spaces and tabs only: line breaks inside a JSON cue stay.
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) {
-        ++start;
-    }
-    while (end > start && blank(text.at(end - 1))) {
-        --end;
-    }
-    return text.mid(start, end - start);
 }
 
 std::optional<qint64> integerOf(const QJsonValue& value)
@@ -268,7 +254,7 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
         body.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
         body.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
         body.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        body = trimSpacesAndTabs(body);
+        body = TextTrim::spacesAndTabs(body);
         if (body.isEmpty()) {
             continue;
         }
@@ -307,7 +293,8 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
             if (!segmentsAreObjects) {
                 continue;
             }
-            joined = trimSpacesAndTabs(joined);
+            // Spaces and tabs only: line breaks inside a JSON cue stay.
+            joined = TextTrim::spacesAndTabs(joined);
             if (joined.isEmpty()) {
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "platform/UrlOpener.h"
 #include "utilities/AppColors.h"
 #include "utilities/Settings.h"
+#include "utilities/TextTrim.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchAutoWordCard.h"
@@ -290,10 +291,20 @@ void YouTubeTabView::showEvent(QShowEvent* event)
 
 void YouTubeTabView::releasePages()
 {
-    m_popup->closeAll();
-    m_videoGeneration++;
-    m_videoID.reset();
+    forgetVideo();
     m_watchForwardVideoID.reset();
+    replacePage(nullptr);
+    m_pagesReleased = true;
+    updateChrome();
+}
+
+// Everything that belonged to the video on screen; a late caption download or
+// insight for it then no longer matches the generation and is dropped.
+void YouTubeTabView::forgetVideo()
+{
+    m_popup->closeAll();
+    ++m_videoGeneration;
+    m_videoID.reset();
     m_captions.clear();
     m_captionError.reset();
     m_isLoadingCaptions = false;
@@ -301,9 +312,6 @@ void YouTubeTabView::releasePages()
     m_playbackPulse = 0;
     m_playerError = false;
     m_lastAutoPopupCueSignature.clear();
-    replacePage(nullptr);
-    m_pagesReleased = true;
-    updateChrome();
 }
 
 void YouTubeTabView::replacePage(WatchPage* page)
@@ -397,12 +405,7 @@ void YouTubeTabView::pauseVideo()
 
 void YouTubeTabView::loadVideo(const QString& text)
 {
-    QString trimmed = text;
-    while (!trimmed.isEmpty() &&
-           (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
-        trimmed.remove(0, 1);
-    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
-        trimmed.chop(1);
+    const QString trimmed = TextTrim::spacesAndTabs(text);
     if (trimmed.isEmpty())
         return;
     m_watchForwardVideoID.reset();
@@ -476,18 +479,9 @@ void YouTubeTabView::refetchCaptionsForWatch(const QString& videoID)
 
 void YouTubeTabView::leaveWatchPlayerReturnToBrowse()
 {
-    m_popup->closeAll();
     if (m_videoID)
         m_watchForwardVideoID = m_videoID;
-    ++m_videoGeneration;
-    m_videoID.reset();
-    m_captions.clear();
-    m_captionError.reset();
-    m_isLoadingCaptions = false;
-    m_currentTime = 0;
-    m_playbackPulse = 0;
-    m_playerError = false;
-    m_lastAutoPopupCueSignature.clear();
+    forgetVideo();
     showBrowsePage();
     updateChrome();
 }

@@ -121,6 +121,7 @@ private:
     void showPlayerPage(const QString& videoID);
     void replacePage(WatchPage* page);
     void releasePages();
+    void forgetVideo();
     void pushPlayerInputs();
     void onTimeUpdate(double seconds);
     void onCaptionsLoaded(const QList<CaptionCue>& cues);
