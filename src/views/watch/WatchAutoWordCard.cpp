@@ -22,7 +22,6 @@
 
 namespace {
 constexpr double cornerRadius = 16;
-constexpr double dragStartDistance = 14;
 constexpr int conciseLimit = 140;
 
 QColor white(double opacity)
@@ -324,28 +323,20 @@ void WatchAutoWordCard::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    m_pressGlobal = event->globalPosition();
-    m_dragging = false;
+    m_drag.press(event->globalPosition());
 }
 
 void WatchAutoWordCard::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal)
-        return;
-    const QPointF travel = event->globalPosition() - *m_pressGlobal;
-    if (!m_dragging && std::hypot(travel.x(), travel.y()) >= dragStartDistance)
-        m_dragging = true;
-    if (m_dragging)
-        emit dragMoved(travel);
+    if (const std::optional<QPointF> travel = m_drag.move(event->globalPosition()))
+        emit dragMoved(*travel);
 }
 
 void WatchAutoWordCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_pressGlobal || event->button() != Qt::LeftButton)
+    if (!m_drag.isPressed() || event->button() != Qt::LeftButton)
         return;
-    m_pressGlobal.reset();
-    if (m_dragging) {
-        m_dragging = false;
+    if (m_drag.release() == WatchPopupDrag::Release::dragEnd) {
         emit dragFinished();
         return;
     }

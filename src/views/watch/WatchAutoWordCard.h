@@ -2,6 +2,7 @@
 
 #include "models/DictionaryResult.h"
 #include "views/card/CardShadow.h"
+#include "views/watch/WatchPopupDrag.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -87,6 +88,6 @@ private:
     QLabel* m_definition = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_close = nullptr;
-    std::optional<QPointF> m_pressGlobal;
-    bool m_dragging = false;
+    // The card also opens on a click, so a drag needs a clear move first.
+    WatchPopupDrag m_drag{14};
 };

@@ -2,6 +2,7 @@
 
 #include "views/card/CardShadow.h"
 #include "views/card/InlineDefinitionView.h"
+#include "views/watch/WatchPopupDrag.h"
 
 #include <QPalette>
 #include <QPointF>
@@ -57,6 +58,5 @@ private:
     bool m_fullScreen = false;
     InlineDefinitionView* m_view = nullptr;
     QPushButton* m_close = nullptr;
-    std::optional<QPointF> m_pressGlobal;
-    bool m_dragging = false;
+    WatchPopupDrag m_drag{4};
 };
