@@ -8,6 +8,7 @@
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
+#include "services/MenuBarPopoverCoordinator.h"
 
 #include "platform/WindowCompositing.h"
 #include "services/AIInsightCache.h"
@@ -90,21 +91,22 @@ void TestCardAIInsight::init()
     m_ai->server.clearRoutes();
     m_ai->server.clearRequests();
     m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(AIConfigFixture::runReply()));
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     m_loadedCalls = 0;
 }
 
 void TestCardAIInsight::cleanup()
 {
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
 }
 
 std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
                                                              const std::optional<DictionaryResult>& result,
                                                              AddAIInsightCallback onAdd)
 {
-    auto view = std::make_unique<DefinitionPopupView>(
-        word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; });
+    auto view = std::make_unique<DefinitionPopupView>(m_ai->ai.config, m_ai->ai.insights, word, result,
+                                                      !result, nullptr, std::move(onAdd), nullptr,
+                                                      [this] { ++m_loadedCalls; });
     view->show();
     return view;
 }
@@ -147,11 +149,11 @@ void TestCardAIInsight::requestShowsLoadingThenTheInsightAndCachesIt()
     QCOMPARE(AIInsightCache::load("run"), view->aiInsight());
 
     // The provider line follows the configuration, whoever wrote the insight.
-    AIConfigStore::shared().setProvider(AIProvider::deepSeek);
+    m_ai->ai.config.setProvider(AIProvider::deepSeek);
     QTRY_COMPARE(labelText(*view, "aiProvider"), QStringLiteral("DeepSeek"));
     QCOMPARE(m_ai->server.requestCount(), 1);
-    AIConfigStore::shared().setProvider(AIProvider::openAI);
-    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+    m_ai->ai.config.setProvider(AIProvider::openAI);
+    QTRY_VERIFY(m_ai->ai.config.hasValidConfig());
 }
 
 void TestCardAIInsight::cachedInsightShowsAtOnce()
@@ -228,7 +230,8 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr);
+    auto* view = new DefinitionPopupView(m_ai->ai.config, m_ai->ai.insights, "ice cream", result, false,
+                                         nullptr, nullptr, nullptr, nullptr);
     window.resize(view->sizeHint());
     layout->addWidget(view);
     window.show();
@@ -260,12 +263,12 @@ void TestCardAIInsight::switchingAIOffAndOn()
 {
     auto view = card("run", DefinitionFixtures::run());
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
     QVERIFY(!view->aiInsight());
     QVERIFY(!view->aiLoading());
     QVERIFY(!view->findChild<QWidget*>("aiSection"));
 
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     QVERIFY(view->findChild<QWidget*>("aiSection"));
     // The file written by the first run answers the new one.
     QTRY_VERIFY(view->aiInsight().has_value());
@@ -331,7 +334,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     }
 
     FakeGlobalInputMonitor input;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
     deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
@@ -340,7 +344,10 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiUsable = [] { return true; };
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::build;
+    AIServicesRig& ai = m_ai->ai;
+    deps.buildCard = [&ai](const CardLookupRoad::CardContent& content) {
+        return DefinitionCardBuilder::build(content, ai.config, ai.insights);
+    };
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 
@@ -409,7 +416,7 @@ void TestCardAIInsight::cardFollowsTheKeyring()
     m_ai->keyring.items.remove(openAIKey); // removed by another program
     {
         auto view = card("run", DefinitionFixtures::run());
-        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!m_ai->ai.config.hasValidConfig());
         QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
         QVERIFY(!view->aiLoading());
     }
@@ -429,15 +436,15 @@ void TestCardAIInsight::storedKeyWithALineBreakInsideIsNeverSent()
     m_ai->keyring.items.insert(openAIKey, "sk-test\r\nX-Injected: yes");
     {
         auto view = card("run", DefinitionFixtures::run());
-        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!m_ai->ai.config.hasValidConfig());
         QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
         QTest::qWait(100);
         QVERIFY(!view->aiLoading());
     }
     QCOMPARE(m_ai->server.requestCount(), 0);
     m_ai->keyring.items.insert(openAIKey, key);
-    AIConfigStore::shared().refreshKey();
-    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+    m_ai->ai.config.refreshKey();
+    QTRY_VERIFY(m_ai->ai.config.hasValidConfig());
 }
 
 void TestCardAIInsight::wordsWithoutLettersKeepTheirOwnInsight()

@@ -13,6 +13,7 @@
 #include "services/AIRecommendationCache.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/KeychainStorage.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/TriggerManager.h"
 #include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
@@ -724,7 +725,8 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
 void TestPreferences::showWelcomeAgain()
 {
     QStringList calls;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
     wireDelegate(delegate, calls);
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
     delegate.mainWindowState().addOrSelectDefinitionTab("serendipity");
@@ -754,7 +756,8 @@ void TestPreferences::showWelcomeAgain()
 void TestPreferences::eachVisitOfTheTabStartsAfresh()
 {
     QStringList calls;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
     wireDelegate(delegate, calls);
     delegate.showMainWindow(TabID::preferences());
     QPointer<PreferencesView> first = delegate.mainWindow()->findChild<PreferencesView*>();

@@ -3,6 +3,7 @@
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/watch/SubtitleBar.h"
@@ -56,6 +57,8 @@ struct Rig
     QStringList added; // "word|definition"
     bool withAddCallback = true;
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
+    // What the definition panel's AI section follows; the settings have AI off.
+    AIConfigStore aiConfig;
 
     YouTubeTabView::Services services()
     {
@@ -87,6 +90,7 @@ struct Rig
         s.popup.hasValidAIConfig = [] { return false; };
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.urlOpener = &opener;
+        s.aiConfig = &aiConfig;
         return s;
     }
 

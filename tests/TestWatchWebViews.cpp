@@ -1,7 +1,9 @@
+#include "AppWordLevels.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
 
+#include "services/AIConfigStore.h"
 #include "services/DictionaryService.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WordHighlightData.h"
@@ -162,6 +164,9 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_otherHost;
     QTemporaryDir m_lists;
     std::unique_ptr<WordHighlightData> m_levels;
+    // The word levels and AI settings the Watch tab gets in the app.
+    std::unique_ptr<WordHighlightData> m_appLevels;
+    AIConfigStore m_aiConfig;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
 };
 
@@ -349,7 +354,7 @@ void TestWatchWebViews::pickedVideoPlays()
     std::unique_ptr<YouTubePlayerView> player;
     connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
         browse.reset(); // the tab swaps the views inside the slot
-        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, m_levels.get());
+        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, *m_levels);
         player->resize(800, 600);
         player->show();
     });
@@ -367,7 +372,7 @@ void TestWatchWebViews::playerScenario()
     state.knownJournalWords = {QStringLiteral("garden")};
     state.pauseTrigger = 5;
     state.playTrigger = 7;
-    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, *m_levels);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
@@ -510,7 +515,7 @@ void TestWatchWebViews::playerScenario()
 
 void TestWatchWebViews::playerErrorScreen()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, *m_levels);
     QSignalSpy errors(&view, &YouTubePlayerView::playerError);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     view.resize(640, 480);
@@ -528,7 +533,7 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     YouTubePlayerView::State state;
     state.knownJournalWords = {QStringLiteral("castle")};
     state.cefrUserLevel = CEFRLevel::b2;
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, *m_levels);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     view.resize(640, 480);
@@ -551,7 +556,13 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
 std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions)
 {
     YouTubeTabView::Services services;
-    services.pages = WatchWebPages::factory();
+    // The player pages colour captions by the shipped lists, read at the first, as in the app.
+    services.pages = WatchWebPages::factory([this]() -> WordHighlightData& {
+        if (!m_appLevels)
+            m_appLevels = appWordLevels();
+        return *m_appLevels;
+    });
+    services.aiConfig = &m_aiConfig;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
     services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
@@ -637,7 +648,7 @@ void TestWatchWebViews::crashedPlayerReloads()
 
 void TestWatchWebViews::playerControlsAndKeys()
 {
-    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, *m_levels);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
     QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
@@ -730,7 +741,7 @@ YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 {
     if (!m_sharedPlayer) {
         m_sharedPlayer = std::make_unique<YouTubePlayerView>(QStringLiteral("shared00001"),
-                                                             YouTubePlayerView::State{}, m_levels.get());
+                                                             YouTubePlayerView::State{}, *m_levels);
         QSignalSpy ready(m_sharedPlayer.get(), &YouTubePlayerView::playerReady);
         m_sharedPlayer->resize(640, 480);
         m_sharedPlayer->show();
@@ -915,7 +926,7 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
 {
-    YouTubePlayerView view(QStringLiteral("trust000001"), {}, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("trust000001"), {}, *m_levels);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
@@ -996,7 +1007,7 @@ void TestWatchWebViews::browseTrustsOnlyTheSite()
 
 void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, *m_levels);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
@@ -1155,8 +1166,15 @@ static int watchTabChild(int argc, char** argv)
     if (argc < 3)
         return 4;
     Settings::shared().setValue(SettingsKeys::videoSiteBaseURL, QString::fromUtf8(argv[2]));
+    std::unique_ptr<WordHighlightData> levels;
+    AIConfigStore aiConfig;
     YouTubeTabView::Services services;
-    services.pages = WatchWebPages::factory();
+    services.pages = WatchWebPages::factory([&levels]() -> WordHighlightData& {
+        if (!levels)
+            levels = appWordLevels();
+        return *levels;
+    });
+    services.aiConfig = &aiConfig;
     services.siteBase = QUrl(QString::fromUtf8(argv[2]));
     YouTubeTabView tab(services, MainWindowCallbacks{}, false);
     tab.resize(800, 600);

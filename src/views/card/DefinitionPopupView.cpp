@@ -63,16 +63,16 @@ void forgetMeasuredSizes(QLayout* layout)
 }
 } // namespace
 
-DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result,
+DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, AIInsightService& aiInsights,
+                                         const QString& word, const std::optional<DictionaryResult>& result,
                                          bool isLoading, AddToJournalCallback onAddToJournal,
-                                         AddAIInsightCallback onAddAIInsightToJournal, std::function<void()> onDismiss,
+                                         AddAIInsightCallback onAddAIInsightToJournal,
+                                         std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, QWidget* parent)
-    : QWidget(parent),
+    : QWidget(parent), m_aiConfig(aiConfig), m_aiInsights(aiInsights),
       m_onAddToJournal(std::move(onAddToJournal)),
-      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)),
-      m_onDismiss(std::move(onDismiss)),
-      m_onAIInsightLoaded(std::move(onAIInsightLoaded)),
-      m_player(new PronunciationPlayer(this)),
+      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)), m_onDismiss(std::move(onDismiss)),
+      m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_player(new PronunciationPlayer(this)),
       m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
@@ -100,7 +100,7 @@ DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optiona
     m_bodyLayout->setSpacing(0);
     layout->addLayout(m_bodyLayout);
 
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (!valid)
             aiReset();
         rebuildBody();
@@ -239,8 +239,9 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
         addScrollFade(scroll);
 
     m_aiSection = nullptr;
-    if (AIConfigStore::shared().hasValidConfig()) {
-        m_aiSection = new AIInsightSection(AIInsightSection::Style::card, bool(m_onAddAIInsightToJournal), true);
+    if (m_aiConfig.hasValidConfig()) {
+        m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::card,
+                                           bool(m_onAddAIInsightToJournal), true);
         m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
         m_aiSection->setAddOutcome(m_aiAddOutcome);
         connect(m_aiSection, &AIInsightSection::addRequested, this, &DefinitionPopupView::addAIInsight);
@@ -305,7 +306,7 @@ void DefinitionPopupView::addAIInsight()
 
 void DefinitionPopupView::fetchAIInsightIfNeeded()
 {
-    AIConfigStore& config = AIConfigStore::shared();
+    AIConfigStore& config = m_aiConfig;
     // The keyring is shared with other programs: a key added or removed there
     // since the last look shows up through the change signal, which builds
     // or drops the AI section.
@@ -350,9 +351,9 @@ void DefinitionPopupView::fetchAIInsightIfNeeded()
             }
             const QString prompt = AIInsightService::buildPrompt(word, context);
             if (provider == AIProvider::gemini)
-                AIInsightService::shared().fetchFromGemini(prompt, *key, word, completion, this);
+                m_aiInsights.fetchFromGemini(prompt, *key, word, completion, this);
             else
-                AIInsightService::shared().fetchFromOpenAICompatible(prompt, *key, word, provider, completion, this);
+                m_aiInsights.fetchFromOpenAICompatible(prompt, *key, word, provider, completion, this);
         },
         this);
 }

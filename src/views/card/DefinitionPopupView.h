@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class AIConfigStore;
+class AIInsightService;
 class AddedDefinitions;
 class AIInsightSection;
 class DefinitionHeader;
@@ -35,7 +37,9 @@ public:
     static constexpr int maxDefinitionsHeight = 280;
     static constexpr int bodyLeadingOffset = 28;
 
-    DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading,
+    // The AI settings and the insight service are the app's and outlive the card.
+    DefinitionPopupView(AIConfigStore& aiConfig, AIInsightService& aiInsights, const QString& word,
+                        const std::optional<DictionaryResult>& result, bool isLoading,
                         AddToJournalCallback onAddToJournal, AddAIInsightCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
                         QWidget* parent = nullptr);
@@ -89,6 +93,8 @@ private:
     QString m_word;
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
+    AIConfigStore& m_aiConfig;
+    AIInsightService& m_aiInsights;
     AddToJournalCallback m_onAddToJournal;
     AddAIInsightCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;

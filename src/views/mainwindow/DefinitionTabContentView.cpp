@@ -51,8 +51,10 @@ void clearAI(DefinitionTabState& tab)
 
 DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
                                                    MainWindowCallbacks callbacks,
-                                                   DictionaryService& dictionary, QWidget* parent)
-    : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary)
+                                                   DictionaryService& dictionary, AIConfigStore& aiConfig,
+                                                   AIInsightService& aiInsights, QWidget* parent)
+    : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary),
+      m_aiConfig(aiConfig), m_aiInsights(aiInsights)
 {
     setObjectName(QStringLiteral("definitionTabContent"));
     auto* layout = new QVBoxLayout(this);
@@ -83,10 +85,10 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     };
     viewCallbacks.onRetryAI = [this] {
         if (m_tab->result()) {
-            fetchAI(m_tab);
+            fetchAI(m_tab, m_aiConfig, m_aiInsights);
         }
     };
-    m_view = new InlineDefinitionView(std::move(viewCallbacks), InlineDefinitionView::Options());
+    m_view = new InlineDefinitionView(m_aiConfig, std::move(viewCallbacks), InlineDefinitionView::Options());
     layout->addWidget(m_view);
 
     // A completion sets several fields in a row; the view is rebuilt once for all of them.
@@ -96,11 +98,11 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             QMetaObject::invokeMethod(this, &DefinitionTabContentView::render, Qt::QueuedConnection);
         }
     });
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (!valid) {
             clearAI(*m_tab);
         } else if (m_tab->result()) {
-            fetchAI(m_tab);
+            fetchAI(m_tab, m_aiConfig, m_aiInsights);
         }
     });
     render();
@@ -113,15 +115,15 @@ void DefinitionTabContentView::showEvent(QShowEvent* event)
     // built afresh each time its tab is selected.
     if (!m_lookupTaskRan) {
         m_lookupTaskRan = true;
-        performLookup(m_tab, m_dictionary);
+        performLookup(m_tab, m_dictionary, m_aiConfig, m_aiInsights);
         // AI may have been switched on while another tab was showing (this
         // view did not exist to hear it): a finished tab without an insight,
         // a request or an error asks now. A failed request stays failed
         // until the user retries.
         const DefinitionTabState& tab = *m_tab;
         if (tab.result() && !tab.aiInsight() && !tab.aiLoading() && !tab.aiError() &&
-            AIConfigStore::shared().hasValidConfig()) {
-            fetchAI(m_tab);
+            m_aiConfig.hasValidConfig()) {
+            fetchAI(m_tab, m_aiConfig, m_aiInsights);
         }
     }
 }
@@ -161,13 +163,16 @@ void DefinitionTabContentView::render()
 }
 
 void DefinitionTabContentView::performLookup(const QSharedPointer<DefinitionTabState>& tab,
-                                             DictionaryService& dictionary)
+                                             DictionaryService& dictionary, AIConfigStore& aiConfig,
+                                             AIInsightService& aiInsights)
 {
     if (!tab->isLoading() || tab->result()) {
         return;
     }
     DictionaryService* service = &dictionary;
-    dictionary.lookup(tab->word(), true, [tab, service](Decoded<DictionaryResult> outcome) {
+    AIConfigStore* config = &aiConfig;
+    AIInsightService* insights = &aiInsights;
+    dictionary.lookup(tab->word(), true, [tab, service, config, insights](Decoded<DictionaryResult> outcome) {
         if (!outcome) {
             tab->setResult(std::nullopt);
             tab->setLoading(false);
@@ -178,8 +183,8 @@ void DefinitionTabContentView::performLookup(const QSharedPointer<DefinitionTabS
         tab->setResult(outcome.value());
         tab->setLoading(false);
         tab->setError(std::nullopt);
-        if (AIConfigStore::shared().hasValidConfig()) {
-            fetchAI(tab);
+        if (config->hasValidConfig()) {
+            fetchAI(tab, *config, *insights);
         } else {
             clearAI(*tab);
         }
@@ -211,9 +216,10 @@ void DefinitionTabContentView::fetchAdditionalSources(const QSharedPointer<Defin
     }
 }
 
-void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab)
+void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIConfigStore& aiConfig,
+                                       AIInsightService& aiInsights)
 {
-    AIConfigStore& config = AIConfigStore::shared();
+    AIConfigStore& config = aiConfig;
     if (!config.hasValidConfig()) {
         clearAI(*tab);
         return;
@@ -230,7 +236,7 @@ void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>&
         return;
     }
     config.apiKey(
-        [tab, result](std::optional<QString> key) {
+        [tab, result, configured = &config, insights = &aiInsights](std::optional<QString> key) {
             if (!key) {
                 clearAI(*tab);
                 return;
@@ -239,8 +245,8 @@ void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>&
             tab->setAIInsight(std::nullopt);
             tab->setAIError(std::nullopt);
             const QString word = result.word;
-            AIInsightService::shared().fetchInsight(
-                word, AIInsightService::existingDefinitions(result), AIConfigStore::shared().provider(), *key,
+            insights->fetchInsight(
+                word, AIInsightService::existingDefinitions(result), configured->provider(), *key,
                 [tab, word](AIResult<AIWordInsight> outcome) {
                     if (!outcome) {
                         tab->setAIInsight(std::nullopt);

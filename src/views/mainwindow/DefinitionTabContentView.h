@@ -7,6 +7,8 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class AIConfigStore;
+class AIInsightService;
 class DictionaryService;
 class InlineDefinitionView;
 
@@ -21,8 +23,10 @@ class DefinitionTabContentView : public QWidget
     Q_OBJECT
 
 public:
+    // The services are the app's and outlive the view.
     DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab, MainWindowCallbacks callbacks,
-                             DictionaryService& dictionary, QWidget* parent = nullptr);
+                             DictionaryService& dictionary, AIConfigStore& aiConfig,
+                             AIInsightService& aiInsights, QWidget* parent = nullptr);
 
     InlineDefinitionView* inlineView() const { return m_view; }
 
@@ -31,12 +35,14 @@ public:
     static bool isFromFreeDictAPI(const DictionaryResult& result);
 
     // The lookup road of a tab still loading; a found or failed tab is final.
-    static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary);
+    static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary,
+                              AIConfigStore& aiConfig, AIInsightService& aiInsights);
     // The sources that did not give the main result, each asked with the word as typed.
     static void fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab,
                                        DictionaryService& dictionary);
     // Cache, key, provider: fills the tab's AI fields.
-    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab);
+    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIConfigStore& aiConfig,
+                        AIInsightService& aiInsights);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +53,8 @@ private:
     QSharedPointer<DefinitionTabState> m_tab;
     MainWindowCallbacks m_callbacks;
     DictionaryService& m_dictionary;
+    AIConfigStore& m_aiConfig;
+    AIInsightService& m_aiInsights;
     InlineDefinitionView* m_view = nullptr;
     bool m_lookupTaskRan = false;
     bool m_renderQueued = false;

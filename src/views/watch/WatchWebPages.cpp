@@ -50,8 +50,8 @@ private:
 class PlayerWebPage : public WatchPlayerPage
 {
 public:
-    explicit PlayerWebPage(const QString& videoID)
-        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubePlayerView(videoID, m_state))
+    PlayerWebPage(const QString& videoID, WordHighlightData& levels)
+        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubePlayerView(videoID, m_state, levels))
     {
         setObjectName(QStringLiteral("watchPlayerPage"));
         m_view->setNavigator(m_navigator);
@@ -139,7 +139,7 @@ bool WatchWebPages::engineRefusesToStart()
                                 QCoreApplication::arguments());
 }
 
-WatchPageFactory WatchWebPages::factory()
+WatchPageFactory WatchWebPages::factory(WordLevels levels)
 {
     WatchPageFactory factory;
     if (engineRefusesToStart()) {
@@ -151,8 +151,8 @@ WatchPageFactory WatchWebPages::factory()
     factory.makeBrowsePage = [](std::function<void(const QString&)> onVideoSelected) -> WatchPage* {
         return new BrowseWebPage(std::move(onVideoSelected));
     };
-    factory.makePlayerPage = [](const QString& videoID) -> WatchPlayerPage* {
-        return new PlayerWebPage(videoID);
+    factory.makePlayerPage = [levels = std::move(levels)](const QString& videoID) -> WatchPlayerPage* {
+        return new PlayerWebPage(videoID, levels());
     };
     return factory;
 }

@@ -66,7 +66,7 @@ const QStringList& YouTubePlayerView::messageNames()
     return names;
 }
 
-YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels,
+YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
                                      QWidget* parent)
     : QWebEngineView(parent), m_videoID(videoID), m_state(state)
 {
@@ -82,7 +82,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
 
-    WordHighlightData& data = levels ? *levels : WordHighlightData::shared();
+    WordHighlightData& data = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
     page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));

@@ -40,8 +40,8 @@ public:
 
     // Starts loading the video's watch page. The trigger counters of the
     // state are taken as already handled. Word levels come from levels
-    // (WordHighlightData::shared() when none).
-    YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels = nullptr,
+    // (the app's), read only while the view is made.
+    YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
                       QWidget* parent = nullptr);
     ~YouTubePlayerView() override;
 

@@ -843,7 +843,7 @@ void YouTubeTabView::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = new WatchDefinitionPanel(panelCallbacks(), m_fullScreen, m_region);
+    m_panel = new WatchDefinitionPanel(*m_services.aiConfig, panelCallbacks(), m_fullScreen, m_region);
     connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup,
             &WatchPopupController::closeManualDefinitionPopup);
     connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup,

@@ -22,6 +22,7 @@ class QToolButton;
 class SubtitleBar;
 class UrlOpener;
 class WatchAutoWordCard;
+class AIConfigStore;
 class WatchDefinitionPanel;
 
 // The main window's Watch tab: browses the video site, plays a chosen video,
@@ -54,6 +55,8 @@ public:
         WatchPopupController::Services popup;
         std::function<void()> toggleNativeFullScreen;
         UrlOpener* urlOpener = nullptr;
+        // The AI settings the definition panel's AI section follows (the app's).
+        AIConfigStore* aiConfig = nullptr;
     };
 
     YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,
