@@ -72,8 +72,9 @@ void WatchSession::fetch(const QString& videoID, Download download)
 
 // Both downloads end here. Cues that came replace what the session holds; an
 // answer without cues takes nothing away, since what the session holds then
-// can only be the page's own captions of this same video. Only the first
-// download reports a failure: a retry happens unasked, in full screen.
+// can only be the page's own captions of this same video, and while those
+// play there is no failure to report, as when they come after the failure.
+// Only the first download reports one: a retry happens unasked, in full screen.
 void WatchSession::captionsArrived(quint64 generation, const QString& videoID, Download download,
                                    const CaptionFetchResult& result)
 {
@@ -86,7 +87,8 @@ void WatchSession::captionsArrived(quint64 generation, const QString& videoID, D
         m_captionError.reset();
     } else if (download == Download::first) {
         // A video without captions is no failure: the page may still bring its own.
-        if (result.error && result.error->kind != YouTubeCaptionError::Kind::noCaptions)
+        if (result.error && result.error->kind != YouTubeCaptionError::Kind::noCaptions &&
+            m_captions.isEmpty())
             m_captionError = result.error->localizedDescription();
         else
             m_captionError.reset();
