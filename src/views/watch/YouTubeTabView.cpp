@@ -95,9 +95,11 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     connect(m_popup, &WatchPopupController::changed, this, &YouTubeTabView::onPopupChanged);
     connect(m_popup, &WatchPopupController::pauseRequested, this, &YouTubeTabView::pauseVideo);
     connect(m_session, &WatchSession::captionsChanged, this, &YouTubeTabView::onCaptionsChanged);
-    connect(m_session, &WatchSession::autoCardWanted, m_popup,
-            [this](const QString& word, QPointF anchor) { m_popup->lookupWordInPopup(word, anchor, true); });
-    connect(m_session, &WatchSession::autoCardWithdrawn, m_popup, &WatchPopupController::dismissAutoCaptionPopupOnly);
+    connect(m_session, &WatchSession::autoCardWanted, m_popup, [this](const QString& word, QPointF anchor) {
+        m_popup->lookupWordInPopup(word, anchor, true);
+    });
+    connect(m_session, &WatchSession::autoCardWithdrawn, m_popup,
+            &WatchPopupController::dismissAutoCaptionPopupOnly);
     connect(&Settings::shared(), &Settings::changed, this, &YouTubeTabView::onSettingChanged);
 
     auto* column = new QVBoxLayout(this);
@@ -227,7 +229,8 @@ void YouTubeTabView::buildVideoRegion()
     connect(m_card, &WatchAutoWordCard::dragMoved, this, [this](QPointF translation) {
         const QSizeF layer = m_region->size();
         const QSizeF size = G::autoCardSize(layer.width());
-        m_popup->setAutoDragOffset(G::autoCardDragOffset(storedAutoCardBase(layer, size), translation, size, layer));
+        m_popup->setAutoDragOffset(
+            G::autoCardDragOffset(storedAutoCardBase(layer, size), translation, size, layer));
     });
     connect(m_card, &WatchAutoWordCard::dragFinished, this, [this] {
         if (!m_popup->state().isAutoCaptionPopup)
@@ -331,7 +334,9 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         m_session->pageStopped();
         updateChrome();
     });
-    connect(player, &WatchPlayerPage::captionsLoaded, m_session, &WatchSession::pageCaptionsLoaded);
+    // Everything the page reports arrives through the tab, so replacePage's disconnect silences all of it.
+    connect(player, &WatchPlayerPage::captionsLoaded, this,
+            [this](const QList<CaptionCue>& cues) { m_session->pageCaptionsLoaded(cues); });
     connect(player, &WatchPlayerPage::wordClicked, this,
             [this](const QString& word, QPointF point) { m_popup->lookupWordInPopup(word, point, false); });
     connect(player, &WatchPlayerPage::videoAreaClicked, this, &YouTubeTabView::onVideoAreaClicked);
@@ -339,7 +344,8 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         if (m_services.toggleNativeFullScreen)
             m_services.toggleNativeFullScreen();
     });
-    connect(player, &WatchPlayerPage::autoHighlightedWord, m_session, &WatchSession::pageProposedWord);
+    connect(player, &WatchPlayerPage::autoHighlightedWord, this,
+            [this](const QString& word, QPointF point) { m_session->pageProposedWord(word, point); });
     connect(player, &WatchPlayerPage::siteChanged, this, [this](bool onSite) {
         m_session->setPlayerOnSite(onSite);
         updateCaptionArea(true);
@@ -670,9 +676,9 @@ void YouTubeTabView::ensurePanel()
         QPointF place;
         if (state.isAutoCaptionPopup && state.showManualDefinitionOverAuto) {
             const QSizeF size = G::autoCardSize(layer.width());
-            place = G::panelBesideCard(G::clampCentre(storedAutoCardBase(layer, size) + state.autoDragOffset, size,
-                                                      layer),
-                                       size, layer, height);
+            const QPointF card =
+                G::clampCentre(storedAutoCardBase(layer, size) + state.autoDragOffset, size, layer);
+            place = G::panelBesideCard(card, size, layer, height);
         } else {
             place = G::panelFromWord(state.anchor, layer, height);
         }
@@ -728,7 +734,8 @@ void YouTubeTabView::layoutPopup()
     const auto& state = m_popup->state();
     const QSizeF layer = m_region->size();
     const QSizeF cardSize = G::autoCardSize(layer.width());
-    const QPointF cardCentre = G::clampCentre(storedAutoCardBase(layer, cardSize) + state.autoDragOffset, cardSize, layer);
+    const QPointF cardCentre =
+        G::clampCentre(storedAutoCardBase(layer, cardSize) + state.autoDragOffset, cardSize, layer);
 
     // The panel's place first: where no placement keeps it clear of the card,
     // it lies over the card, and the card's text would show through its tint.

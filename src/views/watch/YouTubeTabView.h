@@ -46,6 +46,7 @@ public:
     struct Services
     {
         WatchPageFactory pages;
+        // extractVideoID to journalEntries go to the video session.
         // The video ID of a watch address, short link or bare ID; nothing when there is none.
         std::function<std::optional<QString>(const QString& text)> extractVideoID;
         // Completes once, later, on the main thread.
