@@ -93,7 +93,7 @@ private:
     void copyOnReadingThread(std::shared_ptr<LiveRead> read);
     void concludeRead(const std::shared_ptr<LiveRead>& read, const QString& copied);
     void finishRead(const QString& text);
-    // Runs the step on the reading thread, or the main thread's step there.
+    // Queue a step on the reading thread, or one back on the main thread.
     void onReadingThread(std::function<void()> step);
     void onMainThread(std::function<void()> step);
 
