@@ -131,14 +131,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
         // The tab guards itself and matches the answer to its video.
-        YouTubeCaptionService::fetchCaptions(videoID, nullptr,
-                                             [completion = std::move(completion)](const CaptionFetchResult& result) {
-                                                 if (result.error)
-                                                     completion(Decoded<QList<CaptionCue>>::failure(
-                                                         result.error->localizedDescription()));
-                                                 else
-                                                     completion(result.cues);
-                                             });
+        YouTubeCaptionService::fetchCaptions(videoID, nullptr, std::move(completion));
     };
     services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
     services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
