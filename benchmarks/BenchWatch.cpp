@@ -67,7 +67,7 @@ struct TabRig
         s.pages = pages.factory();
         s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
         s.fetchCaptions = [](const QString&, YouTubeTabView::CaptionsCompletion completion) {
-            completion(cues(600));
+            completion({cues(600), std::nullopt});
         };
         s.difficultyOrdinal = ordinalOf;
         s.learnerOrdinal = [] { return 3; };

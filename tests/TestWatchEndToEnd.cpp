@@ -90,12 +90,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(id, nullptr, [completion](const CaptionFetchResult& result) {
-            if (result.error)
-                completion(Decoded<QList<CaptionCue>>::failure(result.error->localizedDescription()));
-            else
-                completion(result.cues);
-        });
+        YouTubeCaptionService::fetchCaptions(id, nullptr, std::move(completion));
     };
     services.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
     services.learnerOrdinal = [] { return 3; };

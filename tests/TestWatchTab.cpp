@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(YouTubeCaptionError)
+
 namespace {
 CaptionCue cue(double start, double duration, const QString& text)
 {
@@ -36,10 +38,17 @@ CaptionCue cue(double start, double duration, const QString& text)
 // The tab over fakes: pages, caption downloads and lookups answered by hand.
 struct Rig
 {
+    // A caption download's answer, given by the test: cues, or a failure of a kind.
+    struct CaptionAnswer
+    {
+        YouTubeTabView::CaptionsCompletion done;
+        void operator()(const QList<CaptionCue>& cues) const { done({cues, std::nullopt}); }
+        void operator()(const YouTubeCaptionError& error) const { done({{}, error}); }
+    };
     struct CaptionRequest
     {
         QString videoID;
-        YouTubeTabView::CaptionsCompletion completion;
+        CaptionAnswer completion;
     };
     struct Lookup
     {
@@ -73,7 +82,7 @@ struct Rig
             return std::nullopt;
         };
         s.fetchCaptions = [this](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
-            captionRequests.append({id, std::move(completion)});
+            captionRequests.append({id, {std::move(completion)}});
         };
         s.siteBase = siteBase;
         s.difficultyOrdinal = [](const QString& token) {
@@ -251,22 +260,23 @@ void TestWatchTab::lateCaptionsAreDropped()
 
 void TestWatchTab::captionFailures_data()
 {
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<YouTubeCaptionError>("error");
     QTest::addColumn<bool>("rowShown");
-    QTest::newRow("no captions: quiet") << "No captions available for this video" << false;
-    QTest::newRow("other failure: shown") << "HTTP 500" << true;
+    QTest::newRow("no captions: quiet") << YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, {}} << false;
+    QTest::newRow("other failure: shown")
+        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")} << true;
 }
 
 void TestWatchTab::captionFailures()
 {
-    QFETCH(QString, error);
+    QFETCH(YouTubeCaptionError, error);
     QFETCH(bool, rowShown);
     Rig rig;
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(tab->loadingPill()->isVisible());
-    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(error));
+    rig.captionRequests[0].completion(error);
     QVERIFY(!tab->isLoadingCaptions());
     QCOMPARE(tab->captionErrorRow()->isVisible(), rowShown);
     QVERIFY(!tab->loadingPill()->isVisible());
@@ -290,7 +300,7 @@ void TestWatchTab::fullScreen()
 
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(rig.pages.player->record.suppressAutoHighlight);
-    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("No captions")));
+    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, {}});
     tab->setWindowFullScreen(true);
     QVERIFY(!tab->navigationBar()->isVisible());
     QCOMPARE(tab->palette().color(QPalette::Window), QColor(Qt::black));
@@ -302,7 +312,8 @@ void TestWatchTab::fullScreen()
     tab->setWindowFullScreen(true); // a download runs: none more
     QCOMPARE(rig.captionRequests.size(), 2);
     // A failed reload shows nothing and keeps what was there.
-    rig.captionRequests[1].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("HTTP 500")));
+    rig.captionRequests[1].completion(
+        YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")});
     QVERIFY(!tab->captionError());
     QVERIFY(!tab->isLoadingCaptions());
 

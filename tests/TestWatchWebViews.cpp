@@ -566,7 +566,7 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
     services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
-        completion(captions);
+        completion({captions, std::nullopt});
     };
     WordHighlightData* levels = m_levels.get();
     services.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };

@@ -164,14 +164,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
         // The tab guards itself and matches the answer to its video.
-        YouTubeCaptionService::fetchCaptions(videoID, nullptr,
-                                             [completion = std::move(completion)](const CaptionFetchResult& result) {
-                                                 if (result.error)
-                                                     completion(Decoded<QList<CaptionCue>>::failure(
-                                                         result.error->localizedDescription()));
-                                                 else
-                                                     completion(result.cues);
-                                             });
+        YouTubeCaptionService::fetchCaptions(videoID, nullptr, std::move(completion));
     };
     CEFRSettingsStore* levels = &appServices.cefrSettings();
     services.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };
