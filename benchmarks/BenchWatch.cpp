@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
@@ -59,6 +60,7 @@ struct TabRig
     FakeWatchPages pages;
     QList<WordEntry> entries = journal(5000);
     AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     std::unique_ptr<YouTubeTabView> tab;
 
     explicit TabRig(bool instantLookup = false)
@@ -73,6 +75,7 @@ struct TabRig
         s.learnerOrdinal = [] { return 3; };
         s.journalEntries = [this] { return entries; };
         s.aiConfig = &aiConfig;
+        s.autoPopups = &autoPopups;
         if (instantLookup) {
             // A word already in the dictionary cache: the answer comes on the next turn of the loop.
             s.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion completion) {

@@ -14,6 +14,7 @@
 #include "WatchFixtureSite.h"
 
 #include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchWebPages.h"
@@ -36,6 +37,7 @@ double coldMs = -1;
 // The shipped word lists (read at the first player page) and the AI settings, as the app has them.
 std::unique_ptr<WordHighlightData> levels;
 AIConfigStore* aiConfig = nullptr;
+WatchAutoPopupsStore* autoPopups = nullptr;
 
 YouTubeTabView::Services services()
 {
@@ -47,6 +49,7 @@ YouTubeTabView::Services services()
     });
     s.siteBase = site->server().baseUrl();
     s.aiConfig = aiConfig;
+    s.autoPopups = autoPopups;
     return s;
 }
 
@@ -91,6 +94,7 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     (void)dictionary.lookup(QStringLiteral("ephemeral")); // now cached
     YouTubeTabView::Services s;
     s.aiConfig = aiConfig;
+    s.autoPopups = autoPopups;
     s.popup.lookup = [&lookups](const QString& word, bool record,
                                 WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
@@ -137,6 +141,8 @@ int main(int argc, char** argv)
     site = &fixture;
     AIConfigStore config;
     aiConfig = &config;
+    WatchAutoPopupsStore popups;
+    autoPopups = &popups;
     openTab(&coldMs).reset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include "services/TriggerManager.h"
 #include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
@@ -86,6 +87,7 @@ private:
         FakeSecretStore keyring;
         AIConfigStore config;
         CEFRSettingsStore levels;
+        WatchAutoPopupsStore autoPopups;
         QStringList calls;
 
         PreferencesView::Services services()
@@ -95,6 +97,7 @@ private:
             s.triggerManager = &manager;
             s.aiConfig = &config;
             s.cefrSettings = &levels;
+            s.watchAutoPopups = &autoPopups;
             s.openAccessibilitySettings = [this] { calls << "openSettings"; };
             s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
             return s;
@@ -440,7 +443,7 @@ void TestPreferences::watchPaneOnAFreshInstallation()
     // Changes made elsewhere show here at once.
     m_rig->levels.setUserLevel(CEFRLevel::c1);
     QCOMPARE(picker->currentText(), QString::fromUtf8("C1 \u2014 Advanced"));
-    Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, false);
+    m_rig->autoPopups.setEnabled(false);
     QVERIFY(!find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
 }
 
@@ -718,6 +721,7 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
         services.triggerManager = &m_rig->manager;
         services.aiConfig = &m_rig->config;
         services.cefrSettings = &m_rig->levels;
+        services.watchAutoPopups = &m_rig->autoPopups;
         return new PreferencesView(services);
     };
 }

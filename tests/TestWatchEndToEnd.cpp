@@ -6,6 +6,7 @@
 
 #include "services/AIConfigStore.h"
 #include "services/JournalStorage.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/Settings.h"
@@ -84,9 +85,11 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     std::unique_ptr<WordHighlightData> levels = appWordLevels();
     WordHighlightData* words = levels.get();
     AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
     services.pages = WatchWebPages::factory([words]() -> WordHighlightData& { return *words; });
     services.aiConfig = &aiConfig;
+    services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/watch/SubtitleBar.h"
@@ -68,6 +69,8 @@ struct Rig
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
     // What the definition panel's AI section follows; the settings have AI off.
     AIConfigStore aiConfig;
+    // Read from the settings as each test starts them.
+    WatchAutoPopupsStore autoPopups;
 
     YouTubeTabView::Services services()
     {
@@ -100,6 +103,7 @@ struct Rig
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.urlOpener = &opener;
         s.aiConfig = &aiConfig;
+        s.autoPopups = &autoPopups;
         return s;
     }
 
@@ -485,10 +489,10 @@ void TestWatchTab::automaticCardFollowsTheLines()
     // Switching automatic cards off closes one and forgets the line.
     emit rig.pages.player->timeUpdate(1.0);
     QVERIFY(tab->popup().state().showsCard());
-    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), false);
+    rig.autoPopups.setEnabled(false);
     QVERIFY(!tab->popup().state().isOpen());
     QVERIFY(tab->lastAutoPopupCueSignature().isEmpty());
-    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), true);
+    rig.autoPopups.setEnabled(true);
     emit rig.pages.player->timeUpdate(1.5);
     QVERIFY(tab->popup().state().showsCard());
     // Leaving full screen closes it at once.

@@ -6,6 +6,7 @@
 #include "services/AIConfigStore.h"
 #include "services/DictionaryService.h"
 #include "services/watch/VideoSiteAddresses.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
@@ -167,6 +168,7 @@ private:
     // The word levels and AI settings the Watch tab gets in the app.
     std::unique_ptr<WordHighlightData> m_appLevels;
     AIConfigStore m_aiConfig;
+    WatchAutoPopupsStore m_autoPopups;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
 };
 
@@ -563,6 +565,7 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
         return *m_appLevels;
     });
     services.aiConfig = &m_aiConfig;
+    services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
     services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
@@ -1168,6 +1171,7 @@ static int watchTabChild(int argc, char** argv)
     Settings::shared().setValue(SettingsKeys::videoSiteBaseURL, QString::fromUtf8(argv[2]));
     std::unique_ptr<WordHighlightData> levels;
     AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
     services.pages = WatchWebPages::factory([&levels]() -> WordHighlightData& {
         if (!levels)
@@ -1175,6 +1179,7 @@ static int watchTabChild(int argc, char** argv)
         return *levels;
     });
     services.aiConfig = &aiConfig;
+    services.autoPopups = &autoPopups;
     services.siteBase = QUrl(QString::fromUtf8(argv[2]));
     YouTubeTabView tab(services, MainWindowCallbacks{}, false);
     tab.resize(800, 600);

@@ -15,6 +15,7 @@
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 
 AppServices::AppServices(Parts parts)
@@ -22,6 +23,7 @@ AppServices::AppServices(Parts parts)
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
       m_aiConfig(std::make_unique<AIConfigStore>()), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
+      m_watchAutoPopups(std::make_unique<WatchAutoPopupsStore>()),
       m_dismissedWords(std::make_unique<DismissedWordsStore>()),
       m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),
       // Its first load starts now, while the app starts.

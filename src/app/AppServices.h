@@ -21,6 +21,7 @@ class JournalStorage;
 class MenuBarPopoverCoordinator;
 class TriggerManager;
 class UnsplashImageService;
+class WatchAutoPopupsStore;
 class WordHighlightData;
 
 // The app's stores and services, and the desktop parts they read: made here
@@ -56,6 +57,7 @@ public:
     MenuBarPopoverCoordinator& menuBarPopover() { return *m_menuBarPopover; }
     AIConfigStore& aiConfig() { return *m_aiConfig; }
     CEFRSettingsStore& cefrSettings() { return *m_cefrSettings; }
+    WatchAutoPopupsStore& watchAutoPopups() { return *m_watchAutoPopups; }
     DismissedWordsStore& dismissedWords() { return *m_dismissedWords; }
     DismissedWOTDStore& dismissedWOTD() { return *m_dismissedWOTD; }
     JournalStorage& journal() { return *m_journal; }
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<MenuBarPopoverCoordinator> m_menuBarPopover;
     std::unique_ptr<AIConfigStore> m_aiConfig;
     std::unique_ptr<CEFRSettingsStore> m_cefrSettings;
+    std::unique_ptr<WatchAutoPopupsStore> m_watchAutoPopups;
     std::unique_ptr<DismissedWordsStore> m_dismissedWords;
     std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
     std::unique_ptr<JournalStorage> m_journal;

@@ -174,6 +174,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.popup = watchPopupServices(appServices);
     services.urlOpener = &urlOpener;
     services.aiConfig = &appServices.aiConfig();
+    services.autoPopups = &appServices.watchAutoPopups();
     QPointer<AppDelegate> shell(&delegate);
     services.toggleNativeFullScreen = [shell] {
         if (shell)
@@ -200,6 +201,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
         preferences.triggerManager = &owner->triggers();
         preferences.aiConfig = &owner->aiConfig();
         preferences.cefrSettings = &owner->cefrSettings();
+        preferences.watchAutoPopups = &owner->watchAutoPopups();
         return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);

@@ -87,7 +87,7 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
     m_paneWidgets = {
         new GeneralPane(*m_services.accessibilityMonitor, *m_services.triggerManager,
                         m_services.openAccessibilitySettings),
-        new WatchPane(*m_services.cefrSettings),
+        new WatchPane(*m_services.cefrSettings, *m_services.watchAutoPopups),
         new AIPane(*m_services.aiConfig),
         new DataPane(),
         new AboutPane(m_services.showWelcomeAgain),

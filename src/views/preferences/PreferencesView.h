@@ -10,6 +10,7 @@ class CEFRSettingsStore;
 class QListWidget;
 class QStackedWidget;
 class TriggerManager;
+class WatchAutoPopupsStore;
 
 // The Preferences tab: a sidebar of five panes and the selected pane beside
 // it. The view keeps no settings of its own: every control writes through the
@@ -27,6 +28,7 @@ public:
         TriggerManager* triggerManager = nullptr;
         AIConfigStore* aiConfig = nullptr;
         CEFRSettingsStore* cefrSettings = nullptr;
+        WatchAutoPopupsStore* watchAutoPopups = nullptr;
         // "Open System Settings": what the welcome flow's button does.
         std::function<void()> openAccessibilitySettings;
         // "Show Welcome Again", after the flag is written: close the main

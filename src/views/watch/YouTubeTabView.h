@@ -24,6 +24,7 @@ class SubtitleBar;
 class UrlOpener;
 class WatchAutoWordCard;
 class AIConfigStore;
+class WatchAutoPopupsStore;
 class WatchDefinitionPanel;
 
 // The main window's Watch tab: browses the video site, plays a chosen video,
@@ -62,6 +63,8 @@ public:
         UrlOpener* urlOpener = nullptr;
         // The AI settings the definition panel's AI section follows (the app's).
         AIConfigStore* aiConfig = nullptr;
+        // Whether automatic cards show in full screen; the tab follows its changes.
+        WatchAutoPopupsStore* autoPopups = nullptr;
     };
 
     YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,
