@@ -15,6 +15,7 @@
 
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubePlayerView.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ std::unique_ptr<YouTubePlayerView> loadPlayer(double* ms)
     QElapsedTimer timer;
     timer.start();
     auto view = std::make_unique<YouTubePlayerView>(QStringLiteral("bench000001"), YouTubePlayerView::State{},
-                                                    *levels);
+                                                    *levels, WatchWebProfile::shared());
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     view->resize(1000, 700);
     view->show();

@@ -15,6 +15,7 @@
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/WatchWebPages.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
 #include "views/watch/YouTubeTabView.h"
@@ -237,7 +238,7 @@ void TestWatchWebViews::browseLinks()
     QFETCH(QString, videoID);
     QFETCH(QString, loadedPath);
 
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -269,7 +270,7 @@ void TestWatchWebViews::browseLinks()
 
 void TestWatchWebViews::browseNewWindowsAndPolicy()
 {
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -316,7 +317,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
 {
     WatchWebNavigator navigator;
     QSignalSpy back(&navigator, &WatchWebNavigator::canGoBackChanged);
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     view.setNavigator(&navigator);
     view.setNavigator(&navigator);
@@ -347,7 +348,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
 void TestWatchWebViews::pickedVideoPlays()
 {
     // The tab's road: a pick in the browse view becomes a player of that video.
-    auto browse = std::make_unique<YouTubeBrowseView>();
+    auto browse = std::make_unique<YouTubeBrowseView>(WatchWebProfile::shared());
     QSignalSpy loaded(browse->page(), &QWebEnginePage::loadFinished);
     browse->resize(800, 600);
     browse->show();
@@ -356,7 +357,8 @@ void TestWatchWebViews::pickedVideoPlays()
     std::unique_ptr<YouTubePlayerView> player;
     connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
         browse.reset(); // the tab swaps the views inside the slot
-        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, *m_levels);
+        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, *m_levels,
+                                                     WatchWebProfile::shared());
         player->resize(800, 600);
         player->show();
     });
@@ -374,7 +376,7 @@ void TestWatchWebViews::playerScenario()
     state.knownJournalWords = {QStringLiteral("garden")};
     state.pauseTrigger = 5;
     state.playTrigger = 7;
-    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, *m_levels);
+    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
@@ -517,7 +519,8 @@ void TestWatchWebViews::playerScenario()
 
 void TestWatchWebViews::playerErrorScreen()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, *m_levels);
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy errors(&view, &YouTubePlayerView::playerError);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     view.resize(640, 480);
@@ -535,7 +538,8 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     YouTubePlayerView::State state;
     state.knownJournalWords = {QStringLiteral("castle")};
     state.cefrUserLevel = CEFRLevel::b2;
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, *m_levels);
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     view.resize(640, 480);
@@ -651,7 +655,7 @@ void TestWatchWebViews::crashedPlayerReloads()
 
 void TestWatchWebViews::playerControlsAndKeys()
 {
-    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, *m_levels);
+    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
     QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
@@ -743,8 +747,8 @@ void TestWatchWebViews::playerControlsAndKeys()
 YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 {
     if (!m_sharedPlayer) {
-        m_sharedPlayer = std::make_unique<YouTubePlayerView>(QStringLiteral("shared00001"),
-                                                             YouTubePlayerView::State{}, *m_levels);
+        m_sharedPlayer = std::make_unique<YouTubePlayerView>(
+            QStringLiteral("shared00001"), YouTubePlayerView::State{}, *m_levels, WatchWebProfile::shared());
         QSignalSpy ready(m_sharedPlayer.get(), &YouTubePlayerView::playerReady);
         m_sharedPlayer->resize(640, 480);
         m_sharedPlayer->show();
@@ -929,7 +933,7 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
 {
-    YouTubePlayerView view(QStringLiteral("trust000001"), {}, *m_levels);
+    YouTubePlayerView view(QStringLiteral("trust000001"), {}, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
@@ -982,7 +986,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
 
 void TestWatchWebViews::browseTrustsOnlyTheSite()
 {
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -1010,7 +1014,8 @@ void TestWatchWebViews::browseTrustsOnlyTheSite()
 
 void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, *m_levels);
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);

@@ -2,6 +2,7 @@
 
 #include "models/CEFRLevel.h"
 #include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
 
@@ -26,7 +27,7 @@ class BrowseWebPage : public WatchPage
 {
 public:
     explicit BrowseWebPage(std::function<void(const QString&)> onVideoSelected)
-        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubeBrowseView)
+        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubeBrowseView(WatchWebProfile::shared()))
     {
         setObjectName(QStringLiteral("watchBrowsePage"));
         m_view->setNavigator(m_navigator);
@@ -51,7 +52,8 @@ class PlayerWebPage : public WatchPlayerPage
 {
 public:
     PlayerWebPage(const QString& videoID, WordHighlightData& levels)
-        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubePlayerView(videoID, m_state, levels))
+        : m_navigator(new WatchWebNavigator(this)),
+          m_view(new YouTubePlayerView(videoID, m_state, levels, WatchWebProfile::shared()))
     {
         setObjectName(QStringLiteral("watchPlayerPage"));
         m_view->setNavigator(m_navigator);

@@ -6,7 +6,6 @@
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
-#include "views/watch/WatchWebProfile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -67,10 +66,10 @@ const QStringList& YouTubePlayerView::messageNames()
 }
 
 YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
-                                     QWidget* parent)
+                                     QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_videoID(videoID), m_state(state)
 {
-    auto* page = new QWebEnginePage(WatchWebProfile::shared(), this);
+    auto* page = new QWebEnginePage(profile, this);
     setPage(page);
     WatchWebInspector::enable(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
