@@ -83,12 +83,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(id, nullptr, [completion](const CaptionFetchResult& result) {
-            if (result.error)
-                completion(Decoded<QList<CaptionCue>>::failure(result.error->localizedDescription()));
-            else
-                completion(result.cues);
-        });
+        YouTubeCaptionService::fetchCaptions(id, nullptr, completion);
     };
     services.difficultyOrdinal = [](const QString& token) {
         return WordHighlightData::shared().difficultyOrdinal(token);

@@ -84,7 +84,7 @@ struct Rig
                                 WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
         };
-        s.popup.hasValidAIConfig = [] { return false; };
+        // No insight road: the panel asks for no AI insight.
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.urlOpener = &opener;
         return s;
@@ -247,22 +247,27 @@ void TestWatchTab::lateCaptionsAreDropped()
 
 void TestWatchTab::captionFailures_data()
 {
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("rowShown");
-    QTest::newRow("no captions: quiet") << "No captions available for this video" << false;
-    QTest::newRow("other failure: shown") << "HTTP 500" << true;
+    QTest::newRow("no captions: quiet") << int(YouTubeCaptionError::Kind::noCaptions) << QString() << false;
+    QTest::newRow("other failure: shown") << int(YouTubeCaptionError::Kind::fetchFailed) << "HTTP 500" << true;
+    // The kind decides, never the words of a message.
+    QTest::newRow("failure that mentions no captions: shown")
+        << int(YouTubeCaptionError::Kind::fetchFailed) << "No captions track in the reply" << true;
 }
 
 void TestWatchTab::captionFailures()
 {
-    QFETCH(QString, error);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
     QFETCH(bool, rowShown);
     Rig rig;
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(tab->loadingPill()->isVisible());
-    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(error));
+    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind(kind), message});
     QVERIFY(!tab->isLoadingCaptions());
     QCOMPARE(tab->captionErrorRow()->isVisible(), rowShown);
     QVERIFY(!tab->loadingPill()->isVisible());
@@ -286,7 +291,7 @@ void TestWatchTab::fullScreen()
 
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(rig.pages.player->record.suppressAutoHighlight);
-    rig.captionRequests[0].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("No captions")));
+    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()});
     tab->setWindowFullScreen(true);
     QVERIFY(!tab->navigationBar()->isVisible());
     QCOMPARE(tab->palette().color(QPalette::Window), QColor(Qt::black));
@@ -298,7 +303,8 @@ void TestWatchTab::fullScreen()
     tab->setWindowFullScreen(true); // a download runs: none more
     QCOMPARE(rig.captionRequests.size(), 2);
     // A failed reload shows nothing and keeps what was there.
-    rig.captionRequests[1].completion(Decoded<QList<CaptionCue>>::failure(QStringLiteral("HTTP 500")));
+    rig.captionRequests[1].completion(
+        YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")});
     QVERIFY(!tab->captionError());
     QVERIFY(!tab->isLoadingCaptions());
 

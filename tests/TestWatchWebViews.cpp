@@ -562,7 +562,7 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.learnerOrdinal = [] { return 3; };
     // Lookups never answer: a card shows its word while it loads.
     services.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion) {};
-    services.popup.hasValidAIConfig = [] { return false; };
+    // No insight road: the panel asks for no AI insight.
     auto tab = std::make_unique<YouTubeTabView>(services, MainWindowCallbacks{}, fullScreen);
     tab->resize(900, 640);
     tab->show();

@@ -460,7 +460,7 @@ void YouTubeTabView::loadVideo(const QString& text)
         return;
     QPointer<YouTubeTabView> self(this);
     const QString videoID = *id;
-    m_services.fetchCaptions(videoID, [self, generation, videoID](Decoded<QList<CaptionCue>> result) {
+    m_services.fetchCaptions(videoID, [self, generation, videoID](CaptionFetchResult result) {
         // Another video (or none) is on screen now: its captions are not these.
         if (!self || generation != self->m_videoGeneration || self->m_videoID != videoID)
             return;
@@ -470,11 +470,11 @@ void YouTubeTabView::loadVideo(const QString& text)
             self->m_captionError.reset();
         } else {
             self->m_captions.clear();
-            const QString message = result.error();
-            if (message.contains(QLatin1String("No captions")))
+            // A video without captions is no error worth a row.
+            if (result.error().kind == YouTubeCaptionError::Kind::noCaptions)
                 self->m_captionError.reset();
             else
-                self->m_captionError = message;
+                self->m_captionError = result.error().localizedDescription();
         }
         self->pushPlayerInputs();
         self->updateChrome();
@@ -489,7 +489,7 @@ void YouTubeTabView::refetchCaptionsForWatch(const QString& videoID)
         return;
     QPointer<YouTubeTabView> self(this);
     const quint64 generation = m_videoGeneration;
-    m_services.fetchCaptions(videoID, [self, generation, videoID](Decoded<QList<CaptionCue>> result) {
+    m_services.fetchCaptions(videoID, [self, generation, videoID](CaptionFetchResult result) {
         if (!self || generation != self->m_videoGeneration || self->m_videoID != videoID)
             return;
         if (result && !result.value().isEmpty()) {

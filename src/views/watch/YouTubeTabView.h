@@ -2,8 +2,8 @@
 
 #include "models/CaptionCue.h"
 #include "models/WordEntry.h"
+#include "services/watch/YouTubeCaptionService.h"
 #include "shell/ShellHooks.h"
-#include "utilities/Decoded.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/WatchPages.h"
@@ -37,7 +37,7 @@ class YouTubeTabView : public QWidget
     Q_OBJECT
 
 public:
-    using CaptionsCompletion = std::function<void(Decoded<QList<CaptionCue>>)>;
+    using CaptionsCompletion = std::function<void(CaptionFetchResult)>;
 
     struct Services
     {
