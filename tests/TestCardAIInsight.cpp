@@ -79,7 +79,7 @@ private:
     std::unique_ptr<AIInsightRoad> m_insights;
     int m_loadedCalls = 0;
     std::unique_ptr<DefinitionPopupView> card(const QString& word, const std::optional<DictionaryResult>& result,
-                                              AddAIInsightCallback onAdd = nullptr);
+                                              AddToJournalCallback onAdd = nullptr);
 };
 
 void TestCardAIInsight::initTestCase()
@@ -106,7 +106,7 @@ void TestCardAIInsight::cleanup()
 
 std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
                                                              const std::optional<DictionaryResult>& result,
-                                                             AddAIInsightCallback onAdd)
+                                                             AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
         word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; }, m_insights.get());
@@ -282,8 +282,8 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
 {
     QStringList call;
     auto view = card("run", DefinitionFixtures::run(),
-                     [&call](const QString& e, const QString& p, const QString& x, const QString& n) {
-                         call = {e, p, x, n};
+                     [&call](const JournalDraft& draft) {
+                         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
                          return JournalAddResult::stored;
                      });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);

@@ -105,19 +105,16 @@ void TestDefinitionTab::cleanup()
 MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
-    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
-                              const QString&) {
-        m_saved.append({word, QStringLiteral("NOAD"), definition});
+    c.onAddToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("NOAD"), draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
-                                        const QString&, const QString&) {
-        m_saved.append({word, source, definition});
+    c.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, draft.source, draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&,
-                                const QString&, const QString&) {
-        m_saved.append({word, QStringLiteral("AI"), explanation});
+    c.onAddAIToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("AI"), draft.definition});
         return JournalAddResult::stored;
     };
     return c;

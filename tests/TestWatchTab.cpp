@@ -94,9 +94,8 @@ struct Rig
     {
         MainWindowCallbacks c;
         if (withAddCallback) {
-            c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
-                                      const QString&) {
-                added << word + "|" + definition;
+            c.onAddToJournal = [this](const JournalDraft& draft) {
+                added << draft.word + "|" + draft.definition;
                 return JournalAddResult::stored;
             };
         }

@@ -65,7 +65,7 @@ void forgetMeasuredSizes(QLayout* layout)
 
 DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result,
                                          bool isLoading, AddToJournalCallback onAddToJournal,
-                                         AddAIInsightCallback onAddAIInsightToJournal, std::function<void()> onDismiss,
+                                         AddToJournalCallback onAddAIInsightToJournal, std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
                                          QWidget* parent)
     : QWidget(parent),
@@ -299,8 +299,12 @@ void DefinitionPopupView::addAIInsight()
     if (!m_aiInsight || !m_onAddAIInsightToJournal)
         return;
     const AIWordInsight& insight = *m_aiInsight;
-    m_aiAddOutcome = m_onAddAIInsightToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
-                                               insight.exampleSentence.value_or(QString()), buildAIInsightNotes(insight));
+    JournalDraft draft;
+    draft.definition = insight.plainExplanation;
+    draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
+    draft.example = insight.exampleSentence.value_or(QString());
+    draft.notes = buildAIInsightNotes(insight);
+    m_aiAddOutcome = m_onAddAIInsightToJournal(draft);
     if (m_aiSection)
         m_aiSection->setAddOutcome(m_aiAddOutcome);
 }
@@ -386,8 +390,11 @@ void DefinitionPopupView::aiChanged(bool wasLoading)
 void DefinitionPopupView::addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
                                         const QString& example)
 {
-    const JournalAddResult outcome =
-        m_onAddToJournal ? m_onAddToJournal(definition, partOfSpeech, example) : JournalAddResult::failed;
+    JournalDraft draft;
+    draft.definition = definition;
+    draft.partOfSpeech = partOfSpeech;
+    draft.example = example;
+    const JournalAddResult outcome = m_onAddToJournal ? m_onAddToJournal(draft) : JournalAddResult::failed;
     m_added->record(key, outcome);
 }
 

@@ -38,7 +38,7 @@ public:
     static constexpr int bodyLeadingOffset = 28;
 
     DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading,
-                        AddToJournalCallback onAddToJournal, AddAIInsightCallback onAddAIInsightToJournal,
+                        AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
                         AIInsightRoad* aiInsights = nullptr, QWidget* parent = nullptr);
     ~DefinitionPopupView() override;
@@ -92,7 +92,7 @@ private:
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
     AddToJournalCallback m_onAddToJournal;
-    AddAIInsightCallback m_onAddAIInsightToJournal;
+    AddToJournalCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;
     std::function<void()> m_onAIInsightLoaded;
     AIInsightRoad* m_aiInsights = nullptr;

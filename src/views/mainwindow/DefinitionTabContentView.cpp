@@ -67,24 +67,18 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     // even when the header shows the dictionary's headword.
     const QString word = m_tab->word();
     InlineDefinitionView::Callbacks viewCallbacks;
-    viewCallbacks.onAddToJournal = [this, word](const QString& definition, const QString& partOfSpeech,
-                                                const QString& example) {
-        return m_callbacks.onAddToJournal
-                   ? m_callbacks.onAddToJournal(word, definition, partOfSpeech, example)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddToJournal = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(draft) : JournalAddResult::failed;
     };
-    viewCallbacks.onAddToJournalWithSource = [this, word](const QString& source, const QString& definition,
-                                                          const QString& partOfSpeech,
-                                                          const QString& example) {
-        return m_callbacks.onAddToJournalWithSource
-                   ? m_callbacks.onAddToJournalWithSource(word, source, definition, partOfSpeech, example)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddToJournalWithSource = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddToJournalWithSource ? m_callbacks.onAddToJournalWithSource(draft)
+                                                    : JournalAddResult::failed;
     };
-    viewCallbacks.onAddAIToJournal = [this, word](const QString& explanation, const QString& partOfSpeech,
-                                                  const QString& example, const QString& notes) {
-        return m_callbacks.onAddAIToJournal
-                   ? m_callbacks.onAddAIToJournal(word, explanation, partOfSpeech, example, notes)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddAIToJournal = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddAIToJournal ? m_callbacks.onAddAIToJournal(draft) : JournalAddResult::failed;
     };
     viewCallbacks.onRetryAI = [this] {
         if (m_tab->result()) {
