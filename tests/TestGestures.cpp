@@ -348,13 +348,15 @@ void TestGestures::autoSelectLooksUpEachNewSelectionOnce()
     QCOMPARE(rig.calls, 0);
     clock.advance(1);
     rig.manager.runAutoSelectCheckIfDue();
-    QCOMPARE(rig.calls, 1);
+    QTRY_COMPARE(rig.calls, 1);
     QCOMPARE(rig.manager.lastAutoLookupText(), QStringLiteral("serendipity"));
 
     // The same text again: read, but not looked up again.
     rig.input.sendClick(InputEventType::leftMouseUp, {});
     clock.advance(300);
     rig.manager.runAutoSelectCheckIfDue();
+    QVERIFY(rig.reader.isReadingSelection());
+    QTRY_VERIFY(!rig.reader.isReadingSelection());
     QCOMPARE(rig.calls, 1);
 
     // A click without a selection: one read and nothing else.
@@ -363,6 +365,7 @@ void TestGestures::autoSelectLooksUpEachNewSelectionOnce()
     rig.input.sendClick(InputEventType::leftMouseUp, {});
     clock.advance(300);
     rig.manager.runAutoSelectCheckIfDue();
+    QTRY_VERIFY(!rig.reader.isReadingSelection());
     QCOMPARE(rig.source.selectedTextCalls(), readsBefore + 1);
     QCOMPARE(rig.calls, 1);
 
@@ -370,7 +373,7 @@ void TestGestures::autoSelectLooksUpEachNewSelectionOnce()
     rig.input.sendClick(InputEventType::leftMouseUp, {});
     clock.advance(300);
     rig.manager.runAutoSelectCheckIfDue();
-    QCOMPARE(rig.calls, 2);
+    QTRY_COMPARE(rig.calls, 2);
 }
 
 void TestGestures::autoSelectIgnoresModifiedAndOwnMouseUps()
@@ -414,6 +417,7 @@ void TestGestures::altCaptureBelongsToItsApplication()
     rig.source.setSelection(100, QStringLiteral(" ephemeral "));
     rig.input.sendFlags(ModifierFlag::alt); // Alt alone: captures, even without a click
     rig.input.sendFlags(ModifierFlag::alt | ModifierFlag::shift); // not alone: no new capture
+    QTRY_VERIFY(!rig.reader.isReadingSelection());
     rig.source.setSelection(100, std::nullopt);
 
     rig.source.setFrontmost(200, QStringLiteral("Browser"));

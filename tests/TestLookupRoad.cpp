@@ -84,9 +84,9 @@ void TestLookupRoad::gestureShowsLoadingCardThenResult()
     rig.source.setSelection(77, QStringLiteral("  Serendipity! "));
     LogCapture log;
     rig.road->handleLookup();
-    QVERIFY(log.contains("AppDelegate: Looking up word: 'Serendipity'"));
+    QVERIFY(!rig.card()); // shown in a later turn, not inside the gesture's handler
+    QTRY_VERIFY(log.contains("AppDelegate: Looking up word: 'Serendipity'"));
     QVERIFY(log.contains("AppDelegate: Selected text: '<12 characters>'"));
-    QVERIFY(!rig.card()); // shown in the next turn, not inside the gesture's handler
 
     QTRY_VERIFY(rig.card() && rig.card()->isVisible());
     QCOMPARE(rig.cards.size(), 1);
@@ -125,7 +125,7 @@ void TestLookupRoad::noSelectionShowsTheAlert()
     rig.manager.setTriggerMethod(TriggerMethod(method));
     LogCapture log;
     rig.road->handleLookup();
-    QVERIFY(log.contains("AppDelegate: No text selected, showing alert"));
+    QTRY_VERIFY(log.contains("AppDelegate: No text selected, showing alert"));
     auto shownAlert = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == "noTextSelectedAlert" && w->isVisible()) {
@@ -148,7 +148,7 @@ void TestLookupRoad::punctuationOnlySelectionDoesNothing()
     rig.source.setSelection(77, QStringLiteral("?!…"));
     LogCapture log;
     rig.road->handleLookup();
-    QVERIFY(log.contains("AppDelegate: Word is empty after cleanup"));
+    QTRY_VERIFY(log.contains("AppDelegate: Word is empty after cleanup"));
     QTest::qWait(20);
     QVERIFY(!rig.card());
     QVERIFY(rig.lookups.isEmpty());

@@ -1,10 +1,12 @@
 #include "FakeSelectionSource.h"
 #include "FakeSimulatedCopy.h"
 #include "LogCapture.h"
+#include "SelectionAnswer.h"
 #include "TestEnvironment.h"
 #include "services/AccessibilityMonitor.h"
 #include "utilities/Settings.h"
 
+#include <QSemaphore>
 #include <QtTest>
 
 // The selection reader's three sources, its cache and its clipboard care,
@@ -22,6 +24,7 @@ private slots:
     void copyFallbackKeepsCopiedTextWhenClipboardWasEmpty();
     void secondCopyWithinRestoreWindowKeepsTheRealClipboard();
     void copyIsNeverSentToATerminal();
+    void mainThreadServesEventsWhileTheClipboardOwnerStalls();
     void cacheAnswersOnlyForItsOwnApplication();
     void completeFailureMarksTheApplication();
     void permissionAndFrontmostFailures();
@@ -75,7 +78,7 @@ void TestSelectionReader::readsTheApplicationsOwnSelectionFirst()
     Rig rig;
     rig.source.setSelection(10, QStringLiteral("  lucid\n"));
     rig.copy.textToCopy = QStringLiteral("copied");
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("lucid"));
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QStringLiteral("lucid"));
     QVERIFY(rig.copy.sentTo.isEmpty());
     QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("lucid"));
 }
@@ -87,7 +90,7 @@ void TestSelectionReader::whiteSpaceReadsAsNothing()
     rig.copy.textToCopy = QStringLiteral("   ");
     rig.copy.readsBeforeTextAppears = 0;
     LogCapture log;
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString());
     // White space on the clipboard ends the attempts at once.
     QVERIFY(log.contains("AccessibilityMonitor: Pasteboard got text on attempt 1"));
     QVERIFY(log.contains("AccessibilityMonitor: ❌ All methods failed for Editor"));
@@ -105,11 +108,12 @@ void TestSelectionReader::copyFallbackRestoresEveryFormat()
     rig.copy.readsBeforeTextAppears = 2;
     LogCapture log;
 
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("ineffable"));
+    const SelectionAnswer answer = SelectionAnswer::read(rig.reader);
+    QCOMPARE(answer.text, QStringLiteral("ineffable"));
     QVERIFY(log.contains("AccessibilityMonitor: Pasteboard got text on attempt 3"));
     QCOMPARE(rig.copy.sentTo, QStringList{"Editor"});
     QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("ineffable"));
-    QVERIFY(rig.reader.isClipboardRestorePending());
+    QVERIFY(answer.restorePending);
 
     QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
     QCOMPARE(rig.copy.clipboard.items.size(), 2);
@@ -122,8 +126,9 @@ void TestSelectionReader::copyFallbackKeepsCopiedTextWhenClipboardWasEmpty()
 {
     Rig rig;
     rig.copy.textToCopy = QStringLiteral("laconic");
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("laconic"));
-    QVERIFY(!rig.reader.isClipboardRestorePending());
+    const SelectionAnswer answer = SelectionAnswer::read(rig.reader);
+    QCOMPARE(answer.text, QStringLiteral("laconic"));
+    QVERIFY(!answer.restorePending);
     QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("laconic")));
 }
 
@@ -132,11 +137,18 @@ void TestSelectionReader::secondCopyWithinRestoreWindowKeepsTheRealClipboard()
     Rig rig;
     rig.copy.setClipboardText(QStringLiteral("the user's own"));
     rig.copy.textToCopy = QStringLiteral("first");
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("first"));
-    QVERIFY(rig.reader.isClipboardRestorePending());
-
-    rig.copy.textToCopy = QStringLiteral("second");
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("second"));
+    // Both asked for at once: the second starts the moment the first has
+    // answered, well inside the first one's restore delay.
+    auto answers = std::make_shared<QStringList>();
+    QObject context; // dies before the rig and the answers
+    FakeSimulatedCopy* copy = &rig.copy;
+    AccessibilityMonitor* reader = &rig.reader;
+    rig.reader.getCurrentSelectedText(&context, [answers, copy, reader](const QString& text) {
+        answers->append(text + (reader->isClipboardRestorePending() ? " (restore pending)" : ""));
+        copy->textToCopy = QStringLiteral("second");
+    });
+    rig.reader.getCurrentSelectedText(&context, [answers](const QString& text) { answers->append(text); });
+    QTRY_COMPARE(*answers, (QStringList{"first (restore pending)", "second"}));
     QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
     QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("the user's own")));
 }
@@ -148,14 +160,49 @@ void TestSelectionReader::copyIsNeverSentToATerminal()
     rig.copy.setClipboardText(QStringLiteral("untouched"));
     rig.copy.textToCopy = QStringLiteral("^C");
     LogCapture log;
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString());
     QVERIFY(rig.copy.sentTo.isEmpty());
     QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("untouched")));
     QVERIFY(log.contains("AccessibilityMonitor: Not sending Ctrl+C to terminal window (Gnome-terminal)"));
 
     // Terminals publish their selection, which is read directly.
     rig.source.setSelection(11, QStringLiteral("make test"));
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("make test"));
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QStringLiteral("make test"));
+}
+
+void TestSelectionReader::mainThreadServesEventsWhileTheClipboardOwnerStalls()
+{
+    Rig rig;
+    rig.copy.setClipboardText(QStringLiteral("the user's own"));
+    rig.copy.textToCopy = QStringLiteral("ineffable");
+    // The clipboard's owner answers the save only when the test lets it.
+    auto saving = std::make_shared<QSemaphore>();
+    auto answerSave = std::make_shared<QSemaphore>();
+    rig.copy.whileSaving = [saving, answerSave] {
+        saving->release();
+        answerSave->tryAcquire(1, 60000);
+    };
+    const auto letGo = qScopeGuard([answerSave] { answerSave->release(); });
+    auto ticks = std::make_shared<int>(0);
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, &timer, [ticks] { ++*ticks; });
+    timer.start(1);
+
+    auto answer = std::make_shared<std::optional<QString>>();
+    QObject context;
+    rig.reader.getCurrentSelectedText(&context, [answer](const QString& text) { *answer = text; });
+    QTRY_VERIFY(saving->available() == 1);
+    const int ticksWhenStalled = *ticks;
+    QTRY_VERIFY(*ticks >= ticksWhenStalled + 3);
+    QVERIFY(!answer->has_value());
+    QVERIFY(rig.reader.isReadingSelection());
+
+    answerSave->release();
+    QTRY_VERIFY(answer->has_value());
+    QCOMPARE(**answer, QStringLiteral("ineffable"));
+    QVERIFY(!rig.reader.isReadingSelection());
+    QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
+    QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("the user's own")));
 }
 
 void TestSelectionReader::cacheAnswersOnlyForItsOwnApplication()
@@ -169,7 +216,7 @@ void TestSelectionReader::cacheAnswersOnlyForItsOwnApplication()
     QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("alpha"));
 
     LogCapture log;
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("alpha"));
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QStringLiteral("alpha"));
     QVERIFY(log.contains("AccessibilityMonitor: Using cached text (fallback): '<5 characters>'"));
 
     rig.source.setFrontmost(20, QStringLiteral("Browser"));
@@ -179,13 +226,13 @@ void TestSelectionReader::cacheAnswersOnlyForItsOwnApplication()
 void TestSelectionReader::completeFailureMarksTheApplication()
 {
     Rig rig;
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString()); // nothing cached: process 10 is marked
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString()); // nothing cached: process 10 is marked
     // Later the poll caches text for it; a failed live read still does not use it.
     rig.source.setSelection(10, QStringLiteral("beta"));
     rig.reader.pollSelectedText();
     rig.source.setSelection(10, std::nullopt);
     LogCapture log;
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString());
     QVERIFY(log.contains("AccessibilityMonitor: ❌ All methods failed for Editor"));
     // The cached read (the Alt+click fallback) is not affected by the mark.
     QCOMPARE(rig.reader.getCachedSelectedTextForFrontmostApp(), QStringLiteral("beta"));
@@ -197,7 +244,7 @@ void TestSelectionReader::permissionAndFrontmostFailures()
     rig.source.setSelection(10, QStringLiteral("word"));
     LogCapture log;
     rig.source.setPermission(false);
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString());
     QVERIFY(log.contains("AccessibilityMonitor: No permissions"));
     QVERIFY(!rig.reader.hasAccessibilityPermission());
     rig.reader.startMonitoring();
@@ -206,7 +253,7 @@ void TestSelectionReader::permissionAndFrontmostFailures()
 
     rig.source.setPermission(true);
     rig.source.setFrontmost(std::nullopt);
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QString());
     QVERIFY(log.contains("AccessibilityMonitor: No frontmost app"));
     QVERIFY(rig.reader.hasAccessibilityPermission());
 }
@@ -228,7 +275,7 @@ void TestSelectionReader::selectionIsRedactedInLogs()
     rig.source.setSelection(10, QStringLiteral("hunter22"));
     LogCapture log;
     rig.reader.pollSelectedText();
-    QCOMPARE(rig.reader.getCurrentSelectedText(), QStringLiteral("hunter22"));
+    QCOMPARE(SelectionAnswer::read(rig.reader).text, QStringLiteral("hunter22"));
     Settings::shared().remove(SettingsKeys::debugLogging);
 
     QVERIFY(log.contains("AccessibilityMonitor: 📝 Cached: '" + shown + "' from Editor (PID: 10)"));

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "SelectionAnswer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "platform/GlobalInputMonitor.h"
@@ -29,6 +30,7 @@ private slots:
     void primaryIsReadOnlyFromTheFrontmostApplication();
     void silentSelectionOwnerDoesNotHang();
     void copyFallbackRestoresEveryClipboardFormat();
+    void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
     void gesturesReachTheHandler();
@@ -118,9 +120,10 @@ void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
 
     AccessibilityMonitor reader;
     LogCapture log;
-    QCOMPARE(reader.getCurrentSelectedText(), QStringLiteral("ineffable"));
+    const SelectionAnswer answer = SelectionAnswer::read(reader);
+    QCOMPARE(answer.text, QStringLiteral("ineffable"));
     QVERIFY(helper.waitForLine("copied"));
-    QVERIFY(reader.isClipboardRestorePending());
+    QVERIFY(answer.restorePending);
     QTRY_VERIFY(!reader.isClipboardRestorePending());
 
     const QString targets = helper.command("read-clipboard TARGETS", "clipboard TARGETS");
@@ -132,13 +135,47 @@ void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
              XHelperProcess::hex("earlier text"));
 }
 
+void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    // The clipboard's owner lets each request of the save run into its time
+    // limit; the copy then answers at once.
+    QVERIFY(!helper.command("clipboard-silent", "clipboard-owned").isEmpty());
+    QVERIFY(!helper.command("copy-answers ineffable", "copy-armed").isEmpty());
+
+    AccessibilityMonitor reader;
+    auto ticks = std::make_shared<int>(0);
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, &timer, [ticks] { ++*ticks; });
+    timer.start(1);
+    struct Answer
+    {
+        std::optional<QString> text;
+        int ticksDuringRead = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    QObject context;
+    const int ticksAtStart = *ticks;
+    reader.getCurrentSelectedText(&context, [answer, ticks, ticksAtStart](const QString& text) {
+        answer->text = text;
+        answer->ticksDuringRead = *ticks - ticksAtStart;
+    });
+    QVERIFY(helper.waitForLine("unanswered TARGETS"));
+    QTRY_VERIFY_WITH_TIMEOUT(answer->text.has_value(), 30000);
+    QCOMPARE(*answer->text, QStringLiteral("ineffable"));
+    // The timer kept firing while the owner stalled the read.
+    QVERIFY2(answer->ticksDuringRead > 0, qPrintable(QString::number(answer->ticksDuringRead)));
+    QVERIFY(helper.waitForLine("copied"));
+}
+
 void TestX11Desktop::terminalWindowGetsNoChord()
 {
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("XTerm")));
     QVERIFY(!helper.command("copy-answers should-not-happen", "copy-armed").isEmpty());
     AccessibilityMonitor reader;
-    QCOMPARE(reader.getCurrentSelectedText(), QString());
+    QCOMPARE(SelectionAnswer::read(reader).text, QString());
     // A key of ours after the read: everything before it has arrived.
     key(XK_x, true);
     key(XK_x, false);
@@ -168,7 +205,9 @@ void TestX11Desktop::gesturesReachTheHandler()
     TriggerManager manager(nullptr, &reader, nullptr);
     manager.setTriggerMethod(TriggerMethod(method));
     QStringList selections;
-    manager.setActivationHandler([&] { selections.append(reader.getCurrentSelectedText()); });
+    manager.setActivationHandler([&] {
+        reader.getCurrentSelectedText(&manager, [&selections](const QString& text) { selections.append(text); });
+    });
     QVERIFY(manager.monitorActive());
 
     switch (TriggerMethod(method)) {
@@ -210,6 +249,9 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
 
     key(XK_Alt_L, true); // Alt alone: the selection is captured, by copying
     QVERIFY(helper.waitForLine("copied"));
+    // The click comes once the capture is in, so it cannot fall between the
+    // chord and the Alt that is pressed again after it.
+    QTRY_VERIFY(!reader.isReadingSelection());
     click(150, 150);
     key(XK_Alt_L, false);
     QTRY_COMPARE(captured, QStringList{"ephemeral"});

@@ -139,9 +139,8 @@ void CardLookupRoad::handleLookup()
     Log::line(QStringLiteral("AppDelegate: Accessibility permission status: ") +
               (reader().hasAccessibilityPermission() ? QStringLiteral("true") : QStringLiteral("false")));
 
-    QString text;
     if (triggers().triggerMethod() == TriggerMethod::optionClick) {
-        text = triggers().consumeOptionPreTriggerTextForFrontmostApp();
+        QString text = triggers().consumeOptionPreTriggerTextForFrontmostApp();
         if (text.isEmpty()) {
             text = reader().getCachedSelectedTextForFrontmostApp();
             if (!text.isEmpty()) {
@@ -149,12 +148,16 @@ void CardLookupRoad::handleLookup()
                               .arg(Log::redactedSelection(text)));
             }
         }
-        if (text.isEmpty()) {
-            text = reader().getCurrentSelectedText();
+        if (!text.isEmpty()) {
+            lookUpSelection(text);
+            return;
         }
-    } else {
-        text = reader().getCurrentSelectedText();
     }
+    reader().getCurrentSelectedText(this, [this](const QString& text) { lookUpSelection(text); });
+}
+
+void CardLookupRoad::lookUpSelection(const QString& text)
+{
     Log::line(QStringLiteral("AppDelegate: Selected text: '%1'").arg(Log::redactedSelection(text)));
 
     if (text.isEmpty()) {

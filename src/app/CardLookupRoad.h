@@ -85,6 +85,8 @@ public:
     bool hasClickMonitor() const { return m_popupClickMonitor != 0; }
 
 private:
+    // The rest of handleLookup, once the selection is known.
+    void lookUpSelection(const QString& text);
     void showNoTextSelectedAlert();
     void installClickOutsideMonitor();
     void removeClickOutsideMonitor();

@@ -30,7 +30,7 @@ public:
     // The card's own window: it becoming active closes nothing.
     virtual bool isCardWindow(const QWidget* window) const = 0;
 
-    // The gesture's handler: read the selection and show the card.
+    // The gesture's handler: read the selection and, once it is in, show the card.
     virtual void handleLookup() = 0;
     // Clean the text and show the card at the pointer.
     virtual void lookupWordAndShowPopup(const QString& text) = 0;

@@ -28,7 +28,10 @@ struct ClipboardSnapshot
 };
 
 // The copy command sent to the application the user works in, and the
-// clipboard it writes to. Main thread only.
+// clipboard it writes to. Saving, clearing, reading and the copy command wait
+// on other clients and may run on another thread than the main one (one call
+// at a time); restoreClipboard runs on the main thread, whose event loop then
+// answers for the restored content.
 class SimulatedCopy
 {
 public:

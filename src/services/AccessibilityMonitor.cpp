@@ -96,6 +96,14 @@ AccessibilityMonitor::~AccessibilityMonitor()
         m_pollingThread->wait();
         delete m_pollingThread;
     }
+    // A read under way finishes its step first; the answers it would post
+    // die with this object, and the waiting callers hear nothing.
+    if (m_readingThread) {
+        m_readingThread->quit();
+        m_readingThread->wait();
+        delete m_readingContext;
+        delete m_readingThread;
+    }
 }
 
 SelectionSource& AccessibilityMonitor::source() const
@@ -253,100 +261,188 @@ void AccessibilityMonitor::storeInCache(const QString& text, qint64 pid)
     m_cachedFromAppPID = pid;
 }
 
-QString AccessibilityMonitor::getCurrentSelectedText()
+// What one live read carries from step to step, between the threads.
+struct AccessibilityMonitor::LiveRead
 {
-    checkAccessibilityPermission(false);
-    if (!m_hasAccessibilityPermission) {
-        Log::line(QStringLiteral("AccessibilityMonitor: No permissions"));
-        return {};
-    }
-    const auto app = source().frontmostApplication();
-    if (!app) {
-        Log::line(QStringLiteral("AccessibilityMonitor: No frontmost app"));
-        return {};
-    }
-    const QString name = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
-
+    std::function<void(int)> sleep;
+    FrontmostApplication app;
+    QString name;
     QString cachedText;
     qint64 cachedPid = 0;
     bool isNonAX = false;
+};
+
+void AccessibilityMonitor::getCurrentSelectedText(QObject* context, SelectionHandler handler)
+{
+    m_reads.append({context, std::move(handler)});
+    if (!m_readRunning) {
+        startNextRead();
+    }
+}
+
+void AccessibilityMonitor::onReadingThread(std::function<void()> step)
+{
+    if (!m_readingThread) {
+        m_readingThread = new QThread();
+        m_readingThread->setObjectName(QStringLiteral("com.quillomarch.selection-read"));
+        m_readingContext = new QObject();
+        m_readingContext->moveToThread(m_readingThread);
+        m_readingThread->start();
+    }
+    QMetaObject::invokeMethod(m_readingContext, std::move(step), Qt::QueuedConnection);
+}
+
+void AccessibilityMonitor::onMainThread(std::function<void()> step)
+{
+    // The destructor waits for the reading thread, so this object is alive
+    // here; a step still queued when it dies is dropped with it.
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void AccessibilityMonitor::startNextRead()
+{
+    if (m_reads.isEmpty()) {
+        return;
+    }
+    m_readRunning = true;
+    checkAccessibilityPermission(false);
+    if (!m_hasAccessibilityPermission) {
+        Log::line(QStringLiteral("AccessibilityMonitor: No permissions"));
+        onMainThread([this] { finishRead({}); });
+        return;
+    }
+    auto read = std::make_shared<LiveRead>();
+    read->sleep = m_sleep;
+    onReadingThread([this, read] { readOnReadingThread(read); });
+}
+
+void AccessibilityMonitor::readOnReadingThread(std::shared_ptr<LiveRead> read)
+{
+    const auto app = source().frontmostApplication();
+    if (!app) {
+        Log::line(QStringLiteral("AccessibilityMonitor: No frontmost app"));
+        onMainThread([this] { finishRead({}); });
+        return;
+    }
+    read->app = *app;
+    read->name = app->name.isEmpty() ? QStringLiteral("Unknown") : app->name;
     {
         QMutexLocker locker(&m_cacheLock);
-        cachedText = m_cachedSelectedText;
-        cachedPid = m_cachedFromAppPID;
-        isNonAX = m_nonAXApps.contains(app->pid);
+        read->cachedText = m_cachedSelectedText;
+        read->cachedPid = m_cachedFromAppPID;
+        read->isNonAX = m_nonAXApps.contains(app->pid);
     }
-    Log::line(QStringLiteral("AccessibilityMonitor: getCurrentSelectedText() - App: %1 (PID: %2)").arg(name).arg(app->pid));
+    Log::line(QStringLiteral("AccessibilityMonitor: getCurrentSelectedText() - App: %1 (PID: %2)")
+                  .arg(read->name)
+                  .arg(app->pid));
     Log::line(QStringLiteral("AccessibilityMonitor: Cache: '%1' from PID: %2")
-                  .arg(Log::redactedSelection(cachedText))
-                  .arg(cachedPid));
+                  .arg(Log::redactedSelection(read->cachedText))
+                  .arg(read->cachedPid));
 
     const QString live = trimmed(source().selectedText(app->pid).value_or(QString()));
     if (!live.isEmpty()) {
         Log::line(QStringLiteral("AccessibilityMonitor: ✅ Got live text from Accessibility API: '%1'")
                       .arg(Log::redactedSelection(live)));
         storeInCache(live, app->pid);
-        return live;
+        onMainThread([this, live] { finishRead(live); });
+        return;
     }
 
-    Log::line(QStringLiteral("AccessibilityMonitor: Live AX empty/failed for %1, trying pasteboard...").arg(name));
-    const QString copied = getTextFromPasteboard(*app);
+    Log::line(
+        QStringLiteral("AccessibilityMonitor: Live AX empty/failed for %1, trying pasteboard...").arg(read->name));
+    if (TerminalWindows::isTerminalClass(app->windowClass)) {
+        // Ctrl+C there would interrupt the program running in it.
+        Log::line(
+            QStringLiteral("AccessibilityMonitor: Not sending Ctrl+C to terminal window (%1)").arg(app->windowClass));
+        onMainThread([this, read] { concludeRead(read, {}); });
+        return;
+    }
+    Log::line(QStringLiteral("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
+    onMainThread([this, read] {
+        // A restore still pending holds the user's real clipboard; put it back
+        // first, or the snapshot would take our copied selection for it. The
+        // restore answers other clients from this thread, so it happens here.
+        if (m_restoreTimer.isActive()) {
+            m_restoreTimer.stop();
+            restorePendingClipboard();
+        }
+        onReadingThread([this, read] { copyOnReadingThread(read); });
+    });
+}
+
+void AccessibilityMonitor::copyOnReadingThread(std::shared_ptr<LiveRead> read)
+{
+    CopiedText copied = getTextFromPasteboard(read->app, read->sleep);
+    onMainThread([this, read, copied = std::move(copied)] {
+        if (!copied.previous.isEmpty()) {
+            m_pendingRestore = copied.previous;
+            m_restoreTimer.start();
+        }
+        concludeRead(read, copied.text);
+    });
+}
+
+void AccessibilityMonitor::concludeRead(const std::shared_ptr<LiveRead>& read, const QString& copied)
+{
+    const qint64 pid = read->app.pid;
     if (!copied.isEmpty()) {
         Log::line(QStringLiteral("AccessibilityMonitor: ✅ Got text from pasteboard: '%1'")
                       .arg(Log::redactedSelection(copied)));
-        storeInCache(copied, app->pid);
-        return copied;
+        storeInCache(copied, pid);
+        finishRead(copied);
+        return;
     }
 
-    if (!cachedText.isEmpty() && cachedPid == app->pid) {
-        if (!isNonAX) {
+    if (!read->cachedText.isEmpty() && read->cachedPid == pid) {
+        if (!read->isNonAX) {
             Log::line(QStringLiteral("AccessibilityMonitor: Using cached text (fallback): '%1'")
-                          .arg(Log::redactedSelection(cachedText)));
-            return cachedText;
+                          .arg(Log::redactedSelection(read->cachedText)));
+            finishRead(read->cachedText);
+            return;
         }
     } else {
         QMutexLocker locker(&m_cacheLock);
-        m_nonAXApps.insert(app->pid);
+        m_nonAXApps.insert(pid);
     }
-    Log::line(QStringLiteral("AccessibilityMonitor: ❌ All methods failed for %1").arg(name));
-    return {};
+    Log::line(QStringLiteral("AccessibilityMonitor: ❌ All methods failed for %1").arg(read->name));
+    finishRead({});
 }
 
-QString AccessibilityMonitor::getTextFromPasteboard(const FrontmostApplication& app)
+void AccessibilityMonitor::finishRead(const QString& text)
 {
-    if (TerminalWindows::isTerminalClass(app.windowClass)) {
-        // Ctrl+C there would interrupt the program running in it.
-        Log::line(QStringLiteral("AccessibilityMonitor: Not sending Ctrl+C to terminal window (%1)").arg(app.windowClass));
-        return {};
+    m_readRunning = false;
+    if (!m_reads.isEmpty()) {
+        const PendingRead done = m_reads.takeFirst();
+        if (done.context && done.handler) {
+            done.handler(text);
+        }
     }
-    Log::line(QStringLiteral("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
+    // The handler may have asked for a read of its own, which then runs.
+    if (!m_readRunning) {
+        startNextRead();
+    }
+}
 
-    // A restore still pending holds the user's real clipboard; put it back
-    // first, or the snapshot below would take our copied selection for it.
-    if (m_restoreTimer.isActive()) {
-        m_restoreTimer.stop();
-        restorePendingClipboard();
-    }
-    const ClipboardSnapshot previous = copy().saveClipboard();
+AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(const FrontmostApplication& app,
+                                                                             const std::function<void(int)>& sleep)
+{
+    CopiedText result;
+    result.previous = copy().saveClipboard();
     copy().clearClipboard();
     copy().sendCopyCommand(app);
 
     static constexpr int waitsMs[] = {50, 50, 100, 150};
     std::optional<QString> text;
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        m_sleep(waitsMs[attempt - 1]);
+        sleep(waitsMs[attempt - 1]);
         text = copy().clipboardText();
         if (text && !text->isEmpty()) {
             Log::line(QStringLiteral("AccessibilityMonitor: Pasteboard got text on attempt %1").arg(attempt));
             break;
         }
     }
-
-    if (!previous.isEmpty()) {
-        m_pendingRestore = previous;
-        m_restoreTimer.start();
-    }
-    return trimmed(text.value_or(QString()));
+    result.text = trimmed(text.value_or(QString()));
+    return result;
 }
 
 void AccessibilityMonitor::restorePendingClipboard()

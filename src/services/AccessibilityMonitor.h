@@ -2,13 +2,16 @@
 
 #include "platform/SimulatedCopy.h"
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 class SelectionSource;
@@ -17,6 +20,9 @@ class SelectionSource;
 // right now?". Three sources in order: the application's own selection, a
 // simulated copy read back from the clipboard (which is then put back), and
 // the last selection a background poll saw in that same application.
+// The live read waits on other clients (a slow selection or clipboard owner
+// may take seconds to give up on), so it runs on a thread of its own and
+// answers the main thread when done.
 class AccessibilityMonitor : public QObject
 {
     Q_OBJECT
@@ -52,12 +58,20 @@ public:
     void pollSelectedText();
 
     QString getCachedSelectedTextForFrontmostApp();
-    // The live read with its two fallbacks; main thread; blocks while it works.
-    QString getCurrentSelectedText();
+
+    using SelectionHandler = std::function<void(const QString& text)>;
+    // The live read with its two fallbacks. Called on the main thread; the
+    // answer comes later, always in a turn of its own, on the main thread, and
+    // only while context lives. Reads run one after another in the order they
+    // were asked for, so each sees the clipboard the one before left behind.
+    void getCurrentSelectedText(QObject* context, SelectionHandler handler);
+    // Whether a live read runs or waits for its turn.
+    bool isReadingSelection() const { return !m_reads.isEmpty(); }
 
     bool isClipboardRestorePending() const { return m_restoreTimer.isActive(); }
 
-    // The waits between copy attempts; tests may shorten them.
+    // The waits between copy attempts (on the reading thread); tests may
+    // shorten them. A read uses the function set when it started.
     void setSleepFunction(std::function<void(int ms)> sleep);
 
     static constexpr int pollIntervalMs = 500;
@@ -67,7 +81,24 @@ signals:
     void hasAccessibilityPermissionChanged(bool granted);
 
 private:
-    QString getTextFromPasteboard(const FrontmostApplication& app);
+    struct LiveRead;
+    struct CopiedText
+    {
+        ClipboardSnapshot previous;
+        QString text;
+    };
+
+    void startNextRead();
+    void readOnReadingThread(std::shared_ptr<LiveRead> read);
+    void copyOnReadingThread(std::shared_ptr<LiveRead> read);
+    void concludeRead(const std::shared_ptr<LiveRead>& read, const QString& copied);
+    void finishRead(const QString& text);
+    // Queue a step on the reading thread, or one back on the main thread.
+    void onReadingThread(std::function<void()> step);
+    void onMainThread(std::function<void()> step);
+
+    // Blocks: runs on the reading thread.
+    CopiedText getTextFromPasteboard(const FrontmostApplication& app, const std::function<void(int)>& sleep);
     void restorePendingClipboard();
     void storeInCache(const QString& text, qint64 pid);
     SelectionSource& source() const;
@@ -84,6 +115,16 @@ private:
     QString m_cachedSelectedText;
     qint64 m_cachedFromAppPID = 0;
     QSet<qint64> m_nonAXApps;
+
+    struct PendingRead
+    {
+        QPointer<QObject> context;
+        SelectionHandler handler;
+    };
+    QList<PendingRead> m_reads; // the first one runs
+    bool m_readRunning = false;
+    QThread* m_readingThread = nullptr;
+    QObject* m_readingContext = nullptr; // lives on the reading thread
 
     ClipboardSnapshot m_pendingRestore;
     QTimer m_restoreTimer;

@@ -178,14 +178,20 @@ void TriggerManager::runAutoSelectCheckIfDue()
     if (m_triggerMethod != TriggerMethod::autoSelect) {
         return;
     }
-    const QString text = cleanSelection(reader().getCurrentSelectedText());
-    if (!m_autoSelect.acceptText(text)) {
-        return;
-    }
-    Log::line(QStringLiteral("TriggerManager: ✅✅✅ AUTO SELECT triggered for '%1'").arg(text));
-    if (auto handler = m_autoSelectHandler) {
-        handler();
-    }
+    reader().getCurrentSelectedText(this, [this](const QString& selected) {
+        // The gesture may have been changed while the selection was read.
+        if (m_triggerMethod != TriggerMethod::autoSelect) {
+            return;
+        }
+        const QString text = cleanSelection(selected);
+        if (!m_autoSelect.acceptText(text)) {
+            return;
+        }
+        Log::line(QStringLiteral("TriggerManager: ✅✅✅ AUTO SELECT triggered for '%1'").arg(text));
+        if (auto handler = m_autoSelectHandler) {
+            handler();
+        }
+    });
 }
 
 void TriggerManager::setupShiftClick()
@@ -210,10 +216,17 @@ void TriggerManager::setupOptionClick()
             return;
         }
         // Captured now, while the selection is surely still there: the click
-        // that follows may clear it.
-        self->m_optionPreTriggerText = self->reader().getCurrentSelectedText();
-        const auto front = self->source().frontmostApplication();
-        self->m_optionPreTriggerPID = front ? front->pid : 0;
+        // that follows may clear it. The click's lookup waits for it.
+        ++self->m_optionCapturesRunning;
+        self->reader().getCurrentSelectedText(self, [self = self.data()](const QString& text) {
+            self->m_optionPreTriggerText = text;
+            const auto front = self->source().frontmostApplication();
+            self->m_optionPreTriggerPID = front ? front->pid : 0;
+            if (--self->m_optionCapturesRunning == 0 && self->m_handOnAfterCapture) {
+                self->m_handOnAfterCapture = false;
+                self->handOn();
+            }
+        });
     });
     m_mouseMonitor = input().addGlobalMonitor(InputEventMask::leftMouseDown, [self](const InputEvent& event) {
         if (self && isOptionClick(event.modifiers)) {
@@ -246,6 +259,11 @@ void TriggerManager::setupDoubleOption()
 
 void TriggerManager::handOn()
 {
+    if (m_optionCapturesRunning > 0) {
+        // The handler reads the captured selection: it runs once that is in.
+        m_handOnAfterCapture = true;
+        return;
+    }
     QPointer<TriggerManager> self(this);
     QMetaObject::invokeMethod(
         this,

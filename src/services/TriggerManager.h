@@ -40,7 +40,8 @@ public:
     void unregisterTriggers();
 
     // The selection captured when Alt last went down alone, trimmed, if it
-    // came from the application now in front; taking it clears it.
+    // came from the application now in front; taking it clears it. A gesture
+    // made while that capture is being read reaches the handler after it.
     QString consumeOptionPreTriggerTextForFrontmostApp();
 
     // Runs the automatic gesture's check if its delay has passed on the
@@ -88,4 +89,6 @@ private:
     DoubleTapRecognizer m_doubleTap;
     QString m_optionPreTriggerText;
     qint64 m_optionPreTriggerPID = 0;
+    int m_optionCapturesRunning = 0; // reads started by Alt going down alone
+    bool m_handOnAfterCapture = false;
 };

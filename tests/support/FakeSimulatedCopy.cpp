@@ -2,6 +2,9 @@
 
 ClipboardSnapshot FakeSimulatedCopy::saveClipboard()
 {
+    if (whileSaving) {
+        whileSaving();
+    }
     return clipboard;
 }
 

@@ -21,6 +21,8 @@ public:
     std::optional<QString> textToCopy;
     // How many clipboard reads see nothing before the copied text shows up.
     int readsBeforeTextAppears = 0;
+    // Runs inside saveClipboard, on the reading thread: a slow clipboard owner.
+    std::function<void()> whileSaving;
 
     ClipboardSnapshot clipboard; // the current content
     void setClipboardText(const QString& text);

@@ -8,6 +8,8 @@
 //   primary-silent            own PRIMARY but never answer requests for it
 //   copy-answers <text>       on Ctrl+C, own CLIPBOARD with the text
 //   clipboard <target> <hex>  add a format to CLIPBOARD (first one clears)
+//   clipboard-silent          own CLIPBOARD but never answer requests for it
+//                             (until a Ctrl+C copies); prints "unanswered <target>"
 //   read-clipboard <target>   print "clipboard <target> <hex>" or "clipboard <target> none"
 //   ping                      print "pong" (all earlier output is out)
 //   quit
@@ -29,6 +31,7 @@ Display* display = nullptr;
 Window window = None;
 std::string primaryText;
 bool primarySilent = false;
+bool clipboardSilent = false;
 std::string copyText;
 bool answersCopy = false;
 std::vector<std::pair<std::string, std::string>> clipboardItems; // target, bytes
@@ -91,6 +94,10 @@ void answer(const XSelectionRequestEvent& request)
         }
         items = {{"UTF8_STRING", primaryText}};
     } else {
+        if (clipboardSilent) {
+            say("unanswered " + atomName(request.target));
+            return;
+        }
         items = clipboardItems;
     }
     const std::string wanted = atomName(request.target);
@@ -210,6 +217,13 @@ void command(const std::string& line)
             clipboardItems.clear();
         }
         clipboardItems.emplace_back(rest.substr(0, split), unhex(rest.substr(split + 1)));
+        clipboardSilent = false;
+        ownClipboard();
+        XSync(display, False);
+        say("clipboard-owned");
+    } else if (verb == "clipboard-silent") {
+        clipboardItems = {{"UTF8_STRING", "never sent"}};
+        clipboardSilent = true;
         ownClipboard();
         XSync(display, False);
         say("clipboard-owned");
@@ -234,6 +248,7 @@ void event(XEvent& e)
             state);
         if (e.type == KeyPress && sym == XK_c && (e.xkey.state & ControlMask) && answersCopy) {
             clipboardItems = {{"UTF8_STRING", copyText}};
+            clipboardSilent = false;
             ownClipboard();
             say("copied");
         }

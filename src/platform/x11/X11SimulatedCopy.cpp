@@ -1,6 +1,7 @@
 #include "platform/x11/X11SimulatedCopy.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -62,11 +63,22 @@ bool X11SimulatedCopy::ensureOwnerConnection()
     if (!m_owner) {
         return false;
     }
-    m_ownerWindow = XCreateSimpleWindow(m_owner, DefaultRootWindow(m_owner), -10, -10, 1, 1, 0, 0, 0);
+    const Window window = XCreateSimpleWindow(m_owner, DefaultRootWindow(m_owner), -10, -10, 1, 1, 0, 0, 0);
     XFlush(m_owner);
+    {
+        QMutexLocker locker(&m_servedLock);
+        m_ownerWindow = window;
+    }
     m_notifier = new QSocketNotifier(ConnectionNumber(m_owner), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11SimulatedCopy::serveRequests);
     return true;
+}
+
+QList<ClipboardSnapshot::Item> X11SimulatedCopy::served(unsigned long* ownerWindow) const
+{
+    QMutexLocker locker(&m_servedLock);
+    *ownerWindow = m_ownerWindow;
+    return m_served;
 }
 
 bool X11SimulatedCopy::ownsClipboard() const
@@ -88,9 +100,12 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
         return snapshot;
     }
     snapshot.hadOwner = true;
-    if (m_owner && owner == m_ownerWindow) {
-        // Asking ourselves would wait on this very thread.
-        snapshot.items = m_served;
+    unsigned long ours = 0;
+    const QList<ClipboardSnapshot::Item> items = served(&ours);
+    if (ours && owner == ours) {
+        // What we serve is at hand; asking ourselves would wait on the main
+        // thread's event loop (or, called there, on this very thread).
+        snapshot.items = items;
         return snapshot;
     }
     QElapsedTimer clock;
@@ -128,6 +143,7 @@ void X11SimulatedCopy::clearClipboard()
     }
     XSetSelectionOwner(display, X11::atom(display, "CLIPBOARD"), None, CurrentTime);
     XSync(display, False);
+    QMutexLocker locker(&m_servedLock);
     m_served.clear();
 }
 
@@ -138,8 +154,10 @@ std::optional<QString> X11SimulatedCopy::clipboardText()
         return std::nullopt;
     }
     const Atom clipboard = X11::atom(display, "CLIPBOARD");
-    if (m_owner && XGetSelectionOwner(display, clipboard) == m_ownerWindow) {
-        for (const auto& item : std::as_const(m_served)) {
+    unsigned long ours = 0;
+    const QList<ClipboardSnapshot::Item> items = served(&ours);
+    if (ours && XGetSelectionOwner(display, clipboard) == ours) {
+        for (const auto& item : items) {
             if (item.target == "UTF8_STRING" && item.format == 8) {
                 return QString::fromUtf8(item.data);
             }
@@ -154,11 +172,15 @@ void X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
     if (!snapshot.hadOwner || snapshot.items.isEmpty() || !ensureOwnerConnection()) {
         return;
     }
-    m_served = snapshot.items;
+    {
+        QMutexLocker locker(&m_servedLock);
+        m_served = snapshot.items;
+    }
     XSetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD"), m_ownerWindow, CurrentTime);
     XSync(m_owner, False);
     if (XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
         Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not put the clipboard back"));
+        QMutexLocker locker(&m_servedLock);
         m_served.clear();
     }
 }
@@ -174,6 +196,7 @@ void X11SimulatedCopy::serveRequests()
                    XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
             // Someone copied something new: what we held is history. (A clear
             // that we followed by taking the clipboard back is not.)
+            QMutexLocker locker(&m_servedLock);
             m_served.clear();
         }
     }
@@ -193,10 +216,12 @@ void X11SimulatedCopy::answer(const XEvent& event)
     // Old clients leave the property out and mean the target's name.
     const Atom property = request.property == None ? request.target : request.property;
     const QByteArray wanted = atomName(m_owner, request.target);
+    unsigned long ours = 0;
+    const QList<ClipboardSnapshot::Item> items = served(&ours);
 
     if (wanted == "TARGETS") {
         std::vector<long> atoms{long(X11::atom(m_owner, "TARGETS"))};
-        for (const auto& item : std::as_const(m_served)) {
+        for (const auto& item : items) {
             atoms.push_back(long(X11::atom(m_owner, item.target.constData())));
         }
         XChangeProperty(m_owner, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -207,7 +232,7 @@ void X11SimulatedCopy::answer(const XEvent& event)
         // pieces; clipboard content that large is rare.
         const long maxBytes = (XExtendedMaxRequestSize(m_owner) ? XExtendedMaxRequestSize(m_owner)
                                                                 : XMaxRequestSize(m_owner)) * 4 - 1024;
-        for (const auto& item : std::as_const(m_served)) {
+        for (const auto& item : items) {
             if (item.target == wanted && item.data.size() < maxBytes) {
                 XChangeProperty(m_owner, request.requestor, property, X11::atom(m_owner, item.type.constData()),
                                 item.format, PropModeReplace,
