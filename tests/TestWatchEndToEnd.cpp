@@ -83,7 +83,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(id, nullptr, completion);
+        YouTubeCaptionService::fetchCaptions(id, nullptr, std::move(completion));
     };
     services.difficultyOrdinal = [](const QString& token) {
         return WordHighlightData::shared().difficultyOrdinal(token);

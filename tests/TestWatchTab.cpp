@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(YouTubeCaptionError)
+
 namespace {
 CaptionCue cue(double start, double duration, const QString& text)
 {
@@ -35,10 +37,17 @@ CaptionCue cue(double start, double duration, const QString& text)
 // The tab over fakes: pages, caption downloads and lookups answered by hand.
 struct Rig
 {
+    // A caption download's answer, given by the test: cues, or a failure of a kind.
+    struct CaptionAnswer
+    {
+        YouTubeTabView::CaptionsCompletion done;
+        void operator()(const QList<CaptionCue>& cues) const { done(cues); }
+        void operator()(const YouTubeCaptionError& error) const { done(error); }
+    };
     struct CaptionRequest
     {
         QString videoID;
-        YouTubeTabView::CaptionsCompletion completion;
+        CaptionAnswer completion;
     };
     struct Lookup
     {
@@ -70,7 +79,7 @@ struct Rig
             return std::nullopt;
         };
         s.fetchCaptions = [this](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
-            captionRequests.append({id, std::move(completion)});
+            captionRequests.append({id, {std::move(completion)}});
         };
         s.siteBase = siteBase;
         s.difficultyOrdinal = [](const QString& token) {
@@ -246,27 +255,27 @@ void TestWatchTab::lateCaptionsAreDropped()
 
 void TestWatchTab::captionFailures_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<YouTubeCaptionError>("error");
     QTest::addColumn<bool>("rowShown");
-    QTest::newRow("no captions: quiet") << int(YouTubeCaptionError::Kind::noCaptions) << QString() << false;
-    QTest::newRow("other failure: shown") << int(YouTubeCaptionError::Kind::fetchFailed) << "HTTP 500" << true;
+    QTest::newRow("no captions: quiet") << YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, {}} << false;
+    QTest::newRow("other failure: shown")
+        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")} << true;
     // The kind decides, never the words of a message.
     QTest::newRow("failure that mentions no captions: shown")
-        << int(YouTubeCaptionError::Kind::fetchFailed) << "No captions track in the reply" << true;
+        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("No captions in the reply")}
+        << true;
 }
 
 void TestWatchTab::captionFailures()
 {
-    QFETCH(int, kind);
-    QFETCH(QString, message);
+    QFETCH(YouTubeCaptionError, error);
     QFETCH(bool, rowShown);
     Rig rig;
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(tab->loadingPill()->isVisible());
-    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind(kind), message});
+    rig.captionRequests[0].completion(error);
     QVERIFY(!tab->isLoadingCaptions());
     QCOMPARE(tab->captionErrorRow()->isVisible(), rowShown);
     QVERIFY(!tab->loadingPill()->isVisible());
@@ -290,7 +299,7 @@ void TestWatchTab::fullScreen()
 
     tab->loadVideo(QStringLiteral("id:v"));
     QVERIFY(rig.pages.player->record.suppressAutoHighlight);
-    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()});
+    rig.captionRequests[0].completion(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, {}});
     tab->setWindowFullScreen(true);
     QVERIFY(!tab->navigationBar()->isVisible());
     QCOMPARE(tab->palette().color(QPalette::Window), QColor(Qt::black));

@@ -4,22 +4,22 @@
 #include "services/watch/VideoSiteAddresses.h"
 #include "utilities/AppColors.h"
 #include "utilities/Settings.h"
-#include "utilities/TextTrim.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchDefinitionPanel.h"
+#include "views/watch/WatchNavigationBar.h"
 #include "views/watch/WatchPopupGeometry.h"
 #include "views/watch/WatchTransitions.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/Divider.h"
+#include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +28,6 @@ namespace G = WatchPopupGeometry;
 
 namespace {
 constexpr QPointF subtitleAnchor{0.5, 0.78};
-constexpr QPointF captionAutoAnchor{0.98, 0.98};
 // The card comes in on a soft spring (about 0.58 s) and leaves over 0.52 s;
 // the panel closes over 0.18 s, or 0.2 s back into its card.
 constexpr int cardEnterMs = 450;
@@ -38,61 +37,29 @@ constexpr int panelLeaveMs = 200;
 constexpr int manualLeaveMs = 180;
 
 // A rounded, translucent box drawn behind its children.
-class RoundedPanel : public QWidget
+RoundedBox* roundedPanel(QColor fill, double radius, QWidget* parent)
 {
-public:
-    RoundedPanel(QColor fill, double radius, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_radius(radius)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    double m_radius;
-};
-
-QToolButton* navButton(SymbolName symbol, const QString& name)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setFixedSize(32, 28);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    Symbols::apply(button, symbol, 13, DefinitionStyle::primary());
-    return button;
+    auto* panel = new RoundedBox(parent);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setFill(fill);
+    panel->setRadius(radius);
+    return panel;
 }
 
-void styleNavButton(QToolButton* button, SymbolName symbol, bool enabled, const QString& help)
+// Where the automatic card sits before a drag: the place the user last left it.
+QPointF storedAutoCardBase(QSizeF layer, QSizeF size)
 {
-    button->setEnabled(enabled);
-    button->setToolTip(help);
-    button->setAccessibleName(help);
-    Symbols::apply(button, symbol, 13,
-                   enabled ? DefinitionStyle::primary() : DefinitionStyle::secondary(0.45));
-    // The hand only while the button can act; setCursor, never the override stack.
-    if (enabled)
-        button->setCursor(Qt::PointingHandCursor);
-    else
-        button->unsetCursor();
+    const Settings& settings = Settings::shared();
+    return G::resolvedAutoCardBaseCentre(
+        layer, size, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
+        settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
 }
 
 // The player's error card and the notice where no page can run: a grey card
 // with a warning sign above what it says.
-RoundedPanel* warningCard(QWidget* parent, const QString& name, QVBoxLayout** layout)
+RoundedBox* warningCard(QWidget* parent, const QString& name, QVBoxLayout** layout)
 {
-    auto* panel = new RoundedPanel(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.25f), 12, parent);
+    auto* panel = roundedPanel(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.25f), 12, parent);
     panel->setObjectName(name);
     panel->setMaximumWidth(420);
     auto* column = new QVBoxLayout(panel);
@@ -108,30 +75,40 @@ RoundedPanel* warningCard(QWidget* parent, const QString& name, QVBoxLayout** la
 
 YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& callbacks,
                                bool isWindowFullScreen, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_callbacks(callbacks),
-      m_fullScreen(isWindowFullScreen)
+    : QWidget(parent), m_services(std::move(services)), m_callbacks(callbacks)
 {
     setObjectName(QStringLiteral("watchTab"));
     setAutoFillBackground(true);
-    m_autoPopupsEnabled =
+    const bool autoPopupsEnabled =
         Settings::shared().boolValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen));
+    WatchSession::Services session;
+    session.extractVideoID = std::move(m_services.extractVideoID);
+    session.fetchCaptions = std::move(m_services.fetchCaptions);
+    session.difficultyOrdinal = std::move(m_services.difficultyOrdinal);
+    session.learnerOrdinal = std::move(m_services.learnerOrdinal);
+    session.journalEntries = std::move(m_services.journalEntries);
+    m_session = new WatchSession(std::move(session), isWindowFullScreen, autoPopupsEnabled, this);
     m_popup = new WatchPopupController(m_services.popup, this);
     m_popup->setAISettleDelayMs(WatchPopupController::tabAISettleDelayMs);
-    m_popup->setWindowFullScreen(m_fullScreen);
-    m_popup->setAutoPopupsEnabled(m_autoPopupsEnabled);
+    m_popup->setWindowFullScreen(isWindowFullScreen);
+    m_popup->setAutoPopupsEnabled(autoPopupsEnabled);
     connect(m_popup, &WatchPopupController::changed, this, &YouTubeTabView::onPopupChanged);
     connect(m_popup, &WatchPopupController::pauseRequested, this, &YouTubeTabView::pauseVideo);
+    connect(m_session, &WatchSession::captionsChanged, this, &YouTubeTabView::onCaptionsChanged);
+    connect(m_session, &WatchSession::autoCardWanted, m_popup, [this](const QString& word, QPointF anchor) {
+        m_popup->lookupWordInPopup(word, anchor, true);
+    });
+    connect(m_session, &WatchSession::autoCardWithdrawn, m_popup,
+            &WatchPopupController::dismissAutoCaptionPopupOnly);
     connect(&Settings::shared(), &Settings::changed, this, &YouTubeTabView::onSettingChanged);
-
-    if (m_services.journalEntries)
-        m_known.update(m_services.journalEntries());
-    if (m_services.learnerOrdinal)
-        m_learnerOrdinal = m_services.learnerOrdinal();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    buildNavigationBar();
+    m_navBar = new WatchNavigationBar;
+    connect(m_navBar->backButton(), &QToolButton::clicked, this, &YouTubeTabView::goBack);
+    connect(m_navBar->forwardButton(), &QToolButton::clicked, this, &YouTubeTabView::goForward);
+    connect(m_navBar->reloadButton(), &QToolButton::clicked, this, &YouTubeTabView::reload);
     column->addWidget(m_navBar);
     m_navDivider = new Divider;
     column->addWidget(m_navDivider);
@@ -160,27 +137,19 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
 
 YouTubeTabView::~YouTubeTabView() = default;
 
-void YouTubeTabView::buildNavigationBar()
+QToolButton* YouTubeTabView::backButton() const
 {
-    m_navBar = new QWidget;
-    m_navBar->setObjectName(QStringLiteral("watchNavigationBar"));
-    m_navBar->setAutoFillBackground(true);
-    QPalette palette = m_navBar->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_navBar->setPalette(palette);
-    auto* row = new QHBoxLayout(m_navBar);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(2);
-    m_back = navButton("chevron.backward"_sym, QStringLiteral("watchBack"));
-    m_forward = navButton("chevron.forward"_sym, QStringLiteral("watchForward"));
-    m_reload = navButton("arrow.clockwise"_sym, QStringLiteral("watchReload"));
-    connect(m_back, &QToolButton::clicked, this, &YouTubeTabView::goBack);
-    connect(m_forward, &QToolButton::clicked, this, &YouTubeTabView::goForward);
-    connect(m_reload, &QToolButton::clicked, this, &YouTubeTabView::reload);
-    row->addWidget(m_back);
-    row->addWidget(m_forward);
-    row->addWidget(m_reload);
-    row->addStretch(1);
+    return m_navBar->backButton();
+}
+
+QToolButton* YouTubeTabView::forwardButton() const
+{
+    return m_navBar->forwardButton();
+}
+
+QToolButton* YouTubeTabView::reloadButton() const
+{
+    return m_navBar->reloadButton();
 }
 
 void YouTubeTabView::buildVideoRegion()
@@ -214,9 +183,9 @@ void YouTubeTabView::buildVideoRegion()
     m_openInBrowser->setCursor(Qt::PointingHandCursor);
     m_openInBrowser->setStyleSheet(buttonStyle);
     connect(m_openInBrowser, &QPushButton::clicked, this, [this] {
-        if (!m_videoID || !m_services.urlOpener)
+        if (!videoID() || !m_services.urlOpener)
             return;
-        const QUrl address = VideoSiteAddresses::watchPage(m_services.siteBase, *m_videoID, false);
+        const QUrl address = VideoSiteAddresses::watchPage(m_services.siteBase, *videoID(), false);
         if (address.isValid())
             m_services.urlOpener->open(address);
     });
@@ -241,7 +210,7 @@ void YouTubeTabView::buildVideoRegion()
     m_subtitleBar->hide();
     connect(m_subtitleBar, &SubtitleBar::wordClicked, this, &YouTubeTabView::onSubtitleWordClicked);
 
-    m_loadingPill = new RoundedPanel(QColor::fromRgbF(0, 0, 0, 0.7f), 8, m_region);
+    m_loadingPill = roundedPanel(QColor::fromRgbF(0, 0, 0, 0.7f), 8, m_region);
     m_loadingPill->setObjectName(QStringLiteral("captionLoadingPill"));
     auto* pill = new QHBoxLayout(m_loadingPill);
     pill->setContentsMargins(24, 12, 24, 12);
@@ -260,23 +229,18 @@ void YouTubeTabView::buildVideoRegion()
     connect(m_card, &WatchAutoWordCard::dragMoved, this, [this](QPointF translation) {
         const QSizeF layer = m_region->size();
         const QSizeF size = G::autoCardSize(layer.width());
-        const Settings& settings = Settings::shared();
-        const QPointF base = G::resolvedAutoCardBaseCentre(
-            layer, size, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
-            settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
-        m_popup->setAutoDragOffset(G::autoCardDragOffset(base, translation, size, layer));
+        m_popup->setAutoDragOffset(
+            G::autoCardDragOffset(storedAutoCardBase(layer, size), translation, size, layer));
     });
     connect(m_card, &WatchAutoWordCard::dragFinished, this, [this] {
         if (!m_popup->state().isAutoCaptionPopup)
             return;
         const QSizeF layer = m_region->size();
         const QSizeF size = G::autoCardSize(layer.width());
-        Settings& settings = Settings::shared();
-        const QPointF base = G::resolvedAutoCardBaseCentre(
-            layer, size, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
-            settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
+        const QPointF base = storedAutoCardBase(layer, size);
         if (const auto fractions =
                 G::storedFractionsAfterDrag(base, m_popup->state().autoDragOffset, size, layer)) {
+            Settings& settings = Settings::shared();
             settings.setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX), fractions->x());
             settings.setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY), fractions->y());
         }
@@ -311,29 +275,11 @@ void YouTubeTabView::showEvent(QShowEvent* event)
 
 void YouTubeTabView::releasePages()
 {
-    forgetVideo();
-    m_watchForwardVideoID.reset();
+    m_popup->closeAll();
+    m_session->release();
     replacePage(nullptr);
     m_pagesReleased = true;
     updateChrome();
-}
-
-// Everything that belonged to the video on screen; a late caption download or
-// insight for it then no longer matches the generation and is dropped.
-void YouTubeTabView::forgetVideo()
-{
-    m_popup->closeAll();
-    ++m_videoGeneration;
-    m_videoID.reset();
-    m_captions.clear();
-    m_captionError.reset();
-    m_isLoadingCaptions = false;
-    m_currentTime = 0;
-    m_playbackPulse = 0;
-    m_playerError = false;
-    m_playerStopped = false;
-    m_lastAutoPopupCueSignature.clear();
-    m_playerOnSite = true;
 }
 
 void YouTubeTabView::replacePage(WatchPage* page)
@@ -376,13 +322,21 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
     replacePage(player);
     if (!player)
         return;
-    connect(player, &WatchPlayerPage::timeUpdate, this, &YouTubeTabView::onTimeUpdate);
+    connect(player, &WatchPlayerPage::timeUpdate, this, [this](double seconds) {
+        m_session->timeUpdate(seconds);
+        updateCaptionArea();
+    });
     connect(player, &WatchPlayerPage::playerError, this, [this] {
-        m_playerError = true;
+        m_session->pageFailed();
         updateChrome();
     });
-    connect(player, &WatchPlayerPage::pageStopped, this, &YouTubeTabView::onPlayerStopped);
-    connect(player, &WatchPlayerPage::captionsLoaded, this, &YouTubeTabView::onCaptionsLoaded);
+    connect(player, &WatchPlayerPage::pageStopped, this, [this] {
+        m_session->pageStopped();
+        updateChrome();
+    });
+    // Everything the page reports arrives through the tab, so replacePage's disconnect silences all of it.
+    connect(player, &WatchPlayerPage::captionsLoaded, this,
+            [this](const QList<CaptionCue>& cues) { m_session->pageCaptionsLoaded(cues); });
     connect(player, &WatchPlayerPage::wordClicked, this,
             [this](const QString& word, QPointF point) { m_popup->lookupWordInPopup(word, point, false); });
     connect(player, &WatchPlayerPage::videoAreaClicked, this, &YouTubeTabView::onVideoAreaClicked);
@@ -390,17 +344,18 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         if (m_services.toggleNativeFullScreen)
             m_services.toggleNativeFullScreen();
     });
-    connect(player, &WatchPlayerPage::autoHighlightedWord, this, [this](const QString& word, QPointF point) {
-        if (m_fullScreen && m_autoPopupsEnabled)
-            m_popup->lookupWordInPopup(word, point, true);
+    connect(player, &WatchPlayerPage::autoHighlightedWord, this,
+            [this](const QString& word, QPointF point) { m_session->pageProposedWord(word, point); });
+    connect(player, &WatchPlayerPage::siteChanged, this, [this](bool onSite) {
+        m_session->setPlayerOnSite(onSite);
+        updateCaptionArea(true);
     });
-    connect(player, &WatchPlayerPage::siteChanged, this, &YouTubeTabView::onPlayerSiteChanged);
     pushPlayerInputs();
 }
 
 WatchPlayerPage* YouTubeTabView::playerPage() const
 {
-    return m_videoID ? qobject_cast<WatchPlayerPage*>(m_page.data()) : nullptr;
+    return videoID() ? qobject_cast<WatchPlayerPage*>(m_page.data()) : nullptr;
 }
 
 void YouTubeTabView::pushPlayerInputs()
@@ -408,15 +363,10 @@ void YouTubeTabView::pushPlayerInputs()
     WatchPlayerPage* player = playerPage();
     if (!player)
         return;
-    player->setKnownWords(m_known.words());
-    player->setLearnerOrdinal(m_learnerOrdinal);
-    player->setSuppressAutoHighlight(suppressWebViewAutoHighlight());
-    player->setWindowFullScreen(m_fullScreen);
-}
-
-bool YouTubeTabView::suppressWebViewAutoHighlight() const
-{
-    return !(m_fullScreen && m_captions.isEmpty() && m_autoPopupsEnabled);
+    player->setKnownWords(m_session->knownJournalWords());
+    player->setLearnerOrdinal(m_session->learnerOrdinal());
+    player->setSuppressAutoHighlight(m_session->suppressWebViewAutoHighlight());
+    player->setWindowFullScreen(isFullScreen());
 }
 
 void YouTubeTabView::pauseVideo()
@@ -429,84 +379,35 @@ void YouTubeTabView::pauseVideo()
 
 void YouTubeTabView::loadVideo(const QString& text)
 {
-    const QString trimmed = TextTrim::spacesAndTabs(text);
-    if (trimmed.isEmpty() || !m_services.pages.unavailableReason.isEmpty())
+    if (!m_services.pages.unavailableReason.isEmpty())
         return;
-    m_watchForwardVideoID.reset();
-    m_captionError.reset();
-    m_isLoadingCaptions = true;
-    m_captions.clear();
-    m_lastAutoPopupCueSignature.clear();
-    m_playbackPulse = 0;
-    m_playerError = false;
-    m_playerStopped = false;
-
-    const std::optional<QString> id =
-        m_services.extractVideoID ? m_services.extractVideoID(trimmed) : std::nullopt;
-    if (!id || id->isEmpty()) {
-        m_captionError = QStringLiteral("Invalid YouTube URL");
-        m_isLoadingCaptions = false;
-        updateChrome();
-        return;
+    const std::optional<QString> id = m_session->open(text);
+    if (id) {
+        // A new player for every video.
+        m_popup->closeAll();
+        showPlayerPage(*id);
     }
-    const quint64 generation = ++m_videoGeneration;
-    // A new player for every video: the ID is cleared in between.
-    m_popup->closeAll();
-    m_videoID = *id;
-    m_currentTime = 0;
-    showPlayerPage(*id);
     updateChrome();
-    if (!m_services.fetchCaptions)
-        return;
-    QPointer<YouTubeTabView> self(this);
-    const QString videoID = *id;
-    m_services.fetchCaptions(videoID, [self, generation, videoID](CaptionFetchResult result) {
-        // Another video (or none) is on screen now: its captions are not these.
-        if (!self || generation != self->m_videoGeneration || self->m_videoID != videoID)
-            return;
-        self->m_isLoadingCaptions = false;
-        if (result) {
-            self->m_captions = std::move(result).value();
-            self->m_captionError.reset();
-        } else {
-            self->m_captions.clear();
-            // A video without captions is no error worth a row.
-            if (result.error().kind == YouTubeCaptionError::Kind::noCaptions)
-                self->m_captionError.reset();
-            else
-                self->m_captionError = result.error().localizedDescription();
-        }
-        self->pushPlayerInputs();
-        self->updateChrome();
-    });
+    if (id)
+        m_session->downloadCaptions();
 }
 
 void YouTubeTabView::refetchCaptionsForWatch(const QString& videoID)
 {
-    m_isLoadingCaptions = true;
+    m_session->refetchCaptions(videoID);
     updateChrome();
-    if (!m_services.fetchCaptions)
-        return;
-    QPointer<YouTubeTabView> self(this);
-    const quint64 generation = m_videoGeneration;
-    m_services.fetchCaptions(videoID, [self, generation, videoID](CaptionFetchResult result) {
-        if (!self || generation != self->m_videoGeneration || self->m_videoID != videoID)
-            return;
-        if (result && !result.value().isEmpty()) {
-            self->m_captions = result.value();
-            self->m_captionError.reset();
-        }
-        self->m_isLoadingCaptions = false;
-        self->pushPlayerInputs();
-        self->updateChrome();
-    });
+}
+
+void YouTubeTabView::onCaptionsChanged()
+{
+    pushPlayerInputs();
+    updateChrome();
 }
 
 void YouTubeTabView::leaveWatchPlayerReturnToBrowse()
 {
-    if (m_videoID)
-        m_watchForwardVideoID = m_videoID;
-    forgetVideo();
+    m_popup->closeAll();
+    m_session->leaveForBrowse();
     showBrowsePage();
     updateChrome();
 }
@@ -515,26 +416,26 @@ void YouTubeTabView::leaveWatchPlayerReturnToBrowse()
 
 bool YouTubeTabView::backEnabled() const
 {
-    return (m_page && m_page->canGoBack()) || m_videoID;
+    return (m_page && m_page->canGoBack()) || videoID();
 }
 
 QString YouTubeTabView::backHelp() const
 {
     if (m_page && m_page->canGoBack())
         return QStringLiteral("Back");
-    return m_videoID ? QStringLiteral("Back to YouTube home") : QStringLiteral("Back");
+    return videoID() ? QStringLiteral("Back to YouTube home") : QStringLiteral("Back");
 }
 
 bool YouTubeTabView::forwardEnabled() const
 {
-    return (m_page && m_page->canGoForward()) || (!m_videoID && m_watchForwardVideoID);
+    return (m_page && m_page->canGoForward()) || (!videoID() && watchForwardVideoID());
 }
 
 QString YouTubeTabView::forwardHelp() const
 {
-    if ((m_page && m_page->canGoForward()) || m_videoID)
+    if ((m_page && m_page->canGoForward()) || videoID())
         return QStringLiteral("Forward");
-    return m_watchForwardVideoID ? QStringLiteral("Forward to video") : QStringLiteral("Forward");
+    return watchForwardVideoID() ? QStringLiteral("Forward to video") : QStringLiteral("Forward");
 }
 
 void YouTubeTabView::goBack()
@@ -543,67 +444,47 @@ void YouTubeTabView::goBack()
     // player is left for the site's home page.
     if (m_page && m_page->canGoBack() && m_page->goBack())
         return;
-    if (m_videoID)
+    if (videoID())
         leaveWatchPlayerReturnToBrowse();
 }
 
 void YouTubeTabView::goForward()
 {
-    if (m_page && m_page->canGoForward()) {
+    if (m_page && m_page->canGoForward())
         m_page->goForward();
-    } else if (m_watchForwardVideoID) {
-        const QString id = *m_watchForwardVideoID;
-        m_watchForwardVideoID.reset();
-        loadVideo(VideoSiteAddresses::watchPage(m_services.siteBase, id, false).toString());
-    }
+    else if (const std::optional<QString> id = m_session->takeForwardVideo())
+        loadVideo(VideoSiteAddresses::watchPage(m_services.siteBase, *id, false).toString());
 }
 
 void YouTubeTabView::reload()
 {
-    if (m_playerStopped) {
-        // The reloaded page starts the video afresh and reports its time anew.
-        m_playerStopped = false;
-        m_currentTime = 0;
+    if (playerStopped()) {
+        m_session->restartAfterStop();
         updateChrome();
     }
     if (m_page)
         m_page->reload();
 }
 
-void YouTubeTabView::onPlayerStopped()
-{
-    // The page's process is gone: its picture stays grey and it reports
-    // nothing more. What was drawn from its last report goes with it.
-    m_playerStopped = true;
-    m_popup->dismissAutoCaptionPopupOnly();
-    m_lastAutoPopupCueSignature.clear();
-    updateChrome();
-}
-
 void YouTubeTabView::updateNavigation()
 {
-    styleNavButton(m_back, "chevron.backward"_sym, backEnabled(), backHelp());
-    styleNavButton(m_forward, "chevron.forward"_sym, forwardEnabled(), forwardHelp());
-    styleNavButton(m_reload, "arrow.clockwise"_sym, true, QStringLiteral("Reload"));
+    m_navBar->setState(backEnabled(), backHelp(), forwardEnabled(), forwardHelp());
 }
 
 // --- Outside changes --------------------------------------------------------
 
 void YouTubeTabView::setWindowFullScreen(bool fullScreen)
 {
-    if (fullScreen == m_fullScreen)
+    if (fullScreen == isFullScreen())
         return;
-    m_fullScreen = fullScreen;
     m_popup->setWindowFullScreen(fullScreen);
     if (m_panel) {
         // The panel's look follows the mode; a new one is built for it.
         delete m_panel;
         m_panel = nullptr;
     }
-    if (!fullScreen)
-        m_popup->dismissAutoCaptionPopupOnly();
-    else if (m_videoID && m_captions.isEmpty() && !m_isLoadingCaptions)
-        refetchCaptionsForWatch(*m_videoID);
+    // Out of full screen the card goes; into it, a video without captions tries once more.
+    m_session->setWindowFullScreen(fullScreen);
     pushPlayerInputs();
     updateChrome();
     onPopupChanged(WatchPopupController::content | WatchPopupController::layout);
@@ -611,21 +492,16 @@ void YouTubeTabView::setWindowFullScreen(bool fullScreen)
 
 void YouTubeTabView::journalChanged()
 {
-    if (!m_services.journalEntries)
+    if (!m_session->journalChanged())
         return;
-    if (!m_known.update(m_services.journalEntries()))
-        return;
-    ++m_knownGeneration;
     pushPlayerInputs();
     updateCaptionArea();
 }
 
 void YouTubeTabView::learnerLevelChanged()
 {
-    const int ordinal = m_services.learnerOrdinal ? m_services.learnerOrdinal() : m_learnerOrdinal;
-    if (ordinal == m_learnerOrdinal)
+    if (!m_session->learnerLevelChanged())
         return;
-    m_learnerOrdinal = ordinal;
     pushPlayerInputs();
     updateCaptionArea();
 }
@@ -647,75 +523,18 @@ void YouTubeTabView::onSettingChanged(const QString& key)
 
 void YouTubeTabView::setAutoPopupsEnabled(bool enabled)
 {
-    if (enabled == m_autoPopupsEnabled)
+    if (enabled == m_session->autoPopupsEnabled())
         return;
-    m_autoPopupsEnabled = enabled;
     m_popup->setAutoPopupsEnabled(enabled);
-    if (!enabled) {
-        m_popup->dismissAutoCaptionPopupOnly();
-        m_lastAutoPopupCueSignature.clear();
-    }
+    m_session->setAutoPopupsEnabled(enabled);
     pushPlayerInputs();
 }
 
 // --- Playback ---------------------------------------------------------------
 
-void YouTubeTabView::onTimeUpdate(double seconds)
-{
-    m_currentTime = seconds;
-    ++m_playbackPulse;
-    handleCueChangeAutoPopup();
-    updateCaptionArea();
-}
-
-void YouTubeTabView::onPlayerSiteChanged(bool onSite)
-{
-    // Another host's page reports no time: the last line and its card must not stay over it.
-    m_playerOnSite = onSite;
-    if (!onSite) {
-        m_lastAutoPopupCueSignature.clear();
-        m_popup->dismissAutoCaptionPopupOnly();
-    }
-    updateCaptionArea(true);
-}
-
-void YouTubeTabView::onCaptionsLoaded(const QList<CaptionCue>& cues)
-{
-    if (!m_captions.isEmpty() || cues.isEmpty())
-        return;
-    m_captions = cues;
-    m_captionError.reset();
-    m_isLoadingCaptions = false;
-    pushPlayerInputs();
-    updateChrome();
-}
-
-CaptionWords::Learner YouTubeTabView::learner() const
-{
-    return {&m_known.words(), m_services.difficultyOrdinal, m_learnerOrdinal};
-}
-
 void YouTubeTabView::handleCueChangeAutoPopup()
 {
-    if (!m_fullScreen || !m_autoPopupsEnabled || m_playerStopped) {
-        m_lastAutoPopupCueSignature.clear();
-        m_popup->dismissAutoCaptionPopupOnly();
-        return;
-    }
-    if (m_captions.isEmpty() || !m_playerOnSite)
-        return;
-    const int index = CaptionWords::currentCueIndex(m_captions, m_currentTime);
-    if (index < 0)
-        return;
-    const CaptionCue& cue = m_captions.at(index);
-    QString signature = CaptionWords::cueSignature(cue);
-    if (signature == m_lastAutoPopupCueSignature)
-        return;
-    m_lastAutoPopupCueSignature = std::move(signature);
-    if (const auto word = CaptionWords::firstWorthLearningWord(cue.text, learner()))
-        m_popup->lookupWordInPopup(*word, captionAutoAnchor, true);
-    else
-        m_popup->dismissAutoCaptionPopupOnly();
+    m_session->handleCueChangeAutoPopup();
 }
 
 void YouTubeTabView::onVideoAreaClicked()
@@ -734,7 +553,8 @@ void YouTubeTabView::onSubtitleWordClicked(const QString& word)
 
 void YouTubeTabView::updateChrome()
 {
-    const bool fullScreenPlayer = m_videoID && m_fullScreen;
+    const WatchSession& session = *m_session;
+    const bool fullScreenPlayer = session.videoID() && session.isWindowFullScreen();
     m_navBar->setVisible(!fullScreenPlayer);
     m_navDivider->setVisible(!fullScreenPlayer);
     QPalette palette = this->palette();
@@ -742,39 +562,40 @@ void YouTubeTabView::updateChrome()
                      fullScreenPlayer ? QColor(Qt::black) : QApplication::palette().color(QPalette::Window));
     setPalette(palette);
     m_region->setPalette(palette);
-    m_captionErrorRow->setVisible(m_captionError.has_value());
-    m_captionErrorText->setText(m_captionError.value_or(QString()));
+    m_captionErrorRow->setVisible(session.captionError().has_value());
+    m_captionErrorText->setText(session.captionError().value_or(QString()));
     // A stopped page is mended by a reload; a video the site refuses, only elsewhere.
-    m_errorCard->setVisible((m_playerError || m_playerStopped) && m_videoID);
-    m_errorTitle->setText(m_playerStopped ? QStringLiteral("This video stopped")
-                                          : QStringLiteral("This video can't be played here"));
+    const bool stopped = session.playerStopped();
+    m_errorCard->setVisible((session.playerError() || stopped) && session.videoID());
+    m_errorTitle->setText(stopped ? QStringLiteral("This video stopped")
+                                  : QStringLiteral("This video can't be played here"));
     m_errorDetail->setText(
-        m_playerStopped
+        stopped
             ? QStringLiteral("The page playing this video stopped working. Reload it to watch on.")
             : QStringLiteral("This video couldn't be played in the app. You can watch it in your browser instead."));
-    m_reloadPlayer->setVisible(m_playerStopped);
-    m_openInBrowser->setVisible(!m_playerStopped);
+    m_reloadPlayer->setVisible(stopped);
+    m_openInBrowser->setVisible(!stopped);
     updateNavigation();
     updateCaptionArea(true);
 }
 
 void YouTubeTabView::updateCaptionArea(bool force)
 {
-    const int index = m_captions.isEmpty() || !m_playerOnSite || m_playerStopped
-                          ? -1
-                          : CaptionWords::currentCueIndex(m_captions, m_currentTime);
+    const WatchSession& session = *m_session;
+    const int index = session.currentCueIndex();
     // Four reports a second: nothing is redone unless the cue, the known words or the level changed.
-    if (!force && index == m_barCue && m_barKnownGeneration == m_knownGeneration &&
-        m_barLearnerOrdinal == m_learnerOrdinal)
+    if (!force && index == m_barCue && m_barKnownGeneration == session.knownGeneration() &&
+        m_barLearnerOrdinal == session.learnerOrdinal())
         return;
     m_barCue = index;
-    m_barKnownGeneration = m_knownGeneration;
-    m_barLearnerOrdinal = m_learnerOrdinal;
+    m_barKnownGeneration = session.knownGeneration();
+    m_barLearnerOrdinal = session.learnerOrdinal();
     const bool showBar = index >= 0;
     if (showBar)
-        m_subtitleBar->setLine(m_captions.at(index).text, learner());
+        m_subtitleBar->setLine(session.captions().at(index).text, session.learner());
     m_subtitleBar->setVisible(showBar);
-    m_loadingPill->setVisible(!showBar && m_isLoadingCaptions && m_playerOnSite && !m_playerStopped);
+    m_loadingPill->setVisible(!showBar && session.isLoadingCaptions() && session.playerOnSite() &&
+                              !session.playerStopped());
     layoutOverlays();
 }
 
@@ -842,7 +663,7 @@ void YouTubeTabView::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = new WatchDefinitionPanel(panelCallbacks(), m_fullScreen, m_region);
+    m_panel = new WatchDefinitionPanel(panelCallbacks(), isFullScreen(), m_region);
     connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup,
             &WatchPopupController::closeManualDefinitionPopup);
     connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup,
@@ -854,13 +675,9 @@ void YouTubeTabView::ensurePanel()
         QPointF place;
         if (state.isAutoCaptionPopup && state.showManualDefinitionOverAuto) {
             const QSizeF size = G::autoCardSize(layer.width());
-            const Settings& settings = Settings::shared();
-            const QPointF base = G::resolvedAutoCardBaseCentre(
-                layer, size,
-                settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
-                settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
-            place = G::panelBesideCard(G::clampCentre(base + state.autoDragOffset, size, layer), size, layer,
-                                       height);
+            const QPointF card =
+                G::clampCentre(storedAutoCardBase(layer, size) + state.autoDragOffset, size, layer);
+            place = G::panelBesideCard(card, size, layer, height);
         } else {
             place = G::panelFromWord(state.anchor, layer, height);
         }
@@ -916,11 +733,8 @@ void YouTubeTabView::layoutPopup()
     const auto& state = m_popup->state();
     const QSizeF layer = m_region->size();
     const QSizeF cardSize = G::autoCardSize(layer.width());
-    const Settings& settings = Settings::shared();
-    const QPointF base = G::resolvedAutoCardBaseCentre(
-        layer, cardSize, settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)),
-        settings.doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)));
-    const QPointF cardCentre = G::clampCentre(base + state.autoDragOffset, cardSize, layer);
+    const QPointF cardCentre =
+        G::clampCentre(storedAutoCardBase(layer, cardSize) + state.autoDragOffset, cardSize, layer);
 
     // The panel's place first: where no placement keeps it clear of the card,
     // it lies over the card, and the card's text would show through its tint.

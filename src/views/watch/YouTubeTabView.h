@@ -6,8 +6,10 @@
 #include "shell/ShellHooks.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/watch/CaptionWords.h"
+#include "views/watch/WatchNavigationBar.h"
 #include "views/watch/WatchPages.h"
 #include "views/watch/WatchPopupController.h"
+#include "views/watch/WatchSession.h"
 
 #include <QPointer>
 #include <QSet>
@@ -29,6 +31,9 @@ class WatchDefinitionPanel;
 // automatic word cards; a word clicked in the page or the bar opens the
 // definition panel over the video. Built afresh each time the tab is shown.
 //
+// The video itself (its ID, captions, playback and history) is the
+// session's; the tab lays out the pages and what lies over them.
+//
 // Everything over the web page (subtitle bar, loading pill, error card, card,
 // panel) is a sibling raised above it and only as large as itself, so clicks
 // beside them reach the page.
@@ -37,11 +42,12 @@ class YouTubeTabView : public QWidget
     Q_OBJECT
 
 public:
-    using CaptionsCompletion = std::function<void(CaptionFetchResult)>;
+    using CaptionsCompletion = WatchSession::CaptionsCompletion;
 
     struct Services
     {
         WatchPageFactory pages;
+        // extractVideoID to journalEntries go to the video session.
         // The video ID of a watch address, short link or bare ID; nothing when there is none.
         std::function<std::optional<QString>(const QString& text)> extractVideoID;
         // Completes once, later, on the main thread.
@@ -76,32 +82,33 @@ public:
     void handleCueChangeAutoPopup();
 
     // --- State, for the views and tests -----------------------------------
-    const std::optional<QString>& videoID() const { return m_videoID; }
-    const QList<CaptionCue>& captions() const { return m_captions; }
-    const std::optional<QString>& captionError() const { return m_captionError; }
-    bool isLoadingCaptions() const { return m_isLoadingCaptions; }
-    double currentTime() const { return m_currentTime; }
-    int playbackPulse() const { return m_playbackPulse; }
-    bool playerError() const { return m_playerError; }
+    const std::optional<QString>& videoID() const { return m_session->videoID(); }
+    const QList<CaptionCue>& captions() const { return m_session->captions(); }
+    const std::optional<QString>& captionError() const { return m_session->captionError(); }
+    bool isLoadingCaptions() const { return m_session->isLoadingCaptions(); }
+    double currentTime() const { return m_session->currentTime(); }
+    int playbackPulse() const { return m_session->playbackPulse(); }
+    bool playerError() const { return m_session->playerError(); }
     // The player page's process ended; Reload brings the video back.
-    bool playerStopped() const { return m_playerStopped; }
-    const QString& lastAutoPopupCueSignature() const { return m_lastAutoPopupCueSignature; }
-    const std::optional<QString>& watchForwardVideoID() const { return m_watchForwardVideoID; }
-    const QSet<QString>& knownJournalWords() const { return m_known.words(); }
+    bool playerStopped() const { return m_session->playerStopped(); }
+    const QString& lastAutoPopupCueSignature() const { return m_session->lastAutoPopupCueSignature(); }
+    const std::optional<QString>& watchForwardVideoID() const { return m_session->watchForwardVideoID(); }
+    const QSet<QString>& knownJournalWords() const { return m_session->knownJournalWords(); }
     bool backEnabled() const;
     QString backHelp() const;
     bool forwardEnabled() const;
     QString forwardHelp() const;
-    bool suppressWebViewAutoHighlight() const;
+    bool suppressWebViewAutoHighlight() const { return m_session->suppressWebViewAutoHighlight(); }
 
+    WatchSession& session() const { return *m_session; }
     WatchPopupController& popup() const { return *m_popup; }
     WatchPage* page() const { return m_page; }
     WatchPlayerPage* playerPage() const;
     QWidget* videoRegion() const { return m_region; }
     QWidget* navigationBar() const { return m_navBar; }
-    QToolButton* backButton() const { return m_back; }
-    QToolButton* forwardButton() const { return m_forward; }
-    QToolButton* reloadButton() const { return m_reload; }
+    QToolButton* backButton() const;
+    QToolButton* forwardButton() const;
+    QToolButton* reloadButton() const;
     QWidget* captionErrorRow() const { return m_captionErrorRow; }
     SubtitleBar* subtitleBar() const { return m_subtitleBar; }
     QWidget* loadingPill() const { return m_loadingPill; }
@@ -118,18 +125,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildNavigationBar();
     void buildVideoRegion();
     void showBrowsePage();
     void showPlayerPage(const QString& videoID);
     void replacePage(WatchPage* page);
     void releasePages();
-    void forgetVideo();
     void pushPlayerInputs();
-    void onTimeUpdate(double seconds);
-    void onCaptionsLoaded(const QList<CaptionCue>& cues);
-    void onPlayerSiteChanged(bool onSite);
-    void onPlayerStopped();
+    void onCaptionsChanged();
     void onVideoAreaClicked();
     void onSubtitleWordClicked(const QString& word);
     void onSettingChanged(const QString& key);
@@ -144,43 +146,20 @@ private:
     void layoutPopup();
     void ensurePanel();
     InlineDefinitionView::Callbacks panelCallbacks();
-    CaptionWords::Learner learner() const;
+    bool isFullScreen() const { return m_session->isWindowFullScreen(); }
 
     Services m_services;
     MainWindowCallbacks m_callbacks;
+    WatchSession* m_session = nullptr;
     WatchPopupController* m_popup = nullptr;
 
-    std::optional<QString> m_videoID;
-    QList<CaptionCue> m_captions;
-    std::optional<QString> m_captionError;
-    bool m_isLoadingCaptions = false;
-    double m_currentTime = 0;
-    int m_playbackPulse = 0;
-    bool m_playerError = false;
-    // The player's page is on the video site (its reports count).
-    bool m_playerOnSite = true;
-    bool m_playerStopped = false;
-    QString m_lastAutoPopupCueSignature;
-    std::optional<QString> m_watchForwardVideoID;
-    bool m_fullScreen = false;
-    bool m_autoPopupsEnabled = true;
-    // Bumped whenever the video changes, so a late caption download for an
-    // earlier video is dropped.
-    quint64 m_videoGeneration = 0;
-
-    CaptionWords::KnownWordSet m_known;
-    int m_learnerOrdinal = 3;
     // What the subtitle bar shows now: the cue, the known words and the level it was drawn for.
     int m_barCue = -2;
-    quint64 m_knownGeneration = 0;
     quint64 m_barKnownGeneration = 0;
     int m_barLearnerOrdinal = 0;
 
-    QWidget* m_navBar = nullptr;
+    WatchNavigationBar* m_navBar = nullptr;
     QWidget* m_navDivider = nullptr;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_forward = nullptr;
-    QToolButton* m_reload = nullptr;
     QWidget* m_captionErrorRow = nullptr;
     QLabel* m_captionErrorText = nullptr;
     QWidget* m_region = nullptr;

@@ -1,0 +1,194 @@
+#include "TestEnvironment.h"
+
+#include "views/watch/WatchSession.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(YouTubeCaptionError)
+Q_DECLARE_METATYPE(std::optional<YouTubeCaptionError>)
+
+namespace {
+QList<CaptionCue> line(const QString& text)
+{
+    CaptionCue cue;
+    cue.start = 0;
+    cue.duration = 5;
+    cue.text = text;
+    return {cue};
+}
+
+YouTubeCaptionError failure(YouTubeCaptionError::Kind kind, const QString& message = QString())
+{
+    return {kind, message};
+}
+
+// Caption downloads that answer when the test says so.
+struct Downloads
+{
+    struct Request
+    {
+        QString videoID;
+        WatchSession::CaptionsCompletion completion;
+    };
+    QList<Request> requests;
+
+    WatchSession::Services services()
+    {
+        WatchSession::Services s;
+        s.extractVideoID = [](const QString& text) -> std::optional<QString> {
+            if (text.startsWith(QStringLiteral("id:")))
+                return text.mid(3);
+            return std::nullopt;
+        };
+        s.fetchCaptions = [this](const QString& id, WatchSession::CaptionsCompletion completion) {
+            requests.append({id, std::move(completion)});
+        };
+        return s;
+    }
+    void answer(qsizetype request, const QList<CaptionCue>& cues)
+    {
+        requests[request].completion(cues);
+    }
+    void fail(qsizetype request, const YouTubeCaptionError& error)
+    {
+        requests[request].completion(error);
+    }
+};
+
+void play(WatchSession& session, const QString& id)
+{
+    QVERIFY(session.open(QStringLiteral("id:") + id));
+    session.downloadCaptions();
+}
+} // namespace
+
+// The Watch tab's video session without any widget: which caption answers
+// count, and what a failed download shows.
+class TestWatchSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lateAnswersAreDropped_data();
+    void lateAnswersAreDropped();
+    void failuresShowByKind_data();
+    void failuresShowByKind();
+    void answersWithoutCuesKeepThePagesCaptions_data();
+    void answersWithoutCuesKeepThePagesCaptions();
+};
+
+void TestWatchSession::lateAnswersAreDropped_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("another video opened") << "other";
+    // Same ID, yet a new player: only the generation tells the answers apart.
+    QTest::newRow("the same video opened anew") << "same";
+    QTest::newRow("the player left") << "leave";
+    QTest::newRow("the pages released") << "release";
+}
+
+void TestWatchSession::lateAnswersAreDropped()
+{
+    QFETCH(QString, then);
+    Downloads downloads;
+    WatchSession session(downloads.services(), false, true);
+    play(session, QStringLiteral("first"));
+    if (then == QLatin1String("other") || then == QLatin1String("same")) {
+        session.leaveForBrowse();
+        play(session, then == QLatin1String("same") ? QStringLiteral("first") : QStringLiteral("second"));
+    } else if (then == QLatin1String("leave")) {
+        session.leaveForBrowse();
+    } else {
+        session.release();
+    }
+    const bool playing = session.videoID().has_value();
+    QCOMPARE(session.isLoadingCaptions(), playing);
+
+    QSignalSpy changed(&session, &WatchSession::captionsChanged);
+    downloads.answer(0, line(QStringLiteral("late")));
+    downloads.fail(0, failure(YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(session.captions().isEmpty());
+    QVERIFY(!session.captionError());
+    QCOMPARE(session.isLoadingCaptions(), playing);
+
+    if (playing) {
+        downloads.answer(1, line(QStringLiteral("current")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(session.captions().size(), 1);
+        QCOMPARE(session.captions()[0].text, QStringLiteral("current"));
+        QVERIFY(!session.isLoadingCaptions());
+    }
+}
+
+void TestWatchSession::failuresShowByKind_data()
+{
+    using Kind = YouTubeCaptionError::Kind;
+    QTest::addColumn<YouTubeCaptionError>("error");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<QString>("shown"); // empty: no error row
+    QTest::newRow("no captions: quiet") << failure(Kind::noCaptions) << false << "";
+    // Decided by the kind, never by the words of the message.
+    QTest::newRow("a failure whose text mentions no captions: shown")
+        << failure(Kind::fetchFailed, QStringLiteral("No captions track in the answer")) << false
+        << "No captions track in the answer";
+    QTest::newRow("no connection: shown")
+        << failure(Kind::transport, QStringLiteral("Connection refused")) << false << "Connection refused";
+    QTest::newRow("a retry's failure: quiet")
+        << failure(Kind::fetchFailed, QStringLiteral("HTTP 500")) << true << "";
+}
+
+void TestWatchSession::failuresShowByKind()
+{
+    QFETCH(YouTubeCaptionError, error);
+    QFETCH(bool, retry);
+    QFETCH(QString, shown);
+    Downloads downloads;
+    WatchSession session(downloads.services(), false, true);
+    play(session, QStringLiteral("v"));
+    qsizetype request = 0;
+    if (retry) {
+        downloads.fail(0, failure(YouTubeCaptionError::Kind::noCaptions));
+        session.setWindowFullScreen(true); // no captions in full screen: one more try
+        QCOMPARE(downloads.requests.size(), 2);
+        QVERIFY(session.isLoadingCaptions());
+        request = 1;
+    }
+    downloads.fail(request, error);
+    QVERIFY(!session.isLoadingCaptions());
+    QCOMPARE(session.captionError().value_or(QString()), shown);
+    QCOMPARE(session.videoID(), std::optional<QString>("v")); // plays on
+}
+
+void TestWatchSession::answersWithoutCuesKeepThePagesCaptions_data()
+{
+    using Kind = YouTubeCaptionError::Kind;
+    QTest::addColumn<std::optional<YouTubeCaptionError>>("error");
+    QTest::newRow("a failure") << std::optional(failure(Kind::fetchFailed, QStringLiteral("HTTP 500")));
+    QTest::newRow("no captions") << std::optional(failure(Kind::noCaptions));
+    QTest::newRow("an empty track") << std::optional<YouTubeCaptionError>();
+}
+
+// The page's own captions came before the download ended without cues: they
+// stay, as they would had they come after it.
+void TestWatchSession::answersWithoutCuesKeepThePagesCaptions()
+{
+    QFETCH(std::optional<YouTubeCaptionError>, error);
+    Downloads downloads;
+    WatchSession session(downloads.services(), false, true);
+    play(session, QStringLiteral("v"));
+    session.pageCaptionsLoaded(line(QStringLiteral("from the page")));
+    QCOMPARE(session.captions().size(), 1);
+    if (error)
+        downloads.fail(0, *error);
+    else
+        downloads.answer(0, {});
+    QCOMPARE(session.captions().size(), 1);
+    QCOMPARE(session.captions()[0].text, QStringLiteral("from the page"));
+    QVERIFY(!session.captionError());
+    QVERIFY(!session.isLoadingCaptions());
+}
+
+QUILLOMARCH_TEST_MAIN(TestWatchSession)
+#include "TestWatchSession.moc"
