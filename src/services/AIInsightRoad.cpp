@@ -37,6 +37,7 @@ bool AIInsightRoad::isConfigured() const
 
 bool AIInsightRoad::run(const Request& request, QObject* context, Listener listener) const
 {
+    Q_ASSERT(context);
     if (!isConfigured() || !m_parts->readKey || !m_parts->fetch)
         return false;
     if (request.readCache && m_parts->loadCached) {

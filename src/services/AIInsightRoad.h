@@ -87,7 +87,8 @@ public:
 
     // Runs the procedure for the request; false (and nothing called) when
     // AI is not configured. The provider is the one chosen now, so the key
-    // read and the request always belong to the same provider.
+    // read and the request always belong to the same provider. The context
+    // is required: a run without one could never be dropped.
     bool run(const Request& request, QObject* context, Listener listener) const;
 
 private:
