@@ -10,7 +10,10 @@
 #include "app/KeyablePanel.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "services/KeychainStorage.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
@@ -73,15 +76,17 @@ private slots:
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
+    std::unique_ptr<AIInsightRoad> m_insights;
     int m_loadedCalls = 0;
     std::unique_ptr<DefinitionPopupView> card(const QString& word, const std::optional<DictionaryResult>& result,
-                                              AddAIInsightCallback onAdd = nullptr);
+                                              AddToJournalCallback onAdd = nullptr);
 };
 
 void TestCardAIInsight::initTestCase()
 {
     WindowCompositing::setOverride(true);
     m_ai = std::make_unique<AIConfigFixture>();
+    m_insights = std::make_unique<AIInsightRoad>(AIConfigStore::shared(), AIInsightService::shared());
 }
 
 void TestCardAIInsight::init()
@@ -101,10 +106,10 @@ void TestCardAIInsight::cleanup()
 
 std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
                                                              const std::optional<DictionaryResult>& result,
-                                                             AddAIInsightCallback onAdd)
+                                                             AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
-        word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; });
+        word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; }, m_insights.get());
     view->show();
     return view;
 }
@@ -228,7 +233,8 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr);
+    auto* view =
+        new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr, m_insights.get());
     window.resize(view->sizeHint());
     layout->addWidget(view);
     window.show();
@@ -276,8 +282,8 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
 {
     QStringList call;
     auto view = card("run", DefinitionFixtures::run(),
-                     [&call](const QString& e, const QString& p, const QString& x, const QString& n) {
-                         call = {e, p, x, n};
+                     [&call](const JournalDraft& draft) {
+                         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
                          return JournalAddResult::stored;
                      });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
@@ -340,7 +346,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiUsable = [] { return true; };
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::build;
+    deps.buildCard = DefinitionCardBuilder::withInsights(*m_insights);
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 

@@ -5,7 +5,10 @@
 #include "AIConfigFixture.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "utilities/AppPaths.h"
 #include "views/card/DefinitionPopupView.h"
 
@@ -46,8 +49,10 @@ DictionaryResult ephemeral()
 
 std::unique_ptr<DefinitionPopupView> openCard()
 {
+    // The app's road, over the shared config store and insight service.
+    static AIInsightRoad insights(AIConfigStore::shared(), AIInsightService::shared());
     return std::make_unique<DefinitionPopupView>("ephemeral", ephemeral(), false, nullptr, nullptr, nullptr,
-                                                 nullptr);
+                                                 nullptr, &insights);
 }
 } // namespace
 

@@ -165,9 +165,9 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
 {
     auto card = std::make_unique<DefinitionPopupView>(
         word, result, loading,
-        [calls, answer](const QString& d, const QString& p, const QString& e) {
+        [calls, answer](const JournalDraft& d) {
             if (calls)
-                calls->append({d, p, e});
+                calls->append({d.definition, d.partOfSpeech, d.example});
             return answer;
         },
         nullptr, [] {}, nullptr);

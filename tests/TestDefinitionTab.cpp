@@ -2,7 +2,10 @@
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/InlineDefinitionView.h"
@@ -75,6 +78,7 @@ private slots:
 
 private:
     std::unique_ptr<DictionaryServiceRig> m_rig;
+    std::unique_ptr<AIInsightRoad> m_insights;
     QList<Saved> m_saved;
     MainWindowCallbacks callbacks();
     std::unique_ptr<DefinitionTabContentView> showTab(const QSharedPointer<DefinitionTabState>& tab);
@@ -83,6 +87,9 @@ private:
 void TestDefinitionTab::init()
 {
     m_rig = std::make_unique<DictionaryServiceRig>();
+    // One road for every test: a lookup answer that comes late still finds it.
+    if (!m_insights)
+        m_insights = std::make_unique<AIInsightRoad>(AIConfigStore::shared(), AIInsightService::shared());
     // The page links of a Wiktionary answer must name Wiktionary, as the real host does.
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL,
                                 m_rig->server.baseUrl().toString() + "/wiktionary");
@@ -98,19 +105,16 @@ void TestDefinitionTab::cleanup()
 MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
-    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
-                              const QString&) {
-        m_saved.append({word, QStringLiteral("NOAD"), definition});
+    c.onAddToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("NOAD"), draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
-                                        const QString&, const QString&) {
-        m_saved.append({word, source, definition});
+    c.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, draft.source, draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&,
-                                const QString&, const QString&) {
-        m_saved.append({word, QStringLiteral("AI"), explanation});
+    c.onAddAIToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("AI"), draft.definition});
         return JournalAddResult::stored;
     };
     return c;
@@ -119,7 +123,7 @@ MainWindowCallbacks TestDefinitionTab::callbacks()
 std::unique_ptr<DefinitionTabContentView>
 TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab)
 {
-    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service());
+    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service(), *m_insights);
     view->resize(700, 600);
     view->show();
     return view;

@@ -3,7 +3,10 @@
 #include "TestEnvironment.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/widgets/ActivitySpinner.h"
@@ -251,21 +254,23 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     AIConfigFixture::setEnabled(true);
     QVERIFY(AIInsightCache::store("run", runInsight()));
     WindowCompositing::setOverride(true);
+    AIInsightRoad insights(AIConfigStore::shared(), AIInsightService::shared());
     DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr,
-                             [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr);
+                             [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
-    DefinitionPopupView failed("serendipity", DefinitionFixtures::iceCream(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView failed("serendipity", DefinitionFixtures::iceCream(), false, nullptr, nullptr, nullptr, nullptr,
+                               &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
     shoot(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
-    DefinitionPopupView failedWithFooter("hello", hello, false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView failedWithFooter("hello", hello, false, nullptr, nullptr, nullptr, nullptr, &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
     shoot(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1), shot);

@@ -213,12 +213,12 @@ void TestInlineDefinitionView::sectionsAndDividers()
 void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 {
     QStringList mainCall, sourceCall;
-    InlineDefinitionView view({[&](const QString& d, const QString& p, const QString& e) {
-                                   mainCall = {d, p, e};
+    InlineDefinitionView view({[&](const JournalDraft& d) {
+                                   mainCall = {d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
                                },
-                               [&](const QString& s, const QString& d, const QString& p, const QString& e) {
-                                   sourceCall = {s, d, p, e};
+                               [&](const JournalDraft& d) {
+                                   sourceCall = {d.source, d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
                                },
                                nullptr, nullptr},
@@ -294,8 +294,8 @@ void TestInlineDefinitionView::aiSectionStates()
     int retries = 0;
     QStringList aiCall;
     InlineDefinitionView view({nullptr, nullptr,
-                               [&](const QString& e, const QString& p, const QString& x, const QString& n) {
-                                   aiCall = {e, p, x, n};
+                               [&](const JournalDraft& d) {
+                                   aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
                                    return JournalAddResult::stored;
                                },
                                withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
@@ -409,15 +409,14 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     // What a host does: adds the word and the tag, stores synchronously.
     const QString word = QStringLiteral("hello");
     auto host = [&](const QString& tag) {
-        return [&journal, word, tag](const QString& d, const QString& p, const QString& e) {
-            return journal.addEntry(WordEntry::make(word, d, p, e, QString(), tag));
+        return [&journal, word, tag](const JournalDraft& d) {
+            return journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag));
         };
     };
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = host(QStringLiteral("NOAD"));
-    callbacks.onAddToJournalWithSource = [&journal, word](const QString& s, const QString& d, const QString& p,
-                                                          const QString& e) {
-        return journal.addEntry(WordEntry::make(word, d, p, e, QString(), s));
+    callbacks.onAddToJournalWithSource = [&journal, word](const JournalDraft& d) {
+        return journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source));
     };
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -471,9 +470,7 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
     QVERIFY(expected.rgb() != QColor(Qt::white).rgb() || darkHost);
 
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](const QString&, const QString&, const QString&) {
-        return JournalAddResult::duplicate;
-    };
+    callbacks.onAddToJournal = [](const JournalDraft&) { return JournalAddResult::duplicate; };
     auto* view = new InlineDefinitionView(callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);

@@ -48,11 +48,11 @@ struct Downloads
     }
     void answer(qsizetype request, const QList<CaptionCue>& cues)
     {
-        requests[request].completion({cues, {}});
+        requests[request].completion(cues);
     }
     void fail(qsizetype request, const YouTubeCaptionError& error)
     {
-        requests[request].completion({{}, error});
+        requests[request].completion(error);
     }
 };
 
@@ -180,7 +180,10 @@ void TestWatchSession::answersWithoutCuesKeepThePagesCaptions()
     play(session, QStringLiteral("v"));
     session.pageCaptionsLoaded(line(QStringLiteral("from the page")));
     QCOMPARE(session.captions().size(), 1);
-    downloads.requests[0].completion({{}, error});
+    if (error)
+        downloads.fail(0, *error);
+    else
+        downloads.answer(0, {});
     QCOMPARE(session.captions().size(), 1);
     QCOMPARE(session.captions()[0].text, QStringLiteral("from the page"));
     QVERIFY(!session.captionError());

@@ -21,7 +21,7 @@
 #include "views/watch/YouTubeTabView.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/YouTubeCaptionService.h"
@@ -32,11 +32,13 @@
 
 void AppWiring::wireAll(AppDelegate& delegate)
 {
+    // One insight road for the card, the word tabs and the Watch tab, gone with the delegate.
+    auto* aiInsights = new AIInsightRoad(AIConfigStore::shared(), AIInsightService::shared(), &delegate);
     wireJournal(delegate);
     wireLookup(delegate);
-    wireLookupRoad(delegate);
+    wireLookupRoad(delegate, *aiInsights);
     wireMenuBarAndWelcome(delegate);
-    wireMainWindowTabs(delegate);
+    wireMainWindowTabs(delegate, *aiInsights);
 }
 
 void AppWiring::wireJournal(AppDelegate& delegate)
@@ -57,10 +59,10 @@ void AppWiring::wireLookup(AppDelegate& delegate)
     delegate.services().refreshRecentLookups = [] { DictionaryService::shared().refreshRecentLookups(); };
 }
 
-void AppWiring::wireLookupRoad(AppDelegate& delegate)
+void AppWiring::wireLookupRoad(AppDelegate& delegate, AIInsightRoad& aiInsights)
 {
     CardLookupRoad::Dependencies deps;
-    deps.buildCard = DefinitionCardBuilder::build;
+    deps.buildCard = DefinitionCardBuilder::withInsights(aiInsights);
     delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(deps)));
 }
 
@@ -93,35 +95,17 @@ void AppWiring::setWatchPages(WatchPageFactory factory)
     watchPages() = std::move(factory);
 }
 
-WatchPopupController::Services AppWiring::watchPopupServices()
+WatchPopupController::Services AppWiring::watchPopupServices(AIInsightRoad& aiInsights)
 {
     WatchPopupController::Services services;
     services.lookup = [](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
         DictionaryService::shared().lookup(word, record, std::move(completion));
     };
-    services.hasValidAIConfig = [] { return AIConfigStore::shared().hasValidConfig(); };
-    services.readApiKey = [](WatchPopupController::KeyCompletion completion) {
-        AIConfigStore::shared().apiKey(std::move(completion));
-    };
-    services.fetchInsight = [](const QString& word, const QStringList& definitions, const QString& key,
-                               WatchPopupController::InsightCompletion completion) {
-        // The provider as it is when the request leaves.
-        AIInsightService::shared().fetchInsight(
-            word, definitions, AIConfigStore::shared().provider(), key,
-            [completion = std::move(completion)](AIResult<AIWordInsight> result) {
-                if (result)
-                    completion(result.value());
-                else
-                    completion(Decoded<AIWordInsight>::failure(result.error().errorDescription()));
-            });
-    };
-    services.storeInsight = [](const QString& word, const AIWordInsight& insight) {
-        AIInsightCache::store(word, insight);
-    };
+    services.aiInsights = &aiInsights;
     return services;
 }
 
-YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
+YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AIInsightRoad& aiInsights)
 {
     static DesktopUrlOpener urlOpener;
     YouTubeTabView::Services services;
@@ -135,7 +119,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
     };
     services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
     services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
-    services.popup = watchPopupServices();
+    services.popup = watchPopupServices(aiInsights);
     services.urlOpener = &urlOpener;
     QPointer<AppDelegate> shell(&delegate);
     services.toggleNativeFullScreen = [shell] {
@@ -145,11 +129,12 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate)
     return services;
 }
 
-void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
+void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AIInsightRoad& aiInsights)
 {
-    delegate.tabContentBuilders().word = [](const QSharedPointer<DefinitionTabState>& tab,
-                                            const MainWindowCallbacks& callbacks) -> QWidget* {
-        return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared());
+    AIInsightRoad* insights = &aiInsights;
+    delegate.tabContentBuilders().word = [insights](const QSharedPointer<DefinitionTabState>& tab,
+                                                    const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared(), *insights);
     };
     delegate.tabContentBuilders().explore = [](const MainWindowCallbacks& callbacks) -> QWidget* {
         return new LookupTabView(callbacks, exploreStores(), DailyWords::todaysWords(DailyWords::dayNumber()));
@@ -158,11 +143,12 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate)
         return new PreferencesView(preferencesServices(&delegate));
     };
     QPointer<AppDelegate> shell(&delegate);
-    delegate.tabContentBuilders().watch = [shell](const MainWindowCallbacks& callbacks) -> QWidget* {
+    delegate.tabContentBuilders().watch = [shell, insights](const MainWindowCallbacks& callbacks) -> QWidget* {
         if (!shell)
             return nullptr;
         MainWindowState& state = shell->mainWindowState();
-        auto* tab = new YouTubeTabView(watchTabServices(*shell), callbacks, state.isMainWindowNativeFullScreen());
+        auto* tab = new YouTubeTabView(watchTabServices(*shell, *insights), callbacks,
+                                       state.isMainWindowNativeFullScreen());
         QObject::connect(&state, &MainWindowState::isMainWindowNativeFullScreenChanged, tab,
                          &YouTubeTabView::setWindowFullScreen);
         QObject::connect(&JournalStorage::shared(), &JournalStorage::entriesChanged, tab,

@@ -5,6 +5,7 @@
 #include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
+class AIInsightRoad;
 class AppDelegate;
 
 // Where each subsystem plugs its parts into the app delegate at start-up,
@@ -18,20 +19,21 @@ void wireJournal(AppDelegate& delegate);
 // The dictionary service and the reachability monitor.
 void wireLookup(AppDelegate& delegate);
 // Gestures, selection reader, card window: AppDelegate::setLookupRoad().
-void wireLookupRoad(AppDelegate& delegate);
+void wireLookupRoad(AppDelegate& delegate, AIInsightRoad& aiInsights);
 // The menu-bar window's content and the welcome flow.
 void wireMenuBarAndWelcome(AppDelegate& delegate);
 // What the welcome flow reads and asks: the shared selection reader and
 // gesture manager; the delegate (may be null) for the settings button.
 WelcomeFlowView::Services welcomeServices(AppDelegate* delegate);
-// Tab contents of the main window: Explore, word tabs, Watch, Preferences.
-void wireMainWindowTabs(AppDelegate& delegate);
+// Tab contents of the main window: Explore, word tabs, Watch, Preferences;
+// the word tabs and Watch share the AI insight road with the card.
+void wireMainWindowTabs(AppDelegate& delegate, AIInsightRoad& aiInsights);
 // What the Watch tab and its word popup use of the shared services.
-YouTubeTabView::Services watchTabServices(AppDelegate& delegate);
+YouTubeTabView::Services watchTabServices(AppDelegate& delegate, AIInsightRoad& aiInsights);
 // The Watch tab's web pages; set by main() before start-up (none: the tab
 // shows no page).
 void setWatchPages(WatchPageFactory factory);
-WatchPopupController::Services watchPopupServices();
+WatchPopupController::Services watchPopupServices(AIInsightRoad& aiInsights);
 // What Explore reads and writes: the shared stores.
 LookupTabView::Stores exploreStores();
 // What the preferences read and drive: the shared stores; the delegate (may

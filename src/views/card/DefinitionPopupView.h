@@ -11,6 +11,7 @@
 #include <optional>
 
 class AddedDefinitions;
+class AIInsightRoad;
 class AIInsightSection;
 class DefinitionHeader;
 class PronunciationPlayer;
@@ -19,7 +20,8 @@ class QVBoxLayout;
 
 // The floating definition card: the word with its pronunciation, every
 // meaning and definition of one result with an add button on each, the
-// source, and (when AI is set up) the AI insight section.
+// source, and (when AI is set up) the AI insight section. A card given no
+// insight road has no AI section.
 //
 // The card paints its own rounded background, border and soft shadow inside a
 // clear margin, so its window must be frameless and translucent and as large
@@ -36,9 +38,9 @@ public:
     static constexpr int bodyLeadingOffset = 28;
 
     DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading,
-                        AddToJournalCallback onAddToJournal, AddAIInsightCallback onAddAIInsightToJournal,
+                        AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
-                        QWidget* parent = nullptr);
+                        AIInsightRoad* aiInsights = nullptr, QWidget* parent = nullptr);
     ~DefinitionPopupView() override;
 
     // New inputs from the host (the lookup finished, another word): what was
@@ -90,9 +92,10 @@ private:
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
     AddToJournalCallback m_onAddToJournal;
-    AddAIInsightCallback m_onAddAIInsightToJournal;
+    AddToJournalCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;
     std::function<void()> m_onAIInsightLoaded;
+    AIInsightRoad* m_aiInsights = nullptr;
 
     int m_margin = shadowMargin;
     int m_definitionsHeight = maxDefinitionsHeight;

@@ -679,7 +679,7 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                 self->m_spinnerTimer->stop();
                 if (!result.ok()) {
                     Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word + QStringLiteral("': ") +
-                              result.error());
+                              result.error().message);
                     return;
                 }
                 const std::optional<WordEntry> current = self->m_storage.entry(entryID);

@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class AIInsightRoad;
 class DictionaryService;
 class InlineDefinitionView;
 
@@ -22,7 +23,7 @@ class DefinitionTabContentView : public QWidget
 
 public:
     DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab, MainWindowCallbacks callbacks,
-                             DictionaryService& dictionary, QWidget* parent = nullptr);
+                             DictionaryService& dictionary, AIInsightRoad& aiInsights, QWidget* parent = nullptr);
 
     InlineDefinitionView* inlineView() const { return m_view; }
 
@@ -31,12 +32,13 @@ public:
     static bool isFromFreeDictAPI(const DictionaryResult& result);
 
     // The lookup road of a tab still loading; a found or failed tab is final.
-    static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary);
+    static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary,
+                              AIInsightRoad& aiInsights);
     // The sources that did not give the main result, each asked with the word as typed.
     static void fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab,
                                        DictionaryService& dictionary);
     // Cache, key, provider: fills the tab's AI fields.
-    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab);
+    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIInsightRoad& aiInsights);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +49,7 @@ private:
     QSharedPointer<DefinitionTabState> m_tab;
     MainWindowCallbacks m_callbacks;
     DictionaryService& m_dictionary;
+    AIInsightRoad& m_aiInsights;
     InlineDefinitionView* m_view = nullptr;
     bool m_lookupTaskRan = false;
     bool m_renderQueued = false;
