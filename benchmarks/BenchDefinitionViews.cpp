@@ -43,8 +43,8 @@ void BM_CardForResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, ai->insights, QStringLiteral("run"), result, false, nullptr,
-                                 nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
@@ -56,8 +56,8 @@ void BM_CardForResultAllRows(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, ai->insights, QStringLiteral("run"), result, false, nullptr,
-                                 nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         for (MeaningList* list : card.findChildren<MeaningList*>())
             list->completeRows();
         benchmark::DoNotOptimize(card.sizeHint());
@@ -73,8 +73,8 @@ void BM_CardShownUntilComplete(benchmark::State& state)
     const int rows = int(state.range(0));
     const DictionaryResult result = resultWith(2, rows / 2);
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, ai->insights, QStringLiteral("run"), result, false, nullptr,
-                                 nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         card.resize(card.sizeHint());
         card.show();
         const QList<MeaningList*> lists = card.findChildren<MeaningList*>();
@@ -119,8 +119,8 @@ void BM_CardAtResultLimits(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, ai->insights, QStringLiteral("run"), result, false, nullptr,
-                                 nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
@@ -129,8 +129,8 @@ BENCHMARK(BM_CardAtResultLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_CardLoadingToResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, 3);
-    DefinitionPopupView card(ai->config, ai->insights, QStringLiteral("run"), std::nullopt, true, nullptr,
-                             nullptr, nullptr, nullptr);
+    DefinitionPopupView card(ai->config, QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
+                             nullptr);
     for (auto _ : state) {
         card.setContent(QStringLiteral("run"), result, false);
         card.setContent(QStringLiteral("run"), std::nullopt, true);

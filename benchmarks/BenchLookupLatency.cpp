@@ -59,10 +59,9 @@ struct Road
             dictionary->lookup(word, true, std::move(completion));
         };
         AIConfigStore* config = &services.aiConfig();
-        AIInsightService* insights = &services.aiInsights();
         deps.aiUsable = [config] { return config->hasValidConfig(); };
-        deps.buildCard = [config, insights](const CardLookupRoad::CardContent& content) {
-            return DefinitionCardBuilder::build(content, *config, *insights);
+        deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
+            return DefinitionCardBuilder::build(content, *config);
         };
         road = std::make_unique<CardLookupRoad>(delegate, deps);
         triggers.setTriggerMethod(TriggerMethod::doubleOption);

@@ -69,7 +69,7 @@ struct TabRig
         s.pages = pages.factory();
         s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
         s.fetchCaptions = [](const QString&, YouTubeTabView::CaptionsCompletion completion) {
-            completion({cues(600), std::nullopt});
+            completion(cues(600));
         };
         s.difficultyOrdinal = ordinalOf;
         s.learnerOrdinal = [] { return 3; };

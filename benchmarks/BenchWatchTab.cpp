@@ -104,7 +104,7 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
         CaptionCue cue;
         cue.duration = 60;
         cue.text = QStringLiteral("The ephemeral line");
-        done({QList<CaptionCue>{cue}, std::nullopt});
+        done(QList<CaptionCue>{cue});
     };
     FakeWatchPages pages;
     s.pages.makePlayerPage = pages.factory().makePlayerPage;

@@ -39,6 +39,16 @@ protected:
 private:
     const QElapsedTimer& m_clock;
 };
+
+// A main-result definition as the word tab hands it on, without an example.
+JournalDraft draft(const QString& word, const QString& definition, const QString& partOfSpeech)
+{
+    JournalDraft d;
+    d.word = word;
+    d.definition = definition;
+    d.partOfSpeech = partOfSpeech;
+    return d;
+}
 } // namespace
 
 // The app delegate: start-up steps, the quit routine, window hosting and the
@@ -360,13 +370,19 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
     f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
     const MainWindowCallbacks callbacks = f.delegate->mainWindowCallbacks();
     JournalAddResult result = JournalAddResult::failed;
+    JournalDraft draft;
+    draft.word = QStringLiteral("ephemeral");
+    draft.definition = definition;
+    draft.partOfSpeech = QStringLiteral("adjective");
+    draft.example = QStringLiteral("an ephemeral joy");
     if (callback == "add") {
-        result = callbacks.onAddToJournal("ephemeral", definition, "adjective", "an ephemeral joy");
+        result = callbacks.onAddToJournal(draft);
     } else if (callback == "withSource") {
-        result = callbacks.onAddToJournalWithSource("ephemeral", "Wiktionary", definition, "adjective",
-                                                    "an ephemeral joy");
+        draft.source = QStringLiteral("Wiktionary");
+        result = callbacks.onAddToJournalWithSource(draft);
     } else {
-        result = callbacks.onAddAIToJournal("ephemeral", definition, "adjective", "an ephemeral joy", notes);
+        draft.notes = notes;
+        result = callbacks.onAddAIToJournal(draft);
     }
     QCOMPARE(result, JournalAddResult::stored);
     QCOMPARE(journal.entries().size(), 1);
@@ -391,16 +407,18 @@ void TestAppDelegate::duplicateAndFailedSaves()
     QTRY_VERIFY(journal.hasLoaded());
     Fixture f;
     f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
-    QCOMPARE(f.delegate->addToJournal("ephemeral", "Short-lived", "adjective", ""), JournalAddResult::stored);
+    QCOMPARE(f.delegate->addToJournal(draft("ephemeral", "Short-lived", "adjective")),
+             JournalAddResult::stored);
     LogCapture log;
-    QCOMPARE(f.delegate->addToJournal("Ephemeral", "short-LIVED", "adjective", ""), JournalAddResult::duplicate);
+    QCOMPARE(f.delegate->addToJournal(draft("Ephemeral", "short-LIVED", "adjective")),
+             JournalAddResult::duplicate);
     QCOMPARE(journal.entries().size(), 1);
     QVERIFY(log.contains("AppDelegate: ✅ addToJournal() complete"));
 
     // A write that did not land is not reported as done.
     log.clear();
     f.delegate->services().addJournalEntry = [](const WordEntry&) { return JournalAddResult::failed; };
-    QCOMPARE(f.delegate->addToJournal("serendipity", "luck", "noun", ""), JournalAddResult::failed);
+    QCOMPARE(f.delegate->addToJournal(draft("serendipity", "luck", "noun")), JournalAddResult::failed);
     QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
     QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
 }

@@ -11,7 +11,7 @@ namespace {
 CaptionFetchResult fetchNow(const QString& videoID)
 {
     bool done = false;
-    CaptionFetchResult result;
+    CaptionFetchResult result = QList<CaptionCue>();
     QObject context;
     YouTubeCaptionService::fetchCaptions(videoID, &context, [&](const CaptionFetchResult& r) {
         result = r;
@@ -279,8 +279,8 @@ void TestCaptionService::fetch()
     });
 
     const CaptionFetchResult result = fetchNow(QStringLiteral("vid"));
-    QCOMPARE(result.error ? QStringLiteral("error ") + result.error->localizedDescription()
-                          : cueSummary(result.cues),
+    QCOMPARE(!result ? QStringLiteral("error ") + result.error().localizedDescription()
+                     : cueSummary(result.value()),
              outcome);
 
     const QList<LoopbackHttpServer::Request> requests = m_server.requests();

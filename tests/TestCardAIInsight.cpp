@@ -11,7 +11,10 @@
 #include "services/MenuBarPopoverCoordinator.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "services/KeychainStorage.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
@@ -75,8 +78,9 @@ private slots:
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
     int m_loadedCalls = 0;
-    std::unique_ptr<DefinitionPopupView> card(const QString& word, const std::optional<DictionaryResult>& result,
-                                              AddAIInsightCallback onAdd = nullptr);
+    std::unique_ptr<DefinitionPopupView> card(const QString& word,
+                                              const std::optional<DictionaryResult>& result,
+                                              AddToJournalCallback onAdd = nullptr);
 };
 
 void TestCardAIInsight::initTestCase()
@@ -102,11 +106,11 @@ void TestCardAIInsight::cleanup()
 
 std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
                                                              const std::optional<DictionaryResult>& result,
-                                                             AddAIInsightCallback onAdd)
+                                                             AddToJournalCallback onAdd)
 {
-    auto view = std::make_unique<DefinitionPopupView>(m_ai->ai.config, m_ai->ai.insights, word, result,
-                                                      !result, nullptr, std::move(onAdd), nullptr,
-                                                      [this] { ++m_loadedCalls; });
+    auto view = std::make_unique<DefinitionPopupView>(
+        m_ai->ai.config, word, result, !result, nullptr, std::move(onAdd), nullptr,
+        [this] { ++m_loadedCalls; }, &m_ai->ai.road);
     view->show();
     return view;
 }
@@ -230,8 +234,8 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView(m_ai->ai.config, m_ai->ai.insights, "ice cream", result, false,
-                                         nullptr, nullptr, nullptr, nullptr);
+    auto* view = new DefinitionPopupView(m_ai->ai.config, "ice cream", result, false, nullptr, nullptr,
+                                         nullptr, nullptr, &m_ai->ai.road);
     window.resize(view->sizeHint());
     layout->addWidget(view);
     window.show();
@@ -278,11 +282,10 @@ void TestCardAIInsight::switchingAIOffAndOn()
 void TestCardAIInsight::addingTheInsightPassesItsTexts()
 {
     QStringList call;
-    auto view = card("run", DefinitionFixtures::run(),
-                     [&call](const QString& e, const QString& p, const QString& x, const QString& n) {
-                         call = {e, p, x, n};
-                         return JournalAddResult::stored;
-                     });
+    auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft) {
+        call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
+        return JournalAddResult::stored;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
     QVERIFY(add);
@@ -344,10 +347,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiUsable = [] { return true; };
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    AIServicesRig& ai = m_ai->ai;
-    deps.buildCard = [&ai](const CardLookupRoad::CardContent& content) {
-        return DefinitionCardBuilder::build(content, ai.config, ai.insights);
-    };
+    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road);
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 

@@ -5,7 +5,10 @@
 #include "AIConfigFixture.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "utilities/AppPaths.h"
 #include "views/card/DefinitionPopupView.h"
 
@@ -46,8 +49,9 @@ DictionaryResult ephemeral()
 
 std::unique_ptr<DefinitionPopupView> openCard(AIServicesRig& ai)
 {
-    return std::make_unique<DefinitionPopupView>(ai.config, ai.insights, "ephemeral", ephemeral(), false,
-                                                 nullptr, nullptr, nullptr, nullptr);
+    // The app's road, over the fixture's config store and insight service.
+    return std::make_unique<DefinitionPopupView>(ai.config, "ephemeral", ephemeral(), false, nullptr, nullptr,
+                                                 nullptr, nullptr, &ai.road);
 }
 } // namespace
 

@@ -119,7 +119,7 @@ void TestDefinitionBuildingBlocks::audioAddress()
     QFETCH(QString, json);
     QFETCH(std::optional<QUrl>, url);
     const Decoded<DictionaryResult> result = DictionaryResult::fromJson(json.toUtf8());
-    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QVERIFY2(result.ok(), qPrintable(failureText(result)));
     QCOMPARE(audioURL(result.value()), url);
     QCOMPARE(audioURL(std::nullopt), std::optional<QUrl>());
 }

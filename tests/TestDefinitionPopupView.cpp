@@ -167,10 +167,10 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
                                                        bool loading, QList<AddCall>* calls, JournalAddResult answer)
 {
     auto card = std::make_unique<DefinitionPopupView>(
-        m_ai.config, m_ai.insights, word, result, loading,
-        [calls, answer](const QString& d, const QString& p, const QString& e) {
+        m_ai.config, word, result, loading,
+        [calls, answer](const JournalDraft& d) {
             if (calls)
-                calls->append({d, p, e});
+                calls->append({d.definition, d.partOfSpeech, d.example});
             return answer;
         },
         nullptr, [] {}, nullptr);
@@ -398,7 +398,7 @@ void TestDefinitionPopupView::longListIsWholeInEveryFrame()
                             QStringLiteral("\"an example of the %1th sense\"").arg(i)));
         verbs.push_back(def(QStringLiteral("to do the %1th thing").arg(i)));
     }
-    DefinitionPopupView card(m_ai.config, m_ai.insights, "run",
+    DefinitionPopupView card(m_ai.config, "run",
                              make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
                              nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
@@ -455,8 +455,8 @@ void TestDefinitionPopupView::closeButtonDismisses()
 {
     int dismissed = 0;
     DefinitionPopupView card(
-        m_ai.config, m_ai.insights, "run", DefinitionFixtures::run(), false, nullptr, nullptr,
-        [&dismissed] { ++dismissed; }, nullptr);
+        m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
+        nullptr);
     card.findChild<QToolButton*>("closeButton")->click();
     QCOMPARE(dismissed, 1);
 }
@@ -500,8 +500,8 @@ void TestDefinitionPopupView::dataIsNeverMarkup()
 void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, m_ai.insights, "run", DefinitionFixtures::run(), false, nullptr,
-                             nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                             nullptr);
     WindowCompositing::setOverride(true);
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);

@@ -2,7 +2,10 @@
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/InlineDefinitionView.h"
@@ -75,47 +78,46 @@ private slots:
 
 private:
     std::unique_ptr<DictionaryServiceRig> m_rig;
+    // AI as the settings have it, for the tests without a fixture of their own.
+    std::unique_ptr<AIServicesRig> m_ai;
     QList<Saved> m_saved;
     MainWindowCallbacks callbacks();
-    // With the AI services of a test's fixture, else with AI as the settings have it.
+    // With the AI services of a test's fixture, else with m_ai.
     std::unique_ptr<DefinitionTabContentView> showTab(const QSharedPointer<DefinitionTabState>& tab,
                                                       AIServicesRig* ai = nullptr);
-    std::unique_ptr<AIServicesRig> m_ai;
 };
 
 void TestDefinitionTab::init()
 {
     m_rig = std::make_unique<DictionaryServiceRig>();
+    // One road for every test: a lookup answer that comes late still finds it.
+    if (!m_ai)
+        m_ai = std::make_unique<AIServicesRig>();
     // The page links of a Wiktionary answer must name Wiktionary, as the real host does.
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL,
                                 m_rig->server.baseUrl().toString() + "/wiktionary");
     m_rig->start();
     m_saved.clear();
-    m_ai = std::make_unique<AIServicesRig>();
 }
 
 void TestDefinitionTab::cleanup()
 {
-    m_ai.reset();
     m_rig.reset();
 }
 
 MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
-    c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
-                              const QString&) {
-        m_saved.append({word, QStringLiteral("NOAD"), definition});
+    c.onAddToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("NOAD"), draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
-                                        const QString&, const QString&) {
-        m_saved.append({word, source, definition});
+    c.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, draft.source, draft.definition});
         return JournalAddResult::stored;
     };
-    c.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString&,
-                                const QString&, const QString&) {
-        m_saved.append({word, QStringLiteral("AI"), explanation});
+    c.onAddAIToJournal = [this](const JournalDraft& draft) {
+        m_saved.append({draft.word, QStringLiteral("AI"), draft.definition});
         return JournalAddResult::stored;
     };
     return c;
@@ -126,7 +128,7 @@ TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab, AIServ
 {
     AIServicesRig& services = ai ? *ai : *m_ai;
     auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service(),
-                                                           services.config, services.insights);
+                                                           services.config, services.road);
     view->resize(700, 600);
     view->show();
     return view;

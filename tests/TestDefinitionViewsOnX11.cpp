@@ -3,7 +3,10 @@
 #include "TestEnvironment.h"
 
 #include "platform/WindowCompositing.h"
+#include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/widgets/ActivitySpinner.h"
@@ -178,8 +181,8 @@ void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const 
 void TestDefinitionViewsOnX11::titleDragMovesTheWindow()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, m_ai.insights, "run", DefinitionFixtures::run(), false, nullptr,
-                             nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                             nullptr);
     WindowCompositing::setOverride(std::nullopt);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     card.move(200, 150);
@@ -201,8 +204,8 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
     const QColor light(0xE8, 0xEC, 0xF1);
     const QColor dark(0x30, 0x34, 0x3A);
     WindowCompositing::setOverride(true);
-    DefinitionPopupView run(m_ai.config, m_ai.insights, "run", DefinitionFixtures::run(), false, nullptr,
-                            nullptr, nullptr, nullptr);
+    DefinitionPopupView run(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                            nullptr);
     run.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot runShot;
     shoot(run, "definition-card-run.png", light, runShot);
@@ -215,23 +218,23 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
             run.findChild<QLabel*>(QStringLiteral("word"))->mapTo(&run, QPoint(0, 0)).y());
     QVERIFY(inkIn(runShot.overDesktop, runShot.onDesktop(run, *definitions.first())) > 30);
 
-    DefinitionPopupView hello(m_ai.config, m_ai.insights, "hello", DefinitionFixtures::hello(), false,
-                              nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView hello(m_ai.config, "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
+                              nullptr, nullptr);
     hello.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot helloShot;
     shoot(hello, "definition-card-hello.png", dark, helloShot);
     checkCard(hello, helloShot, dark);
 
     WindowCompositing::setOverride(false);
-    DefinitionPopupView phrase(m_ai.config, m_ai.insights, "ice cream", DefinitionFixtures::iceCream(), false,
-                               nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView phrase(m_ai.config, "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
+                               nullptr, nullptr, nullptr);
     phrase.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot phraseShot;
     shoot(phrase, "definition-card-ice-cream-no-compositor.png", light, phraseShot);
     checkCard(phrase, phraseShot, light);
 
-    DefinitionPopupView loading(m_ai.config, m_ai.insights, "serendipity", std::nullopt, true, nullptr,
-                                nullptr, nullptr, nullptr);
+    DefinitionPopupView loading(m_ai.config, "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
+                                nullptr);
     loading.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot loadingShot;
     shoot(loading, "definition-card-loading.png", light, loadingShot);
@@ -259,24 +262,25 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     ai.setEnabled(true);
     QVERIFY(AIInsightCache::store("run", runInsight()));
     WindowCompositing::setOverride(true);
+    AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
-        ai.ai.config, ai.ai.insights, "run", DefinitionFixtures::run(), false, nullptr,
-        [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr);
+        ai.ai.config, "run", DefinitionFixtures::run(), false, nullptr,
+        [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
-    DefinitionPopupView failed(ai.ai.config, ai.ai.insights, "serendipity", DefinitionFixtures::iceCream(),
-                               false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView failed(ai.ai.config, "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
+                               nullptr, nullptr, nullptr, &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
     shoot(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
-    DefinitionPopupView failedWithFooter(ai.ai.config, ai.ai.insights, "hello", hello, false, nullptr,
-                                         nullptr, nullptr, nullptr);
+    DefinitionPopupView failedWithFooter(ai.ai.config, "hello", hello, false, nullptr, nullptr, nullptr,
+                                         nullptr, &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
     shoot(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1), shot);

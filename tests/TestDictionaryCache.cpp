@@ -328,7 +328,7 @@ void TestDictionaryCache::damagedFileIsAMiss()
     QCOMPARE(rig.service().recentLookups(), QStringList{"torch"});
 
     const Decoded<DictionaryResult> outcome = rig.lookup("lamp");
-    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
     QCOMPARE(outcome.value().meanings.front().definitions.front().definition, QStringLiteral("from the service"));
     QCOMPARE(rig.server.requestCount(), 1);
     rig.service().waitForPendingCacheWork();
@@ -486,7 +486,7 @@ void TestDictionaryCache::localDictionary()
         QVERIFY(rig.server.requestCount() > 0);
         return;
     }
-    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
     QCOMPARE(outcome.value().meanings.front().definitions.front().definition, expected);
     QCOMPARE(rig.server.requestCount(), 0);
 }

@@ -215,12 +215,12 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 {
     QStringList mainCall, sourceCall;
     InlineDefinitionView view(m_ai->ai.config,
-                              {[&](const QString& d, const QString& p, const QString& e) {
-                                   mainCall = {d, p, e};
+                              {[&](const JournalDraft& d) {
+                                   mainCall = {d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
                                },
-                               [&](const QString& s, const QString& d, const QString& p, const QString& e) {
-                                   sourceCall = {s, d, p, e};
+                               [&](const JournalDraft& d) {
+                                   sourceCall = {d.source, d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
                                },
                                nullptr, nullptr},
@@ -299,8 +299,8 @@ void TestInlineDefinitionView::aiSectionStates()
     InlineDefinitionView view(
         m_ai->ai.config,
         {nullptr, nullptr,
-         [&](const QString& e, const QString& p, const QString& x, const QString& n) {
-             aiCall = {e, p, x, n};
+         [&](const JournalDraft& d) {
+             aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
              return JournalAddResult::stored;
          },
          withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
@@ -414,15 +414,16 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     // What a host does: adds the word and the tag, stores synchronously.
     const QString word = QStringLiteral("hello");
     auto host = [&](const QString& tag) {
-        return [&journal, word, tag](const QString& d, const QString& p, const QString& e) {
-            return journal.addEntry(WordEntry::make(word, d, p, e, QString(), tag));
+        return [&journal, word, tag](const JournalDraft& d) {
+            return journal.addEntry(
+                WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag));
         };
     };
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = host(QStringLiteral("NOAD"));
-    callbacks.onAddToJournalWithSource = [&journal, word](const QString& s, const QString& d, const QString& p,
-                                                          const QString& e) {
-        return journal.addEntry(WordEntry::make(word, d, p, e, QString(), s));
+    callbacks.onAddToJournalWithSource = [&journal, word](const JournalDraft& d) {
+        return journal.addEntry(
+            WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source));
     };
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -476,9 +477,7 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
     QVERIFY(expected.rgb() != QColor(Qt::white).rgb() || darkHost);
 
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](const QString&, const QString&, const QString&) {
-        return JournalAddResult::duplicate;
-    };
+    callbacks.onAddToJournal = [](const JournalDraft&) { return JournalAddResult::duplicate; };
     auto* view = new InlineDefinitionView(m_ai->ai.config, callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);

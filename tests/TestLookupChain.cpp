@@ -117,11 +117,11 @@ void TestLookupChain::scenarios()
     const Decoded<DictionaryResult> outcome = rig.lookup(input);
     if (result.startsWith("error: ")) {
         QVERIFY(!outcome.ok());
-        QCOMPARE(outcome.error(), result.mid(7));
-        QCOMPARE(outcome.errorCode(), 404);
+        QCOMPARE(outcome.error().message, result.mid(7));
+        QCOMPARE(outcome.error().code, 404);
         QVERIFY(rig.service().recentLookups().isEmpty());
     } else {
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+        QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.value().word, result);
         QCOMPARE(rig.service().recentLookups().value(0), result);
     }

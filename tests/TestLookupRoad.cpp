@@ -235,8 +235,12 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     const auto& card = rig.cards.last();
     LogCapture log;
     const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
-    QCOMPARE(card.onAddToJournal(definition, QStringLiteral("noun"), QString()), JournalAddResult::stored);
-    QCOMPARE(card.onAddToJournal(definition, QStringLiteral("noun"), QString()), JournalAddResult::duplicate);
+    // What the card hands on: its texts, no word and no source.
+    JournalDraft draft;
+    draft.definition = definition;
+    draft.partOfSpeech = QStringLiteral("noun");
+    QCOMPARE(card.onAddToJournal(draft), JournalAddResult::stored);
+    QCOMPARE(card.onAddToJournal(draft), JournalAddResult::duplicate);
     QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
 
     int rows = 0;
@@ -249,9 +253,11 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     }
     QCOMPARE(rows, 1);
 
-    QCOMPARE(card.onAddAIInsightToJournal(QStringLiteral("a happy accident"), QStringLiteral("noun"), QString(),
-                                          QStringLiteral("Synonyms: fluke")),
-             JournalAddResult::stored);
+    JournalDraft insight;
+    insight.definition = QStringLiteral("a happy accident");
+    insight.partOfSpeech = QStringLiteral("noun");
+    insight.notes = QStringLiteral("Synonyms: fluke");
+    QCOMPARE(card.onAddAIInsightToJournal(insight), JournalAddResult::stored);
     QCOMPARE(rig.journal.entries().first().source, std::optional<QString>(QStringLiteral("AI")));
 }
 

@@ -83,10 +83,10 @@ CardLookupRoad::Dependencies TestLookupRoadDesktop::desktopDependencies(TriggerM
         dictionary->lookup(word, true, std::move(completion));
     };
     AIConfigStore* config = &m_services->aiConfig();
-    AIInsightService* insights = &m_services->aiInsights();
     deps.aiUsable = [config] { return config->hasValidConfig(); };
-    deps.buildCard = [config, insights](const CardLookupRoad::CardContent& content) {
-        return DefinitionCardBuilder::build(content, *config, *insights);
+    // Cards without an AI section, as the road's tests have them.
+    deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
+        return DefinitionCardBuilder::build(content, *config);
     };
     return deps;
 }

@@ -139,7 +139,7 @@ void TestNetworkMonitor::connectivityErrors()
     QFETCH(int, code);
     QFETCH(bool, connectivity);
     QCOMPARE(NetworkMonitor::isNetworkError(domain, code), connectivity);
-    QCOMPARE(NetworkMonitor::isNetworkError(Decoded<int>::failure("x", domain, code)), connectivity);
+    QCOMPARE(NetworkMonitor::isNetworkError(Decoded<int>::failure("x", domain, code).error()), connectivity);
 }
 
 QUILLOMARCH_TEST_MAIN(TestNetworkMonitor)

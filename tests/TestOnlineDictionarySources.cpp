@@ -174,14 +174,14 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
     }
     const Decoded<DictionaryResult> outcome = fetch(rig, false, "lamp");
     if (domain.isEmpty()) {
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+        QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.value().word, description);
     } else {
         QVERIFY(!outcome.ok());
-        QCOMPARE(outcome.errorDomain(), domain);
-        QCOMPARE(outcome.errorCode(), code);
-        QVERIFY2(outcome.error().contains(description), qPrintable(outcome.error()));
-        QCOMPARE(NetworkMonitor::isNetworkError(outcome), banner);
+        QCOMPARE(outcome.error().domain, domain);
+        QCOMPARE(outcome.error().code, code);
+        QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
+        QCOMPARE(NetworkMonitor::isNetworkError(outcome.error()), banner);
     }
     QCoreApplication::processEvents();
     QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
@@ -240,11 +240,12 @@ void TestOnlineDictionarySources::wiktionaryReplies()
     LogCapture log;
     const Decoded<DictionaryResult> outcome = fetch(rig, true, "lamp");
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.errorDomain(), domain);
-    QCOMPARE(outcome.errorCode(), code);
-    QVERIFY2(outcome.error().contains(description), qPrintable(outcome.error()));
+    QCOMPARE(outcome.error().domain, domain);
+    QCOMPARE(outcome.error().code, code);
+    QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
     if (domain == DictionaryService::decodingErrorDomain()) {
-        QCOMPARE(log.lines(), QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error()});
+        QCOMPARE(log.lines(),
+                 QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error().message});
     }
     QCoreApplication::processEvents();
     QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
@@ -263,7 +264,7 @@ void TestOnlineDictionarySources::wiktionaryResult()
                         {"partOfSpeech":"Adjective","definitions":[{"definition":" cold ","examples":[]}]}]})"));
     LogCapture log;
     const Decoded<DictionaryResult> outcome = fetch(rig, true, "Ice Cream");
-    QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+    QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
     const DictionaryResult& r = outcome.value();
     QCOMPARE(r.word, QStringLiteral("Ice Cream"));
     QVERIFY(!r.phonetic && !r.phonetics);
@@ -288,7 +289,7 @@ void TestOnlineDictionarySources::addressFailureCompletesAtOnce()
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, QString());
     QStringList errors;
     auto keep = [&errors](Decoded<DictionaryResult> r) {
-        errors.append(QStringLiteral("%1 %2").arg(r.errorCode()).arg(r.error()));
+        errors.append(QStringLiteral("%1 %2").arg(r.ok() ? 0 : r.error().code).arg(failureText(r)));
     };
     rig.service().fetchFreeDictionaryAPI("lamp", keep);
     rig.service().fetchWiktionary("lamp", keep);

@@ -100,28 +100,28 @@ void TestRecords::reading()
     if (kind == "result") {
         auto r = DictionaryResult::fromJson(input);
         readOk = r.ok();
-        error = r.error();
+        error = failureText(r);
         if (readOk) {
             output = r.value().toJson();
         }
     } else if (kind == "array") {
         auto r = DictionaryResult::arrayFromJson(input);
         readOk = r.ok();
-        error = r.error();
+        error = failureText(r);
         if (readOk) {
             output = r.value().front().toJson();
         }
     } else if (kind == "wiktionary") {
         auto r = WiktionaryResponse::fromJson(input);
         readOk = r.ok();
-        error = r.error();
+        error = failureText(r);
         if (readOk) {
             output = r.value().en ? "en:" + QByteArray::number(qsizetype(r.value().en->size())) : "en:absent";
         }
     } else if (kind == "local") {
         auto r = LocalDictionaryEntry::arrayFromJson(input);
         readOk = r.ok();
-        error = r.error();
+        error = failureText(r);
         if (readOk) {
             output = LocalDictionaryEntry::arrayToJson(r.value());
         }
@@ -170,7 +170,7 @@ void TestRecords::writerEscapesText()
     DictionaryResult r;
     r.word = QString::fromUtf8("a\"b\\c\nd\te\x01 é—");
     auto back = DictionaryResult::fromJson(r.toJson());
-    QVERIFY2(back.ok(), qPrintable(back.error()));
+    QVERIFY2(back.ok(), qPrintable(failureText(back)));
     QCOMPARE(back.value().word, r.word);
 }
 

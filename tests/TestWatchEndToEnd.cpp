@@ -103,10 +103,9 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
         lookups.lookup(word, record, std::move(done));
     };
     MainWindowCallbacks callbacks;
-    callbacks.onAddToJournal = [&journal](const QString& word, const QString& definition,
-                                          const QString& partOfSpeech, const QString& example) {
-        return journal.addEntry(
-            WordEntry::make(word, definition, partOfSpeech, example, QString(), QString()));
+    callbacks.onAddToJournal = [&journal](const JournalDraft& draft) {
+        return journal.addEntry(WordEntry::make(draft.word, draft.definition, draft.partOfSpeech,
+                                                draft.example, QString(), QString()));
     };
 
     QWidget window;

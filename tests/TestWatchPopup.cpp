@@ -1,3 +1,4 @@
+#include "services/AIInsightRoad.h"
 #include "views/watch/WatchPopupController.h"
 
 #include <QSignalSpy>
@@ -37,13 +38,32 @@ struct FakeServices
     {
         QString word;
         QStringList definitions;
-        WatchPopupController::InsightCompletion completion;
+        AIInsightRoad::FetchCompletion completion;
     };
     QList<Lookup> lookups;
     QList<Insight> insights;
     QStringList stored;
     bool aiValid = true;
     std::optional<QString> key = QStringLiteral("sk-test");
+
+    // The insight road with every step answered here.
+    AIInsightRoad road{roadParts()};
+
+    AIInsightRoad::Parts roadParts()
+    {
+        AIInsightRoad::Parts parts;
+        parts.hasValidConfig = [this] { return aiValid; };
+        parts.provider = [] { return AIProvider::openAI; };
+        parts.readKey = [this](AIInsightRoad::KeyCompletion completion, QObject*) { completion(key); };
+        // The panel never reads the cache: a cached word would show here otherwise.
+        parts.loadCached = [](const QString& word) { return std::optional<AIWordInsight>(insightFor(word)); };
+        parts.fetch = [this](const QString& word, const QStringList& definitions, AIProvider, const QString&,
+                             AIInsightRoad::FetchCompletion completion, QObject*) {
+            insights.append({word, definitions, std::move(completion)});
+        };
+        parts.storeCached = [this](const QString& word, const AIWordInsight&) { stored.append(word); };
+        return parts;
+    }
 
     WatchPopupController::Services services()
     {
@@ -52,13 +72,7 @@ struct FakeServices
                           WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
         };
-        s.hasValidAIConfig = [this] { return aiValid; };
-        s.readApiKey = [this](WatchPopupController::KeyCompletion completion) { completion(key); };
-        s.fetchInsight = [this](const QString& word, const QStringList& definitions, const QString&,
-                                WatchPopupController::InsightCompletion completion) {
-            insights.append({word, definitions, std::move(completion)});
-        };
-        s.storeInsight = [this](const QString& word, const AIWordInsight&) { stored.append(word); };
+        s.aiInsights = &road;
         return s;
     }
 };

@@ -46,14 +46,8 @@ struct Downloads
         };
         return s;
     }
-    void answer(qsizetype request, const QList<CaptionCue>& cues)
-    {
-        requests[request].completion({cues, {}});
-    }
-    void fail(qsizetype request, const YouTubeCaptionError& error)
-    {
-        requests[request].completion({{}, error});
-    }
+    void answer(qsizetype request, const QList<CaptionCue>& cues) { requests[request].completion(cues); }
+    void fail(qsizetype request, const YouTubeCaptionError& error) { requests[request].completion(error); }
 };
 
 void play(WatchSession& session, const QString& id)
@@ -180,7 +174,10 @@ void TestWatchSession::answersWithoutCuesKeepThePagesCaptions()
     play(session, QStringLiteral("v"));
     session.pageCaptionsLoaded(line(QStringLiteral("from the page")));
     QCOMPARE(session.captions().size(), 1);
-    downloads.requests[0].completion({{}, error});
+    if (error)
+        downloads.fail(0, *error);
+    else
+        downloads.answer(0, {});
     QCOMPARE(session.captions().size(), 1);
     QCOMPARE(session.captions()[0].text, QStringLiteral("from the page"));
     QVERIFY(!session.captionError());

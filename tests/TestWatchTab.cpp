@@ -43,8 +43,8 @@ struct Rig
     struct CaptionAnswer
     {
         YouTubeTabView::CaptionsCompletion done;
-        void operator()(const QList<CaptionCue>& cues) const { done({cues, std::nullopt}); }
-        void operator()(const YouTubeCaptionError& error) const { done({{}, error}); }
+        void operator()(const QList<CaptionCue>& cues) const { done(cues); }
+        void operator()(const YouTubeCaptionError& error) const { done(error); }
     };
     struct CaptionRequest
     {
@@ -99,7 +99,7 @@ struct Rig
                                 WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
         };
-        s.popup.hasValidAIConfig = [] { return false; };
+        // No insight road: the panel asks for no AI insight.
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.urlOpener = &opener;
         s.aiConfig = &aiConfig;
@@ -111,9 +111,8 @@ struct Rig
     {
         MainWindowCallbacks c;
         if (withAddCallback) {
-            c.onAddToJournal = [this](const QString& word, const QString& definition, const QString&,
-                                      const QString&) {
-                added << word + "|" + definition;
+            c.onAddToJournal = [this](const JournalDraft& draft) {
+                added << draft.word + "|" + draft.definition;
                 return JournalAddResult::stored;
             };
         }
@@ -269,6 +268,11 @@ void TestWatchTab::captionFailures_data()
     QTest::newRow("no captions: quiet") << YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, {}} << false;
     QTest::newRow("other failure: shown")
         << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")} << true;
+    // The kind decides, never the words of a message.
+    QTest::newRow("failure that mentions no captions: shown")
+        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed,
+                               QStringLiteral("No captions in the reply")}
+        << true;
 }
 
 void TestWatchTab::captionFailures()

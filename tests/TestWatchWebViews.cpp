@@ -573,14 +573,14 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
     services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
-        completion({captions, std::nullopt});
+        completion(captions);
     };
     WordHighlightData* levels = m_levels.get();
     services.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
     services.learnerOrdinal = [] { return 3; };
     // Lookups never answer: a card shows its word while it loads.
     services.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion) {};
-    services.popup.hasValidAIConfig = [] { return false; };
+    // No insight road: the panel asks for no AI insight.
     auto tab = std::make_unique<YouTubeTabView>(services, MainWindowCallbacks{}, fullScreen);
     tab->resize(900, 640);
     tab->show();

@@ -120,18 +120,11 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
             m_services.refreshRecentLookups();
         }
     };
-    callbacks.onAddToJournal = [this](const QString& word, const QString& definition, const QString& partOfSpeech,
-                                      const QString& example) {
-        return addToJournal(word, definition, partOfSpeech, example);
+    callbacks.onAddToJournal = [this](const JournalDraft& draft) { return addToJournal(draft); };
+    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+        return addToJournalWithSource(draft);
     };
-    callbacks.onAddToJournalWithSource = [this](const QString& word, const QString& source, const QString& definition,
-                                                const QString& partOfSpeech, const QString& example) {
-        return addToJournalWithSource(word, source, definition, partOfSpeech, example);
-    };
-    callbacks.onAddAIToJournal = [this](const QString& word, const QString& explanation, const QString& partOfSpeech,
-                                        const QString& example, const QString& notes) {
-        return addAIToJournal(word, explanation, partOfSpeech, example, notes);
-    };
+    callbacks.onAddAIToJournal = [this](const JournalDraft& draft) { return addAIToJournal(draft); };
     return callbacks;
 }
 
@@ -485,34 +478,32 @@ void AppDelegate::openWordTab(const QString& word)
 
 // --- Journal callbacks ------------------------------------------------------
 
-JournalAddResult AppDelegate::addToJournal(const QString& word, const QString& definition,
-                                           const QString& partOfSpeech, const QString& example)
+JournalAddResult AppDelegate::addToJournal(const JournalDraft& draft)
 {
-    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), SourceTags::systemDictionary());
+    JournalDraft stamped = draft;
+    stamped.source = SourceTags::systemDictionary();
+    return storeJournalEntry(stamped);
 }
 
-JournalAddResult AppDelegate::addToJournalWithSource(const QString& word, const QString& source,
-                                                     const QString& definition, const QString& partOfSpeech,
-                                                     const QString& example)
+JournalAddResult AppDelegate::addToJournalWithSource(const JournalDraft& draft)
 {
-    return storeJournalEntry(word, definition, partOfSpeech, example, QString(), source);
+    return storeJournalEntry(draft);
 }
 
-JournalAddResult AppDelegate::addAIToJournal(const QString& word, const QString& explanation,
-                                             const QString& partOfSpeech, const QString& example,
-                                             const QString& notes)
+JournalAddResult AppDelegate::addAIToJournal(const JournalDraft& draft)
 {
-    return storeJournalEntry(word, explanation, partOfSpeech, example, notes, SourceTags::ai());
+    JournalDraft stamped = draft;
+    stamped.source = SourceTags::ai();
+    return storeJournalEntry(stamped);
 }
 
-JournalAddResult AppDelegate::storeJournalEntry(const QString& word, const QString& definition,
-                                                const QString& partOfSpeech, const QString& example,
-                                                const QString& notes, const QString& source)
+JournalAddResult AppDelegate::storeJournalEntry(const JournalDraft& draft)
 {
-    Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(word));
-    Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(definition));
-    Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(partOfSpeech));
-    WordEntry entry = WordEntry::make(word, definition, partOfSpeech, example, notes, source);
+    Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
+    Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
+    Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(draft.partOfSpeech));
+    WordEntry entry = WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example,
+                                      draft.notes, draft.source);
     entry.dateLookedUp = Clock::shared().now();
     const JournalAddResult result =
         m_services.addJournalEntry ? m_services.addJournalEntry(entry) : JournalAddResult::failed;

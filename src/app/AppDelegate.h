@@ -139,14 +139,14 @@ public:
     void openWordTab(const QString& word);
 
     // --- Journal callbacks -------------------------------------------------
-    // Each builds a WordEntry (new id, now, the source tag) and stores it
-    // synchronously; the result says whether a row landed.
-    JournalAddResult addToJournal(const QString& word, const QString& definition, const QString& partOfSpeech,
-                                  const QString& example);
-    JournalAddResult addToJournalWithSource(const QString& word, const QString& source, const QString& definition,
-                                            const QString& partOfSpeech, const QString& example);
-    JournalAddResult addAIToJournal(const QString& word, const QString& explanation, const QString& partOfSpeech,
-                                    const QString& example, const QString& notes);
+    // Each builds a WordEntry from the draft (new id, now, the source tag)
+    // and stores it synchronously; the result says whether a row landed.
+    // The main result's definitions go under the system dictionary's tag and
+    // AI insights under the AI tag, whatever source the draft names; only
+    // addToJournalWithSource keeps the draft's own.
+    JournalAddResult addToJournal(const JournalDraft& draft);
+    JournalAddResult addToJournalWithSource(const JournalDraft& draft);
+    JournalAddResult addAIToJournal(const JournalDraft& draft);
 
 signals:
     // The process should end now (QuillomarchApp leaves its event loop).
@@ -158,8 +158,7 @@ private:
     void showAccessibilityAlert();
     void mainWindowDidBecomeKey(QWindow* window);
     void hideOfflineBannerWindow();
-    JournalAddResult storeJournalEntry(const QString& word, const QString& definition, const QString& partOfSpeech,
-                                       const QString& example, const QString& notes, const QString& source);
+    JournalAddResult storeJournalEntry(const JournalDraft& draft);
 
     QPointer<MainWindow> m_mainWindow;
     MainWindowState m_mainWindowState;

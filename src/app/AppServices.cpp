@@ -4,6 +4,7 @@
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/AIConfigStore.h"
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/AIProviderClient.h"
 #include "services/AIRecommendationService.h"
@@ -34,6 +35,7 @@ AppServices::AppServices(Parts parts)
       m_aiClient(std::make_unique<AIProviderClient>()),
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
+      m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsights)),
       m_pictures(std::make_unique<UnsplashImageService>())
 {
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AIConfigStore;
+class AIInsightRoad;
 class AIInsightService;
 class AIProviderClient;
 class AIRecommendationService;
@@ -67,6 +68,8 @@ public:
     AIProviderClient& aiClient() { return *m_aiClient; }
     AIInsightService& aiInsights() { return *m_aiInsights; }
     AIRecommendationService& aiRecommendations() { return *m_aiRecommendations; }
+    // The insight procedure the card, the word tabs and the Watch panel share.
+    AIInsightRoad& aiInsightRoad() { return *m_aiInsightRoad; }
     UnsplashImageService& pictures() { return *m_pictures; }
     // Made at its first use: reading and merging the two lists takes a while,
     // and only the Watch tab needs them.
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<AIProviderClient> m_aiClient;
     std::unique_ptr<AIInsightService> m_aiInsights;
     std::unique_ptr<AIRecommendationService> m_aiRecommendations;
+    std::unique_ptr<AIInsightRoad> m_aiInsightRoad;
     std::unique_ptr<UnsplashImageService> m_pictures;
     std::unique_ptr<WordHighlightData> m_wordLevels;
 };

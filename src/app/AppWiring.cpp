@@ -7,6 +7,7 @@
 #include "platform/linux/DesktopUrlOpener.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/AIRecommendationCache.h"
 #include "services/AccessibilityMonitor.h"
@@ -76,11 +77,8 @@ void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
         dictionary->lookup(word, true, std::move(completion));
     };
     AIConfigStore* config = &services.aiConfig();
-    AIInsightService* insights = &services.aiInsights();
     deps.aiUsable = [config] { return config->hasValidConfig(); };
-    deps.buildCard = [config, insights](const CardLookupRoad::CardContent& content) {
-        return DefinitionCardBuilder::build(content, *config, *insights);
-    };
+    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
     delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(deps)));
 }
 
@@ -120,33 +118,12 @@ void AppWiring::setWatchPages(WatchPagesMaker maker)
 WatchPopupController::Services AppWiring::watchPopupServices(AppServices& appServices)
 {
     DictionaryService* dictionary = &appServices.dictionary();
-    AIConfigStore* config = &appServices.aiConfig();
-    AIInsightService* insights = &appServices.aiInsights();
     WatchPopupController::Services services;
     services.lookup = [dictionary](const QString& word, bool record,
                                    WatchPopupController::LookupCompletion completion) {
         dictionary->lookup(word, record, std::move(completion));
     };
-    services.hasValidAIConfig = [config] { return config->hasValidConfig(); };
-    services.readApiKey = [config](WatchPopupController::KeyCompletion completion) {
-        config->apiKey(std::move(completion));
-    };
-    services.fetchInsight = [config, insights](const QString& word, const QStringList& definitions,
-                                               const QString& key,
-                                               WatchPopupController::InsightCompletion completion) {
-        // The provider as it is when the request leaves.
-        insights->fetchInsight(
-            word, definitions, config->provider(), key,
-            [completion = std::move(completion)](AIResult<AIWordInsight> result) {
-                if (result)
-                    completion(result.value());
-                else
-                    completion(Decoded<AIWordInsight>::failure(result.error().errorDescription()));
-            });
-    };
-    services.storeInsight = [](const QString& word, const AIWordInsight& insight) {
-        AIInsightCache::store(word, insight);
-    };
+    services.aiInsights = &appServices.aiInsightRoad();
     return services;
 }
 
@@ -189,7 +166,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
     delegate.tabContentBuilders().word = [owner](const QSharedPointer<DefinitionTabState>& tab,
                                                  const MainWindowCallbacks& callbacks) -> QWidget* {
         return new DefinitionTabContentView(tab, callbacks, owner->dictionary(), owner->aiConfig(),
-                                            owner->aiInsights());
+                                            owner->aiInsightRoad());
     };
     delegate.tabContentBuilders().explore = [owner](const MainWindowCallbacks& callbacks) -> QWidget* {
         return new LookupTabView(callbacks, exploreStores(*owner),

@@ -260,15 +260,16 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     content.result = definition;
     content.isLoading = isLoading;
     QPointer<CardLookupRoad> self(this);
-    content.onAddToJournal = [self, word](const QString& text, const QString& partOfSpeech, const QString& example) {
-        Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'").arg(text.left(50)));
-        return self ? self->m_delegate.addToJournal(word, text, partOfSpeech, example) : JournalAddResult::failed;
+    content.onAddToJournal = [self, word](JournalDraft draft) {
+        Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
+                      .arg(draft.definition.left(50)));
+        draft.word = word;
+        return self ? self->m_delegate.addToJournal(draft) : JournalAddResult::failed;
     };
-    content.onAddAIInsightToJournal = [self, word](const QString& explanation, const QString& partOfSpeech,
-                                                   const QString& example, const QString& notes) {
+    content.onAddAIInsightToJournal = [self, word](JournalDraft draft) {
         Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
-        return self ? self->m_delegate.addAIToJournal(word, explanation, partOfSpeech, example, notes)
-                    : JournalAddResult::failed;
+        draft.word = word;
+        return self ? self->m_delegate.addAIToJournal(draft) : JournalAddResult::failed;
     };
 
     auto* panel = new KeyablePanel();

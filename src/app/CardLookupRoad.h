@@ -5,6 +5,7 @@
 
 #include "models/DictionaryResult.h"
 #include "models/JournalAddResult.h"
+#include "models/JournalDraft.h"
 #include "utilities/Decoded.h"
 
 #include <QObject>
@@ -35,12 +36,9 @@ public:
         QString word;
         std::optional<DictionaryResult> result;
         bool isLoading = false;
-        std::function<JournalAddResult(const QString& definition, const QString& partOfSpeech,
-                                       const QString& example)>
-            onAddToJournal;
-        std::function<JournalAddResult(const QString& explanation, const QString& partOfSpeech,
-                                       const QString& example, const QString& notes)>
-            onAddAIInsightToJournal;
+        // The draft as the card fills it; the road adds the word.
+        std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournal;
+        std::function<JournalAddResult(const JournalDraft& draft)> onAddAIInsightToJournal;
         std::function<void()> onDismiss;
         std::function<void()> onAIInsightLoaded; // empty unless a result is shown and AI is usable
     };

@@ -2,11 +2,29 @@
 
 #include "views/card/DefinitionPopupView.h"
 
-CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content,
-                                                      AIConfigStore& aiConfig, AIInsightService& aiInsights)
+namespace {
+CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
+                                   AIInsightRoad* aiInsights)
 {
-    auto* view = new DefinitionPopupView(
-        aiConfig, aiInsights, content.word, content.result, content.isLoading, content.onAddToJournal,
-        content.onAddAIInsightToJournal, content.onDismiss, content.onAIInsightLoaded);
+    auto* view = new DefinitionPopupView(aiConfig, content.word, content.result, content.isLoading,
+                                         content.onAddToJournal, content.onAddAIInsightToJournal,
+                                         content.onDismiss, content.onAIInsightLoaded, aiInsights);
     return {view, view->margin()};
+}
+} // namespace
+
+CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content,
+                                                      AIConfigStore& aiConfig)
+{
+    return buildCard(content, aiConfig, nullptr);
+}
+
+std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
+DefinitionCardBuilder::withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights)
+{
+    AIConfigStore* config = &aiConfig;
+    AIInsightRoad* road = &aiInsights;
+    return [config, road](const CardLookupRoad::CardContent& content) {
+        return buildCard(content, *config, road);
+    };
 }

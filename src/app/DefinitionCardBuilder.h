@@ -2,12 +2,17 @@
 
 #include "app/CardLookupRoad.h"
 
-class AIConfigStore;
-class AIInsightService;
+#include <functional>
 
-// The card view the lookup road puts in its window: the definition card,
-// with the app's AI settings and insight service.
+class AIConfigStore;
+class AIInsightRoad;
+
+// The card view the lookup road puts in its window: the definition card, over
+// the app's AI settings, which must outlive it.
 namespace DefinitionCardBuilder {
-CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
-                               AIInsightService& aiInsights);
-}
+// A card without an AI insight section.
+CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig);
+// The builder of cards whose AI insight runs on the given road, which must outlive them.
+std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
+withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights);
+} // namespace DefinitionCardBuilder

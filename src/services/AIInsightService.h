@@ -20,9 +20,9 @@ struct AIRequestParameters;
 // arrive later on the main thread, never inside the call, and are dropped
 // (the request abandoned) once a given context object is gone.
 //
-// Callers follow the insight procedure around it: AIConfigStore's
-// hasValidConfig, the cache (AIInsightCache::load), the key, fetchInsight,
-// then AIInsightCache::store on success.
+// The views reach it through AIInsightRoad, which runs the procedure around
+// it: AIConfigStore's hasValidConfig, the cache (AIInsightCache::load), the
+// key, fetchInsight, then AIInsightCache::store on success.
 class AIInsightService : public QObject
 {
     Q_OBJECT

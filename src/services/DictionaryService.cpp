@@ -592,7 +592,7 @@ void DictionaryService::loadLocalDictionary()
     }
     Decoded<std::vector<LocalDictionaryEntry>> decoded = LocalDictionaryEntry::arrayFromJson(file.readAll());
     if (!decoded.ok()) {
-        Log::line(QStringLiteral("Error loading local dictionary: ") + decoded.error() +
+        Log::line(QStringLiteral("Error loading local dictionary: ") + decoded.error().message +
                   QStringLiteral(". Will use API only."));
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/NetworkPath.h"
 
+#include "utilities/Decoded.h"
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -50,10 +52,9 @@ public:
     // The same for a failure carrying a domain and a code: only transport
     // errors (domain transportErrorDomain) can be connectivity errors.
     static bool isNetworkError(const QString& errorDomain, int errorCode);
-    template <typename Failure>
-    static bool isNetworkError(const Failure& failure)
+    static bool isNetworkError(const DecodeError& failure)
     {
-        return isNetworkError(failure.errorDomain(), failure.errorCode());
+        return isNetworkError(failure.domain, failure.code);
     }
 
     // The domain of failures that carry a QNetworkReply::NetworkError as code.

@@ -147,7 +147,7 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              }
              Decoded<std::vector<DictionaryResult>> results = DictionaryResult::arrayFromJson(response.body);
              if (!results.ok()) {
-                 return decodingFailure(results.error());
+                 return decodingFailure(results.error().message);
              }
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
@@ -181,8 +181,9 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              }
              Decoded<WiktionaryResponse> decoded = WiktionaryResponse::fromJson(response.body);
              if (!decoded.ok()) {
-                 Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") + decoded.error());
-                 return decodingFailure(decoded.error());
+                 Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") +
+                           decoded.error().message);
+                 return decodingFailure(decoded.error().message);
              }
              const auto& english = decoded.value().en;
              if (!english || english->empty()) {

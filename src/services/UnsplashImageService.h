@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/UnsplashAttribution.h"
+#include "utilities/Result.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -39,23 +40,7 @@ struct UnsplashImage
 };
 
 // What fetchImage completes with: the picture or the error, never both.
-class UnsplashImageResult
-{
-public:
-    UnsplashImageResult(UnsplashImage image) : m_image(std::move(image)) {}
-    UnsplashImageResult(UnsplashError error) : m_error(error) {}
-
-    bool ok() const { return m_image.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const UnsplashImage& value() const& { return *m_image; }
-    UnsplashImage&& value() && { return std::move(*m_image); }
-    // Only meaningful when !ok().
-    UnsplashError error() const { return m_error; }
-
-private:
-    std::optional<UnsplashImage> m_image;
-    UnsplashError m_error = UnsplashError::noResults;
-};
+using UnsplashImageResult = Result<UnsplashImage, UnsplashError>;
 
 // Finds a photograph for a word: the photo search for each term in turn (the
 // most popular landscape photo of the first term that has one), then the

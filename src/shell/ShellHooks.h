@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/JournalAddResult.h"
+#include "models/JournalDraft.h"
 
 #include <QSharedPointer>
 #include <QString>
@@ -29,7 +30,7 @@ struct WelcomeActions
 };
 
 // What the main window hands its tab contents: the journal callbacks every
-// view saves through (word first, missing values as empty text; each returns
+// view saves through (each takes the whole draft, word included, and returns
 // what became of the save) and the lookups.
 struct MainWindowCallbacks
 {
@@ -46,15 +47,12 @@ struct MainWindowCallbacks
     // Reloads the recent lookups; the main window asks each time it comes on screen.
     std::function<void()> refreshRecentLookups;
 
-    std::function<JournalAddResult(const QString& word, const QString& definition, const QString& partOfSpeech,
-                                   const QString& example)>
-        onAddToJournal;
-    std::function<JournalAddResult(const QString& word, const QString& source, const QString& definition,
-                                   const QString& partOfSpeech, const QString& example)>
-        onAddToJournalWithSource;
-    std::function<JournalAddResult(const QString& word, const QString& explanation, const QString& partOfSpeech,
-                                   const QString& example, const QString& notes)>
-        onAddAIToJournal;
+    // A definition of the main result: stored under the system dictionary's tag.
+    std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournal;
+    // A definition of an extra section: stored under the draft's source.
+    std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournalWithSource;
+    // An AI insight: stored under the AI tag.
+    std::function<JournalAddResult(const JournalDraft& draft)> onAddAIToJournal;
 };
 
 // Builders of the main window's tab contents, filled in by the subsystems that

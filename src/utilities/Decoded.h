@@ -1,44 +1,31 @@
 #pragma once
 
+#include "utilities/Result.h"
+
 #include <QString>
 
-#include <optional>
 #include <utility>
 
-// A whole value or the reason there is none; nothing is ever half-filled.
-template <typename T>
-class Decoded
+// Why a value could not be read or looked up: the text shown, and where it
+// came from (an error domain and a code within it) for callers that branch on
+// the kind of failure.
+struct DecodeError
 {
-public:
-    Decoded(T value) : m_value(std::move(value)) {}
-    static Decoded failure(QString error)
+    explicit DecodeError(QString text, QString errorDomain = QString(), int errorCode = 0)
+        : message(std::move(text)), domain(std::move(errorDomain)), code(errorCode)
     {
-        Decoded d;
-        d.m_error = std::move(error);
-        return d;
-    }
-    // A failure that also says where it came from (an error domain and a code
-    // within it), for callers that branch on the kind of failure.
-    static Decoded failure(QString error, QString domain, int code)
-    {
-        Decoded d = failure(std::move(error));
-        d.m_errorDomain = std::move(domain);
-        d.m_errorCode = code;
-        return d;
     }
 
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
-    const QString& error() const { return m_error; }
-    const QString& errorDomain() const { return m_errorDomain; }
-    int errorCode() const { return m_errorCode; }
-
-private:
-    Decoded() = default;
-    std::optional<T> m_value;
-    QString m_error;
-    QString m_errorDomain;
-    int m_errorCode = 0;
+    QString message;
+    QString domain;
+    int code = 0;
 };
+
+// A whole value or the reason there is none.
+template <typename T> using Decoded = Result<T, DecodeError>;
+
+// The failure's text, empty for a value: for messages that are built either way.
+template <typename T> QString failureText(const Decoded<T>& outcome)
+{
+    return outcome.ok() ? QString() : outcome.error().message;
+}

@@ -87,7 +87,7 @@ private:
         for (qsizetype i = 0; i < array.size(); ++i) {
             Decoded<T> item = read(array.at(i), QStringLiteral("%1[%2]").arg(path).arg(i));
             if (!item.ok()) {
-                fail(item.error());
+                fail(item.error().message);
                 return {};
             }
             items.push_back(std::move(item).value());

@@ -65,20 +65,20 @@ void fetchTrack(const QUrl& url, std::function<void(const CaptionFetchResult&)> 
 {
     HttpGet::send(url, requestOptions(), [done = std::move(done)](const HttpResponse& response) {
         if (response.isTransportError()) {
-            done({{}, transportError(response)});
+            done(transportError(response));
             return;
         }
         const int status = response.status.value_or(-1);
         if (status < 200 || status > 299) {
-            done({{}, fetchFailed(QStringLiteral("Caption request failed (HTTP %1)").arg(status))});
+            done(fetchFailed(QStringLiteral("Caption request failed (HTTP %1)").arg(status)));
             return;
         }
         const std::optional<QString> text = strictUtf8(response.body);
         if (!text) {
-            done({{}, fetchFailed(QStringLiteral("Invalid caption encoding"))});
+            done(fetchFailed(QStringLiteral("Invalid caption encoding")));
             return;
         }
-        done({YouTubeCaptionService::parseCaptionXML(*text), std::nullopt});
+        done(YouTubeCaptionService::parseCaptionXML(*text));
     });
 }
 
@@ -120,37 +120,37 @@ void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* conte
 
     const QUrl page = VideoSiteAddresses::watchPage(videoID, false);
     if (!page.isValid()) {
-        (*finish)({{}, YouTubeCaptionError{YouTubeCaptionError::Kind::invalidURL, QString()}});
+        (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::invalidURL, QString()});
         return;
     }
     HttpGet::send(page, requestOptions(), [finish](const HttpResponse& response) {
         if (response.isTransportError()) {
-            (*finish)({{}, transportError(response)});
+            (*finish)(transportError(response));
             return;
         }
         if (response.status.value_or(-1) != 200) {
-            (*finish)({{}, fetchFailed(QStringLiteral("Failed to load video page"))});
+            (*finish)(fetchFailed(QStringLiteral("Failed to load video page")));
             return;
         }
         const std::optional<QString> text = strictUtf8(response.body);
         if (!text) {
-            (*finish)({{}, fetchFailed(QStringLiteral("Invalid page encoding"))});
+            (*finish)(fetchFailed(QStringLiteral("Invalid page encoding")));
             return;
         }
         const std::optional<QUrl> track = extractCaptionURL(*text);
         if (!track) {
-            (*finish)({{}, YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()}});
+            (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()});
             return;
         }
         fetchTrack(*track, [finish, track = *track](const CaptionFetchResult& first) {
-            if (first.error || !first.cues.isEmpty()) {
+            if (!first || !first.value().isEmpty()) {
                 (*finish)(first);
                 return;
             }
             // The text-element form never matches "srv3", so this is the usual road.
             const QUrl retry = json3Url(track);
             if (!retry.isValid()) {
-                (*finish)({});
+                (*finish)(QList<CaptionCue>());
                 return;
             }
             fetchTrack(retry, [finish](const CaptionFetchResult& second) { (*finish)(second); });

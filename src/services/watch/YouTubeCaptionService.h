@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CaptionCue.h"
+#include "utilities/Result.h"
 
 #include <QList>
 #include <QObject>
@@ -28,11 +29,8 @@ struct YouTubeCaptionError
     QString localizedDescription() const;
 };
 
-struct CaptionFetchResult
-{
-    QList<CaptionCue> cues; // sorted by start
-    std::optional<YouTubeCaptionError> error;
-};
+// The cues sorted by start, or why there are none.
+using CaptionFetchResult = Result<QList<CaptionCue>, YouTubeCaptionError>;
 
 // Captions of a video without any programming interface of the site: its
 // public watch page, the first caption-track address found in it, and that

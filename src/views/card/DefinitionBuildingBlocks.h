@@ -3,6 +3,7 @@
 #include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
 #include "models/JournalAddResult.h"
+#include "models/JournalDraft.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,15 +14,12 @@
 
 // Pieces both definition views (the floating card and the inline view) share.
 
-// What the views hand their host when a button asks to save something. The
-// host stores synchronously and says what became of it, so a button shows
-// "added" only for an entry that landed. Missing values arrive as empty text.
-using AddToJournalCallback =
-    std::function<JournalAddResult(const QString& definition, const QString& partOfSpeech, const QString& example)>;
-using AddWithSourceCallback = std::function<JournalAddResult(const QString& sourceLabel, const QString& definition,
-                                                             const QString& partOfSpeech, const QString& example)>;
-using AddAIInsightCallback = std::function<JournalAddResult(const QString& explanation, const QString& partOfSpeech,
-                                                            const QString& example, const QString& notes)>;
+// What the views hand their host when a button asks to save something: the
+// draft with what the view shows (an extra section's rows carry its source
+// label, an AI insight its notes), the word left to the host. The host stores
+// synchronously and says what became of it, so a button shows "added" only
+// for an entry that landed.
+using AddToJournalCallback = std::function<JournalAddResult(const JournalDraft& draft)>;
 
 // The readable name of a result's source (its first source URL); case-sensitive rules.
 QString dictionarySourceLabel(const QString& source);

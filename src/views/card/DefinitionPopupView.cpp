@@ -2,7 +2,7 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/CardPlacement.h"
@@ -63,17 +63,17 @@ void forgetMeasuredSizes(QLayout* layout)
 }
 } // namespace
 
-DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, AIInsightService& aiInsights,
-                                         const QString& word, const std::optional<DictionaryResult>& result,
-                                         bool isLoading, AddToJournalCallback onAddToJournal,
-                                         AddAIInsightCallback onAddAIInsightToJournal,
+DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
+                                         const std::optional<DictionaryResult>& result, bool isLoading,
+                                         AddToJournalCallback onAddToJournal,
+                                         AddToJournalCallback onAddAIInsightToJournal,
                                          std::function<void()> onDismiss,
-                                         std::function<void()> onAIInsightLoaded, QWidget* parent)
-    : QWidget(parent), m_aiConfig(aiConfig), m_aiInsights(aiInsights),
-      m_onAddToJournal(std::move(onAddToJournal)),
+                                         std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
+                                         QWidget* parent)
+    : QWidget(parent), m_aiConfig(aiConfig), m_onAddToJournal(std::move(onAddToJournal)),
       m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)), m_onDismiss(std::move(onDismiss)),
-      m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_player(new PronunciationPlayer(this)),
-      m_added(new AddedDefinitions(this))
+      m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_aiInsights(aiInsights),
+      m_player(new PronunciationPlayer(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;
@@ -239,7 +239,7 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
         addScrollFade(scroll);
 
     m_aiSection = nullptr;
-    if (m_aiConfig.hasValidConfig()) {
+    if (m_aiInsights && m_aiInsights->isConfigured()) {
         m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::card,
                                            bool(m_onAddAIInsightToJournal), true);
         m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
@@ -298,64 +298,44 @@ void DefinitionPopupView::addAIInsight()
     if (!m_aiInsight || !m_onAddAIInsightToJournal)
         return;
     const AIWordInsight& insight = *m_aiInsight;
-    m_aiAddOutcome = m_onAddAIInsightToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
-                                               insight.exampleSentence.value_or(QString()), buildAIInsightNotes(insight));
+    JournalDraft draft;
+    draft.definition = insight.plainExplanation;
+    draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
+    draft.example = insight.exampleSentence.value_or(QString());
+    draft.notes = buildAIInsightNotes(insight);
+    m_aiAddOutcome = m_onAddAIInsightToJournal(draft);
     if (m_aiSection)
         m_aiSection->setAddOutcome(m_aiAddOutcome);
 }
 
 void DefinitionPopupView::fetchAIInsightIfNeeded()
 {
-    AIConfigStore& config = m_aiConfig;
     // The keyring is shared with other programs: a key added or removed there
     // since the last look shows up through the change signal, which builds
     // or drops the AI section.
-    config.refreshKey();
-    if (!m_result || !config.hasValidConfig()) {
+    m_aiConfig.refreshKey();
+    if (!m_result || !m_aiInsights || !m_aiInsights->isConfigured()) {
         aiReset();
         return;
     }
-    const QString word = m_word;
-    if (const std::optional<AIWordInsight> cached = AIInsightCache::load(word)) {
-        aiSucceed(*cached);
+    const quint64 run = m_aiRun;
+    AIInsightRoad::Listener listener;
+    listener.isCurrent = [this, run] { return run == m_aiRun; };
+    listener.onCached = [this](const AIWordInsight& insight) {
+        aiSucceed(insight);
         // The host makes room for the section on this call; a cached insight needs it as much as a fetched one.
         if (m_onAIInsightLoaded)
             m_onAIInsightLoaded();
-        return;
-    }
-    const quint64 run = m_aiRun;
-    const QString context = definitionsContext(*m_result);
-    const AIProvider provider = config.provider();
-    config.apiKey(
-        [this, run, word, context, provider](std::optional<QString> key) {
-            if (run != m_aiRun)
-                return;
-            if (!key) {
-                aiReset();
-                return;
-            }
-            aiStart();
-            auto completion = [this, run, word](AIResult<AIWordInsight> result) {
-                if (run != m_aiRun)
-                    return;
-                if (!result) {
-                    aiFail(result.error().errorDescription());
-                    return;
-                }
-                AIInsightCache::store(word, result.value());
-                aiSucceed(result.value());
-            };
-            if (key->isEmpty()) {
-                completion(AIInsightError::missingApiKey());
-                return;
-            }
-            const QString prompt = AIInsightService::buildPrompt(word, context);
-            if (provider == AIProvider::gemini)
-                m_aiInsights.fetchFromGemini(prompt, *key, word, completion, this);
-            else
-                m_aiInsights.fetchFromOpenAICompatible(prompt, *key, word, provider, completion, this);
-        },
-        this);
+    };
+    listener.onNoKey = [this] { aiReset(); };
+    listener.onRequest = [this] { aiStart(); };
+    listener.onFinished = [this](const AIResult<AIWordInsight>& result) {
+        if (result)
+            aiSucceed(result.value());
+        else
+            aiFail(result.error().errorDescription());
+    };
+    m_aiInsights->run({m_word, AIInsightService::existingDefinitions(*m_result)}, this, std::move(listener));
 }
 
 void DefinitionPopupView::aiReset()
@@ -409,8 +389,11 @@ void DefinitionPopupView::aiChanged(bool wasLoading)
 void DefinitionPopupView::addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
                                         const QString& example)
 {
-    const JournalAddResult outcome =
-        m_onAddToJournal ? m_onAddToJournal(definition, partOfSpeech, example) : JournalAddResult::failed;
+    JournalDraft draft;
+    draft.definition = definition;
+    draft.partOfSpeech = partOfSpeech;
+    draft.example = example;
+    const JournalAddResult outcome = m_onAddToJournal ? m_onAddToJournal(draft) : JournalAddResult::failed;
     m_added->record(key, outcome);
 }
 

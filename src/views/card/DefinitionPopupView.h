@@ -11,8 +11,8 @@
 #include <optional>
 
 class AIConfigStore;
-class AIInsightService;
 class AddedDefinitions;
+class AIInsightRoad;
 class AIInsightSection;
 class DefinitionHeader;
 class PronunciationPlayer;
@@ -21,7 +21,8 @@ class QVBoxLayout;
 
 // The floating definition card: the word with its pronunciation, every
 // meaning and definition of one result with an add button on each, the
-// source, and (when AI is set up) the AI insight section.
+// source, and (when AI is set up) the AI insight section. A card given no
+// insight road has no AI section.
 //
 // The card paints its own rounded background, border and soft shadow inside a
 // clear margin, so its window must be frameless and translucent and as large
@@ -37,12 +38,12 @@ public:
     static constexpr int maxDefinitionsHeight = 280;
     static constexpr int bodyLeadingOffset = 28;
 
-    // The AI settings and the insight service are the app's and outlive the card.
-    DefinitionPopupView(AIConfigStore& aiConfig, AIInsightService& aiInsights, const QString& word,
+    // The AI settings (the app's store) outlive the card, as does the road.
+    DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
                         const std::optional<DictionaryResult>& result, bool isLoading,
-                        AddToJournalCallback onAddToJournal, AddAIInsightCallback onAddAIInsightToJournal,
+                        AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
-                        QWidget* parent = nullptr);
+                        AIInsightRoad* aiInsights = nullptr, QWidget* parent = nullptr);
     ~DefinitionPopupView() override;
 
     // New inputs from the host (the lookup finished, another word): what was
@@ -94,11 +95,11 @@ private:
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
     AIConfigStore& m_aiConfig;
-    AIInsightService& m_aiInsights;
     AddToJournalCallback m_onAddToJournal;
-    AddAIInsightCallback m_onAddAIInsightToJournal;
+    AddToJournalCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;
     std::function<void()> m_onAIInsightLoaded;
+    AIInsightRoad* m_aiInsights = nullptr;
 
     int m_margin = shadowMargin;
     int m_definitionsHeight = maxDefinitionsHeight;

@@ -160,10 +160,14 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
     mainLayout->setSpacing(0);
     auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
-            [this](const QString& key, const QString& definition, const QString& partOfSpeech, const QString& example) {
-                const JournalAddResult outcome = m_callbacks.onAddToJournal
-                                                     ? m_callbacks.onAddToJournal(definition, partOfSpeech, example)
-                                                     : JournalAddResult::failed;
+            [this](const QString& key, const QString& definition, const QString& partOfSpeech,
+                   const QString& example) {
+                JournalDraft draft;
+                draft.definition = definition;
+                draft.partOfSpeech = partOfSpeech;
+                draft.example = example;
+                const JournalAddResult outcome =
+                    m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(draft) : JournalAddResult::failed;
                 m_added->record(key, outcome);
             });
     mainLayout->addWidget(meanings);
@@ -227,10 +231,14 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
     connect(meanings, &MeaningList::addRequested, this,
             [this, label](const QString& rowKey, const QString& definition, const QString& partOfSpeech,
                           const QString& example) {
-                const JournalAddResult outcome =
-                    m_callbacks.onAddToJournalWithSource
-                        ? m_callbacks.onAddToJournalWithSource(label, definition, partOfSpeech, example)
-                        : JournalAddResult::failed;
+                JournalDraft draft;
+                draft.source = label;
+                draft.definition = definition;
+                draft.partOfSpeech = partOfSpeech;
+                draft.example = example;
+                const JournalAddResult outcome = m_callbacks.onAddToJournalWithSource
+                                                     ? m_callbacks.onAddToJournalWithSource(draft)
+                                                     : JournalAddResult::failed;
                 m_added->record(rowKey, outcome);
             });
     layout->addWidget(meanings);
@@ -243,9 +251,12 @@ void InlineDefinitionView::addAIInsight()
     if (!m_content.aiInsight || !m_callbacks.onAddAIToJournal)
         return;
     const AIWordInsight& insight = *m_content.aiInsight;
-    m_aiAddOutcome = m_callbacks.onAddAIToJournal(insight.plainExplanation, insight.partOfSpeech.value_or(QString()),
-                                                  insight.exampleSentence.value_or(QString()),
-                                                  buildAIInsightNotes(insight));
+    JournalDraft draft;
+    draft.definition = insight.plainExplanation;
+    draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
+    draft.example = insight.exampleSentence.value_or(QString());
+    draft.notes = buildAIInsightNotes(insight);
+    m_aiAddOutcome = m_callbacks.onAddAIToJournal(draft);
     if (m_aiSection)
         m_aiSection->setAddOutcome(m_aiAddOutcome);
 }

@@ -42,8 +42,8 @@ public:
     struct Callbacks
     {
         AddToJournalCallback onAddToJournal;
-        AddWithSourceCallback onAddToJournalWithSource; // optional: extra rows get no button without it
-        AddAIInsightCallback onAddAIToJournal;          // optional
+        AddToJournalCallback onAddToJournalWithSource; // optional: extra rows get no button without it
+        AddToJournalCallback onAddAIToJournal;         // optional
         std::function<void()> onRetryAI;               // optional
     };
 

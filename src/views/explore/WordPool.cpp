@@ -70,7 +70,7 @@ QList<DailyWordEntry> loadPool()
                   : Decoded<std::vector<DailyWordEntry>>::failure(json.error());
     if (!rows.ok() || rows.value().empty()) {
         qFatal("The word pool %s is unreadable: %s", poolResource,
-               qPrintable(rows.ok() ? QStringLiteral("no rows") : rows.error()));
+               qPrintable(rows.ok() ? QStringLiteral("no rows") : rows.error().message));
     }
     return QList<DailyWordEntry>(rows.value().begin(), rows.value().end());
 }

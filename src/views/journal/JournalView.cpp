@@ -673,8 +673,8 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                 self->m_model->setLookingUpEntryID(std::nullopt);
                 self->m_spinnerTimer->stop();
                 if (!result.ok()) {
-                    Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word + QStringLiteral("': ") +
-                              result.error());
+                    Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word +
+                              QStringLiteral("': ") + result.error().message);
                     return;
                 }
                 const std::optional<WordEntry> current = self->m_storage.entry(entryID);

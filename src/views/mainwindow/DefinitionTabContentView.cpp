@@ -1,7 +1,7 @@
 #include "views/mainwindow/DefinitionTabContentView.h"
 
 #include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/DictionaryService.h"
 #include "views/card/InlineDefinitionView.h"
@@ -52,7 +52,7 @@ void clearAI(DefinitionTabState& tab)
 DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
                                                    MainWindowCallbacks callbacks,
                                                    DictionaryService& dictionary, AIConfigStore& aiConfig,
-                                                   AIInsightService& aiInsights, QWidget* parent)
+                                                   AIInsightRoad& aiInsights, QWidget* parent)
     : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary),
       m_aiConfig(aiConfig), m_aiInsights(aiInsights)
 {
@@ -64,28 +64,22 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     // even when the header shows the dictionary's headword.
     const QString word = m_tab->word();
     InlineDefinitionView::Callbacks viewCallbacks;
-    viewCallbacks.onAddToJournal = [this, word](const QString& definition, const QString& partOfSpeech,
-                                                const QString& example) {
-        return m_callbacks.onAddToJournal
-                   ? m_callbacks.onAddToJournal(word, definition, partOfSpeech, example)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddToJournal = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(draft) : JournalAddResult::failed;
     };
-    viewCallbacks.onAddToJournalWithSource = [this, word](const QString& source, const QString& definition,
-                                                          const QString& partOfSpeech,
-                                                          const QString& example) {
-        return m_callbacks.onAddToJournalWithSource
-                   ? m_callbacks.onAddToJournalWithSource(word, source, definition, partOfSpeech, example)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddToJournalWithSource = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddToJournalWithSource ? m_callbacks.onAddToJournalWithSource(draft)
+                                                    : JournalAddResult::failed;
     };
-    viewCallbacks.onAddAIToJournal = [this, word](const QString& explanation, const QString& partOfSpeech,
-                                                  const QString& example, const QString& notes) {
-        return m_callbacks.onAddAIToJournal
-                   ? m_callbacks.onAddAIToJournal(word, explanation, partOfSpeech, example, notes)
-                   : JournalAddResult::failed;
+    viewCallbacks.onAddAIToJournal = [this, word](JournalDraft draft) {
+        draft.word = word;
+        return m_callbacks.onAddAIToJournal ? m_callbacks.onAddAIToJournal(draft) : JournalAddResult::failed;
     };
     viewCallbacks.onRetryAI = [this] {
         if (m_tab->result()) {
-            fetchAI(m_tab, m_aiConfig, m_aiInsights);
+            fetchAI(m_tab, m_aiInsights);
         }
     };
     m_view = new InlineDefinitionView(m_aiConfig, std::move(viewCallbacks), InlineDefinitionView::Options());
@@ -102,7 +96,7 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
         if (!valid) {
             clearAI(*m_tab);
         } else if (m_tab->result()) {
-            fetchAI(m_tab, m_aiConfig, m_aiInsights);
+            fetchAI(m_tab, m_aiInsights);
         }
     });
     render();
@@ -115,15 +109,15 @@ void DefinitionTabContentView::showEvent(QShowEvent* event)
     // built afresh each time its tab is selected.
     if (!m_lookupTaskRan) {
         m_lookupTaskRan = true;
-        performLookup(m_tab, m_dictionary, m_aiConfig, m_aiInsights);
+        performLookup(m_tab, m_dictionary, m_aiInsights);
         // AI may have been switched on while another tab was showing (this
         // view did not exist to hear it): a finished tab without an insight,
         // a request or an error asks now. A failed request stays failed
         // until the user retries.
         const DefinitionTabState& tab = *m_tab;
         if (tab.result() && !tab.aiInsight() && !tab.aiLoading() && !tab.aiError() &&
-            m_aiConfig.hasValidConfig()) {
-            fetchAI(m_tab, m_aiConfig, m_aiInsights);
+            m_aiInsights.isConfigured()) {
+            fetchAI(m_tab, m_aiInsights);
         }
     }
 }
@@ -163,28 +157,26 @@ void DefinitionTabContentView::render()
 }
 
 void DefinitionTabContentView::performLookup(const QSharedPointer<DefinitionTabState>& tab,
-                                             DictionaryService& dictionary, AIConfigStore& aiConfig,
-                                             AIInsightService& aiInsights)
+                                             DictionaryService& dictionary, AIInsightRoad& aiInsights)
 {
     if (!tab->isLoading() || tab->result()) {
         return;
     }
     DictionaryService* service = &dictionary;
-    AIConfigStore* config = &aiConfig;
-    AIInsightService* insights = &aiInsights;
-    dictionary.lookup(tab->word(), true, [tab, service, config, insights](Decoded<DictionaryResult> outcome) {
+    AIInsightRoad* insights = &aiInsights;
+    dictionary.lookup(tab->word(), true, [tab, service, insights](Decoded<DictionaryResult> outcome) {
         if (!outcome) {
             tab->setResult(std::nullopt);
             tab->setLoading(false);
-            tab->setError(outcome.error());
+            tab->setError(outcome.error().message);
             tab->setAILoading(false);
             return;
         }
         tab->setResult(outcome.value());
         tab->setLoading(false);
         tab->setError(std::nullopt);
-        if (config->hasValidConfig()) {
-            fetchAI(tab, *config, *insights);
+        if (insights->isConfigured()) {
+            fetchAI(tab, *insights);
         } else {
             clearAI(*tab);
         }
@@ -216,11 +208,10 @@ void DefinitionTabContentView::fetchAdditionalSources(const QSharedPointer<Defin
     }
 }
 
-void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIConfigStore& aiConfig,
-                                       AIInsightService& aiInsights)
+void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab,
+                                       AIInsightRoad& aiInsights)
 {
-    AIConfigStore& config = aiConfig;
-    if (!config.hasValidConfig()) {
+    if (!aiInsights.isConfigured()) {
         clearAI(*tab);
         return;
     }
@@ -228,38 +219,32 @@ void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>&
         return;
     }
     // Cached and requested under the result's word, which may be a base form of the tab's.
-    const DictionaryResult result = *tab->result();
-    if (const std::optional<AIWordInsight> cached = AIInsightCache::load(result.word)) {
-        tab->setAIInsight(cached);
+    const DictionaryResult& result = *tab->result();
+    AIInsightRoad::Listener listener;
+    listener.onCached = [tab](const AIWordInsight& insight) {
+        tab->setAIInsight(insight);
         tab->setAILoading(false);
         tab->setAIError(std::nullopt);
-        return;
-    }
-    config.apiKey(
-        [tab, result, configured = &config, insights = &aiInsights](std::optional<QString> key) {
-            if (!key) {
-                clearAI(*tab);
-                return;
-            }
-            tab->setAILoading(true);
+    };
+    listener.onNoKey = [tab] { clearAI(*tab); };
+    listener.onRequest = [tab] {
+        tab->setAILoading(true);
+        tab->setAIInsight(std::nullopt);
+        tab->setAIError(std::nullopt);
+    };
+    listener.onFinished = [tab](const AIResult<AIWordInsight>& outcome) {
+        if (!outcome) {
             tab->setAIInsight(std::nullopt);
-            tab->setAIError(std::nullopt);
-            const QString word = result.word;
-            insights->fetchInsight(
-                word, AIInsightService::existingDefinitions(result), configured->provider(), *key,
-                [tab, word](AIResult<AIWordInsight> outcome) {
-                    if (!outcome) {
-                        tab->setAIInsight(std::nullopt);
-                        tab->setAILoading(false);
-                        tab->setAIError(outcome.error().errorDescription());
-                        return;
-                    }
-                    AIInsightCache::store(word, outcome.value());
-                    tab->setAIInsight(outcome.value());
-                    tab->setAILoading(false);
-                    tab->setAIError(std::nullopt);
-                },
-                tab.data());
-        },
-        tab.data());
+            tab->setAILoading(false);
+            tab->setAIError(outcome.error().errorDescription());
+            return;
+        }
+        tab->setAIInsight(outcome.value());
+        tab->setAILoading(false);
+        tab->setAIError(std::nullopt);
+    };
+    // The run holds the tab's state, so answers land there even after this
+    // view is gone or the tab was closed.
+    aiInsights.run({result.word, AIInsightService::existingDefinitions(result)}, tab.data(),
+                   std::move(listener));
 }

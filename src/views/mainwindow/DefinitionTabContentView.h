@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class AIConfigStore;
-class AIInsightService;
+class AIInsightRoad;
 class DictionaryService;
 class InlineDefinitionView;
 
@@ -23,10 +23,9 @@ class DefinitionTabContentView : public QWidget
     Q_OBJECT
 
 public:
-    // The services are the app's and outlive the view.
     DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab, MainWindowCallbacks callbacks,
                              DictionaryService& dictionary, AIConfigStore& aiConfig,
-                             AIInsightService& aiInsights, QWidget* parent = nullptr);
+                             AIInsightRoad& aiInsights, QWidget* parent = nullptr);
 
     InlineDefinitionView* inlineView() const { return m_view; }
 
@@ -36,13 +35,12 @@ public:
 
     // The lookup road of a tab still loading; a found or failed tab is final.
     static void performLookup(const QSharedPointer<DefinitionTabState>& tab, DictionaryService& dictionary,
-                              AIConfigStore& aiConfig, AIInsightService& aiInsights);
+                              AIInsightRoad& aiInsights);
     // The sources that did not give the main result, each asked with the word as typed.
     static void fetchAdditionalSources(const QSharedPointer<DefinitionTabState>& tab,
                                        DictionaryService& dictionary);
     // Cache, key, provider: fills the tab's AI fields.
-    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIConfigStore& aiConfig,
-                        AIInsightService& aiInsights);
+    static void fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIInsightRoad& aiInsights);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,7 +52,7 @@ private:
     MainWindowCallbacks m_callbacks;
     DictionaryService& m_dictionary;
     AIConfigStore& m_aiConfig;
-    AIInsightService& m_aiInsights;
+    AIInsightRoad& m_aiInsights;
     InlineDefinitionView* m_view = nullptr;
     bool m_lookupTaskRan = false;
     bool m_renderQueued = false;

@@ -1,5 +1,6 @@
 #include "views/watch/WatchPopupController.h"
 
+#include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 
 #include <QPointer>
@@ -108,7 +109,7 @@ void WatchPopupController::finishLookup(quint64 generation, const QString& word,
         return;
     m_state.loading = false;
     if (!result) {
-        m_state.error = result.error();
+        m_state.error = result.error().message;
         emit changed(content);
         if (isAutomatic)
             scheduleAutoPopupDismiss();
@@ -135,39 +136,35 @@ void WatchPopupController::aiSettled()
 
 void WatchPopupController::fetchAIInsight(const QString& word)
 {
-    if (!m_services.hasValidAIConfig || !m_services.hasValidAIConfig() || !m_services.readApiKey ||
-        !m_services.fetchInsight)
+    AIInsightRoad* road = m_services.aiInsights;
+    if (!road || !road->isConfigured())
         return;
     const quint64 run = ++m_aiRun;
     const quint64 generation = m_generation;
-    QPointer<WatchPopupController> self(this);
-    m_services.readApiKey([self, run, generation, word](std::optional<QString> key) {
-        if (!self || run != self->m_aiRun || generation != self->m_generation)
-            return;
-        if (!key || key->trimmed().isEmpty())
-            return;
-        const QStringList definitions = self->m_state.result
-                                            ? AIInsightService::existingDefinitions(*self->m_state.result)
-                                            : QStringList();
-        self->m_state.aiLoading = true;
-        self->m_state.aiError.reset();
-        emit self->changed(content);
-        Services& services = self->m_services;
-        services.fetchInsight(word, definitions, *key,
-                              [self, run, generation, word](Decoded<AIWordInsight> insight) {
-                                  // The insight belongs to its word whatever the popup shows now.
-                                  if (insight && self && self->m_services.storeInsight)
-                                      self->m_services.storeInsight(word, insight.value());
-                                  if (!self || run != self->m_aiRun || generation != self->m_generation)
-                                      return;
-                                  self->m_state.aiLoading = false;
-                                  if (insight)
-                                      self->m_state.aiInsight = insight.value();
-                                  else
-                                      self->m_state.aiError = insight.error();
-                                  emit self->changed(content);
-                              });
-    });
+    AIInsightRoad::Request request;
+    request.word = word;
+    request.existingDefinitions =
+        m_state.result ? AIInsightService::existingDefinitions(*m_state.result) : QStringList();
+    // The panel asks the provider afresh for every word it shows.
+    request.readCache = false;
+    request.blankKeyIsNone = true;
+    AIInsightRoad::Listener listener;
+    // An answer for an earlier popup is still cached under its word, never shown.
+    listener.isCurrent = [this, run, generation] { return run == m_aiRun && generation == m_generation; };
+    listener.onRequest = [this] {
+        m_state.aiLoading = true;
+        m_state.aiError.reset();
+        emit changed(content);
+    };
+    listener.onFinished = [this](const AIResult<AIWordInsight>& insight) {
+        m_state.aiLoading = false;
+        if (insight)
+            m_state.aiInsight = insight.value();
+        else
+            m_state.aiError = insight.error().errorDescription();
+        emit changed(content);
+    };
+    road->run(request, this, std::move(listener));
 }
 
 void WatchPopupController::aiConfigChanged(bool valid)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class AIInsightRoad;
+
 // The video tab's word popup: the manual definition panel, the automatic word
 // card, the card expanded with the panel beside it, and the lookup and AI
 // insight that fill them. It holds the state and runs the transitions; the
@@ -32,22 +34,14 @@ class WatchPopupController : public QObject
 
 public:
     using LookupCompletion = std::function<void(Decoded<DictionaryResult>)>;
-    using KeyCompletion = std::function<void(std::optional<QString> key)>;
-    using InsightCompletion = std::function<void(Decoded<AIWordInsight>)>;
 
     struct Services
     {
         // Completes once, later, on the main thread.
         std::function<void(const QString& word, bool recordRecentLookup, LookupCompletion)> lookup;
-        std::function<bool()> hasValidAIConfig;
-        // The chosen provider's key, or nothing.
-        std::function<void(KeyCompletion)> readApiKey;
-        // Asks the chosen provider; completes once, later, on the main thread.
-        std::function<void(const QString& word, const QStringList& definitions, const QString& key,
-                           InsightCompletion)>
-            fetchInsight;
-        // Keeps the insight in the insight cache; a failure is ignored.
-        std::function<void(const QString& word, const AIWordInsight&)> storeInsight;
+        // The AI insight of the panel's word; none: the panel shows no insight.
+        // It must outlive the controller.
+        AIInsightRoad* aiInsights = nullptr;
     };
 
     struct State

@@ -82,14 +82,13 @@ void WatchSession::captionsArrived(quint64 generation, const QString& videoID, D
     if (generation != m_generation || m_videoID != videoID)
         return;
     m_isLoadingCaptions = false;
-    if (!result.error && !result.cues.isEmpty()) {
-        m_captions = result.cues;
+    if (result && !result.value().isEmpty()) {
+        m_captions = result.value();
         m_captionError.reset();
     } else if (download == Download::first) {
         // A video without captions is no failure: the page may still bring its own.
-        if (result.error && result.error->kind != YouTubeCaptionError::Kind::noCaptions &&
-            m_captions.isEmpty())
-            m_captionError = result.error->localizedDescription();
+        if (!result && result.error().kind != YouTubeCaptionError::Kind::noCaptions && m_captions.isEmpty())
+            m_captionError = result.error().localizedDescription();
         else
             m_captionError.reset();
     }

@@ -630,28 +630,27 @@ void YouTubeTabView::layoutOverlays()
 
 InlineDefinitionView::Callbacks YouTubeTabView::panelCallbacks()
 {
-    // The panel's add buttons report without the word: the display word goes first.
+    // The panel's add buttons report without the word: the display word is added.
     InlineDefinitionView::Callbacks callbacks;
     QPointer<WatchPopupController> popup(m_popup);
     const MainWindowCallbacks host = m_callbacks;
-    callbacks.onAddToJournal = [popup, host](const QString& definition, const QString& partOfSpeech,
-                                             const QString& example) {
+    callbacks.onAddToJournal = [popup, host](JournalDraft draft) {
         if (!popup || !host.onAddToJournal)
             return JournalAddResult::failed;
-        return host.onAddToJournal(popup->state().displayWord(), definition, partOfSpeech, example);
+        draft.word = popup->state().displayWord();
+        return host.onAddToJournal(draft);
     };
-    callbacks.onAddToJournalWithSource = [popup, host](const QString& source, const QString& definition,
-                                                       const QString& partOfSpeech, const QString& example) {
+    callbacks.onAddToJournalWithSource = [popup, host](JournalDraft draft) {
         if (!popup || !host.onAddToJournalWithSource)
             return JournalAddResult::failed;
-        return host.onAddToJournalWithSource(popup->state().displayWord(), source, definition, partOfSpeech,
-                                             example);
+        draft.word = popup->state().displayWord();
+        return host.onAddToJournalWithSource(draft);
     };
-    callbacks.onAddAIToJournal = [popup, host](const QString& explanation, const QString& partOfSpeech,
-                                               const QString& example, const QString& notes) {
+    callbacks.onAddAIToJournal = [popup, host](JournalDraft draft) {
         if (!popup || !host.onAddAIToJournal)
             return JournalAddResult::failed;
-        return host.onAddAIToJournal(popup->state().displayWord(), explanation, partOfSpeech, example, notes);
+        draft.word = popup->state().displayWord();
+        return host.onAddAIToJournal(draft);
     };
     callbacks.onRetryAI = [popup] {
         if (popup)

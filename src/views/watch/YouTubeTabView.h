@@ -2,6 +2,7 @@
 
 #include "models/CaptionCue.h"
 #include "models/WordEntry.h"
+#include "services/watch/YouTubeCaptionService.h"
 #include "shell/ShellHooks.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/watch/CaptionWords.h"
