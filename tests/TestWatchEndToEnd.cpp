@@ -177,11 +177,21 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(tab->popup().state().showsCard(), 60000);
     QVERIFY(*tab->popup().state().word != word);
     WatchAutoWordCard* card = tab->autoCard();
-    const QSizeF layer = tab->videoRegion()->size();
-    const QSizeF size = WatchPopupGeometry::autoCardSize(layer.width());
-    const QPointF centre = WatchPopupGeometry::defaultAutoCardCentre(layer, size);
-    QTRY_VERIFY2((QRectF(card->geometry()).center() - centre).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("card at %1,%2").arg(card->x()).arg(card->y())));
+    // The default place follows the video's size, which on a loaded machine
+    // may still be settling into full screen: read it on every try.
+    const auto offDefaultPlace = [&] {
+        const QSizeF layer = tab->videoRegion()->size();
+        const QSizeF size = WatchPopupGeometry::autoCardSize(layer.width());
+        const QPointF centre = WatchPopupGeometry::defaultAutoCardCentre(layer, size);
+        return (QRectF(card->geometry()).center() - centre).manhattanLength();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(offDefaultPlace() <= 2,
+                              qPrintable(QStringLiteral("card at %1,%2 in a video of %3x%4")
+                                             .arg(card->x())
+                                             .arg(card->y())
+                                             .arg(tab->videoRegion()->width())
+                                             .arg(tab->videoRegion()->height())),
+                              30000);
     QTRY_VERIFY(shown.isValid());
     QVERIFY(card->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!tab->popup().state().isOpen(), 60000);
