@@ -1,7 +1,8 @@
 // How long a definition view takes to appear: building the card and the
 // inline view for a result, which happens on the main thread at every lookup.
-#include "app/PlatformServices.h"
+#include "AIServicesRig.h"
 #include "TestEnvironment.h"
+#include "app/PlatformServices.h"
 
 #include "models/DictionaryResult.h"
 #include "platform/WindowCompositing.h"
@@ -17,6 +18,9 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+// The AI services the views are handed, as the app makes them; made in main().
+AIServicesRig* ai = nullptr;
+
 DictionaryResult resultWith(int meanings, int definitionsEach)
 {
     DictionaryResult result;
@@ -39,7 +43,8 @@ void BM_CardForResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
@@ -51,7 +56,8 @@ void BM_CardForResultAllRows(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         for (MeaningList* list : card.findChildren<MeaningList*>())
             list->completeRows();
         benchmark::DoNotOptimize(card.sizeHint());
@@ -67,7 +73,8 @@ void BM_CardShownUntilComplete(benchmark::State& state)
     const int rows = int(state.range(0));
     const DictionaryResult result = resultWith(2, rows / 2);
     for (auto _ : state) {
-        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         card.resize(card.sizeHint());
         card.show();
         const QList<MeaningList*> lists = card.findChildren<MeaningList*>();
@@ -112,7 +119,8 @@ void BM_CardAtResultLimits(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        DefinitionPopupView card(QStringLiteral("run"), result, false, nullptr, nullptr, nullptr, nullptr);
+        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+                                 nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
 }
@@ -121,7 +129,8 @@ BENCHMARK(BM_CardAtResultLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_CardLoadingToResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, 3);
-    DefinitionPopupView card(QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(ai->config, QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
+                             nullptr);
     for (auto _ : state) {
         card.setContent(QStringLiteral("run"), result, false);
         card.setContent(QStringLiteral("run"), std::nullopt, true);
@@ -137,7 +146,7 @@ void BM_InlineViewWithExtraSources(benchmark::State& state)
     content.wiktionaryResult = resultWith(2, 3);
     content.freeDictApiResult = resultWith(2, 3);
     for (auto _ : state) {
-        InlineDefinitionView view({}, {});
+        InlineDefinitionView view(ai->config, {}, {});
         view.setContent(content);
         benchmark::DoNotOptimize(view.sizeHint());
     }
@@ -160,6 +169,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     WindowCompositing::setOverride(true);
+    AIServicesRig services;
+    ai = &services;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // Explore on screen: building and painting the tab with all fourteen cards
 // whose pictures sit in the picture cache, re-rendering after a dismissal,
 // and the recommended list that every render computes.
+#include "AIServicesRig.h"
 #include "FakeSecretStore.h"
 #include "LoopbackHttpServer.h"
 #include "ManualClock.h"
@@ -12,6 +13,7 @@
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
+#include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/explore/DailyWords.h"
@@ -60,6 +62,10 @@ struct Rig
     std::unique_ptr<JournalStorage> journal;
     std::unique_ptr<DismissedWordsStore> dismissed = std::make_unique<DismissedWordsStore>();
     DismissedWOTDStore dismissedWOTD;
+    // The app's services (AppServices), after the keyring they read.
+    DictionaryService dictionary{DictionaryService::systemDependencies()};
+    AIServicesRig ai;
+    UnsplashImageService pictures;
 
     Rig()
     {
@@ -67,11 +73,11 @@ struct Rig
         Settings::shared().setValue(SettingsKeys::wikipediaAPIBaseURL, server.baseUrl().toString());
         journal = std::make_unique<JournalStorage>(dir.filePath("journal.db"));
         // Made and loaded before anything is timed, as in the running app.
-        DictionaryService::shared().waitForStartupLoad();
+        dictionary.waitForStartupLoad();
         while (!journal->hasLoaded()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        AIConfigStore& config = AIConfigStore::shared();
+        AIConfigStore& config = ai.config;
         config.setProvider(AIProvider::openAI);
         bool stored = false;
         config.setApiKey(QStringLiteral("sk-bench"), [&stored](bool ok) { stored = ok; });
@@ -108,9 +114,14 @@ struct Rig
     {
         LookupTabView::Stores stores;
         stores.journal = journal.get();
-        stores.dictionary = &DictionaryService::shared();
+        stores.dictionary = &dictionary;
         stores.dismissed = dismissed.get();
         stores.dismissedWOTD = &dismissedWOTD;
+        stores.aiConfig = &ai.config;
+        stores.aiRecommendations = &ai.recommendations;
+        stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+        stores.pictures.service = &pictures;
+        stores.pictures.cache = &WordImageCache::notifier();
         stores.pictureCheck = [](const QString&, std::function<void(bool)> answer) { answer(true); };
         auto view = std::make_unique<LookupTabView>(MainWindowCallbacks(), stores,
                                                     DailyWords::todaysWords(DailyWords::dayNumber()));

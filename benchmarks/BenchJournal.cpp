@@ -81,7 +81,7 @@ BENCHMARK(BM_OpenAndLoad)->Unit(benchmark::kMillisecond);
 void BM_FilterTab(benchmark::State& state)
 {
     auto storage = openLoaded();
-    JournalView view(*storage);
+    JournalView view(*storage, {});
     view.resize(1300, 700);
     view.show();
     QCoreApplication::processEvents();

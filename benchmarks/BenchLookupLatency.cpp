@@ -5,17 +5,19 @@
 // window is exposed.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/BenchLookupLatency
-#include "app/PlatformServices.h"
 #include "FakeSoftwareUpdater.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
-#include "utilities/Settings.h"
+#include "app/PlatformServices.h"
+#include "services/AIConfigStore.h"
 #include "services/TriggerManager.h"
+#include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/MeaningList.h"
 
@@ -38,8 +40,11 @@ struct Road
 {
     Display* display = XOpenDisplay(nullptr);
     XHelperProcess helper;
-    AppDelegate delegate{std::make_unique<FakeSoftwareUpdater>()};
-    TriggerManager triggers;
+    // The app's services on the desktop, wired as the app wires the road.
+    AppServices services{PlatformServices::desktopParts()};
+    AppDelegate delegate{services.menuBarPopover(), services.aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>()};
+    TriggerManager triggers{&services.input(), &services.reader(), &services.selection()};
     std::unique_ptr<CardLookupRoad> road;
 
     Road()
@@ -47,7 +52,17 @@ struct Road
         helper.start(QStringLiteral("Reader"));
         CardLookupRoad::Dependencies deps;
         deps.triggers = &triggers;
-        deps.buildCard = DefinitionCardBuilder::build;
+        deps.reader = &services.reader();
+        deps.input = &services.input();
+        DictionaryService* dictionary = &services.dictionary();
+        deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
+            dictionary->lookup(word, true, std::move(completion));
+        };
+        AIConfigStore* config = &services.aiConfig();
+        deps.aiUsable = [config] { return config->hasValidConfig(); };
+        deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
+            return DefinitionCardBuilder::build(content, *config);
+        };
         road = std::make_unique<CardLookupRoad>(delegate, deps);
         triggers.setTriggerMethod(TriggerMethod::doubleOption);
         road->setActivationHandler([this] { road->handleLookup(); });

@@ -1,9 +1,12 @@
 // The video tab's main-thread work per time report (four a second), per new
 // caption line, per journal change, and from a word click to its panel.
+#include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
@@ -56,6 +59,8 @@ struct TabRig
 {
     FakeWatchPages pages;
     QList<WordEntry> entries = journal(5000);
+    AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     std::unique_ptr<YouTubeTabView> tab;
 
     explicit TabRig(bool instantLookup = false)
@@ -69,6 +74,8 @@ struct TabRig
         s.difficultyOrdinal = ordinalOf;
         s.learnerOrdinal = [] { return 3; };
         s.journalEntries = [this] { return entries; };
+        s.aiConfig = &aiConfig;
+        s.autoPopups = &autoPopups;
         if (instantLookup) {
             // A word already in the dictionary cache: the answer comes on the next turn of the loop.
             s.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion completion) {
@@ -127,7 +134,9 @@ void BM_CueCheckNewLineShippedLevels(benchmark::State& state)
 {
     const QList<CaptionCue> list = cues(600);
     const QSet<QString> known = CaptionWords::knownWords(journal(5000));
-    WordHighlightData& levels = WordHighlightData::shared();
+    // Read at the first run, as the app reads them at the first use.
+    static const std::unique_ptr<WordHighlightData> shipped = appWordLevels();
+    WordHighlightData& levels = *shipped;
     const CaptionWords::Learner learner{
         &known, [&levels](const QString& token) { return levels.difficultyOrdinal(token); }, 6};
     int i = 0;

@@ -9,11 +9,13 @@
 // (without DISPLAY it runs offscreen). As root the renderer needs
 // QTWEBENGINE_DISABLE_SANDBOX=1, which this benchmark sets for itself.
 
+#include "AppWordLevels.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubePlayerView.h"
 
 #include <QApplication>
@@ -33,14 +35,16 @@
 namespace {
 
 WatchFixtureSite* site = nullptr;
+// The shipped word lists, as the app reads them; made in main().
+WordHighlightData* levels = nullptr;
 double firstLoadMs = -1;
 
 std::unique_ptr<YouTubePlayerView> loadPlayer(double* ms)
 {
     QElapsedTimer timer;
     timer.start();
-    auto view =
-        std::make_unique<YouTubePlayerView>(QStringLiteral("bench000001"), YouTubePlayerView::State{});
+    auto view = std::make_unique<YouTubePlayerView>(QStringLiteral("bench000001"), YouTubePlayerView::State{},
+                                                    *levels, WatchWebProfile::shared());
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     view->resize(1000, 700);
     view->show();
@@ -108,7 +112,7 @@ BENCHMARK(BM_PlayerToLoadFinished)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_PreambleInPage(benchmark::State& state)
 {
     auto view = loadPlayer(nullptr);
-    const QString preamble = WordHighlightData::shared().javaScriptCaptionPreamble(CEFRLevel::b1, true);
+    const QString preamble = levels->javaScriptCaptionPreamble(CEFRLevel::b1, true);
     const QString script = QStringLiteral("var __qmT0 = performance.now();\n") + preamble +
                            QStringLiteral("\n;performance.now() - __qmT0");
     for (auto _ : state) {
@@ -121,7 +125,7 @@ void BM_PreambleInPage(benchmark::State& state)
         (void)QTest::qWaitFor([&] { return done; }, 10000);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["levels"] = double(WordHighlightData::shared().mergedLevelByWord().size());
+    state.counters["levels"] = double(levels->mergedLevelByWord().size());
 }
 BENCHMARK(BM_PreambleInPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -183,7 +187,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WatchFixtureSite fixture;
     site = &fixture;
-    WordHighlightData::shared();
+    const std::unique_ptr<WordHighlightData> shipped = appWordLevels();
+    levels = shipped.get();
     loadPlayer(&firstLoadMs).reset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

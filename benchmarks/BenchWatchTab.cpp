@@ -7,11 +7,14 @@
 // it runs offscreen). As root the renderer needs QTWEBENGINE_DISABLE_SANDBOX=1,
 // which this benchmark sets for itself.
 
+#include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 
+#include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchWebPages.h"
@@ -31,12 +34,22 @@
 namespace {
 WatchFixtureSite* site = nullptr;
 double coldMs = -1;
+// The shipped word lists (read at the first player page) and the AI settings, as the app has them.
+std::unique_ptr<WordHighlightData> levels;
+AIConfigStore* aiConfig = nullptr;
+WatchAutoPopupsStore* autoPopups = nullptr;
 
 YouTubeTabView::Services services()
 {
     YouTubeTabView::Services s;
-    s.pages = WatchWebPages::factory();
+    s.pages = WatchWebPages::factory([]() -> WordHighlightData& {
+        if (!levels)
+            levels = appWordLevels();
+        return *levels;
+    });
     s.siteBase = site->server().baseUrl();
+    s.aiConfig = aiConfig;
+    s.autoPopups = autoPopups;
     return s;
 }
 
@@ -80,6 +93,8 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     DictionaryService& lookups = dictionary.start();
     (void)dictionary.lookup(QStringLiteral("ephemeral")); // now cached
     YouTubeTabView::Services s;
+    s.aiConfig = aiConfig;
+    s.autoPopups = autoPopups;
     s.popup.lookup = [&lookups](const QString& word, bool record,
                                 WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
@@ -124,6 +139,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WatchFixtureSite fixture;
     site = &fixture;
+    AIConfigStore config;
+    aiConfig = &config;
+    WatchAutoPopupsStore popups;
+    autoPopups = &popups;
     openTab(&coldMs).reset();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -30,14 +30,15 @@ void BM_SixProbesSideBySide(benchmark::State& state)
     Settings::shared().setValue(SettingsKeys::unsplashAPIBaseURL, server.baseUrl().toString() + "/api");
     Settings::shared().setValue(SettingsKeys::unsplashAccessKey, "bench-key");
 
+    UnsplashImageService pictures;
     double worstMs = 0;
     for (auto _ : state) {
         int answered = 0;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < 6; ++i) {
-            UnsplashImageService::shared().checkImageAvailability(
-                {QString("word%1").arg(i)}, [&](bool found) { answered += found ? 1 : 0; });
+            pictures.checkImageAvailability({QString("word%1").arg(i)},
+                                            [&](bool found) { answered += found ? 1 : 0; });
         }
         if (!QTest::qWaitFor([&] { return answered == 6; }, 5000)) {
             state.SkipWithError("a probe did not answer");

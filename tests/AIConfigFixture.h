@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AIServicesRig.h"
 #include "FakeSecretStore.h"
 #include "LoopbackHttpServer.h"
 
-#include "services/AIConfigStore.h"
 #include "utilities/Settings.h"
 
 #include <QtTest>
@@ -11,14 +11,15 @@
 #include <memory>
 
 // AI set up the way a user does it: OpenAI chosen, a key in the (fake)
-// keyring, requests going to the loopback server.
+// keyring, requests going to the loopback server; the views under test are
+// handed its services (config, insights, recommendations).
 class AIConfigFixture
 {
 public:
     AIConfigFixture()
     {
         Settings::shared().setValue(SettingsKeys::openAIBaseURL, server.baseUrl().toString());
-        AIConfigStore& config = AIConfigStore::shared();
+        AIConfigStore& config = ai.config;
         for (AIProvider provider : {AIProvider::deepSeek, AIProvider::openAI}) {
             config.setProvider(provider);
             // Shared with the completion, which may come after a failed wait.
@@ -29,10 +30,10 @@ public:
     }
     ~AIConfigFixture() { setEnabled(false); }
 
-    static void setEnabled(bool enabled)
+    void setEnabled(bool enabled)
     {
-        AIConfigStore::shared().setEnabled(enabled);
-        QTRY_COMPARE(AIConfigStore::shared().hasValidConfig(), enabled);
+        ai.config.setEnabled(enabled);
+        QTRY_COMPARE(ai.config.hasValidConfig(), enabled);
     }
 
     static QByteArray chatReply(const QString& content)
@@ -50,4 +51,6 @@ public:
 
     FakeSecretStore keyring;
     LoopbackHttpServer server;
+    // After the keyring: the store reads keys from it.
+    AIServicesRig ai;
 };

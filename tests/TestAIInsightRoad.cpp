@@ -56,7 +56,8 @@ struct Steps
         l.onNoKey = [this] { log << "no key"; };
         l.onRequest = [this] { log << "loading"; };
         l.onFinished = [this](const AIResult<AIWordInsight>& result) {
-            log << (result ? "shown: " + result.value().plainExplanation : "failed: " + result.error().errorDescription());
+            log << (result ? "shown: " + result.value().plainExplanation
+                           : "failed: " + result.error().errorDescription());
         };
         return l;
     }
@@ -88,7 +89,8 @@ void TestAIInsightRoad::stepsInOrder_data()
     QTest::addColumn<QStringList>("log");
 
     const std::optional<QString> key = QStringLiteral("sk-test");
-    QTest::newRow("AI not set up: nothing") << false << true << true << false << key << "none" << QStringList{};
+    QTest::newRow("AI not set up: nothing")
+        << false << true << true << false << key << "none" << QStringList{};
     QTest::newRow("cached: shown at once, no key, no request")
         << true << true << true << false << key << "none" << QStringList{"load", "cached: About run"};
     QTest::newRow("not cached: key, request, stored, then shown")
@@ -100,8 +102,8 @@ void TestAIInsightRoad::stepsInOrder_data()
     QTest::newRow("a failure is shown and nothing stored")
         << true << false << true << false << key << "failure"
         << QStringList{"load", "key", "loading", "fetch run", "failed: Invalid response from AI"};
-    QTest::newRow("no key: stops quietly")
-        << true << false << true << false << std::optional<QString>() << "none" << QStringList{"load", "key", "no key"};
+    QTest::newRow("no key: stops quietly") << true << false << true << false << std::optional<QString>()
+                                           << "none" << QStringList{"load", "key", "no key"};
     QTest::newRow("blank key still asks the provider")
         << true << false << true << false << std::optional<QString>(" ") << "none"
         << QStringList{"load", "key", "loading", "fetch run"};
@@ -152,14 +154,17 @@ void TestAIInsightRoad::lateAnswers_data()
     QTest::addColumn<QString>("then");    // caller gone, caller moved on
     QTest::addColumn<QStringList>("log"); // after the run started
 
-    QTest::newRow("caller moved on before the key: no request")
-        << "key" << "moved on" << QStringList{"load", "key"};
-    QTest::newRow("caller gone before the key: no request") << "key" << "gone" << QStringList{"load", "key"};
+    QTest::newRow("caller moved on before the key: no request") << "key"
+                                                                << "moved on" << QStringList{"load", "key"};
+    QTest::newRow("caller gone before the key: no request") << "key"
+                                                            << "gone" << QStringList{"load", "key"};
     // The insight belongs to its word: a caller that moved on still gets it cached.
     QTest::newRow("caller moved on before the answer: stored, not shown")
-        << "answer" << "moved on" << QStringList{"load", "key", "loading", "fetch run", "store run"};
+        << "answer"
+        << "moved on" << QStringList{"load", "key", "loading", "fetch run", "store run"};
     QTest::newRow("caller gone before the answer: nothing")
-        << "answer" << "gone" << QStringList{"load", "key", "loading", "fetch run"};
+        << "answer"
+        << "gone" << QStringList{"load", "key", "loading", "fetch run"};
 }
 
 void TestAIInsightRoad::lateAnswers()

@@ -88,6 +88,10 @@ private:
     Outcome run(Service service, AIProvider provider, const QString& key = testKey);
 
     std::unique_ptr<LoopbackHttpServer> m_server;
+    // The services as the app makes them, one client under both.
+    AIProviderClient m_client;
+    AIInsightService m_insights{m_client};
+    AIRecommendationService m_recommendations{m_client};
     // Every request a test starts is tied to this; it dies with the test, so
     // an answer that comes late never reaches the next one.
     std::unique_ptr<QObject> m_context;
@@ -112,7 +116,7 @@ void TestAIRequests::init()
 void TestAIRequests::cleanup()
 {
     m_context.reset();
-    AIProviderClient::shared().setRequestTimeoutMs(AIProviderClient::defaultTimeoutMs);
+    m_client.setRequestTimeoutMs(AIProviderClient::defaultTimeoutMs);
 }
 
 std::shared_ptr<Outcome> TestAIRequests::start(Service service, AIProvider provider, const QString& key,
@@ -123,7 +127,7 @@ std::shared_ptr<Outcome> TestAIRequests::start(Service service, AIProvider provi
         context = m_context.get();
     }
     if (service == Service::insight) {
-        AIInsightService::shared().fetchInsight(
+        m_insights.fetchInsight(
             "ephemeral", {"Lasting a very short time."}, provider, key,
             [outcome](AIResult<AIWordInsight> result) {
                 outcome->done = true;
@@ -136,7 +140,7 @@ std::shared_ptr<Outcome> TestAIRequests::start(Service service, AIProvider provi
             context);
     } else {
         WordEntry entry = WordEntry::make("serendipity", "Luck in finding things.", "noun", "", "", "NOAD");
-        AIRecommendationService::shared().fetchRecommendations(
+        m_recommendations.fetchRecommendations(
             {entry}, {"nostalgia"}, {}, provider, key,
             [outcome](AIResult<QList<AIRecommendation>> result, const QString& cacheKey) {
                 outcome->done = true;
@@ -390,7 +394,7 @@ void TestAIRequests::boundedReplies()
     QFETCH(QString, insightMessage);
     QFETCH(QString, recommendationMessage);
     m_server->route("/openai/v1/chat/completions", reply);
-    AIProviderClient::shared().setRequestTimeoutMs(timeoutMs); // back to the usual in cleanup()
+    m_client.setRequestTimeoutMs(timeoutMs); // back to the usual in cleanup()
     const Outcome insight = run(Service::insight, AIProvider::openAI);
     const Outcome recommendations = run(Service::recommendations, AIProvider::openAI);
     QVERIFY(!insight.ok);
@@ -442,7 +446,7 @@ void TestAIRequests::emptyKeyFailsBeforeAnyRequest()
     QFETCH(Service, service);
     auto inside = std::make_shared<bool>(true);
     auto deliveredInside = std::make_shared<bool>(false);
-    AIInsightService::shared().fetchInsight(
+    m_insights.fetchInsight(
         "x", {}, AIProvider::gemini, "",
         [inside, deliveredInside](AIResult<AIWordInsight>) { *deliveredInside = *inside; }, m_context.get());
     *inside = false;
@@ -455,7 +459,7 @@ void TestAIRequests::emptyKeyFailsBeforeAnyRequest()
 void TestAIRequests::geminiThroughChatCompletionsSendsNothing()
 {
     auto message = std::make_shared<std::optional<QString>>();
-    AIInsightService::shared().fetchFromOpenAICompatible(
+    m_insights.fetchFromOpenAICompatible(
         "prompt", testKey, "x", AIProvider::gemini,
         [message](AIResult<AIWordInsight> result) { *message = result.error().errorDescription(); },
         m_context.get());

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "services/AIConfigStore.h"
 #include "services/JournalStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Settings.h"
@@ -84,13 +85,16 @@ private:
         QStringList calls;
         FakeLookupRoad* road = nullptr;
         FakeSoftwareUpdater* updater = nullptr;
+        // What the app hands the delegate (AppServices).
+        MenuBarPopoverCoordinator menuBarPopover;
+        AIConfigStore aiConfig;
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()
         {
             auto ownedUpdater = std::make_unique<FakeSoftwareUpdater>();
             updater = ownedUpdater.get();
-            delegate = std::make_unique<AppDelegate>(std::move(ownedUpdater));
+            delegate = std::make_unique<AppDelegate>(menuBarPopover, aiConfig, std::move(ownedUpdater));
             auto ownedRoad = std::make_unique<FakeLookupRoad>(&calls);
             road = ownedRoad.get();
             delegate->setLookupRoad(std::move(ownedRoad));
@@ -123,7 +127,6 @@ void TestAppDelegate::cleanup()
     for (QWidget* w : QApplication::topLevelWidgets()) {
         w->close();
     }
-    MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
 }
 
 void TestAppDelegate::startUpRunsItsStepsInOrder()
@@ -201,7 +204,7 @@ void TestAppDelegate::goneDelegateOpensNothingButProbeRuns()
     f.delegate->services().checkDictionaryReachability = [&probed] { probed = true; };
     f.delegate->applicationDidFinishLaunching();
     f.delegate.reset();
-    QVERIFY(!AppDelegate::shared());
+    QVERIFY(!f.delegate);
     QTRY_VERIFY_WITH_TIMEOUT(probed, 3000);
     QVERIFY(visibleMainWindows().isEmpty());
 }
@@ -322,12 +325,12 @@ void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()
 {
     Fixture f;
     QSignalSpy ended(f.delegate.get(), &AppDelegate::terminateNow);
-    MenuBarPopoverCoordinator::shared().setMenuBarPresented(true);
+    f.menuBarPopover.setMenuBarPresented(true);
     QElapsedTimer clock;
     clock.start();
     // A request from outside (SIGTERM, session end) is cancelled and starts the routine.
     f.delegate->requestTermination();
-    QVERIFY(!MenuBarPopoverCoordinator::shared().isMenuBarPresented());
+    QVERIFY(!f.menuBarPopover.isMenuBarPresented());
     QCOMPARE(f.calls, (QStringList{"unregisterTriggers", "stopSelectionPoll", "closeCard"}));
     QCOMPARE(ended.count(), 0);
     QVERIFY(!f.delegate->isPerformingQuit());
@@ -404,9 +407,11 @@ void TestAppDelegate::duplicateAndFailedSaves()
     QTRY_VERIFY(journal.hasLoaded());
     Fixture f;
     f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
-    QCOMPARE(f.delegate->addToJournal(draft("ephemeral", "Short-lived", "adjective")), JournalAddResult::stored);
+    QCOMPARE(f.delegate->addToJournal(draft("ephemeral", "Short-lived", "adjective")),
+             JournalAddResult::stored);
     LogCapture log;
-    QCOMPARE(f.delegate->addToJournal(draft("Ephemeral", "short-LIVED", "adjective")), JournalAddResult::duplicate);
+    QCOMPARE(f.delegate->addToJournal(draft("Ephemeral", "short-LIVED", "adjective")),
+             JournalAddResult::duplicate);
     QCOMPARE(journal.entries().size(), 1);
     QVERIFY(log.contains("AppDelegate: ✅ addToJournal() complete"));
 

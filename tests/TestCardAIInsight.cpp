@@ -8,6 +8,7 @@
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
+#include "services/MenuBarPopoverCoordinator.h"
 
 #include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
@@ -76,9 +77,9 @@ private slots:
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
-    std::unique_ptr<AIInsightRoad> m_insights;
     int m_loadedCalls = 0;
-    std::unique_ptr<DefinitionPopupView> card(const QString& word, const std::optional<DictionaryResult>& result,
+    std::unique_ptr<DefinitionPopupView> card(const QString& word,
+                                              const std::optional<DictionaryResult>& result,
                                               AddToJournalCallback onAdd = nullptr);
 };
 
@@ -86,7 +87,6 @@ void TestCardAIInsight::initTestCase()
 {
     WindowCompositing::setOverride(true);
     m_ai = std::make_unique<AIConfigFixture>();
-    m_insights = std::make_unique<AIInsightRoad>(AIConfigStore::shared(), AIInsightService::shared());
 }
 
 void TestCardAIInsight::init()
@@ -95,13 +95,13 @@ void TestCardAIInsight::init()
     m_ai->server.clearRoutes();
     m_ai->server.clearRequests();
     m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(AIConfigFixture::runReply()));
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     m_loadedCalls = 0;
 }
 
 void TestCardAIInsight::cleanup()
 {
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
 }
 
 std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word,
@@ -109,7 +109,8 @@ std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word
                                                              AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
-        word, result, !result, nullptr, std::move(onAdd), nullptr, [this] { ++m_loadedCalls; }, m_insights.get());
+        m_ai->ai.config, word, result, !result, nullptr, std::move(onAdd), nullptr,
+        [this] { ++m_loadedCalls; }, &m_ai->ai.road);
     view->show();
     return view;
 }
@@ -152,11 +153,11 @@ void TestCardAIInsight::requestShowsLoadingThenTheInsightAndCachesIt()
     QCOMPARE(AIInsightCache::load("run"), view->aiInsight());
 
     // The provider line follows the configuration, whoever wrote the insight.
-    AIConfigStore::shared().setProvider(AIProvider::deepSeek);
+    m_ai->ai.config.setProvider(AIProvider::deepSeek);
     QTRY_COMPARE(labelText(*view, "aiProvider"), QStringLiteral("DeepSeek"));
     QCOMPARE(m_ai->server.requestCount(), 1);
-    AIConfigStore::shared().setProvider(AIProvider::openAI);
-    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+    m_ai->ai.config.setProvider(AIProvider::openAI);
+    QTRY_VERIFY(m_ai->ai.config.hasValidConfig());
 }
 
 void TestCardAIInsight::cachedInsightShowsAtOnce()
@@ -233,8 +234,8 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view =
-        new DefinitionPopupView("ice cream", result, false, nullptr, nullptr, nullptr, nullptr, m_insights.get());
+    auto* view = new DefinitionPopupView(m_ai->ai.config, "ice cream", result, false, nullptr, nullptr,
+                                         nullptr, nullptr, &m_ai->ai.road);
     window.resize(view->sizeHint());
     layout->addWidget(view);
     window.show();
@@ -266,12 +267,12 @@ void TestCardAIInsight::switchingAIOffAndOn()
 {
     auto view = card("run", DefinitionFixtures::run());
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
     QVERIFY(!view->aiInsight());
     QVERIFY(!view->aiLoading());
     QVERIFY(!view->findChild<QWidget*>("aiSection"));
 
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     QVERIFY(view->findChild<QWidget*>("aiSection"));
     // The file written by the first run answers the new one.
     QTRY_VERIFY(view->aiInsight().has_value());
@@ -281,11 +282,10 @@ void TestCardAIInsight::switchingAIOffAndOn()
 void TestCardAIInsight::addingTheInsightPassesItsTexts()
 {
     QStringList call;
-    auto view = card("run", DefinitionFixtures::run(),
-                     [&call](const JournalDraft& draft) {
-                         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
-                         return JournalAddResult::stored;
-                     });
+    auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft) {
+        call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
+        return JournalAddResult::stored;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
     QVERIFY(add);
@@ -337,7 +337,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     }
 
     FakeGlobalInputMonitor input;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
     deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
@@ -346,7 +347,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiUsable = [] { return true; };
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(*m_insights);
+    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road);
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 
@@ -415,7 +416,7 @@ void TestCardAIInsight::cardFollowsTheKeyring()
     m_ai->keyring.items.remove(openAIKey); // removed by another program
     {
         auto view = card("run", DefinitionFixtures::run());
-        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!m_ai->ai.config.hasValidConfig());
         QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
         QVERIFY(!view->aiLoading());
     }
@@ -435,15 +436,15 @@ void TestCardAIInsight::storedKeyWithALineBreakInsideIsNeverSent()
     m_ai->keyring.items.insert(openAIKey, "sk-test\r\nX-Injected: yes");
     {
         auto view = card("run", DefinitionFixtures::run());
-        QTRY_VERIFY(!AIConfigStore::shared().hasValidConfig());
+        QTRY_VERIFY(!m_ai->ai.config.hasValidConfig());
         QTRY_VERIFY(!view->findChild<QWidget*>("aiSection"));
         QTest::qWait(100);
         QVERIFY(!view->aiLoading());
     }
     QCOMPARE(m_ai->server.requestCount(), 0);
     m_ai->keyring.items.insert(openAIKey, key);
-    AIConfigStore::shared().refreshKey();
-    QTRY_VERIFY(AIConfigStore::shared().hasValidConfig());
+    m_ai->ai.config.refreshKey();
+    QTRY_VERIFY(m_ai->ai.config.hasValidConfig());
 }
 
 void TestCardAIInsight::wordsWithoutLettersKeepTheirOwnInsight()

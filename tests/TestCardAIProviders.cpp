@@ -47,12 +47,11 @@ DictionaryResult ephemeral()
     return result;
 }
 
-std::unique_ptr<DefinitionPopupView> openCard()
+std::unique_ptr<DefinitionPopupView> openCard(AIServicesRig& ai)
 {
-    // The app's road, over the shared config store and insight service.
-    static AIInsightRoad insights(AIConfigStore::shared(), AIInsightService::shared());
-    return std::make_unique<DefinitionPopupView>("ephemeral", ephemeral(), false, nullptr, nullptr, nullptr,
-                                                 nullptr, &insights);
+    // The app's road, over the fixture's config store and insight service.
+    return std::make_unique<DefinitionPopupView>(ai.config, "ephemeral", ephemeral(), false, nullptr, nullptr,
+                                                 nullptr, nullptr, &ai.road);
 }
 } // namespace
 
@@ -90,17 +89,17 @@ void TestCardAIProviders::init()
     m_ai->server.clearRoutes();
     m_ai->server.clearRequests();
     QFile::remove(AIInsightCache::fileURL("ephemeral"));
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
 }
 
 void TestCardAIProviders::cleanup()
 {
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
 }
 
 void TestCardAIProviders::choose(AIProvider provider)
 {
-    AIConfigStore& config = AIConfigStore::shared();
+    AIConfigStore& config = m_ai->ai.config;
     config.setProvider(provider);
     bool stored = false;
     config.setApiKey("sk-" + AIProviders::rawValue(provider), [&stored](bool ok) { stored = ok; });
@@ -130,7 +129,7 @@ void TestCardAIProviders::fetchesOnceThenReadsTheFile()
                                      "Example sentence: Fame is often ephemeral.\nSynonyms: fleeting, transient\n"
                                      "Antonyms: lasting")));
     {
-        auto card = openCard();
+        auto card = openCard(m_ai->ai);
         QTRY_VERIFY_WITH_TIMEOUT(card->aiInsight().has_value(), 10000);
         QCOMPARE(card->aiInsight()->plainExplanation, QString("Lasting for a very short time."));
     }
@@ -138,7 +137,7 @@ void TestCardAIProviders::fetchesOnceThenReadsTheFile()
     QCOMPARE(m_ai->server.requests().first().header(keyHeader), keyValue);
     QVERIFY(QFile::exists(AppPaths::applicationSupportDir() + "/AIInsights/ephemeral.json"));
 
-    auto again = openCard();
+    auto again = openCard(m_ai->ai);
     QVERIFY(again->aiInsight().has_value());
     QVERIFY(!again->aiLoading());
     QCOMPARE(again->aiInsight()->synonyms, (QStringList{"fleeting", "transient"}));
@@ -170,7 +169,7 @@ void TestCardAIProviders::failuresShowTheirMessages()
     QFETCH(QString, message);
     choose(provider);
     m_ai->server.route(pathFor(provider), LoopbackHttpServer::Reply::json(body, status));
-    auto card = openCard();
+    auto card = openCard(m_ai->ai);
     QTRY_VERIFY_WITH_TIMEOUT(card->aiError().has_value(), 10000);
     QCOMPARE(*card->aiError(), message);
     QVERIFY(!card->aiInsight().has_value());

@@ -1,7 +1,8 @@
+#include "AIServicesRig.h"
 #include "DefinitionFixtures.h"
 #include "FakeAudioPlayer.h"
-#include "LoopbackHttpServer.h"
 #include "FocusWalk.h"
+#include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
 #include "platform/WindowCompositing.h"
@@ -152,6 +153,8 @@ private slots:
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
                                   QList<AddCall>* calls = nullptr, JournalAddResult answer = JournalAddResult::stored);
+    // Before the cards, which hold on to it.
+    AIServicesRig m_ai;
     std::vector<std::unique_ptr<DefinitionPopupView>> m_cards;
 };
 
@@ -164,7 +167,7 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
                                                        bool loading, QList<AddCall>* calls, JournalAddResult answer)
 {
     auto card = std::make_unique<DefinitionPopupView>(
-        word, result, loading,
+        m_ai.config, word, result, loading,
         [calls, answer](const JournalDraft& d) {
             if (calls)
                 calls->append({d.definition, d.partOfSpeech, d.example});
@@ -395,7 +398,8 @@ void TestDefinitionPopupView::longListIsWholeInEveryFrame()
                             QStringLiteral("\"an example of the %1th sense\"").arg(i)));
         verbs.push_back(def(QStringLiteral("to do the %1th thing").arg(i)));
     }
-    DefinitionPopupView card("run", make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
+    DefinitionPopupView card(m_ai.config, "run",
+                             make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
                              nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto* list = card.findChild<MeaningList*>();
@@ -450,8 +454,9 @@ void TestDefinitionPopupView::buttonsAreNamedAndShowTheFocus()
 void TestDefinitionPopupView::closeButtonDismisses()
 {
     int dismissed = 0;
-    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
-                             nullptr);
+    DefinitionPopupView card(
+        m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
+        nullptr);
     card.findChild<QToolButton*>("closeButton")->click();
     QCOMPARE(dismissed, 1);
 }
@@ -495,7 +500,8 @@ void TestDefinitionPopupView::dataIsNeverMarkup()
 void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                             nullptr);
     WindowCompositing::setOverride(true);
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);

@@ -78,18 +78,21 @@ private slots:
 
 private:
     std::unique_ptr<DictionaryServiceRig> m_rig;
-    std::unique_ptr<AIInsightRoad> m_insights;
+    // AI as the settings have it, for the tests without a fixture of their own.
+    std::unique_ptr<AIServicesRig> m_ai;
     QList<Saved> m_saved;
     MainWindowCallbacks callbacks();
-    std::unique_ptr<DefinitionTabContentView> showTab(const QSharedPointer<DefinitionTabState>& tab);
+    // With the AI services of a test's fixture, else with m_ai.
+    std::unique_ptr<DefinitionTabContentView> showTab(const QSharedPointer<DefinitionTabState>& tab,
+                                                      AIServicesRig* ai = nullptr);
 };
 
 void TestDefinitionTab::init()
 {
     m_rig = std::make_unique<DictionaryServiceRig>();
     // One road for every test: a lookup answer that comes late still finds it.
-    if (!m_insights)
-        m_insights = std::make_unique<AIInsightRoad>(AIConfigStore::shared(), AIInsightService::shared());
+    if (!m_ai)
+        m_ai = std::make_unique<AIServicesRig>();
     // The page links of a Wiktionary answer must name Wiktionary, as the real host does.
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL,
                                 m_rig->server.baseUrl().toString() + "/wiktionary");
@@ -121,9 +124,11 @@ MainWindowCallbacks TestDefinitionTab::callbacks()
 }
 
 std::unique_ptr<DefinitionTabContentView>
-TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab)
+TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab, AIServicesRig* ai)
 {
-    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service(), *m_insights);
+    AIServicesRig& services = ai ? *ai : *m_ai;
+    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service(),
+                                                           services.config, services.road);
     view->resize(700, 600);
     view->show();
     return view;
@@ -194,9 +199,9 @@ void TestDefinitionTab::extraSourcesFollowTheMainResult()
 void TestDefinitionTab::failedLookupIsFinalAndAsksNothingElse()
 {
     AIConfigFixture ai;
-    AIConfigFixture::setEnabled(true);
+    ai.setEnabled(true);
     auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("qwxz"), true);
-    auto view = showTab(tab);
+    auto view = showTab(tab, &ai.ai);
     QTRY_VERIFY(!tab->isLoading());
     QVERIFY(!tab->result());
     QVERIFY(tab->error());
@@ -204,7 +209,7 @@ void TestDefinitionTab::failedLookupIsFinalAndAsksNothingElse()
     const int afterLookup = m_rig->server.requestCount();
     QCOMPARE(requestsTo(m_rig->server, wiktionaryPath), 1); // the lookup's own try, nothing after it
     view.reset();
-    auto again = showTab(tab);
+    auto again = showTab(tab, &ai.ai);
     QTest::qWait(200);
     QCOMPARE(m_rig->server.requestCount(), afterLookup);
     QCOMPARE(ai.server.requestCount(), 0);
@@ -265,12 +270,12 @@ void TestDefinitionTab::lateInsightLandsAfterTheTabClosed()
     LoopbackHttpServer::Reply slow = LoopbackHttpServer::Reply::json(AIConfigFixture::runReply());
     slow.delayMs = 400;
     ai.server.route("/v1/chat/completions", slow);
-    AIConfigFixture::setEnabled(true);
+    ai.setEnabled(true);
     m_rig->addSystemEntries({"run"});
 
     auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("run"), true);
     QWeakPointer<DefinitionTabState> watched = tab;
-    auto view = showTab(tab);
+    auto view = showTab(tab, &ai.ai);
     QTRY_VERIFY(tab->aiLoading());
     // The tab closes: its view goes, and so does the main window's hold on its state.
     view.reset();
@@ -279,7 +284,7 @@ void TestDefinitionTab::lateInsightLandsAfterTheTabClosed()
     QCOMPARE(ai.server.requestCount(), 1);
     // Nothing holds the state once the answer has landed.
     QTRY_VERIFY(watched.isNull());
-    AIConfigFixture::setEnabled(false);
+    ai.setEnabled(false);
 }
 
 // The tab's view exists only while the tab is selected: AI switched on in
@@ -292,23 +297,23 @@ void TestDefinitionTab::insightComesWhenAIWasTurnedOnWhileTheTabWasAway()
     m_rig->addSystemEntries({"run"});
 
     auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("run"), true);
-    auto view = showTab(tab);
+    auto view = showTab(tab, &ai.ai);
     QTRY_VERIFY(tab->result().has_value());
     view.reset();
-    AIConfigFixture::setEnabled(true);
+    ai.setEnabled(true);
 
-    auto again = showTab(tab);
+    auto again = showTab(tab, &ai.ai);
     QTRY_VERIFY(tab->aiInsight().has_value());
     QTRY_VERIFY(again->inlineView()->content().aiInsight.has_value());
     QCOMPARE(ai.server.requestCount(), 1);
 
     // With the insight in hand, showing the tab once more asks nothing.
     again.reset();
-    auto third = showTab(tab);
+    auto third = showTab(tab, &ai.ai);
     QTest::qWait(100);
     QCOMPARE(ai.server.requestCount(), 1);
     QVERIFY(third->inlineView()->content().aiInsight.has_value());
-    AIConfigFixture::setEnabled(false);
+    ai.setEnabled(false);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionTab)

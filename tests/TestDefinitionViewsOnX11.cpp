@@ -51,6 +51,9 @@ private:
     // A card as it should look: as wide as the card plus the margin, with the
     // word written in its title on a surface of its own.
     static void checkCard(const DefinitionPopupView& card, const Shot& shot, const QColor& desktop);
+
+    // The AI services of the cards shown without AI.
+    AIServicesRig m_ai;
 };
 
 namespace {
@@ -178,7 +181,8 @@ void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const 
 void TestDefinitionViewsOnX11::titleDragMovesTheWindow()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                             nullptr);
     WindowCompositing::setOverride(std::nullopt);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     card.move(200, 150);
@@ -200,7 +204,8 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
     const QColor light(0xE8, 0xEC, 0xF1);
     const QColor dark(0x30, 0x34, 0x3A);
     WindowCompositing::setOverride(true);
-    DefinitionPopupView run("run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView run(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+                            nullptr);
     run.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot runShot;
     shoot(run, "definition-card-run.png", light, runShot);
@@ -213,20 +218,23 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
             run.findChild<QLabel*>(QStringLiteral("word"))->mapTo(&run, QPoint(0, 0)).y());
     QVERIFY(inkIn(runShot.overDesktop, runShot.onDesktop(run, *definitions.first())) > 30);
 
-    DefinitionPopupView hello("hello", DefinitionFixtures::hello(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView hello(m_ai.config, "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
+                              nullptr, nullptr);
     hello.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot helloShot;
     shoot(hello, "definition-card-hello.png", dark, helloShot);
     checkCard(hello, helloShot, dark);
 
     WindowCompositing::setOverride(false);
-    DefinitionPopupView phrase("ice cream", DefinitionFixtures::iceCream(), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView phrase(m_ai.config, "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
+                               nullptr, nullptr, nullptr);
     phrase.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot phraseShot;
     shoot(phrase, "definition-card-ice-cream-no-compositor.png", light, phraseShot);
     checkCard(phrase, phraseShot, light);
 
-    DefinitionPopupView loading("serendipity", std::nullopt, true, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView loading(m_ai.config, "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
+                                nullptr);
     loading.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot loadingShot;
     shoot(loading, "definition-card-loading.png", light, loadingShot);
@@ -251,43 +259,45 @@ AIWordInsight runInsight()
 void TestDefinitionViewsOnX11::cardWithAIInsight()
 {
     AIConfigFixture ai;
-    AIConfigFixture::setEnabled(true);
+    ai.setEnabled(true);
     QVERIFY(AIInsightCache::store("run", runInsight()));
     WindowCompositing::setOverride(true);
-    AIInsightRoad insights(AIConfigStore::shared(), AIInsightService::shared());
-    DefinitionPopupView card("run", DefinitionFixtures::run(), false, nullptr,
-                             [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
+    AIInsightRoad& insights = ai.ai.road;
+    DefinitionPopupView card(
+        ai.ai.config, "run", DefinitionFixtures::run(), false, nullptr,
+        [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
-    DefinitionPopupView failed("serendipity", DefinitionFixtures::iceCream(), false, nullptr, nullptr, nullptr, nullptr,
-                               &insights);
+    DefinitionPopupView failed(ai.ai.config, "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
+                               nullptr, nullptr, nullptr, &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
     shoot(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
-    DefinitionPopupView failedWithFooter("hello", hello, false, nullptr, nullptr, nullptr, nullptr, &insights);
+    DefinitionPopupView failedWithFooter(ai.ai.config, "hello", hello, false, nullptr, nullptr, nullptr,
+                                         nullptr, &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
     shoot(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1), shot);
     WindowCompositing::setOverride(std::nullopt);
-    AIConfigFixture::setEnabled(false);
+    ai.setEnabled(false);
 }
 
 void TestDefinitionViewsOnX11::inlineViewInAWindow()
 {
     AIConfigFixture ai;
-    AIConfigFixture::setEnabled(true);
+    ai.setEnabled(true);
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = [](auto&&...) { return JournalAddResult::stored; };
     callbacks.onAddToJournalWithSource = [](auto&&...) { return JournalAddResult::stored; };
     callbacks.onAddAIToJournal = [](auto&&...) { return JournalAddResult::stored; };
     callbacks.onRetryAI = [] {};
-    InlineDefinitionView view(callbacks, {});
+    InlineDefinitionView view(ai.ai.config, callbacks, {});
     InlineDefinitionView::Content content;
     content.word = QStringLiteral("hello");
     content.result = DefinitionFixtures::hello();
@@ -328,7 +338,7 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     QVERIFY(explanation && explanation->isVisible());
     QVERIFY(explanation->text().contains(QStringLiteral("A word used to greet someone.")));
 
-    InlineDefinitionView error(callbacks, {});
+    InlineDefinitionView error(ai.ai.config, callbacks, {});
     InlineDefinitionView::Content failed;
     failed.word = QStringLiteral("ice cream");
     failed.errorMessage = QStringLiteral("No definition found for \"ice cream\".");
@@ -345,7 +355,7 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     QVERIFY(QRect(QPoint(0, 0), error.size()).contains(messageArea));
     QVERIFY(message->height() >= message->heightForWidth(message->width()));
     QVERIFY(inkIn(errorShot.overDesktop, errorShot.onDesktop(error, *message)) > 30);
-    AIConfigFixture::setEnabled(false);
+    ai.setEnabled(false);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionViewsOnX11)

@@ -8,6 +8,7 @@
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
 #include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/explore/LookupTabView.h"
 #include "views/explore/WordCardGrid.h"
@@ -77,11 +78,11 @@ int providerRequests(const LoopbackHttpServer& server)
 
 // Returns once the keyring has answered everything asked of it before: it
 // answers in order, so a question asked now comes back after them.
-void waitForKeyringAnswers()
+void waitForKeyringAnswers(AIConfigStore& config)
 {
     auto answered = std::make_shared<bool>(false);
     QObject context;
-    AIConfigStore::shared().apiKey([answered](std::optional<QString>) { *answered = true; }, &context);
+    config.apiKey([answered](std::optional<QString>) { *answered = true; }, &context);
     QTRY_VERIFY_WITH_TIMEOUT(*answered, 30000);
 }
 
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<DismissedWordsStore> m_dismissed;
     std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
     std::unique_ptr<AIConfigFixture> m_ai;
+    UnsplashImageService m_pictures;
     QStringList m_openedTabs;
     QStringList m_popups;
     QString m_lookupText;
@@ -197,7 +199,7 @@ void TestExploreView::init()
 
 void TestExploreView::cleanup()
 {
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
     m_journal.reset();
     m_rig.reset();
     m_clock.reset();
@@ -218,8 +220,14 @@ std::unique_ptr<LookupTabView> TestExploreView::explore(int width)
     stores.dictionary = &m_rig->service();
     stores.dismissed = m_dismissed.get();
     stores.dismissedWOTD = m_dismissedWOTD.get();
-    stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
-        UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
+    stores.aiConfig = &m_ai->ai.config;
+    stores.aiRecommendations = &m_ai->ai.recommendations;
+    stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+    stores.pictures.service = &m_pictures;
+    stores.pictures.cache = &WordImageCache::notifier();
+    UnsplashImageService* pictures = &m_pictures;
+    stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
+        pictures->checkImageAvailability({word}, std::move(answer));
     };
     auto view =
         std::make_unique<LookupTabView>(callbacks, stores, DailyWords::todaysWords(DailyWords::dayNumber()));
@@ -428,7 +436,7 @@ void TestExploreView::dismissingCards()
 
 void TestExploreView::aiCacheHitAsksNoProvider()
 {
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
                                          recommendations({"candor", "Jubilant", "dulcet"})));
     auto view = explore();
@@ -452,7 +460,7 @@ void TestExploreView::aiCacheHitAsksNoProvider()
 
 void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
 {
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     LoopbackHttpServer::Reply reply =
         LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
     reply.delayMs = 300;
@@ -482,7 +490,7 @@ void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
 
 void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()
 {
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     const QString keyBefore = AIRecommendationCache::cacheKey(m_journal->entries(), {});
     LoopbackHttpServer::Reply reply =
         LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
@@ -504,7 +512,7 @@ void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()
 
 void TestExploreView::clearingTheCacheOrSwitchingAIOffEmptiesTheList()
 {
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(recommendationsReply({"halo"})));
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
                                          recommendations({"candor", "dulcet"})));
@@ -513,15 +521,15 @@ void TestExploreView::clearingTheCacheOrSwitchingAIOffEmptiesTheList()
     AIRecommendationCache::clearAll();
     QVERIFY(view->aiRecommendations().isEmpty());
     QVERIFY(view->aiEmptyText()->isVisible());
-    waitForKeyringAnswers();
+    waitForKeyringAnswers(m_ai->ai.config);
     QVERIFY(!view->aiRecommendationsLoading());
     QCOMPARE(providerRequests(m_ai->server), 0);
 
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
                                          recommendations({"halo"})));
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
     QVERIFY(!view->aiSection()->isVisible());
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     QTRY_COMPARE_WITH_TIMEOUT(cardWords(view->aiGrid()), QStringList{"halo"}, 30000);
     QCOMPARE(providerRequests(m_ai->server), 0);
 }
@@ -530,13 +538,13 @@ void TestExploreView::clearingTheCacheOrSwitchingAIOffEmptiesTheList()
 // between ends that run: no request the user never asked for, nothing shown.
 void TestExploreView::keyringAnswerAfterAClearAsksNoProvider()
 {
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json(recommendationsReply({"halo"})));
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
                                          recommendations({"candor", "dulcet"})));
     auto view = explore(); // shown: its first run waits on the keyring
     AIRecommendationCache::clearAll();
-    waitForKeyringAnswers();
+    waitForKeyringAnswers(m_ai->ai.config);
     QCOMPARE(providerRequests(m_ai->server), 0);
     QVERIFY(!view->aiRecommendationsLoading());
     QVERIFY(view->aiRecommendations().isEmpty());

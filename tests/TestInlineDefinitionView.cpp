@@ -130,7 +130,8 @@ void TestInlineDefinitionView::bodyFollowsTheInputs()
 {
     QFETCH(Content, input);
     QFETCH(QString, body);
-    InlineDefinitionView view({[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(
+        m_ai->ai.config, {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
     view.setContent(input);
     view.show();
     QCOMPARE(bodyName(view), body);
@@ -166,12 +167,12 @@ void TestInlineDefinitionView::sectionsAndDividers()
     QFETCH(bool, aiConfigured);
     QFETCH(QStringList, order);
     QFETCH(QStringList, footers);
-    AIConfigFixture::setEnabled(aiConfigured);
+    m_ai->setEnabled(aiConfigured);
     Content c = content(DefinitionFixtures::run());
     c.wiktionaryResult = DefinitionFixtures::hello();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
     c.aiInsight = AIWordInsight{std::nullopt, "To move fast.", std::nullopt, {}, {}};
-    InlineDefinitionView view({nullptr, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {});
     view.setContent(c);
     QCOMPARE(sectionOrder(view), order);
 
@@ -205,15 +206,16 @@ void TestInlineDefinitionView::sectionsAndDividers()
     QCOMPARE(shown, footers);
 
     // Switching AI on or off re-lays the sections at once.
-    AIConfigFixture::setEnabled(!aiConfigured);
+    m_ai->setEnabled(!aiConfigured);
     QCOMPARE(sectionOrder(view).contains("aiSection"), !aiConfigured);
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
 }
 
 void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 {
     QStringList mainCall, sourceCall;
-    InlineDefinitionView view({[&](const JournalDraft& d) {
+    InlineDefinitionView view(m_ai->ai.config,
+                              {[&](const JournalDraft& d) {
                                    mainCall = {d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
                                },
@@ -254,7 +256,8 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 
 void TestInlineDefinitionView::extraRowsNeedTheSourceCallback()
 {
-    InlineDefinitionView view({[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(
+        m_ai->ai.config, {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
     Content c = content(DefinitionFixtures::hello());
     c.wiktionaryResult = DefinitionFixtures::run();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -290,16 +293,18 @@ void TestInlineDefinitionView::aiSectionStates()
     QFETCH(QString, shown);
     QFETCH(bool, retryShown);
 
-    AIConfigFixture::setEnabled(true);
+    m_ai->setEnabled(true);
     int retries = 0;
     QStringList aiCall;
-    InlineDefinitionView view({nullptr, nullptr,
-                               [&](const JournalDraft& d) {
-                                   aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
-                                   return JournalAddResult::stored;
-                               },
-                               withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
-                              {});
+    InlineDefinitionView view(
+        m_ai->ai.config,
+        {nullptr, nullptr,
+         [&](const JournalDraft& d) {
+             aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
+             return JournalAddResult::stored;
+         },
+         withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
+        {});
     Content c = content(DefinitionFixtures::hello());
     c.aiLoading = loading;
     c.aiError = error;
@@ -325,12 +330,12 @@ void TestInlineDefinitionView::aiSectionStates()
         QCOMPARE(aiCall, (QStringList{"A greeting.", "", "", "Antonyms: goodbye"}));
         QVERIFY(!add->isEnabled());
     }
-    AIConfigFixture::setEnabled(false);
+    m_ai->setEnabled(false);
 }
 
 void TestInlineDefinitionView::heightReport()
 {
-    InlineDefinitionView shortView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    InlineDefinitionView shortView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
     QSignalSpy reports(&shortView, &InlineDefinitionView::contentHeightChanged);
     shortView.resize(480, 600);
     shortView.setContent(content(DefinitionFixtures::iceCream()));
@@ -340,14 +345,14 @@ void TestInlineDefinitionView::heightReport()
     QCOMPARE(shortView.height(), shortView.reportedHeight());
     QCOMPARE(reports.last().first().toInt(), shortView.reportedHeight());
 
-    InlineDefinitionView longView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    InlineDefinitionView longView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
     longView.resize(480, 600);
     longView.setContent(content(DefinitionFixtures::run()));
     longView.show();
     QCOMPARE(longView.reportedHeight(), 300);
     QCOMPARE(longView.height(), 300);
 
-    InlineDefinitionView filling({nullptr, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView filling(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {});
     QSignalSpy none(&filling, &InlineDefinitionView::contentHeightChanged);
     filling.setContent(content(DefinitionFixtures::run()));
     QCOMPARE(filling.reportedHeight(), 0);
@@ -375,7 +380,7 @@ void TestInlineDefinitionView::heightReportInAnyOrder()
     host.setFixedWidth(520);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new InlineDefinitionView({nullptr, nullptr, nullptr, nullptr}, {300, true});
+    auto* view = new InlineDefinitionView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
     layout->addWidget(view, 0, Qt::AlignTop);
     QSignalSpy reports(view, &InlineDefinitionView::contentHeightChanged);
     for (const QString& step : steps) {
@@ -410,18 +415,20 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     const QString word = QStringLiteral("hello");
     auto host = [&](const QString& tag) {
         return [&journal, word, tag](const JournalDraft& d) {
-            return journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag));
+            return journal.addEntry(
+                WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag));
         };
     };
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = host(QStringLiteral("NOAD"));
     callbacks.onAddToJournalWithSource = [&journal, word](const JournalDraft& d) {
-        return journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source));
+        return journal.addEntry(
+            WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source));
     };
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
 
-    InlineDefinitionView first(callbacks, {});
+    InlineDefinitionView first(m_ai->ai.config, callbacks, {});
     first.setContent(c);
     buttonsIn(first, "freedict")[0]->click();
     buttonsIn(first, "freedict")[0]->click(); // disabled now: no second row
@@ -434,7 +441,7 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     QCOMPARE(journal.entries().first().source, std::optional<QString>("NOAD"));
 
     // A new view offers the button again; the store answers "duplicate" and the button says so.
-    InlineDefinitionView second(callbacks, {});
+    InlineDefinitionView second(m_ai->ai.config, callbacks, {});
     second.setContent(c);
     AddToJournalButton* again = buttonsIn(second, QString())[0];
     QVERIFY(again->isEnabled());
@@ -471,7 +478,7 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
 
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = [](const JournalDraft&) { return JournalAddResult::duplicate; };
-    auto* view = new InlineDefinitionView(callbacks, {520, true}, &host);
+    auto* view = new InlineDefinitionView(m_ai->ai.config, callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);
     Content c = content(DefinitionFixtures::run()); // long: rows follow after the first paint

@@ -183,7 +183,7 @@ void TestJournalView::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage);
+    m_view = std::make_unique<JournalView>(*m_storage, JournalView::LookupFunction());
     m_speaker = std::make_shared<FakeSpeaker>();
     m_view->setSpeaker(m_speaker);
     m_lookup = FakeLookup{};
@@ -333,7 +333,7 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     }
     JournalStorage storage(path);
     QTRY_VERIFY(storage.hasLoaded());
-    JournalView view(storage);
+    JournalView view(storage, {});
     view.resize(900, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -962,7 +962,7 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
     addEntries({entry("zephyr", "A soft breeze.")});
     clock.advance(1000);
     addEntries({entry("yonder", "Over there.")});
-    JournalView view(*m_storage);
+    JournalView view(*m_storage, {});
     view.resize(1200, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -1021,7 +1021,7 @@ void TestJournalView::screenshot()
 
     JournalStorage empty(m_dir->filePath("empty.db"));
     QTRY_VERIFY(empty.hasLoaded());
-    JournalView emptyView(empty);
+    JournalView emptyView(empty, {});
     emptyView.resize(900, 420);
     emptyView.show();
     QVERIFY(QTest::qWaitForWindowExposed(&emptyView));

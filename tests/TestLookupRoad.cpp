@@ -5,10 +5,12 @@
 #include "app/AppDelegate.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
+#include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
-#include "utilities/CardPlacement.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/TriggerManager.h"
+#include "utilities/CardPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,7 +40,11 @@ private slots:
 private:
     struct Rig : FakeInputRig
     {
-        AppDelegate delegate{std::make_unique<FakeSoftwareUpdater>()};
+        MenuBarPopoverCoordinator menuBarPopover;
+        AIConfigStore aiConfig;
+        AppDelegate delegate{menuBarPopover, aiConfig, std::make_unique<FakeSoftwareUpdater>()};
+        QTemporaryDir journalDir;
+        JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};
         QList<CardLookupRoad::CardContent> cards;
         QList<QPair<QString, CardLookupRoad::Completion>> lookups;
         bool aiUsable = false;
@@ -63,8 +69,8 @@ private:
                 return CardLookupRoad::CardView{view, 0};
             };
             road = std::make_unique<CardLookupRoad>(delegate, deps);
-            delegate.services().addJournalEntry = [](const WordEntry& entry) {
-                return JournalStorage::shared().addEntry(entry);
+            delegate.services().addJournalEntry = [this](const WordEntry& entry) {
+                return journal.addEntry(entry);
             };
         }
         KeyablePanel* card() const { return road->popupWindow(); }
@@ -224,7 +230,7 @@ void TestLookupRoad::cardHeightFollowsAI()
 void TestLookupRoad::addToJournalStoresOneNOADRow()
 {
     Rig rig;
-    QTRY_VERIFY(JournalStorage::shared().hasLoaded());
+    QTRY_VERIFY(rig.journal.hasLoaded());
     rig.road->showDefinitionPopup(QStringLiteral("serendipity"), Rig::result(QStringLiteral("serendipity")), false);
     const auto& card = rig.cards.last();
     LogCapture log;
@@ -238,7 +244,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
 
     int rows = 0;
-    for (const WordEntry& entry : JournalStorage::shared().entries()) {
+    for (const WordEntry& entry : rig.journal.entries()) {
         if (entry.word == "serendipity") {
             ++rows;
             QCOMPARE(entry.source, std::optional<QString>(QStringLiteral("NOAD")));
@@ -252,7 +258,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     insight.partOfSpeech = QStringLiteral("noun");
     insight.notes = QStringLiteral("Synonyms: fluke");
     QCOMPARE(card.onAddAIInsightToJournal(insight), JournalAddResult::stored);
-    QCOMPARE(JournalStorage::shared().entries().first().source, std::optional<QString>(QStringLiteral("AI")));
+    QCOMPARE(rig.journal.entries().first().source, std::optional<QString>(QStringLiteral("AI")));
 }
 
 void TestLookupRoad::clickOutsideClosesClickInsideDoesNot()

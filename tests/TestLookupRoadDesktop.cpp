@@ -4,12 +4,15 @@
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
+#include "app/PlatformServices.h"
+#include "services/AIConfigStore.h"
 #include "services/JournalStorage.h"
-#include "utilities/Settings.h"
 #include "services/TriggerManager.h"
+#include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 
 #include <QApplication>
@@ -41,8 +44,12 @@ private slots:
 private:
     void key(KeySym sym, bool press);
     void clickAt(QPoint at);
+    // The road's parts as the app wires them, with the test's gesture manager.
+    CardLookupRoad::Dependencies desktopDependencies(TriggerManager& triggers);
 
     Display* m_display = nullptr;
+    // The app's services on the desktop, in the test's private folders.
+    std::unique_ptr<AppServices> m_services;
 };
 
 void TestLookupRoadDesktop::initTestCase()
@@ -53,14 +60,35 @@ void TestLookupRoadDesktop::initTestCase()
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
     Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, closed);
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, closed + QStringLiteral("/wiktionary"));
-    QTRY_VERIFY(JournalStorage::shared().hasLoaded());
+    m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
+    QTRY_VERIFY(m_services->journal().hasLoaded());
 }
 
 void TestLookupRoadDesktop::cleanupTestCase()
 {
+    m_services.reset();
     if (m_display) {
         XCloseDisplay(m_display);
     }
+}
+
+CardLookupRoad::Dependencies TestLookupRoadDesktop::desktopDependencies(TriggerManager& triggers)
+{
+    CardLookupRoad::Dependencies deps;
+    deps.triggers = &triggers;
+    deps.reader = &m_services->reader();
+    deps.input = &m_services->input();
+    DictionaryService* dictionary = &m_services->dictionary();
+    deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
+        dictionary->lookup(word, true, std::move(completion));
+    };
+    AIConfigStore* config = &m_services->aiConfig();
+    deps.aiUsable = [config] { return config->hasValidConfig(); };
+    // Cards without an AI section, as the road's tests have them.
+    deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
+        return DefinitionCardBuilder::build(content, *config);
+    };
+    return deps;
 }
 
 void TestLookupRoadDesktop::key(KeySym sym, bool press)
@@ -97,14 +125,14 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
     QVERIFY(helper.start(QStringLiteral("Reader")));
     QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
 
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
-    delegate.services().addJournalEntry = [](const WordEntry& entry) {
-        return JournalStorage::shared().addEntry(entry);
+    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>());
+    JournalStorage* journal = &m_services->journal();
+    delegate.services().addJournalEntry = [journal](const WordEntry& entry) {
+        return journal->addEntry(entry);
     };
-    TriggerManager triggers;
-    CardLookupRoad::Dependencies deps;
-    deps.triggers = &triggers;
-    deps.buildCard = DefinitionCardBuilder::build;
+    TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
+    CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     CardLookupRoad road(delegate, deps);
     triggers.setTriggerMethod(TriggerMethod(method));
     road.setActivationHandler([&road] { road.handleLookup(); });
@@ -165,10 +193,11 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
         }
         QVERIFY(!adds.isEmpty());
         clickAt(adds.first()->mapToGlobal(adds.first()->rect().center()));
-        QTRY_VERIFY(std::any_of(JournalStorage::shared().entries().begin(), JournalStorage::shared().entries().end(),
+        QTRY_VERIFY(std::any_of(m_services->journal().entries().begin(),
+                                m_services->journal().entries().end(),
                                 [](const WordEntry& e) { return e.word == "serendipity"; }));
         int rows = 0;
-        for (const WordEntry& entry : JournalStorage::shared().entries()) {
+        for (const WordEntry& entry : m_services->journal().entries()) {
             if (entry.word == "serendipity") {
                 ++rows;
                 QCOMPARE(entry.source, std::optional<QString>(QStringLiteral("NOAD")));
@@ -193,11 +222,10 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("Reader")));
 
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
-    TriggerManager triggers;
-    CardLookupRoad::Dependencies deps;
-    deps.triggers = &triggers;
-    deps.buildCard = DefinitionCardBuilder::build;
+    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>());
+    TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
+    CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(200, 180); };
     deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
         DictionaryResult result;
@@ -252,11 +280,10 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
 // the caches, what each card allocates is returned when it goes.
 void TestLookupRoadDesktop::cardsLeaveNothingBehind()
 {
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
-    TriggerManager triggers;
-    CardLookupRoad::Dependencies deps;
-    deps.triggers = &triggers;
-    deps.buildCard = DefinitionCardBuilder::build;
+    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>());
+    TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
+    CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(300, 200); };
     deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
         DictionaryResult result;

@@ -533,12 +533,13 @@ void TestMainWindowView::screenshots()
     f.state.addOrSelectDefinitionTab("serendipity");
     f.state.addOrSelectDefinitionTab("ephemeral");
     // The journal tab as the app shows it, over a journal with two words.
-    JournalStorage::shared().addEntry(
-        WordEntry::make("ephemeral", "lasting for a very short time", "adjective", "an ephemeral joy", "", "NOAD"));
-    JournalStorage::shared().addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries",
-                                                      "noun", "", "", "Wiktionary"));
+    JournalStorage journal(JournalStorage::defaultDatabasePath());
+    journal.addEntry(WordEntry::make("ephemeral", "lasting for a very short time", "adjective",
+                                     "an ephemeral joy", "", "NOAD"));
+    journal.addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries", "noun", "",
+                                     "", "Wiktionary"));
     TabContentBuilders builders;
-    builders.journal = [] { return new JournalView(); };
+    builders.journal = [&journal] { return new JournalView(journal, {}); };
     MainWindow window(f.state, {}, builders, f.ai());
     window.resize(800, 600);
     window.show();
@@ -548,7 +549,7 @@ void TestMainWindowView::screenshots()
     f.state.setSelectedTabID(TabID::journal());
     f.aiConfigured = true;
     f.notifier.setObjectName("changed");
-    QTRY_VERIFY(JournalStorage::shared().entries().size() == 2);
+    QTRY_VERIFY(journal.entries().size() == 2);
     QTest::qWait(100);
     QVERIFY(window.grab().save(dir + "/main-window-journal-tab.png"));
 }

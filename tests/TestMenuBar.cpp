@@ -511,11 +511,11 @@ void TestMenuBar::popupOpensThroughTheFlagWithoutATray()
 {
     startDictionary({"serene"});
     const MenuBarActions actions = recordingActions();
-    MenuBarExtra extra(actions, [this](const MenuBarActions& given) -> QWidget* {
+    MenuBarPopoverCoordinator coordinator;
+    MenuBarExtra extra(coordinator, actions, [this](const MenuBarActions& given) -> QWidget* {
         return new MenuBarView(given, *m_journal, *m_dictionary);
     });
     QVERIFY(!extra.isTrayAvailable()); // the offscreen platform has no tray
-    auto& coordinator = MenuBarPopoverCoordinator::shared();
 
     coordinator.setMenuBarPresented(true);
     QWidget* popup = extra.popup();

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "services/AIConfigStore.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "views/mainwindow/OfflineBannerView.h"
 
@@ -102,7 +104,9 @@ void TestOfflineBanner::throttleCountsFromLastShowing()
 void TestOfflineBanner::windowShowsTheMessageAtTopCentre()
 {
     ManualClock clock;
-    AppDelegate delegate;
+    MenuBarPopoverCoordinator menuBarPopover;
+    AIConfigStore aiConfig;
+    AppDelegate delegate(menuBarPopover, aiConfig);
     delegate.setupOfflineBanner();
     QCoreApplication::processEvents();
     QVERIFY(!delegate.offlineBannerWindow());
@@ -132,7 +136,9 @@ void TestOfflineBanner::windowShowsTheMessageAtTopCentre()
 void TestOfflineBanner::closeButtonHidesAndKeepsThrottle()
 {
     ManualClock clock;
-    AppDelegate delegate;
+    MenuBarPopoverCoordinator menuBarPopover;
+    AIConfigStore aiConfig;
+    AppDelegate delegate(menuBarPopover, aiConfig);
     delegate.setupOfflineBanner();
     OfflineBannerCoordinator::shared().show();
     QTRY_VERIFY(delegate.offlineBannerWindow() && delegate.offlineBannerWindow()->isVisible());
@@ -150,7 +156,9 @@ void TestOfflineBanner::closeButtonHidesAndKeepsThrottle()
 void TestOfflineBanner::laterShowingUsesLatestMessage()
 {
     ManualClock clock;
-    AppDelegate delegate;
+    MenuBarPopoverCoordinator menuBarPopover;
+    AIConfigStore aiConfig;
+    AppDelegate delegate(menuBarPopover, aiConfig);
     delegate.setupOfflineBanner();
     OfflineBannerCoordinator::shared().show(pronunciationText);
     QTRY_VERIFY(delegate.offlineBannerWindow() && delegate.offlineBannerWindow()->isVisible());

@@ -244,7 +244,8 @@ void TestOnlineDictionarySources::wiktionaryReplies()
     QCOMPARE(outcome.error().code, code);
     QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
     if (domain == DictionaryService::decodingErrorDomain()) {
-        QCOMPARE(log.lines(), QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error().message});
+        QCOMPARE(log.lines(),
+                 QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error().message});
     }
     QCoreApplication::processEvents();
     QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);

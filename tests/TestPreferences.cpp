@@ -13,9 +13,11 @@
 #include "services/AIRecommendationCache.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/KeychainStorage.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/TriggerManager.h"
 #include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
@@ -85,6 +87,7 @@ private:
         FakeSecretStore keyring;
         AIConfigStore config;
         CEFRSettingsStore levels;
+        WatchAutoPopupsStore autoPopups;
         QStringList calls;
 
         PreferencesView::Services services()
@@ -94,6 +97,7 @@ private:
             s.triggerManager = &manager;
             s.aiConfig = &config;
             s.cefrSettings = &levels;
+            s.watchAutoPopups = &autoPopups;
             s.openAccessibilitySettings = [this] { calls << "openSettings"; };
             s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
             return s;
@@ -439,7 +443,7 @@ void TestPreferences::watchPaneOnAFreshInstallation()
     // Changes made elsewhere show here at once.
     m_rig->levels.setUserLevel(CEFRLevel::c1);
     QCOMPARE(picker->currentText(), QString::fromUtf8("C1 \u2014 Advanced"));
-    Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, false);
+    m_rig->autoPopups.setEnabled(false);
     QVERIFY(!find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
 }
 
@@ -717,6 +721,7 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
         services.triggerManager = &m_rig->manager;
         services.aiConfig = &m_rig->config;
         services.cefrSettings = &m_rig->levels;
+        services.watchAutoPopups = &m_rig->autoPopups;
         return new PreferencesView(services);
     };
 }
@@ -724,7 +729,8 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
 void TestPreferences::showWelcomeAgain()
 {
     QStringList calls;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
     wireDelegate(delegate, calls);
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
     delegate.mainWindowState().addOrSelectDefinitionTab("serendipity");
@@ -754,7 +760,8 @@ void TestPreferences::showWelcomeAgain()
 void TestPreferences::eachVisitOfTheTabStartsAfresh()
 {
     QStringList calls;
-    AppDelegate delegate(std::make_unique<FakeSoftwareUpdater>());
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
     wireDelegate(delegate, calls);
     delegate.showMainWindow(TabID::preferences());
     QPointer<PreferencesView> first = delegate.mainWindow()->findChild<PreferencesView*>();

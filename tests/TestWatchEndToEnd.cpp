@@ -1,9 +1,12 @@
+#include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
 
+#include "services/AIConfigStore.h"
 #include "services/JournalStorage.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/Settings.h"
@@ -78,16 +81,21 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     JournalStorage journal(m_data.filePath(QStringLiteral("journal.db")));
     QTRY_VERIFY(journal.hasLoaded());
 
+    // The word levels and AI settings as the app has them.
+    std::unique_ptr<WordHighlightData> levels = appWordLevels();
+    WordHighlightData* words = levels.get();
+    AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
-    services.pages = WatchWebPages::factory();
+    services.pages = WatchWebPages::factory([words]() -> WordHighlightData& { return *words; });
+    services.aiConfig = &aiConfig;
+    services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
         YouTubeCaptionService::fetchCaptions(id, nullptr, std::move(completion));
     };
-    services.difficultyOrdinal = [](const QString& token) {
-        return WordHighlightData::shared().difficultyOrdinal(token);
-    };
+    services.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
     services.learnerOrdinal = [] { return 3; };
     services.journalEntries = [&journal] { return journal.entries(); };
     services.popup.lookup = [&lookups](const QString& word, bool record,
@@ -96,8 +104,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     };
     MainWindowCallbacks callbacks;
     callbacks.onAddToJournal = [&journal](const JournalDraft& draft) {
-        return journal.addEntry(
-            WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example, QString(), QString()));
+        return journal.addEntry(WordEntry::make(draft.word, draft.definition, draft.partOfSpeech,
+                                                draft.example, QString(), QString()));
     };
 
     QWidget window;

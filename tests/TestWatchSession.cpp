@@ -46,14 +46,8 @@ struct Downloads
         };
         return s;
     }
-    void answer(qsizetype request, const QList<CaptionCue>& cues)
-    {
-        requests[request].completion(cues);
-    }
-    void fail(qsizetype request, const YouTubeCaptionError& error)
-    {
-        requests[request].completion(error);
-    }
+    void answer(qsizetype request, const QList<CaptionCue>& cues) { requests[request].completion(cues); }
+    void fail(qsizetype request, const YouTubeCaptionError& error) { requests[request].completion(error); }
 };
 
 void play(WatchSession& session, const QString& id)

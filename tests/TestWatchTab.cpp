@@ -3,6 +3,8 @@
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
+#include "services/AIConfigStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/watch/SubtitleBar.h"
@@ -65,6 +67,10 @@ struct Rig
     QStringList added; // "word|definition"
     bool withAddCallback = true;
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
+    // What the definition panel's AI section follows; the settings have AI off.
+    AIConfigStore aiConfig;
+    // Read from the settings as each test starts them.
+    WatchAutoPopupsStore autoPopups;
 
     YouTubeTabView::Services services()
     {
@@ -96,6 +102,8 @@ struct Rig
         // No insight road: the panel asks for no AI insight.
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.urlOpener = &opener;
+        s.aiConfig = &aiConfig;
+        s.autoPopups = &autoPopups;
         return s;
     }
 
@@ -262,7 +270,8 @@ void TestWatchTab::captionFailures_data()
         << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")} << true;
     // The kind decides, never the words of a message.
     QTest::newRow("failure that mentions no captions: shown")
-        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("No captions in the reply")}
+        << YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed,
+                               QStringLiteral("No captions in the reply")}
         << true;
 }
 
@@ -484,10 +493,10 @@ void TestWatchTab::automaticCardFollowsTheLines()
     // Switching automatic cards off closes one and forgets the line.
     emit rig.pages.player->timeUpdate(1.0);
     QVERIFY(tab->popup().state().showsCard());
-    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), false);
+    rig.autoPopups.setEnabled(false);
     QVERIFY(!tab->popup().state().isOpen());
     QVERIFY(tab->lastAutoPopupCueSignature().isEmpty());
-    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), true);
+    rig.autoPopups.setEnabled(true);
     emit rig.pages.player->timeUpdate(1.5);
     QVERIFY(tab->popup().state().showsCard());
     // Leaving full screen closes it at once.

@@ -1,9 +1,12 @@
+#include "AppWordLevels.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
 
+#include "services/AIConfigStore.h"
 #include "services/DictionaryService.h"
 #include "services/watch/VideoSiteAddresses.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
@@ -12,6 +15,7 @@
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/WatchWebPages.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
 #include "views/watch/YouTubeTabView.h"
@@ -162,6 +166,10 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_otherHost;
     QTemporaryDir m_lists;
     std::unique_ptr<WordHighlightData> m_levels;
+    // The word levels and AI settings the Watch tab gets in the app.
+    std::unique_ptr<WordHighlightData> m_appLevels;
+    AIConfigStore m_aiConfig;
+    WatchAutoPopupsStore m_autoPopups;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
 };
 
@@ -230,7 +238,7 @@ void TestWatchWebViews::browseLinks()
     QFETCH(QString, videoID);
     QFETCH(QString, loadedPath);
 
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -262,7 +270,7 @@ void TestWatchWebViews::browseLinks()
 
 void TestWatchWebViews::browseNewWindowsAndPolicy()
 {
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -309,7 +317,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
 {
     WatchWebNavigator navigator;
     QSignalSpy back(&navigator, &WatchWebNavigator::canGoBackChanged);
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     view.setNavigator(&navigator);
     view.setNavigator(&navigator);
@@ -340,7 +348,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
 void TestWatchWebViews::pickedVideoPlays()
 {
     // The tab's road: a pick in the browse view becomes a player of that video.
-    auto browse = std::make_unique<YouTubeBrowseView>();
+    auto browse = std::make_unique<YouTubeBrowseView>(WatchWebProfile::shared());
     QSignalSpy loaded(browse->page(), &QWebEnginePage::loadFinished);
     browse->resize(800, 600);
     browse->show();
@@ -349,7 +357,8 @@ void TestWatchWebViews::pickedVideoPlays()
     std::unique_ptr<YouTubePlayerView> player;
     connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
         browse.reset(); // the tab swaps the views inside the slot
-        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, m_levels.get());
+        player = std::make_unique<YouTubePlayerView>(id, YouTubePlayerView::State{}, *m_levels,
+                                                     WatchWebProfile::shared());
         player->resize(800, 600);
         player->show();
     });
@@ -367,7 +376,7 @@ void TestWatchWebViews::playerScenario()
     state.knownJournalWords = {QStringLiteral("garden")};
     state.pauseTrigger = 5;
     state.playTrigger = 7;
-    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("abcDEF12345"), state, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
@@ -510,7 +519,8 @@ void TestWatchWebViews::playerScenario()
 
 void TestWatchWebViews::playerErrorScreen()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::errorVideoID), {}, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy errors(&view, &YouTubePlayerView::playerError);
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     view.resize(640, 480);
@@ -528,7 +538,8 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     YouTubePlayerView::State state;
     state.knownJournalWords = {QStringLiteral("castle")};
     state.cefrUserLevel = CEFRLevel::b2;
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::hangingVideoID), state, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     view.resize(640, 480);
@@ -551,7 +562,14 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
 std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions)
 {
     YouTubeTabView::Services services;
-    services.pages = WatchWebPages::factory();
+    // The player pages colour captions by the shipped lists, read at the first, as in the app.
+    services.pages = WatchWebPages::factory([this]() -> WordHighlightData& {
+        if (!m_appLevels)
+            m_appLevels = appWordLevels();
+        return *m_appLevels;
+    });
+    services.aiConfig = &m_aiConfig;
+    services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
     services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
@@ -637,7 +655,7 @@ void TestWatchWebViews::crashedPlayerReloads()
 
 void TestWatchWebViews::playerControlsAndKeys()
 {
-    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("keys0000001"), {}, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
     QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
@@ -729,8 +747,8 @@ void TestWatchWebViews::playerControlsAndKeys()
 YouTubePlayerView* TestWatchWebViews::sharedPlayer()
 {
     if (!m_sharedPlayer) {
-        m_sharedPlayer = std::make_unique<YouTubePlayerView>(QStringLiteral("shared00001"),
-                                                             YouTubePlayerView::State{}, m_levels.get());
+        m_sharedPlayer = std::make_unique<YouTubePlayerView>(
+            QStringLiteral("shared00001"), YouTubePlayerView::State{}, *m_levels, WatchWebProfile::shared());
         QSignalSpy ready(m_sharedPlayer.get(), &YouTubePlayerView::playerReady);
         m_sharedPlayer->resize(640, 480);
         m_sharedPlayer->show();
@@ -915,7 +933,7 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
 {
-    YouTubePlayerView view(QStringLiteral("trust000001"), {}, m_levels.get());
+    YouTubePlayerView view(QStringLiteral("trust000001"), {}, *m_levels, WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
@@ -968,7 +986,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
 
 void TestWatchWebViews::browseTrustsOnlyTheSite()
 {
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
@@ -996,7 +1014,8 @@ void TestWatchWebViews::browseTrustsOnlyTheSite()
 
 void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
 {
-    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, m_levels.get());
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::channelThiefVideoID), {}, *m_levels,
+                           WatchWebProfile::shared());
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     QSignalSpy times(&view, &YouTubePlayerView::timeUpdated);
     QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
@@ -1155,8 +1174,17 @@ static int watchTabChild(int argc, char** argv)
     if (argc < 3)
         return 4;
     Settings::shared().setValue(SettingsKeys::videoSiteBaseURL, QString::fromUtf8(argv[2]));
+    std::unique_ptr<WordHighlightData> levels;
+    AIConfigStore aiConfig;
+    WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
-    services.pages = WatchWebPages::factory();
+    services.pages = WatchWebPages::factory([&levels]() -> WordHighlightData& {
+        if (!levels)
+            levels = appWordLevels();
+        return *levels;
+    });
+    services.aiConfig = &aiConfig;
+    services.autoPopups = &autoPopups;
     services.siteBase = QUrl(QString::fromUtf8(argv[2]));
     YouTubeTabView tab(services, MainWindowCallbacks{}, false);
     tab.resize(800, 600);

@@ -1,3 +1,4 @@
+#include "FakeInputRig.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
 
@@ -64,6 +65,8 @@ private:
     void goToStep(int step);
     QStringList visibleFooterButtons() const;
 
+    // The reader and gesture manager the flow's live services drive.
+    FakeInputRig m_input;
     bool m_permission = false;
     QString m_problem;
     QStringList m_calls;
@@ -73,7 +76,7 @@ private:
 void TestWelcomeFlow::init()
 {
     Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
-    TriggerManager::shared().setTriggerMethod(TriggerMethod::autoSelect);
+    m_input.manager.setTriggerMethod(TriggerMethod::autoSelect);
     m_calls.clear();
     m_problem.clear();
 }
@@ -102,7 +105,8 @@ void TestWelcomeFlow::makeFlow(bool permission)
     services.startMonitoring = [this] { m_calls << "startMonitoring"; };
     services.openAccessibilitySettings = [this] { m_calls << "openSettings"; };
     services.permissionProblem = [this] { return m_problem; };
-    const WelcomeFlowView::Services live = AppWiring::welcomeServices(nullptr);
+    const WelcomeFlowView::Services live =
+        AppWiring::welcomeServices(nullptr, m_input.reader, m_input.manager);
     services.triggerMethods = live.triggerMethods;
     services.triggerMethod = live.triggerMethod;
     services.setTriggerMethod = live.setTriggerMethod;
@@ -227,16 +231,16 @@ void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
     QCOMPARE(cards[1]->isSelected() || cards[2]->isSelected() || cards[3]->isSelected(), false);
 
     QTest::mouseClick(cards[2], Qt::LeftButton);
-    QCOMPARE(TriggerManager::shared().triggerMethod(), TriggerMethod::optionClick);
+    QCOMPARE(m_input.manager.triggerMethod(), TriggerMethod::optionClick);
     QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
     QVERIFY(cards[2]->isSelected());
     QVERIFY(!cards[0]->isSelected());
     QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
 
     // A change made elsewhere (the preferences) moves the mark too.
-    connect(&TriggerManager::shared(), &TriggerManager::triggerMethodChanged, m_flow.get(),
+    connect(&m_input.manager, &TriggerManager::triggerMethodChanged, m_flow.get(),
             &WelcomeFlowView::triggerMethodChanged);
-    TriggerManager::shared().setTriggerMethod(TriggerMethod::shiftClick);
+    m_input.manager.setTriggerMethod(TriggerMethod::shiftClick);
     QVERIFY(cards[1]->isSelected());
     QVERIFY(!cards[2]->isSelected());
 }
@@ -268,7 +272,7 @@ void TestWelcomeFlow::keyboardStopsShowFocusAndReturnActs()
             const auto cards = m_flow->findChildren<WelcomeTriggerCard*>();
             cards[3]->setFocus(Qt::TabFocusReason);
             QTest::keyClick(cards[3], Qt::Key_Return);
-            QTRY_COMPARE(TriggerManager::shared().triggerMethod(), TriggerMethod::doubleOption);
+            QTRY_COMPARE(m_input.manager.triggerMethod(), TriggerMethod::doubleOption);
             QCOMPARE(m_flow->currentStep(), 2); // the key chose the card, it did not continue
         }
     }

@@ -2,6 +2,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
+#include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/explore/WordOfTheDayCard.h"
@@ -100,6 +101,8 @@ private slots:
 
 private:
     std::unique_ptr<LoopbackHttpServer> m_server;
+    // The picture service as the app makes it (AppServices).
+    UnsplashImageService m_pictures;
     int m_taps = 0;
     int m_dismissals = 0;
     // Long enough that the fetching state outlasts the polls that look for it.
@@ -131,7 +134,8 @@ void TestWordOfTheDayCard::init()
 std::unique_ptr<WordOfTheDayCard> TestWordOfTheDayCard::card(const DailyWordEntry& entry, int width)
 {
     auto c = std::make_unique<WordOfTheDayCard>(
-        entry, width, 207, [this] { ++m_taps; }, [this] { ++m_dismissals; });
+        entry, WordOfTheDayCard::Pictures{&m_pictures, &WordImageCache::notifier()}, width, 207,
+        [this] { ++m_taps; }, [this] { ++m_dismissals; });
     c->show();
     return c;
 }

@@ -115,6 +115,8 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<LoopbackHttpServer> m_elsewhere;
     QByteArray m_png;
+    // The service as the app makes it (AppServices), one for every test.
+    UnsplashImageService m_pictures;
 };
 
 void TestWordPictureService::initTestCase()
@@ -165,7 +167,7 @@ void TestWordPictureService::routeSearch(const QMap<QByteArray, Reply>& byTerm)
 std::optional<UnsplashImageResult> TestWordPictureService::fetch(const QStringList& terms)
 {
     std::optional<UnsplashImageResult> result;
-    UnsplashImageService::shared().fetchImage(terms, [&](UnsplashImageResult r) { result = std::move(r); });
+    m_pictures.fetchImage(terms, [&](UnsplashImageResult r) { result = std::move(r); });
     // Never inside the call.
     if (result) {
         return std::nullopt;
@@ -177,7 +179,7 @@ std::optional<UnsplashImageResult> TestWordPictureService::fetch(const QStringLi
 std::optional<bool> TestWordPictureService::check(const QStringList& terms)
 {
     std::optional<bool> result;
-    UnsplashImageService::shared().checkImageAvailability(terms, [&](bool found) { result = found; });
+    m_pictures.checkImageAvailability(terms, [&](bool found) { result = found; });
     if (result) {
         return std::nullopt;
     }
@@ -496,7 +498,7 @@ void TestWordPictureService::completionIsDroppedWithItsContext()
     routeSearch({{"dune", slow}});
     auto* context = new QObject();
     bool called = false;
-    UnsplashImageService::shared().fetchImage(
+    m_pictures.fetchImage(
         {"dune"}, [&](UnsplashImageResult) { called = true; }, context);
     QTRY_COMPARE(m_server->requestCount(), 1);
     delete context;

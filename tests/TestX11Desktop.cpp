@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "platform/GlobalInputMonitor.h"
+#include "platform/PlatformFactory.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/AccessibilityMonitor.h"
@@ -43,17 +44,27 @@ private:
     void settle(int ms = 30);
 
     Display* m_display = nullptr;
+    // The desktop's parts, as the app makes them.
+    std::unique_ptr<SelectionSource> m_source;
+    std::unique_ptr<SimulatedCopy> m_copy;
+    std::unique_ptr<GlobalInputMonitor> m_input;
 };
 
 void TestX11Desktop::initTestCase()
 {
     m_display = XOpenDisplay(nullptr);
     QVERIFY2(m_display, "these tests need the X server of the test run");
-    QVERIFY(SelectionSource::shared().hasPermission());
+    m_source = PlatformFactory<SelectionSource>::make();
+    m_copy = PlatformFactory<SimulatedCopy>::make();
+    m_input = PlatformFactory<GlobalInputMonitor>::make();
+    QVERIFY(m_source->hasPermission());
 }
 
 void TestX11Desktop::cleanupTestCase()
 {
+    m_input.reset();
+    m_copy.reset();
+    m_source.reset();
     if (m_display) {
         XCloseDisplay(m_display);
     }
@@ -84,7 +95,7 @@ void TestX11Desktop::primaryIsReadOnlyFromTheFrontmostApplication()
 {
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("Helper")));
-    SelectionSource& source = SelectionSource::shared();
+    SelectionSource& source = *m_source;
     const auto front = source.frontmostApplication();
     QVERIFY(front.has_value());
     QCOMPARE(front->pid, helper.pid());
@@ -105,7 +116,7 @@ void TestX11Desktop::silentSelectionOwnerDoesNotHang()
     QVERIFY(!helper.command("primary-silent whatever", "primary-owned").isEmpty());
     // The owner never answers: the read gives up on its own limit (a hang
     // would end the test at its time limit instead).
-    QCOMPARE(SelectionSource::shared().selectedText(helper.pid()), std::nullopt);
+    QCOMPARE(m_source->selectedText(helper.pid()), std::nullopt);
 }
 
 void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
@@ -118,7 +129,7 @@ void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
     QVERIFY(!helper.command("clipboard image/png " + XHelperProcess::hex(png), "clipboard-owned").isEmpty());
     QVERIFY(!helper.command("copy-answers ineffable", "copy-armed").isEmpty());
 
-    AccessibilityMonitor reader;
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
     LogCapture log;
     const SelectionAnswer answer = SelectionAnswer::read(reader);
     QCOMPARE(answer.text, QStringLiteral("ineffable"));
@@ -144,7 +155,7 @@ void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()
     QVERIFY(!helper.command("clipboard-silent", "clipboard-owned").isEmpty());
     QVERIFY(!helper.command("copy-answers ineffable", "copy-armed").isEmpty());
 
-    AccessibilityMonitor reader;
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
     auto ticks = std::make_shared<int>(0);
     QTimer timer;
     connect(&timer, &QTimer::timeout, &timer, [ticks] { ++*ticks; });
@@ -174,7 +185,7 @@ void TestX11Desktop::terminalWindowGetsNoChord()
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("XTerm")));
     QVERIFY(!helper.command("copy-answers should-not-happen", "copy-armed").isEmpty());
-    AccessibilityMonitor reader;
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
     QCOMPARE(SelectionAnswer::read(reader).text, QString());
     // A key of ours after the read: everything before it has arrived.
     key(XK_x, true);
@@ -201,8 +212,8 @@ void TestX11Desktop::gesturesReachTheHandler()
     QVERIFY(helper.start());
     QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
 
-    AccessibilityMonitor reader;
-    TriggerManager manager(nullptr, &reader, nullptr);
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
+    TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod(method));
     QStringList selections;
     manager.setActivationHandler([&] {
@@ -233,7 +244,7 @@ void TestX11Desktop::gesturesReachTheHandler()
     }
     QTRY_COMPARE(selections, QStringList{"serendipity"});
     manager.unregisterTriggers();
-    QCOMPARE(GlobalInputMonitor::shared().monitorCount(), 0);
+    QCOMPARE(m_input->monitorCount(), 0);
 }
 
 void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
@@ -241,8 +252,8 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
     XHelperProcess helper;
     QVERIFY(helper.start());
     QVERIFY(!helper.command("copy-answers ephemeral", "copy-armed").isEmpty());
-    AccessibilityMonitor reader;
-    TriggerManager manager(nullptr, &reader, nullptr);
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
+    TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod::optionClick);
     QStringList captured;
     manager.setActivationHandler([&] { captured.append(manager.consumeOptionPreTriggerTextForFrontmostApp()); });
@@ -284,8 +295,8 @@ void TestX11Desktop::clicksOnOurOwnWindowsAreNotSeen()
     ours.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ours));
 
-    AccessibilityMonitor reader;
-    TriggerManager manager(nullptr, &reader, nullptr);
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
+    TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod::shiftClick);
     int calls = 0;
     manager.setActivationHandler([&] { ++calls; });

@@ -23,8 +23,6 @@
 #include <QWindow>
 
 namespace {
-AppDelegate* sharedDelegate = nullptr;
-
 constexpr QSize mainWindowSize(800, 600);
 constexpr QSize welcomeWindowSize(520, 640);
 
@@ -61,17 +59,19 @@ QString quoted(const QString& text)
 }
 } // namespace
 
-AppDelegate::AppDelegate(std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
-    : QObject(parent), m_updater(updater ? std::move(updater) : PlatformFactory<SoftwareUpdater>::make())
+AppDelegate::AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
+                         std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
+    : QObject(parent), m_menuBarPopover(menuBarPopover),
+      m_updater(updater ? std::move(updater) : PlatformFactory<SoftwareUpdater>::make())
 {
     m_updater->start();
-    m_aiStatus.isEnabled = [] { return AIConfigStore::shared().isEnabled(); };
-    m_aiStatus.hasValidConfig = [] { return AIConfigStore::shared().hasValidConfig(); };
-    m_aiStatus.setEnabled = [](bool enabled) { AIConfigStore::shared().setEnabled(enabled); };
-    m_aiStatus.observe = [](QObject* context, std::function<void()> handler) {
-        QObject::connect(&AIConfigStore::shared(), &AIConfigStore::changed, context, std::move(handler));
+    AIConfigStore* config = &aiConfig;
+    m_aiStatus.isEnabled = [config] { return config->isEnabled(); };
+    m_aiStatus.hasValidConfig = [config] { return config->hasValidConfig(); };
+    m_aiStatus.setEnabled = [config](bool enabled) { config->setEnabled(enabled); };
+    m_aiStatus.observe = [config](QObject* context, std::function<void()> handler) {
+        QObject::connect(config, &AIConfigStore::changed, context, std::move(handler));
     };
-    sharedDelegate = this;
     // Any of our windows becoming active is a chance to close the card; the
     // handler acts only for the main window.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::mainWindowDidBecomeKey);
@@ -79,17 +79,9 @@ AppDelegate::AppDelegate(std::unique_ptr<SoftwareUpdater> updater, QObject* pare
 
 AppDelegate::~AppDelegate()
 {
-    if (sharedDelegate == this) {
-        sharedDelegate = nullptr;
-    }
     delete m_mainWindow;
     delete m_welcomeWindow;
     delete m_offlineBannerWindow;
-}
-
-AppDelegate* AppDelegate::shared()
-{
-    return sharedDelegate;
 }
 
 void AppDelegate::setLookupRoad(std::unique_ptr<LookupRoad> road)
@@ -129,7 +121,9 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
         }
     };
     callbacks.onAddToJournal = [this](const JournalDraft& draft) { return addToJournal(draft); };
-    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft) { return addToJournalWithSource(draft); };
+    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+        return addToJournalWithSource(draft);
+    };
     callbacks.onAddAIToJournal = [this](const JournalDraft& draft) { return addAIToJournal(draft); };
     return callbacks;
 }
@@ -238,7 +232,7 @@ bool AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::performQuit()
 {
-    MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+    m_menuBarPopover.setMenuBarPresented(false);
     if (m_lookupRoad) {
         m_lookupRoad->unregisterTriggers();
         m_lookupRoad->stopSelectionPoll();
@@ -508,8 +502,8 @@ JournalAddResult AppDelegate::storeJournalEntry(const JournalDraft& draft)
     Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
     Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
     Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(draft.partOfSpeech));
-    WordEntry entry =
-        WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example, draft.notes, draft.source);
+    WordEntry entry = WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example,
+                                      draft.notes, draft.source);
     entry.dateLookedUp = Clock::shared().now();
     const JournalAddResult result =
         m_services.addJournalEntry ? m_services.addJournalEntry(entry) : JournalAddResult::failed;

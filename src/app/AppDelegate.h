@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class AIConfigStore;
+class MenuBarPopoverCoordinator;
 class QWindow;
 
 // The application delegate: runs start-up and the one quit routine, and owns
@@ -34,7 +36,7 @@ class QWindow;
 // - tabContentBuilders(): Explore, word tab, Watch, Journal and Preferences contents.
 // - services(): the journal store, the reachability probe and the network path.
 // - aiStatus(): the AI switch behind the main window's capsule (the AI settings
-//   store unless a test swaps it).
+//   store given to the constructor unless a test swaps it).
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -60,11 +62,12 @@ public:
     // Time between the quit routine and the end of the process.
     static constexpr int quitDelayMs = 200;
 
-    explicit AppDelegate(std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
+    // The tray window's open state is closed by the quit routine; the AI
+    // settings are the capsule's switch until a test swaps aiStatus(). Both
+    // are the app's (AppServices) and outlive the delegate.
+    AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
+                std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
     ~AppDelegate() override;
-
-    // The one delegate while it exists, else null.
-    static AppDelegate* shared();
 
     // --- Hook points -----------------------------------------------------
     void setLookupRoad(std::unique_ptr<LookupRoad> road);
@@ -167,6 +170,7 @@ private:
     QPointer<QWidget> m_offlineBannerWindow;
     QPointer<QWidget> m_welcomeWindow;
     bool m_bannerSubscribed = false;
+    MenuBarPopoverCoordinator& m_menuBarPopover;
     std::unique_ptr<SoftwareUpdater> m_updater;
 
     std::unique_ptr<LookupRoad> m_lookupRoad;

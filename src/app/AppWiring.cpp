@@ -1,126 +1,157 @@
 #include "app/AppWiring.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
-#include "services/AccessibilityMonitor.h"
-#include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
-#include "services/NetworkMonitor.h"
-#include "utilities/Settings.h"
-#include "services/TriggerManager.h"
-#include "utilities/TriggerMethod.h"
-#include "views/journal/JournalView.h"
-#include "views/mainwindow/DefinitionTabContentView.h"
-#include "views/explore/DailyWords.h"
-#include "views/explore/LookupTabView.h"
-#include "services/DismissedWOTDStore.h"
-#include "services/DismissedWordsStore.h"
-#include "services/UnsplashImageService.h"
-#include "views/menubar/MenuBarView.h"
-#include "views/watch/YouTubeTabView.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
+#include "services/AIRecommendationCache.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/DictionaryService.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/JournalStorage.h"
+#include "services/NetworkMonitor.h"
+#include "services/TriggerManager.h"
+#include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
-#include "services/watch/YouTubeCaptionService.h"
 #include "services/watch/WordHighlightData.h"
+#include "services/watch/YouTubeCaptionService.h"
+#include "utilities/Settings.h"
+#include "utilities/TriggerMethod.h"
+#include "views/explore/DailyWords.h"
+#include "views/explore/LookupTabView.h"
+#include "views/journal/JournalView.h"
+#include "views/mainwindow/DefinitionTabContentView.h"
+#include "views/menubar/MenuBarView.h"
+#include "views/watch/YouTubeTabView.h"
 
 #include <QPointer>
 #include <QTimer>
 
-void AppWiring::wireAll(AppDelegate& delegate)
+void AppWiring::wireAll(AppDelegate& delegate, AppServices& services)
 {
-    // One insight road for the card, the word tabs and the Watch tab, gone with the delegate.
-    auto* aiInsights = new AIInsightRoad(AIConfigStore::shared(), AIInsightService::shared(), &delegate);
-    wireJournal(delegate);
-    wireLookup(delegate);
-    wireLookupRoad(delegate, *aiInsights);
-    wireMenuBarAndWelcome(delegate);
-    wireMainWindowTabs(delegate, *aiInsights);
+    wireJournal(delegate, services);
+    wireLookup(delegate, services);
+    wireLookupRoad(delegate, services);
+    wireMenuBarAndWelcome(delegate, services);
+    wireMainWindowTabs(delegate, services);
 }
 
-void AppWiring::wireJournal(AppDelegate& delegate)
+void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
 {
-    // Created now, so its first load runs while the app starts.
-    JournalStorage::shared();
-    delegate.services().addJournalEntry = [](const WordEntry& entry) {
-        return JournalStorage::shared().addEntry(entry);
+    JournalStorage* journal = &services.journal();
+    DictionaryService* dictionary = &services.dictionary();
+    delegate.services().addJournalEntry = [journal](const WordEntry& entry) {
+        return journal->addEntry(entry);
     };
-    delegate.tabContentBuilders().journal = [] { return new JournalView(); };
+    delegate.tabContentBuilders().journal = [journal, dictionary] {
+        return new JournalView(*journal,
+                               [dictionary](const QString& word, JournalView::LookupCompletion completion) {
+                                   dictionary->lookup(word, true, std::move(completion));
+                               });
+    };
 }
 
-void AppWiring::wireLookup(AppDelegate& delegate)
+void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 {
-    DictionaryService::shared();
+    DictionaryService* dictionary = &services.dictionary();
     delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
     delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
-    delegate.services().refreshRecentLookups = [] { DictionaryService::shared().refreshRecentLookups(); };
+    delegate.services().refreshRecentLookups = [dictionary] { dictionary->refreshRecentLookups(); };
 }
 
-void AppWiring::wireLookupRoad(AppDelegate& delegate, AIInsightRoad& aiInsights)
+void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
 {
     CardLookupRoad::Dependencies deps;
-    deps.buildCard = DefinitionCardBuilder::withInsights(aiInsights);
+    deps.triggers = &services.triggers();
+    deps.reader = &services.reader();
+    deps.input = &services.input();
+    DictionaryService* dictionary = &services.dictionary();
+    deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
+        dictionary->lookup(word, true, std::move(completion));
+    };
+    AIConfigStore* config = &services.aiConfig();
+    deps.aiUsable = [config] { return config->hasValidConfig(); };
+    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
     delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(deps)));
 }
 
-void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate)
+void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate, AppServices& services)
 {
-    delegate.setMenuBarContentBuilder([](const MenuBarActions& actions) -> QWidget* {
-        return new MenuBarView(actions, JournalStorage::shared(), DictionaryService::shared());
+    JournalStorage* journal = &services.journal();
+    DictionaryService* dictionary = &services.dictionary();
+    delegate.setMenuBarContentBuilder([journal, dictionary](const MenuBarActions& actions) -> QWidget* {
+        return new MenuBarView(actions, *journal, *dictionary);
     });
 
-    delegate.setWelcomeViewBuilder([&delegate](const WelcomeActions& actions) -> QWidget* {
-        auto* view = new WelcomeFlowView(actions, welcomeServices(&delegate));
-        QObject::connect(&AccessibilityMonitor::shared(), &AccessibilityMonitor::hasAccessibilityPermissionChanged,
-                         view, &WelcomeFlowView::accessibilityPermissionChanged);
-        QObject::connect(&TriggerManager::shared(), &TriggerManager::triggerMethodChanged, view,
+    AccessibilityMonitor* reader = &services.reader();
+    TriggerManager* triggers = &services.triggers();
+    delegate.setWelcomeViewBuilder([&delegate, reader, triggers](const WelcomeActions& actions) -> QWidget* {
+        auto* view = new WelcomeFlowView(actions, welcomeServices(&delegate, *reader, *triggers));
+        QObject::connect(reader, &AccessibilityMonitor::hasAccessibilityPermissionChanged, view,
+                         &WelcomeFlowView::accessibilityPermissionChanged);
+        QObject::connect(triggers, &TriggerManager::triggerMethodChanged, view,
                          &WelcomeFlowView::triggerMethodChanged);
         return view;
     });
 }
 
 namespace {
-WatchPageFactory& watchPages()
+AppWiring::WatchPagesMaker& watchPages()
 {
-    static WatchPageFactory factory;
-    return factory;
+    static AppWiring::WatchPagesMaker maker;
+    return maker;
 }
 } // namespace
 
-void AppWiring::setWatchPages(WatchPageFactory factory)
+void AppWiring::setWatchPages(WatchPagesMaker maker)
 {
-    watchPages() = std::move(factory);
+    watchPages() = std::move(maker);
 }
 
-WatchPopupController::Services AppWiring::watchPopupServices(AIInsightRoad& aiInsights)
+WatchPopupController::Services AppWiring::watchPopupServices(AppServices& appServices)
 {
+    DictionaryService* dictionary = &appServices.dictionary();
     WatchPopupController::Services services;
-    services.lookup = [](const QString& word, bool record, WatchPopupController::LookupCompletion completion) {
-        DictionaryService::shared().lookup(word, record, std::move(completion));
+    services.lookup = [dictionary](const QString& word, bool record,
+                                   WatchPopupController::LookupCompletion completion) {
+        dictionary->lookup(word, record, std::move(completion));
     };
-    services.aiInsights = &aiInsights;
+    services.aiInsights = &appServices.aiInsightRoad();
     return services;
 }
 
-YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AIInsightRoad& aiInsights)
+YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppServices& appServices)
 {
     static DesktopUrlOpener urlOpener;
     YouTubeTabView::Services services;
-    services.pages = watchPages();
+    AppServices* owner = &appServices;
+    if (watchPages()) {
+        services.pages = watchPages()([owner]() -> WordHighlightData& { return owner->wordLevels(); });
+    }
     services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
-    services.journalEntries = [] { return JournalStorage::shared().entries(); };
+    JournalStorage* journal = &appServices.journal();
+    services.journalEntries = [journal] { return journal->entries(); };
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
         // The tab guards itself and matches the answer to its video.
         YouTubeCaptionService::fetchCaptions(videoID, nullptr, std::move(completion));
     };
-    services.learnerOrdinal = [] { return CEFRLevels::ordinal(CEFRSettingsStore::shared().userLevel()); };
-    services.difficultyOrdinal = [](const QString& token) { return WordHighlightData::shared().difficultyOrdinal(token); };
-    services.popup = watchPopupServices(aiInsights);
+    CEFRSettingsStore* levels = &appServices.cefrSettings();
+    services.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };
+    services.difficultyOrdinal = [owner](const QString& token) {
+        return owner->wordLevels().difficultyOrdinal(token);
+    };
+    services.popup = watchPopupServices(appServices);
     services.urlOpener = &urlOpener;
+    services.aiConfig = &appServices.aiConfig();
+    services.autoPopups = &appServices.watchAutoPopups();
     QPointer<AppDelegate> shell(&delegate);
     services.toggleNativeFullScreen = [shell] {
         if (shell)
@@ -129,54 +160,67 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AIIn
     return services;
 }
 
-void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AIInsightRoad& aiInsights)
+void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
 {
-    AIInsightRoad* insights = &aiInsights;
-    delegate.tabContentBuilders().word = [insights](const QSharedPointer<DefinitionTabState>& tab,
-                                                    const MainWindowCallbacks& callbacks) -> QWidget* {
-        return new DefinitionTabContentView(tab, callbacks, DictionaryService::shared(), *insights);
+    AppServices* owner = &services;
+    delegate.tabContentBuilders().word = [owner](const QSharedPointer<DefinitionTabState>& tab,
+                                                 const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new DefinitionTabContentView(tab, callbacks, owner->dictionary(), owner->aiConfig(),
+                                            owner->aiInsightRoad());
     };
-    delegate.tabContentBuilders().explore = [](const MainWindowCallbacks& callbacks) -> QWidget* {
-        return new LookupTabView(callbacks, exploreStores(), DailyWords::todaysWords(DailyWords::dayNumber()));
+    delegate.tabContentBuilders().explore = [owner](const MainWindowCallbacks& callbacks) -> QWidget* {
+        return new LookupTabView(callbacks, exploreStores(*owner),
+                                 DailyWords::todaysWords(DailyWords::dayNumber()));
     };
-    delegate.tabContentBuilders().preferences = [&delegate]() -> QWidget* {
-        return new PreferencesView(preferencesServices(&delegate));
+    delegate.tabContentBuilders().preferences = [&delegate, owner]() -> QWidget* {
+        PreferencesView::Services preferences = preferencesServices(&delegate);
+        preferences.accessibilityMonitor = &owner->reader();
+        preferences.triggerManager = &owner->triggers();
+        preferences.aiConfig = &owner->aiConfig();
+        preferences.cefrSettings = &owner->cefrSettings();
+        preferences.watchAutoPopups = &owner->watchAutoPopups();
+        return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);
-    delegate.tabContentBuilders().watch = [shell, insights](const MainWindowCallbacks& callbacks) -> QWidget* {
+    delegate.tabContentBuilders().watch = [shell, owner](const MainWindowCallbacks& callbacks) -> QWidget* {
         if (!shell)
             return nullptr;
         MainWindowState& state = shell->mainWindowState();
-        auto* tab = new YouTubeTabView(watchTabServices(*shell, *insights), callbacks,
+        auto* tab = new YouTubeTabView(watchTabServices(*shell, *owner), callbacks,
                                        state.isMainWindowNativeFullScreen());
         QObject::connect(&state, &MainWindowState::isMainWindowNativeFullScreenChanged, tab,
                          &YouTubeTabView::setWindowFullScreen);
-        QObject::connect(&JournalStorage::shared(), &JournalStorage::entriesChanged, tab,
+        QObject::connect(&owner->journal(), &JournalStorage::entriesChanged, tab,
                          &YouTubeTabView::journalChanged);
-        QObject::connect(&CEFRSettingsStore::shared(), &CEFRSettingsStore::userLevelChanged, tab,
+        QObject::connect(&owner->cefrSettings(), &CEFRSettingsStore::userLevelChanged, tab,
                          &YouTubeTabView::learnerLevelChanged);
-        QObject::connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, tab,
+        QObject::connect(&owner->aiConfig(), &AIConfigStore::hasValidConfigChanged, tab,
                          &YouTubeTabView::aiConfigChanged);
         return tab;
     };
 }
 
-LookupTabView::Stores AppWiring::exploreStores()
+LookupTabView::Stores AppWiring::exploreStores(AppServices& services)
 {
     LookupTabView::Stores stores;
-    stores.journal = &JournalStorage::shared();
-    stores.dictionary = &DictionaryService::shared();
-    stores.dismissed = &DismissedWordsStore::shared();
-    stores.dismissedWOTD = &DismissedWOTDStore::shared();
-    stores.pictureCheck = [](const QString& word, std::function<void(bool)> answer) {
-        UnsplashImageService::shared().checkImageAvailability({word}, std::move(answer));
+    stores.journal = &services.journal();
+    stores.dictionary = &services.dictionary();
+    stores.dismissed = &services.dismissedWords();
+    stores.dismissedWOTD = &services.dismissedWOTD();
+    stores.aiConfig = &services.aiConfig();
+    stores.aiRecommendations = &services.aiRecommendations();
+    stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+    stores.pictures.service = &services.pictures();
+    stores.pictures.cache = &WordImageCache::notifier();
+    UnsplashImageService* pictures = &services.pictures();
+    stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
+        pictures->checkImageAvailability({word}, std::move(answer));
     };
     return stores;
 }
 
 PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
 {
-    // The stores stay null: the view takes the shared ones.
     PreferencesView::Services services;
     QPointer<AppDelegate> shell(delegate);
     services.openAccessibilitySettings = [shell] {
@@ -184,8 +228,8 @@ PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
             shell->lookupRoad()->openAccessibilitySettings();
         }
     };
-    services.showWelcomeAgain = [] {
-        AppDelegate* app = AppDelegate::shared();
+    services.showWelcomeAgain = [shell] {
+        AppDelegate* app = shell.data();
         if (!app) {
             return;
         }
@@ -198,20 +242,23 @@ PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
     return services;
 }
 
-WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
+WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate, AccessibilityMonitor& reader,
+                                                     TriggerManager& triggers)
 {
     // The step shows what the monitor holds; read it once now so a flow opened
     // before the selection poll started does not show a stale answer.
-    AccessibilityMonitor::shared().checkAccessibilityPermission(false);
+    reader.checkAccessibilityPermission(false);
 
+    AccessibilityMonitor* monitor = &reader;
+    TriggerManager* manager = &triggers;
     WelcomeFlowView::Services services;
-    services.hasAccessibilityPermission = [] { return AccessibilityMonitor::shared().hasAccessibilityPermission(); };
-    services.checkAccessibilityPermission = [](bool showPrompt) {
-        AccessibilityMonitor::shared().checkAccessibilityPermission(showPrompt);
+    services.hasAccessibilityPermission = [monitor] { return monitor->hasAccessibilityPermission(); };
+    services.checkAccessibilityPermission = [monitor](bool showPrompt) {
+        monitor->checkAccessibilityPermission(showPrompt);
     };
-    services.requestPermission = [] { AccessibilityMonitor::shared().requestPermission(); };
-    services.startMonitoring = [] { AccessibilityMonitor::shared().startMonitoring(); };
-    services.permissionProblem = [] { return AccessibilityMonitor::shared().permissionProblem(); };
+    services.requestPermission = [monitor] { monitor->requestPermission(); };
+    services.startMonitoring = [monitor] { monitor->startMonitoring(); };
+    services.permissionProblem = [monitor] { return monitor->permissionProblem(); };
     QPointer<AppDelegate> shell(delegate);
     services.openAccessibilitySettings = [shell] {
         if (shell && shell->lookupRoad()) {
@@ -222,10 +269,10 @@ WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate)
         services.triggerMethods.append({TriggerMethods::storedValue(method), TriggerMethods::displayName(method),
                                         TriggerMethods::detailText(method)});
     }
-    services.triggerMethod = [] { return TriggerMethods::storedValue(TriggerManager::shared().triggerMethod()); };
-    services.setTriggerMethod = [](const QString& rawValue) {
+    services.triggerMethod = [manager] { return TriggerMethods::storedValue(manager->triggerMethod()); };
+    services.setTriggerMethod = [manager](const QString& rawValue) {
         if (const auto method = TriggerMethods::fromStoredValue(rawValue)) {
-            TriggerManager::shared().setTriggerMethod(*method);
+            manager->setTriggerMethod(*method);
         }
     };
     return services;

@@ -3,12 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/KeyablePanel.h"
 #include "platform/GlobalInputMonitor.h"
-#include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
-#include "services/DictionaryService.h"
+#include "services/TriggerManager.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Log.h"
-#include "services/TriggerManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -42,14 +40,6 @@ QString kindOf(const QString& text)
 CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies))
 {
-    if (!m_dependencies.lookup) {
-        m_dependencies.lookup = [](const QString& word, Completion completion) {
-            DictionaryService::shared().lookup(word, true, std::move(completion));
-        };
-    }
-    if (!m_dependencies.aiUsable) {
-        m_dependencies.aiUsable = [] { return AIConfigStore::shared().hasValidConfig(); };
-    }
     if (!m_dependencies.pointer) {
         m_dependencies.pointer = [] { return QCursor::pos(); };
     }
@@ -63,17 +53,17 @@ CardLookupRoad::~CardLookupRoad()
 
 TriggerManager& CardLookupRoad::triggers() const
 {
-    return m_dependencies.triggers ? *m_dependencies.triggers : TriggerManager::shared();
+    return *m_dependencies.triggers;
 }
 
 AccessibilityMonitor& CardLookupRoad::reader() const
 {
-    return m_dependencies.reader ? *m_dependencies.reader : AccessibilityMonitor::shared();
+    return *m_dependencies.reader;
 }
 
 GlobalInputMonitor& CardLookupRoad::input() const
 {
-    return m_dependencies.input ? *m_dependencies.input : GlobalInputMonitor::shared();
+    return *m_dependencies.input;
 }
 
 void CardLookupRoad::setActivationHandler(std::function<void()> handler)

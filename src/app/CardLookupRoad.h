@@ -50,8 +50,8 @@ public:
     };
     using Completion = std::function<void(Decoded<DictionaryResult>)>;
 
-    // Null or empty members mean the shared ones (TriggerManager::shared(),
-    // DictionaryService::shared(), AIConfigStore::shared(), QCursor::pos()).
+    // The parts are the app's (AppServices); none may be null or empty but
+    // the pointer, which is QCursor::pos() when empty.
     struct Dependencies
     {
         TriggerManager* triggers = nullptr;

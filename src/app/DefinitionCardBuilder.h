@@ -4,12 +4,15 @@
 
 #include <functional>
 
+class AIConfigStore;
 class AIInsightRoad;
 
-// The card view the lookup road puts in its window: the definition card.
+// The card view the lookup road puts in its window: the definition card, over
+// the app's AI settings, which must outlive it.
 namespace DefinitionCardBuilder {
 // A card without an AI insight section.
-CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content);
+CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig);
 // The builder of cards whose AI insight runs on the given road, which must outlive them.
-std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)> withInsights(AIInsightRoad& aiInsights);
+std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
+withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights);
 } // namespace DefinitionCardBuilder

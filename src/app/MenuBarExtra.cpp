@@ -17,7 +17,8 @@ namespace {
 class MenuBarPopup : public QWidget
 {
 public:
-    MenuBarPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    explicit MenuBarPopup(MenuBarPopoverCoordinator& coordinator)
+        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_coordinator(coordinator)
     {
         setObjectName(QStringLiteral("menuBarWindow"));
         setWindowTitle(QStringLiteral("Quillomarch"));
@@ -30,17 +31,21 @@ protected:
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
-        MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+        m_coordinator.setMenuBarPresented(false);
     }
+
+private:
+    MenuBarPopoverCoordinator& m_coordinator;
 };
 
 } // namespace
 
-MenuBarExtra::MenuBarExtra(MenuBarActions actions, std::function<QWidget*(const MenuBarActions&)> contentBuilder,
-                           QObject* parent)
-    : QObject(parent), m_actions(std::move(actions)), m_contentBuilder(std::move(contentBuilder))
+MenuBarExtra::MenuBarExtra(MenuBarPopoverCoordinator& coordinator, MenuBarActions actions,
+                           std::function<QWidget*(const MenuBarActions&)> contentBuilder, QObject* parent)
+    : QObject(parent), m_coordinator(coordinator), m_actions(std::move(actions)),
+      m_contentBuilder(std::move(contentBuilder))
 {
-    connect(&MenuBarPopoverCoordinator::shared(), &MenuBarPopoverCoordinator::isMenuBarPresentedChanged, this,
+    connect(&m_coordinator, &MenuBarPopoverCoordinator::isMenuBarPresentedChanged, this,
             &MenuBarExtra::setPresented);
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -67,8 +72,7 @@ MenuBarExtra::MenuBarExtra(MenuBarActions actions, std::function<QWidget*(const 
             m_actions.showMainWindow();
             return;
         }
-        auto& coordinator = MenuBarPopoverCoordinator::shared();
-        coordinator.setMenuBarPresented(!coordinator.isMenuBarPresented());
+        m_coordinator.setMenuBarPresented(!m_coordinator.isMenuBarPresented());
     });
     m_tray->show();
 }
@@ -91,11 +95,11 @@ void MenuBarExtra::setPresented(bool presented)
 void MenuBarExtra::showPopup()
 {
     if (!m_contentBuilder) {
-        MenuBarPopoverCoordinator::shared().setMenuBarPresented(false);
+        m_coordinator.setMenuBarPresented(false);
         return;
     }
     if (!m_popup) {
-        auto* popup = new MenuBarPopup;
+        auto* popup = new MenuBarPopup(m_coordinator);
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(0, 0, 0, 0);
         // The window's height follows its content (the recent rows come and go).

@@ -10,6 +10,8 @@
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
+#include "services/JournalStorage.h"
+#include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
 
 namespace PlatformServices {
@@ -29,5 +31,17 @@ void install()
         return std::make_unique<PackageManagerUpdater>(
             [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
     });
+}
+
+AppServices::Parts desktopParts()
+{
+    AppServices::Parts parts;
+    parts.selection = PlatformFactory<SelectionSource>::make();
+    parts.copy = PlatformFactory<SimulatedCopy>::make();
+    parts.input = PlatformFactory<GlobalInputMonitor>::make();
+    parts.dictionary = DictionaryService::systemDependencies();
+    parts.journalDatabasePath = JournalStorage::defaultDatabasePath();
+    parts.resourceDir = AppPaths::resourceDir();
+    return parts;
 }
 } // namespace PlatformServices

@@ -1,9 +1,15 @@
 #pragma once
 
-// The app's one composition root for the desktop: the only place outside
-// src/platform/ that names the Linux implementations. Services and views see
-// the interfaces; each object is still made at its first use. Tests call this
-// too and then install their fakes over it (setShared).
+#include "app/AppServices.h"
+
+// The app's one place outside src/platform/ that names the Linux
+// implementations. Services and views see the interfaces.
 namespace PlatformServices {
+// Leaves the recipes for the platform objects still made where they are used
+// (the audio player, the updater, the keyring, the network path, the
+// lemmatiser of the word levels). Tests call this too.
 void install();
-}
+// The desktop's parts and the user's folders for the app's services; call
+// after install().
+AppServices::Parts desktopParts();
+} // namespace PlatformServices

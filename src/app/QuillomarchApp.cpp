@@ -1,12 +1,12 @@
 #include "app/QuillomarchApp.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/AppWiring.h"
 #include "app/MenuBarExtra.h"
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
-#include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
 #include "views/widgets/AppIcon.h"
 #include "views/widgets/ReturnKeyActivation.h"
@@ -26,7 +26,6 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     ReturnKeyActivation::install();
     // Every window (and the welcome header) shows the application's icon.
     QApplication::setWindowIcon(AppIcon::icon());
-    MenuBarPopoverCoordinator::shared();
     m_singleInstance = new SingleInstance(this);
 }
 
@@ -37,8 +36,9 @@ int QuillomarchApp::run()
     if (!m_singleInstance->claim()) {
         return 0;
     }
-    m_delegate = std::make_unique<AppDelegate>();
-    AppWiring::wireAll(*m_delegate);
+    m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
+    m_delegate = std::make_unique<AppDelegate>(m_services->menuBarPopover(), m_services->aiConfig());
+    AppWiring::wireAll(*m_delegate, *m_services);
     AppDelegate* delegate = m_delegate.get();
 
     connect(m_singleInstance, &SingleInstance::reopenRequested, delegate, &AppDelegate::reopen);
@@ -48,12 +48,16 @@ int QuillomarchApp::run()
     // The desktop session ending is one more quit request.
     connect(qApp, &QGuiApplication::commitDataRequest, delegate, &AppDelegate::requestTermination);
 
-    m_menuBarExtra = std::make_unique<MenuBarExtra>(delegate->menuBarActions(), delegate->menuBarContentBuilder());
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(m_services->menuBarPopover(), delegate->menuBarActions(),
+                                                    delegate->menuBarContentBuilder());
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
     const int code = QApplication::exec();
     m_menuBarExtra.reset();
     m_delegate.reset();
+    // The services go in the reverse of their making; the dictionary's
+    // queued cache writes land before the process ends.
+    m_services.reset();
     return code;
 }

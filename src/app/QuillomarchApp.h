@@ -5,12 +5,14 @@
 #include <memory>
 
 class AppDelegate;
+class AppServices;
 class MenuBarExtra;
 class SingleInstance;
 class UnixSignalWatcher;
 
-// The application object: creates the shared services the views are handed
-// and the app delegate, and owns the process's life from start to quit.
+// The application object: owns the app's services (made once this instance
+// is the only one, destroyed after every window at quit), the app delegate,
+// and the process's life from start to quit.
 class QuillomarchApp : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     int run();
 
 private:
+    // Declared first: the delegate and the tray item hold on to the services.
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     SingleInstance* m_singleInstance = nullptr;

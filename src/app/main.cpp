@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLOMARCH_VERSION));
     // Only the app links the web engine; tests give the Watch tab their own pages.
-    AppWiring::setWatchPages(WatchWebPages::factory());
+    AppWiring::setWatchPages(&WatchWebPages::factory);
     QuillomarchApp app;
     return app.run();
 }

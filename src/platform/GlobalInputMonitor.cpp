@@ -1,15 +1,9 @@
 #include "platform/GlobalInputMonitor.h"
 
-#include "platform/PlatformFactory.h"
-
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <algorithm>
-
-namespace {
-GlobalInputMonitor* installed = nullptr;
-}
 
 GlobalInputMonitor::GlobalInputMonitor(QObject* parent)
     : QObject(parent),
@@ -18,20 +12,6 @@ GlobalInputMonitor::GlobalInputMonitor(QObject* parent)
 }
 
 GlobalInputMonitor::~GlobalInputMonitor() = default;
-
-GlobalInputMonitor& GlobalInputMonitor::shared()
-{
-    if (installed) {
-        return *installed;
-    }
-    static GlobalInputMonitor* desktop = PlatformFactory<GlobalInputMonitor>::make().release();
-    return *desktop;
-}
-
-void GlobalInputMonitor::setShared(GlobalInputMonitor* monitor)
-{
-    installed = monitor;
-}
 
 int GlobalInputMonitor::addGlobalMonitor(quint32 eventMask, Handler handler)
 {

@@ -21,10 +21,6 @@ public:
 
     ~GlobalInputMonitor() override;
 
-    static GlobalInputMonitor& shared();
-    // Tests install a fake; pass nullptr to return to the desktop's monitor. Not owned.
-    static void setShared(GlobalInputMonitor* monitor);
-
     // Returns a token for removeMonitor, or 0 when the desktop refuses to
     // deliver global events (no event recording on this display).
     int addGlobalMonitor(quint32 eventMask, Handler handler);

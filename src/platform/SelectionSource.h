@@ -20,10 +20,6 @@ class SelectionSource
 public:
     virtual ~SelectionSource() = default;
 
-    static SelectionSource& shared();
-    // Tests install a fake; pass nullptr to return to the desktop's source. Not owned.
-    static void setShared(SelectionSource* source);
-
     // Whether this session lets us read selections and watch and send input.
     virtual bool hasPermission() = 0;
     // Why the permission is missing, for the alert; empty when granted.

@@ -37,10 +37,6 @@ class SimulatedCopy
 public:
     virtual ~SimulatedCopy() = default;
 
-    static SimulatedCopy& shared();
-    // Tests install a fake; pass nullptr to return to the desktop's. Not owned.
-    static void setShared(SimulatedCopy* copy);
-
     virtual ClipboardSnapshot saveClipboard() = 0;
     virtual void clearClipboard() = 0;
     // The clipboard's plain text, or no value when it holds none.

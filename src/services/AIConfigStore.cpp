@@ -2,12 +2,6 @@
 
 #include "utilities/Settings.h"
 
-AIConfigStore& AIConfigStore::shared()
-{
-    static AIConfigStore* instance = new AIConfigStore();
-    return *instance;
-}
-
 AIConfigStore::AIConfigStore(QObject* parent) : QObject(parent)
 {
     Settings& settings = Settings::shared();

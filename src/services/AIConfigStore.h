@@ -26,10 +26,8 @@ public:
     static constexpr const char* enabledKey = "aiInsightsEnabled";
     static constexpr const char* providerKey = "aiProvider";
 
-    static AIConfigStore& shared();
-
-    // Reads the two settings once (nothing is written back). The app uses
-    // shared(); tests make their own to start from given settings.
+    // Reads the two settings once (nothing is written back). The app makes
+    // one (AppServices); tests make their own to start from given settings.
     explicit AIConfigStore(QObject* parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }

@@ -13,7 +13,8 @@ AIInsightRoad::AIInsightRoad(Parts parts, QObject* parent)
 {
 }
 
-AIInsightRoad::AIInsightRoad(AIConfigStore& config, AIInsightService& service, QObject* parent) : QObject(parent)
+AIInsightRoad::AIInsightRoad(AIConfigStore& config, AIInsightService& service, QObject* parent)
+    : QObject(parent)
 {
     Parts parts;
     parts.hasValidConfig = [&config] { return config.hasValidConfig(); };
@@ -26,7 +27,9 @@ AIInsightRoad::AIInsightRoad(AIConfigStore& config, AIInsightService& service, Q
                              const QString& key, FetchCompletion completion, QObject* context) {
         service.fetchInsight(word, existingDefinitions, provider, key, std::move(completion), context);
     };
-    parts.storeCached = [](const QString& word, const AIWordInsight& insight) { AIInsightCache::store(word, insight); };
+    parts.storeCached = [](const QString& word, const AIWordInsight& insight) {
+        AIInsightCache::store(word, insight);
+    };
     m_parts = std::make_shared<const Parts>(std::move(parts));
 }
 

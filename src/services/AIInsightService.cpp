@@ -5,10 +5,9 @@
 
 #include <QMetaObject>
 
-AIInsightService& AIInsightService::shared()
+AIInsightService::AIInsightService(AIProviderClient& client, QObject* parent)
+    : QObject(parent), m_client(client)
 {
-    static AIInsightService* instance = new AIInsightService();
-    return *instance;
 }
 
 QString AIInsightService::systemMessage()
@@ -193,15 +192,17 @@ void AIInsightService::fetchInsight(const QString& word, const QStringList& exis
 void AIInsightService::fetchFromGemini(const QString& prompt, const QString& apiKey, const QString& word,
                                        InsightCompletion completion, QObject* context)
 {
-    AIProviderClient::shared().sendGemini(
+    m_client.sendGemini(
         prompt, apiKey, parameters(),
-        [word, completion](const AIResult<QString>& reply) { deliverParsed(reply, word, completion); }, context);
+        [word, completion](const AIResult<QString>& reply) { deliverParsed(reply, word, completion); },
+        context);
 }
 
 void AIInsightService::fetchFromOpenAICompatible(const QString& prompt, const QString& apiKey, const QString& word,
                                                  AIProvider provider, InsightCompletion completion, QObject* context)
 {
-    AIProviderClient::shared().sendChatCompletion(
+    m_client.sendChatCompletion(
         provider, prompt, apiKey, parameters(),
-        [word, completion](const AIResult<QString>& reply) { deliverParsed(reply, word, completion); }, context);
+        [word, completion](const AIResult<QString>& reply) { deliverParsed(reply, word, completion); },
+        context);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class AIProviderClient;
 struct AIRequestParameters;
 
 // Turns a word into an AI insight: key check, prompt, one provider request
@@ -29,7 +30,8 @@ class AIInsightService : public QObject
 public:
     using InsightCompletion = std::function<void(AIResult<AIWordInsight> result)>;
 
-    static AIInsightService& shared();
+    // Requests go through the client (the app's one, AppServices).
+    explicit AIInsightService(AIProviderClient& client, QObject* parent = nullptr);
 
     // An empty key fails with missingApiKey before any request; the context
     // of the prompt is the first two existing definitions joined by a blank.
@@ -62,7 +64,7 @@ public:
     static const AIRequestParameters& parameters();
 
 private:
-    AIInsightService() = default;
+    AIProviderClient& m_client;
     static void deliverParsed(const AIResult<QString>& reply, const QString& word,
                               const InsightCompletion& completion);
 };

@@ -63,12 +63,6 @@ void deliverQueued(QObject* receiver, Completion completion, Value value)
 }
 } // namespace
 
-AIProviderClient& AIProviderClient::shared()
-{
-    static AIProviderClient* instance = new AIProviderClient();
-    return *instance;
-}
-
 AIProviderClient::AIProviderClient()
 {
     // Following a redirect to another host would hand it the key in the header.

@@ -37,7 +37,7 @@ class AIProviderClient : public QObject
 public:
     using TextCompletion = std::function<void(AIResult<QString> replyText)>;
 
-    static AIProviderClient& shared();
+    AIProviderClient();
 
     // `gemini` sends nothing and fails with invalidResponse. With a context,
     // the request is abandoned and nothing delivered once the context is gone.
@@ -65,7 +65,6 @@ public:
     static std::optional<QString> errorMessage(const QByteArray& body);
 
 private:
-    AIProviderClient();
     void send(const QUrl& url, const QByteArray& keyHeader, const QByteArray& keyValue, const QByteArray& body,
               const AIRequestParameters& parameters,
               std::function<std::optional<QString>(const QByteArray&)> extract, TextCompletion completion,

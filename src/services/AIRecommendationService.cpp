@@ -14,10 +14,9 @@
 #include <algorithm>
 #include <numeric>
 
-AIRecommendationService& AIRecommendationService::shared()
+AIRecommendationService::AIRecommendationService(AIProviderClient& client, QObject* parent)
+    : QObject(parent), m_client(client)
 {
-    static AIRecommendationService* instance = new AIRecommendationService();
-    return *instance;
 }
 
 QString AIRecommendationService::systemMessage()
@@ -210,8 +209,8 @@ void AIRecommendationService::fetchRecommendations(const QList<WordEntry>& journ
         finish(parseJSONFromText(reply.value()));
     };
     if (provider == AIProvider::gemini) {
-        AIProviderClient::shared().sendGemini(prompt, apiKey, parameters(), parse, context);
+        m_client.sendGemini(prompt, apiKey, parameters(), parse, context);
     } else {
-        AIProviderClient::shared().sendChatCompletion(provider, prompt, apiKey, parameters(), parse, context);
+        m_client.sendChatCompletion(provider, prompt, apiKey, parameters(), parse, context);
     }
 }

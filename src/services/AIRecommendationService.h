@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class AIProviderClient;
 struct AIRequestParameters;
 
 // Asks the chosen provider for about six words to learn next, fitted to the
@@ -33,7 +34,8 @@ public:
     // large journal still fits the provider's context.
     static constexpr int maxJournalEntriesInPrompt = 200;
 
-    static AIRecommendationService& shared();
+    // Requests go through the client (the app's one, AppServices).
+    explicit AIRecommendationService(AIProviderClient& client, QObject* parent = nullptr);
 
     // An empty key fails with missingApiKey before any request. The list comes
     // back as the provider gave it (nothing filtered). A failure is logged in
@@ -53,5 +55,5 @@ public:
     static const AIRequestParameters& parameters();
 
 private:
-    AIRecommendationService() = default;
+    AIProviderClient& m_client;
 };

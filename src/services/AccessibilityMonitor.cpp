@@ -72,12 +72,6 @@ QString cleanSelection(const QString& text)
     return trimmed(result);
 }
 
-AccessibilityMonitor& AccessibilityMonitor::shared()
-{
-    static AccessibilityMonitor* instance = new AccessibilityMonitor();
-    return *instance;
-}
-
 AccessibilityMonitor::AccessibilityMonitor(SelectionSource* source, SimulatedCopy* copy, QObject* parent)
     : QObject(parent), m_source(source), m_copy(copy), m_sleep([](int ms) { QThread::msleep(ulong(ms)); })
 {
@@ -108,12 +102,12 @@ AccessibilityMonitor::~AccessibilityMonitor()
 
 SelectionSource& AccessibilityMonitor::source() const
 {
-    return m_source ? *m_source : SelectionSource::shared();
+    return *m_source;
 }
 
 SimulatedCopy& AccessibilityMonitor::copy() const
 {
-    return m_copy ? *m_copy : SimulatedCopy::shared();
+    return *m_copy;
 }
 
 void AccessibilityMonitor::setSleepFunction(std::function<void(int)> sleep)

@@ -30,11 +30,8 @@ class AccessibilityMonitor : public QObject
                    hasAccessibilityPermissionChanged)
 
 public:
-    static AccessibilityMonitor& shared();
-
-    // Null sources mean the desktop's shared ones.
-    explicit AccessibilityMonitor(SelectionSource* source = nullptr, SimulatedCopy* copy = nullptr,
-                                  QObject* parent = nullptr);
+    // Reads through the source and the copy (neither may be null; not owned).
+    AccessibilityMonitor(SelectionSource* source, SimulatedCopy* copy, QObject* parent = nullptr);
     ~AccessibilityMonitor() override;
 
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }

@@ -136,12 +136,6 @@ DictionaryService::Dependencies DictionaryService::systemDependencies()
     return d;
 }
 
-DictionaryService& DictionaryService::shared()
-{
-    static DictionaryService* instance = new DictionaryService(systemDependencies());
-    return *instance;
-}
-
 DictionaryService::DictionaryService(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),

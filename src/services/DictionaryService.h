@@ -55,7 +55,7 @@ public:
     static QString systemDictionarySourceMarker();
     static QString systemDictionaryDisplayName();
 
-    // What the service reads and where it keeps its files. shared() uses the
+    // What the service reads and where it keeps its files. The app's uses the
     // system's dictionary and lemmatiser, the user's cache folder and the
     // resource folder; tests pass fakes and temporary folders.
     struct Dependencies
@@ -67,7 +67,6 @@ public:
         int requestTimeoutMs = 2000; // each online request
     };
 
-    static DictionaryService& shared();
     static Dependencies systemDependencies();
     // Starts the background load of the cache files, the recent lookups and
     // the local word list.

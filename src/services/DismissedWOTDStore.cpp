@@ -9,12 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-DismissedWOTDStore& DismissedWOTDStore::shared()
-{
-    static DismissedWOTDStore* instance = new DismissedWOTDStore();
-    return *instance;
-}
-
 DismissedWOTDStore::DismissedWOTDStore(QObject* parent) : QObject(parent)
 {
     load();

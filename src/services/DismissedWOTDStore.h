@@ -20,11 +20,9 @@ public:
     static constexpr const char* dayKey = "dismissedWOTDCalendarDay";
     static constexpr const char* wordsKey = "dismissedWOTDWordsForDay";
 
-    static DismissedWOTDStore& shared();
-
     // Keeps the stored words only when they are today's, else removes both
-    // keys. The app uses shared(); tests make their own to start from given
-    // settings.
+    // keys. The app makes one (AppServices); tests make their own to start
+    // from given settings.
     explicit DismissedWOTDStore(QObject* parent = nullptr);
 
     const QSet<QString>& words() const { return m_words; }

@@ -7,12 +7,6 @@
 
 #include <algorithm>
 
-DismissedWordsStore& DismissedWordsStore::shared()
-{
-    static DismissedWordsStore* instance = new DismissedWordsStore();
-    return *instance;
-}
-
 DismissedWordsStore::DismissedWordsStore(QObject* parent) : QObject(parent)
 {
     load();

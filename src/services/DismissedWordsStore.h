@@ -13,10 +13,8 @@ class DismissedWordsStore : public QObject
 public:
     static constexpr const char* key = "dismissedRecommendationWords";
 
-    static DismissedWordsStore& shared();
-
-    // Reads the stored words once. The app uses shared(); tests make their
-    // own to start from given settings.
+    // Reads the stored words once. The app makes one (AppServices); tests
+    // make their own to start from given settings.
     explicit DismissedWordsStore(QObject* parent = nullptr);
 
     const QSet<QString>& words() const { return m_words; }

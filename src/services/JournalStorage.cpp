@@ -133,13 +133,6 @@ size_t copyHash(const WordEntry& entry)
 
 } // namespace
 
-JournalStorage& JournalStorage::shared()
-{
-    // Never destroyed: the journal outlives every window, and the OS closes the file.
-    static JournalStorage* instance = new JournalStorage(defaultDatabasePath());
-    return *instance;
-}
-
 QString JournalStorage::defaultDatabasePath()
 {
     return AppPaths::applicationSupportDir() + QStringLiteral("/journal.db");

@@ -30,9 +30,7 @@ class JournalStorage : public QObject
     Q_OBJECT
 
 public:
-    // The store of the process, on journal.db in the application-support
-    // folder; created on first use (on the main thread) and never destroyed.
-    static JournalStorage& shared();
+    // journal.db in the application-support folder: the app's store (AppServices).
     static QString defaultDatabasePath();
 
     // A store on any file (tests and benchmarks). Opens the file at once and

@@ -2,12 +2,6 @@
 
 #include <QCoreApplication>
 
-MenuBarPopoverCoordinator& MenuBarPopoverCoordinator::shared()
-{
-    static MenuBarPopoverCoordinator* instance = new MenuBarPopoverCoordinator();
-    return *instance;
-}
-
 MenuBarPopoverCoordinator::MenuBarPopoverCoordinator(QObject* parent) : QObject(parent)
 {
     if (QCoreApplication::instance()) {

@@ -10,7 +10,7 @@ class MenuBarPopoverCoordinator : public QObject
     Q_OBJECT
 
 public:
-    static MenuBarPopoverCoordinator& shared();
+    explicit MenuBarPopoverCoordinator(QObject* parent = nullptr);
 
     bool isMenuBarPresented() const { return m_isMenuBarPresented; }
     void setMenuBarPresented(bool presented);
@@ -19,7 +19,5 @@ signals:
     void isMenuBarPresentedChanged(bool presented);
 
 private:
-    explicit MenuBarPopoverCoordinator(QObject* parent = nullptr);
-
     bool m_isMenuBarPresented = false;
 };

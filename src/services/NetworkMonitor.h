@@ -52,7 +52,10 @@ public:
     // The same for a failure carrying a domain and a code: only transport
     // errors (domain transportErrorDomain) can be connectivity errors.
     static bool isNetworkError(const QString& errorDomain, int errorCode);
-    static bool isNetworkError(const DecodeError& failure) { return isNetworkError(failure.domain, failure.code); }
+    static bool isNetworkError(const DecodeError& failure)
+    {
+        return isNetworkError(failure.domain, failure.code);
+    }
 
     // The domain of failures that carry a QNetworkReply::NetworkError as code.
     static QString transportErrorDomain();

@@ -181,7 +181,8 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              }
              Decoded<WiktionaryResponse> decoded = WiktionaryResponse::fromJson(response.body);
              if (!decoded.ok()) {
-                 Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") + decoded.error().message);
+                 Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") +
+                           decoded.error().message);
                  return decodingFailure(decoded.error().message);
              }
              const auto& english = decoded.value().en;

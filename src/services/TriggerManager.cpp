@@ -11,12 +11,6 @@
 #include <QPointer>
 #include <QThread>
 
-TriggerManager& TriggerManager::shared()
-{
-    static TriggerManager* instance = new TriggerManager();
-    return *instance;
-}
-
 TriggerManager::TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* reader, SelectionSource* source,
                                QObject* parent)
     : QObject(parent), m_input(input), m_reader(reader), m_source(source)
@@ -50,17 +44,17 @@ TriggerManager::~TriggerManager()
 
 GlobalInputMonitor& TriggerManager::input() const
 {
-    return m_input ? *m_input : GlobalInputMonitor::shared();
+    return *m_input;
 }
 
 AccessibilityMonitor& TriggerManager::reader() const
 {
-    return m_reader ? *m_reader : AccessibilityMonitor::shared();
+    return *m_reader;
 }
 
 SelectionSource& TriggerManager::source() const
 {
-    return m_source ? *m_source : SelectionSource::shared();
+    return *m_source;
 }
 
 bool TriggerManager::isShiftClick(ModifierFlags modifiers)

@@ -23,11 +23,9 @@ class TriggerManager : public QObject
     Q_PROPERTY(bool monitorActive READ monitorActive NOTIFY monitorActiveChanged)
 
 public:
-    static TriggerManager& shared();
-
-    // Null parts mean the shared ones.
-    explicit TriggerManager(GlobalInputMonitor* input = nullptr, AccessibilityMonitor* reader = nullptr,
-                            SelectionSource* source = nullptr, QObject* parent = nullptr);
+    // Listens through the parts (none may be null; not owned).
+    TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* reader, SelectionSource* source,
+                   QObject* parent = nullptr);
     ~TriggerManager() override;
 
     bool monitorActive() const { return m_monitorActive; }

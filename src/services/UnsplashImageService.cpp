@@ -465,12 +465,6 @@ QString UnsplashCredentials::accessKey()
     return Settings::shared().stringValue(SettingsKeys::unsplashAccessKey).trimmed();
 }
 
-UnsplashImageService& UnsplashImageService::shared()
-{
-    static UnsplashImageService* instance = new UnsplashImageService();
-    return *instance;
-}
-
 double UnsplashImageService::popularityScore(const QJsonObject& photo)
 {
     const auto count = [&](const char* name) -> std::optional<double> {

@@ -69,7 +69,7 @@ public:
     using ImageCompletion = std::function<void(UnsplashImageResult result)>;
     using AvailabilityCompletion = std::function<void(bool available)>;
 
-    static UnsplashImageService& shared();
+    UnsplashImageService() = default;
 
     // Terms most preferred first. Single attempts fail silently; only when
     // every term failed on both services (or the list is empty, which asks
@@ -89,5 +89,4 @@ public:
     static QUrl pageImageUrl(const QString& term);
 
 private:
-    UnsplashImageService() = default;
 };

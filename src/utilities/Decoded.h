@@ -22,12 +22,10 @@ struct DecodeError
 };
 
 // A whole value or the reason there is none.
-template <typename T>
-using Decoded = Result<T, DecodeError>;
+template <typename T> using Decoded = Result<T, DecodeError>;
 
 // The failure's text, empty for a value: for messages that are built either way.
-template <typename T>
-QString failureText(const Decoded<T>& outcome)
+template <typename T> QString failureText(const Decoded<T>& outcome)
 {
     return outcome.ok() ? QString() : outcome.error().message;
 }

@@ -7,16 +7,14 @@
 // both and never half-filled. Each domain names its error type (an enum, or a
 // kind with the text a user sees), so a caller branches on the kind and never
 // on the words of a message.
-template <typename T, typename E>
-class Result
+template <typename T, typename E> class Result
 {
 public:
     Result(T value) : m_content(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_content(std::in_place_index<1>, std::move(error)) {}
 
     // The error built from its parts, as E(parts...).
-    template <typename... Parts>
-    static Result failure(Parts&&... parts)
+    template <typename... Parts> static Result failure(Parts&&... parts)
     {
         return Result(E(std::forward<Parts>(parts)...));
     }

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "app/GraphicsChoice.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QColor colour(0x11, 0xaa, 0x88);
-    YouTubeBrowseView view;
+    YouTubeBrowseView view(WatchWebProfile::shared());
     view.resize(320, 240);
     view.setHtml(QStringLiteral("<html><body style='margin:0;background:%1'></body></html>").arg(colour.name()));
     view.show();

@@ -2,12 +2,6 @@
 
 #include "utilities/Settings.h"
 
-CEFRSettingsStore& CEFRSettingsStore::shared()
-{
-    static CEFRSettingsStore* instance = new CEFRSettingsStore();
-    return *instance;
-}
-
 CEFRSettingsStore::CEFRSettingsStore(QObject* parent) : QObject(parent)
 {
     // Settings has a default for the key; only a stored text counts here.

@@ -16,10 +16,8 @@ class CEFRSettingsStore : public QObject
 public:
     static constexpr const char* levelKey = "cefrUserLevelRaw";
 
-    static CEFRSettingsStore& shared();
-
-    // Reads the setting once. The app uses shared(); tests make their own to
-    // start from given settings.
+    // Reads the setting once. The app makes one (AppServices); tests make
+    // their own to start from given settings.
     explicit CEFRSettingsStore(QObject* parent = nullptr);
 
     CEFRLevel userLevel() const { return m_userLevel; }

@@ -101,16 +101,6 @@ QByteArray suffixTablesScript()
 
 } // namespace
 
-WordHighlightData& WordHighlightData::shared()
-{
-    static WordHighlightData* instance =
-        new WordHighlightData(AppPaths::resourceDir(), [](const QString& word) -> std::optional<QString> {
-            const QString lemma = DictionaryService::englishLemmaForDisplay(word);
-            return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
-        });
-    return *instance;
-}
-
 WordHighlightData::WordHighlightData(const QString& resourceDir, LemmaFunction lemma)
     : m_lemma(std::move(lemma))
 {

@@ -24,10 +24,6 @@ public:
     // A word's dictionary form, or nothing when there is none.
     using LemmaFunction = std::function<std::optional<QString>(const QString& word)>;
 
-    // Made on first use from the lists in the resource folder; the first use
-    // reads and merges both lists on the calling thread.
-    static WordHighlightData& shared();
-
     // Reads both lists from the folder; a missing list logs its name and
     // gives no words.
     WordHighlightData(const QString& resourceDir, LemmaFunction lemma);

@@ -39,8 +39,10 @@ void addDetailRow(QVBoxLayout* rows, const QString& name, const QString& label, 
 }
 } // namespace
 
-AIInsightSection::AIInsightSection(Style style, bool offersAdd, bool offersRetry, QWidget* parent)
-    : QWidget(parent), m_style(style), m_offersAdd(offersAdd), m_offersRetry(offersRetry)
+AIInsightSection::AIInsightSection(AIConfigStore& aiConfig, Style style, bool offersAdd, bool offersRetry,
+                                   QWidget* parent)
+    : QWidget(parent), m_aiConfig(aiConfig), m_style(style), m_offersAdd(offersAdd),
+      m_offersRetry(offersRetry)
 {
     setObjectName(QStringLiteral("aiSection"));
     m_layout = new QVBoxLayout(this);
@@ -64,9 +66,9 @@ AIInsightSection::AIInsightSection(Style style, bool offersAdd, bool offersRetry
     m_layout->addLayout(header);
 
     // The provider line names whoever is configured now, so it follows the settings.
-    connect(&AIConfigStore::shared(), &AIConfigStore::changed, this, [this] {
+    connect(&m_aiConfig, &AIConfigStore::changed, this, [this] {
         if (m_providerTitle)
-            m_providerTitle->setText(AIProviders::displayName(AIConfigStore::shared().provider()));
+            m_providerTitle->setText(AIProviders::displayName(m_aiConfig.provider()));
     });
 }
 
@@ -188,8 +190,9 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     auto* icon = new QLabel;
     Symbols::apply(icon, "sparkles"_sym, 9, DefinitionStyle::secondary(0.45));
     provider->addWidget(icon, 0, Qt::AlignVCenter);
-    m_providerTitle = DefinitionStyle::plainLabel(AIProviders::displayName(AIConfigStore::shared().provider()),
-                                                  DefinitionStyle::font(10, QFont::Medium), DefinitionStyle::secondary(0.45));
+    m_providerTitle = DefinitionStyle::plainLabel(AIProviders::displayName(m_aiConfig.provider()),
+                                                  DefinitionStyle::font(10, QFont::Medium),
+                                                  DefinitionStyle::secondary(0.45));
     m_providerTitle->setObjectName(QStringLiteral("aiProvider"));
     provider->addWidget(m_providerTitle, 0, Qt::AlignVCenter);
     provider->addStretch(1);

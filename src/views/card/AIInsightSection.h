@@ -9,6 +9,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class AIConfigStore;
 
 // The "AI Insights" block under a word's definitions: a loading row, the
 // insight (explanation, example, synonyms, antonyms, provider), or a failure
@@ -20,7 +21,9 @@ class AIInsightSection : public QWidget
 public:
     enum class Style { card, inlineView };
 
-    AIInsightSection(Style style, bool offersAdd, bool offersRetry, QWidget* parent = nullptr);
+    // The provider line names the AI settings' provider (the app's store).
+    AIInsightSection(AIConfigStore& aiConfig, Style style, bool offersAdd, bool offersRetry,
+                     QWidget* parent = nullptr);
 
     void setState(const std::optional<AIWordInsight>& insight, bool loading, const std::optional<QString>& error);
     void setAddOutcome(std::optional<JournalAddResult> outcome);
@@ -35,6 +38,7 @@ private:
     QWidget* makeInsightBlock(const AIWordInsight& insight);
     QWidget* makeErrorBlock(const QString& message);
 
+    AIConfigStore& m_aiConfig;
     Style m_style;
     bool m_offersAdd;
     bool m_offersRetry;

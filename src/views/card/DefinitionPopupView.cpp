@@ -63,19 +63,17 @@ void forgetMeasuredSizes(QLayout* layout)
 }
 } // namespace
 
-DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result,
-                                         bool isLoading, AddToJournalCallback onAddToJournal,
-                                         AddToJournalCallback onAddAIInsightToJournal, std::function<void()> onDismiss,
+DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
+                                         const std::optional<DictionaryResult>& result, bool isLoading,
+                                         AddToJournalCallback onAddToJournal,
+                                         AddToJournalCallback onAddAIInsightToJournal,
+                                         std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
                                          QWidget* parent)
-    : QWidget(parent),
-      m_onAddToJournal(std::move(onAddToJournal)),
-      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)),
-      m_onDismiss(std::move(onDismiss)),
-      m_onAIInsightLoaded(std::move(onAIInsightLoaded)),
-      m_aiInsights(aiInsights),
-      m_player(new PronunciationPlayer(this)),
-      m_added(new AddedDefinitions(this))
+    : QWidget(parent), m_aiConfig(aiConfig), m_onAddToJournal(std::move(onAddToJournal)),
+      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)), m_onDismiss(std::move(onDismiss)),
+      m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_aiInsights(aiInsights),
+      m_player(new PronunciationPlayer(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;
@@ -102,7 +100,7 @@ DefinitionPopupView::DefinitionPopupView(const QString& word, const std::optiona
     m_bodyLayout->setSpacing(0);
     layout->addLayout(m_bodyLayout);
 
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (!valid)
             aiReset();
         rebuildBody();
@@ -242,7 +240,8 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
 
     m_aiSection = nullptr;
     if (m_aiInsights && m_aiInsights->isConfigured()) {
-        m_aiSection = new AIInsightSection(AIInsightSection::Style::card, bool(m_onAddAIInsightToJournal), true);
+        m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::card,
+                                           bool(m_onAddAIInsightToJournal), true);
         m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
         m_aiSection->setAddOutcome(m_aiAddOutcome);
         connect(m_aiSection, &AIInsightSection::addRequested, this, &DefinitionPopupView::addAIInsight);
@@ -314,7 +313,7 @@ void DefinitionPopupView::fetchAIInsightIfNeeded()
     // The keyring is shared with other programs: a key added or removed there
     // since the last look shows up through the change signal, which builds
     // or drops the AI section.
-    AIConfigStore::shared().refreshKey();
+    m_aiConfig.refreshKey();
     if (!m_result || !m_aiInsights || !m_aiInsights->isConfigured()) {
         aiReset();
         return;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class AIConfigStore;
 class AddedDefinitions;
 class AIInsightRoad;
 class AIInsightSection;
@@ -37,7 +38,9 @@ public:
     static constexpr int maxDefinitionsHeight = 280;
     static constexpr int bodyLeadingOffset = 28;
 
-    DefinitionPopupView(const QString& word, const std::optional<DictionaryResult>& result, bool isLoading,
+    // The AI settings (the app's store) outlive the card, as does the road.
+    DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
+                        const std::optional<DictionaryResult>& result, bool isLoading,
                         AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
                         AIInsightRoad* aiInsights = nullptr, QWidget* parent = nullptr);
@@ -91,6 +94,7 @@ private:
     QString m_word;
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
+    AIConfigStore& m_aiConfig;
     AddToJournalCallback m_onAddToJournal;
     AddToJournalCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;

@@ -25,12 +25,10 @@ namespace {
 constexpr int padding = 24;
 }
 
-InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options, QWidget* parent)
-    : QWidget(parent),
-      m_callbacks(std::move(callbacks)),
-      m_options(options),
-      m_player(new PronunciationPlayer(this)),
-      m_added(new AddedDefinitions(this))
+InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, Callbacks callbacks, Options options,
+                                           QWidget* parent)
+    : QWidget(parent), m_aiConfig(aiConfig), m_callbacks(std::move(callbacks)), m_options(options),
+      m_player(new PronunciationPlayer(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("InlineDefinitionView"));
     DefinitionStyle::markAsColorSource(this);
@@ -83,7 +81,7 @@ InlineDefinitionView::InlineDefinitionView(Callbacks callbacks, Options options,
     // AI section's state) can change its height, shown or not, resized or not.
     m_inner->installEventFilter(this);
 
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this] { rebuildBody(); });
+    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this] { rebuildBody(); });
     rebuildBody();
 }
 
@@ -162,7 +160,8 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
     mainLayout->setSpacing(0);
     auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
-            [this](const QString& key, const QString& definition, const QString& partOfSpeech, const QString& example) {
+            [this](const QString& key, const QString& definition, const QString& partOfSpeech,
+                   const QString& example) {
                 JournalDraft draft;
                 draft.definition = definition;
                 draft.partOfSpeech = partOfSpeech;
@@ -176,10 +175,10 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
         DefinitionStyle::addSourceFooter(mainLayout, dictionarySourceLabel(result.sourceUrls->first()));
     layout->addWidget(main);
 
-    const bool aiConfigured = AIConfigStore::shared().hasValidConfig();
+    const bool aiConfigured = m_aiConfig.hasValidConfig();
     if (aiConfigured) {
-        m_aiSection = new AIInsightSection(AIInsightSection::Style::inlineView, bool(m_callbacks.onAddAIToJournal),
-                                           bool(m_callbacks.onRetryAI));
+        m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::inlineView,
+                                           bool(m_callbacks.onAddAIToJournal), bool(m_callbacks.onRetryAI));
         m_aiSection->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
         m_aiSection->setAddOutcome(m_aiAddOutcome);
         connect(m_aiSection, &AIInsightSection::addRequested, this, &InlineDefinitionView::addAIInsight);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AIConfigStore;
 class AIInsightSection;
 class AddedDefinitions;
 class DefinitionHeader;
@@ -54,7 +55,9 @@ public:
         bool transparentBackground = false;
     };
 
-    InlineDefinitionView(Callbacks callbacks, Options options, QWidget* parent = nullptr);
+    // The AI section shows while the AI settings (the app's store) are usable.
+    InlineDefinitionView(AIConfigStore& aiConfig, Callbacks callbacks, Options options,
+                         QWidget* parent = nullptr);
     ~InlineDefinitionView() override;
 
     // New inputs; what was added and the player stay with the view.
@@ -84,6 +87,7 @@ private:
     void addAIInsight();
     void updateHeight();
 
+    AIConfigStore& m_aiConfig;
     Callbacks m_callbacks;
     Options m_options;
     Content m_content;

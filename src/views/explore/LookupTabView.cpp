@@ -155,11 +155,12 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     auto onTap = [this](const DailyWordEntry& entry) { performLookupInPopup(entry.word); };
     auto dismissWOTD = [this](const DailyWordEntry& entry) { m_stores.dismissedWOTD->add(entry.word); };
     auto dismissRecommended = [this](const DailyWordEntry& entry) { m_stores.dismissed->add(entry.word); };
-    m_wotdGrid = new WordCardGrid(WordCardGrid::Arrangement::singleRow, defaultCardGap,
+    m_wotdGrid = new WordCardGrid(WordCardGrid::Arrangement::singleRow, m_stores.pictures, defaultCardGap,
                                   defaultCardVerticalSpacing, onTap, dismissWOTD);
-    m_recommendedGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
-                                         defaultCardVerticalSpacing, onTap, dismissRecommended);
-    m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, defaultCardGap,
+    m_recommendedGrid =
+        new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, m_stores.pictures, defaultCardGap,
+                         defaultCardVerticalSpacing, onTap, dismissRecommended);
+    m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, m_stores.pictures, defaultCardGap,
                                 defaultCardVerticalSpacing, onTap, dismissRecommended);
 
     auto* aiExtras = new QWidget;
@@ -220,7 +221,7 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     connect(m_stores.dictionary, &DictionaryService::recentLookupsChanged, this, &LookupTabView::render);
     connect(m_stores.dismissed, &DismissedWordsStore::wordsChanged, this, &LookupTabView::render);
     connect(m_stores.dismissedWOTD, &DismissedWOTDStore::wordsChanged, this, &LookupTabView::render);
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(m_stores.aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (valid) {
             fetchAIRecommendations(false);
         } else {
@@ -232,11 +233,12 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     });
     // A clear ends the run under way too: its keyring answer may come after
     // the clear, and must neither ask the provider nor bring the list back.
-    connect(&AIRecommendationCache::notifier(), &AIRecommendationCache::aiRecommendationCacheDidClear, this, [this] {
-        ++m_aiRun;
-        m_aiLoading = false;
-        setAIList({});
-    });
+    connect(m_stores.aiRecommendationCache, &AIRecommendationCache::aiRecommendationCacheDidClear, this,
+            [this] {
+                ++m_aiRun;
+                m_aiLoading = false;
+                setAIList({});
+            });
     render();
 }
 
@@ -465,7 +467,7 @@ void LookupTabView::finishAIRun(quint64 run, const QList<AIRecommendation>& raw,
 
 void LookupTabView::fetchAIRecommendations(bool forceRefresh)
 {
-    AIConfigStore& config = AIConfigStore::shared();
+    AIConfigStore& config = *m_stores.aiConfig;
     if (!config.hasValidConfig()) {
         m_aiRecommendations.clear();
         m_aiLoading = false;
@@ -497,9 +499,9 @@ void LookupTabView::fetchAIRecommendations(bool forceRefresh)
             }
             m_aiLoading = true;
             render();
-            AIRecommendationService::shared().fetchRecommendations(
+            m_stores.aiRecommendations->fetchRecommendations(
                 m_stores.journal->entries(), m_stores.dictionary->recentLookups(), excluded,
-                AIConfigStore::shared().provider(), *key,
+                m_stores.aiConfig->provider(), *key,
                 [this, run, excluded](AIResult<QList<AIRecommendation>> result, const QString& cacheKey) {
                     if (run != m_aiRun) {
                         return;
@@ -575,7 +577,7 @@ void LookupTabView::render()
     m_recommendedGrid->setEntries(recommended);
     m_recommendedSection->setVisible(!recommended.isEmpty());
 
-    const bool aiOn = AIConfigStore::shared().hasValidConfig();
+    const bool aiOn = m_stores.aiConfig->hasValidConfig();
     const QList<DailyWordEntry> ai =
         aiRecommendedDisplay(aiOn, m_aiRecommendations, dismissed, dismissedWOTD, m_wordsOfTheDay);
     m_aiGrid->setEntries(ai);

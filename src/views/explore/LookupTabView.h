@@ -4,12 +4,16 @@
 #include "shell/ShellHooks.h"
 #include "views/explore/DailyWordEntry.h"
 #include "views/explore/DailyWords.h"
+#include "views/explore/WordOfTheDayCard.h"
 #include "views/widgets/SymbolName.h"
 
 #include <QList>
 #include <QSet>
 #include <QWidget>
 
+class AIConfigStore;
+class AIRecommendationCache;
+class AIRecommendationService;
 class DictionaryService;
 class DismissedWOTDStore;
 class DismissedWordsStore;
@@ -38,6 +42,11 @@ public:
         DictionaryService* dictionary = nullptr;
         DismissedWordsStore* dismissed = nullptr;
         DismissedWOTDStore* dismissedWOTD = nullptr;
+        AIConfigStore* aiConfig = nullptr;
+        AIRecommendationService* aiRecommendations = nullptr;
+        // Its clearing empties the AI list.
+        AIRecommendationCache* aiRecommendationCache = nullptr;
+        WordOfTheDayCard::Pictures pictures;
         // Whether a word has a picture; the AI list puts those first.
         DailyWords::AvailabilityCheck pictureCheck;
     };

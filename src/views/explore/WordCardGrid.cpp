@@ -15,9 +15,9 @@ constexpr int shadowOffset = 4;
 constexpr double shadowOpacity = 0.3;
 } // namespace
 
-WordCardGrid::WordCardGrid(Arrangement arrangement, int cardGap, int cardVerticalSpacing, CardAction onTap,
-                           CardAction onDismiss, QWidget* parent)
-    : QWidget(parent), m_arrangement(arrangement), m_cardGap(cardGap),
+WordCardGrid::WordCardGrid(Arrangement arrangement, WordOfTheDayCard::Pictures pictures, int cardGap,
+                           int cardVerticalSpacing, CardAction onTap, CardAction onDismiss, QWidget* parent)
+    : QWidget(parent), m_arrangement(arrangement), m_pictures(pictures), m_cardGap(cardGap),
       m_cardVerticalSpacing(cardVerticalSpacing), m_onTap(std::move(onTap)), m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("wordCardGrid"));
@@ -60,7 +60,7 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
             card->setEntry(entry);
         } else {
             card = new WordOfTheDayCard(
-                entry, width, cardHeight,
+                entry, m_pictures, width, cardHeight,
                 [this, key] {
                     for (WordOfTheDayCard* c : std::as_const(m_cards)) {
                         if (DailyWords::comparisonForm(c->entry().word) == key && m_onTap) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/explore/DailyWordEntry.h"
+#include "views/explore/WordOfTheDayCard.h"
 
 #include <QHash>
 #include <QImage>
@@ -9,8 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-
-class WordOfTheDayCard;
 
 // The card area of one Explore section. Cards are kept per word across new
 // lists, so a card's hover, spinner and picture survive a re-render and
@@ -35,8 +34,8 @@ public:
     // rows are centred.
     static constexpr int maxCardWidth = 560;
 
-    WordCardGrid(Arrangement arrangement, int cardGap, int cardVerticalSpacing, CardAction onTap,
-                 CardAction onDismiss, QWidget* parent = nullptr);
+    WordCardGrid(Arrangement arrangement, WordOfTheDayCard::Pictures pictures, int cardGap,
+                 int cardVerticalSpacing, CardAction onTap, CardAction onDismiss, QWidget* parent = nullptr);
 
     // The first six entries become cards, in order.
     void setEntries(const QList<DailyWordEntry>& entries);
@@ -60,6 +59,7 @@ private:
     void layoutCards();
 
     Arrangement m_arrangement;
+    WordOfTheDayCard::Pictures m_pictures;
     int m_cardGap;
     int m_cardVerticalSpacing;
     CardAction m_onTap;

@@ -83,9 +83,11 @@ bool isWebAddress(const QString& text)
 }
 } // namespace
 
-WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, int width, int height, std::function<void()> onTap,
-                                   std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_onTap(std::move(onTap)), m_onDismiss(std::move(onDismiss))
+WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,
+                                   std::function<void()> onTap, std::function<void()> onDismiss,
+                                   QWidget* parent)
+    : QWidget(parent), m_entry(std::move(entry)), m_pictures(pictures), m_onTap(std::move(onTap)),
+      m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("wordCard"));
     setAttribute(Qt::WA_Hover);
@@ -127,7 +129,7 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, int width, int height, 
         }
     });
 
-    connect(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear, this, [this] {
+    connect(m_pictures.cache, &WordImageCache::wordImageCacheDidClear, this, [this] {
         m_image = QImage();
         m_scaled = QPixmap();
         m_pictureReduced = false;
@@ -198,7 +200,7 @@ void WordOfTheDayCard::loadImage()
 void WordOfTheDayCard::fetchImage(const QString& word, quint64 run)
 {
     setLoading(true);
-    UnsplashImageService::shared().fetchImage(
+    m_pictures.service->fetchImage(
         m_entry.searchTerms,
         [this, word, run](UnsplashImageResult result) {
             if (run != m_loadRun) {

@@ -14,6 +14,8 @@
 class ActivitySpinner;
 class QLabel;
 class QToolButton;
+class UnsplashImageService;
+class WordImageCache;
 
 // One word as a picture card of fixed size: its photograph (from the picture
 // cache, or fetched and then cached) or its own gradient, darkened towards
@@ -25,8 +27,16 @@ class WordOfTheDayCard : public QWidget
     Q_OBJECT
 
 public:
-    WordOfTheDayCard(DailyWordEntry entry, int width, int height, std::function<void()> onTap,
-                     std::function<void()> onDismiss, QWidget* parent = nullptr);
+    // Where the picture comes from: the app's picture service, and the
+    // picture cache whose clearing makes the card load its picture afresh.
+    struct Pictures
+    {
+        UnsplashImageService* service = nullptr;
+        WordImageCache* cache = nullptr;
+    };
+
+    WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,
+                     std::function<void()> onTap, std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     // Text sizes in pixels before rounding: they scale with the width, clamped.
     struct TextSizes
@@ -86,6 +96,7 @@ private:
     QList<TextBlock> textBlocks() const;
 
     DailyWordEntry m_entry;
+    Pictures m_pictures;
     std::function<void()> m_onTap;
     std::function<void()> m_onDismiss;
 

@@ -2,9 +2,11 @@
 
 #include "models/SourceTags.h"
 
+#include "services/JournalStorage.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Clock.h"
+#include "utilities/Log.h"
 #include "views/journal/BrandButton.h"
-#include "views/widgets/CountBadge.h"
-#include "views/widgets/GradientPainter.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalHeaderView.h"
@@ -12,13 +14,10 @@
 #include "views/journal/JournalTableView.h"
 #include "views/journal/PlayAllRunner.h"
 #include "views/journal/PlayerSpeaker.h"
-#include "views/widgets/Symbols.h"
 #include "views/journal/WordSpeaker.h"
-#include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
-#include "utilities/AppPaths.h"
-#include "utilities/Clock.h"
-#include "utilities/Log.h"
+#include "views/widgets/CountBadge.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/Symbols.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,9 +138,7 @@ BrandButton::Look playAllLook(bool playing)
 
 } // namespace
 
-JournalView::JournalView(QWidget* parent) : JournalView(JournalStorage::shared(), parent) {}
-
-JournalView::JournalView(JournalStorage& storage, QWidget* parent)
+JournalView::JournalView(JournalStorage& storage, LookupFunction lookup, QWidget* parent)
     : QWidget(parent), m_storage(storage), m_model(new JournalTableModel(storage, this)),
       m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this))
 {
@@ -150,9 +147,7 @@ JournalView::JournalView(JournalStorage& storage, QWidget* parent)
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(m_sortColumn, m_sortOrder);
     m_speaker = std::make_shared<PlayerSpeaker>();
-    m_lookup = [](const QString& word, LookupCompletion completion) {
-        DictionaryService::shared().lookup(word, true, std::move(completion));
-    };
+    m_lookup = std::move(lookup);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -678,8 +673,8 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                 self->m_model->setLookingUpEntryID(std::nullopt);
                 self->m_spinnerTimer->stop();
                 if (!result.ok()) {
-                    Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word + QStringLiteral("': ") +
-                              result.error().message);
+                    Log::line(QStringLiteral("JournalStorage: Auto-lookup failed for '") + word +
+                              QStringLiteral("': ") + result.error().message);
                     return;
                 }
                 const std::optional<WordEntry> current = self->m_storage.entry(entryID);

@@ -40,8 +40,8 @@ public:
     // openFailure: the journal file could not be opened; one line says why.
     enum class Content { emptyState, noResults, table, openFailure };
 
-    explicit JournalView(QWidget* parent = nullptr);
-    explicit JournalView(JournalStorage& storage, QWidget* parent = nullptr);
+    // The rows come from the storage; the lookup fills a row's empty definition.
+    JournalView(JournalStorage& storage, LookupFunction lookup, QWidget* parent = nullptr);
     ~JournalView() override;
 
     void setLookup(LookupFunction lookup);

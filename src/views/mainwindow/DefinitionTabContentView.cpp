@@ -51,13 +51,10 @@ void clearAI(DefinitionTabState& tab)
 
 DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
                                                    MainWindowCallbacks callbacks,
-                                                   DictionaryService& dictionary, AIInsightRoad& aiInsights,
-                                                   QWidget* parent)
-    : QWidget(parent),
-      m_tab(std::move(tab)),
-      m_callbacks(std::move(callbacks)),
-      m_dictionary(dictionary),
-      m_aiInsights(aiInsights)
+                                                   DictionaryService& dictionary, AIConfigStore& aiConfig,
+                                                   AIInsightRoad& aiInsights, QWidget* parent)
+    : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary),
+      m_aiConfig(aiConfig), m_aiInsights(aiInsights)
 {
     setObjectName(QStringLiteral("definitionTabContent"));
     auto* layout = new QVBoxLayout(this);
@@ -85,7 +82,7 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             fetchAI(m_tab, m_aiInsights);
         }
     };
-    m_view = new InlineDefinitionView(std::move(viewCallbacks), InlineDefinitionView::Options());
+    m_view = new InlineDefinitionView(m_aiConfig, std::move(viewCallbacks), InlineDefinitionView::Options());
     layout->addWidget(m_view);
 
     // A completion sets several fields in a row; the view is rebuilt once for all of them.
@@ -95,7 +92,7 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             QMetaObject::invokeMethod(this, &DefinitionTabContentView::render, Qt::QueuedConnection);
         }
     });
-    connect(&AIConfigStore::shared(), &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (!valid) {
             clearAI(*m_tab);
         } else if (m_tab->result()) {
@@ -118,7 +115,8 @@ void DefinitionTabContentView::showEvent(QShowEvent* event)
         // a request or an error asks now. A failed request stays failed
         // until the user retries.
         const DefinitionTabState& tab = *m_tab;
-        if (tab.result() && !tab.aiInsight() && !tab.aiLoading() && !tab.aiError() && m_aiInsights.isConfigured()) {
+        if (tab.result() && !tab.aiInsight() && !tab.aiLoading() && !tab.aiError() &&
+            m_aiInsights.isConfigured()) {
             fetchAI(m_tab, m_aiInsights);
         }
     }
@@ -210,7 +208,8 @@ void DefinitionTabContentView::fetchAdditionalSources(const QSharedPointer<Defin
     }
 }
 
-void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab, AIInsightRoad& aiInsights)
+void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>& tab,
+                                       AIInsightRoad& aiInsights)
 {
     if (!aiInsights.isConfigured()) {
         clearAI(*tab);
@@ -246,5 +245,6 @@ void DefinitionTabContentView::fetchAI(const QSharedPointer<DefinitionTabState>&
     };
     // The run holds the tab's state, so answers land there even after this
     // view is gone or the tab was closed.
-    aiInsights.run({result.word, AIInsightService::existingDefinitions(result)}, tab.data(), std::move(listener));
+    aiInsights.run({result.word, AIInsightService::existingDefinitions(result)}, tab.data(),
+                   std::move(listener));
 }

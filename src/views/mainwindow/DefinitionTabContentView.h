@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class AIConfigStore;
 class AIInsightRoad;
 class DictionaryService;
 class InlineDefinitionView;
@@ -23,7 +24,8 @@ class DefinitionTabContentView : public QWidget
 
 public:
     DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab, MainWindowCallbacks callbacks,
-                             DictionaryService& dictionary, AIInsightRoad& aiInsights, QWidget* parent = nullptr);
+                             DictionaryService& dictionary, AIConfigStore& aiConfig,
+                             AIInsightRoad& aiInsights, QWidget* parent = nullptr);
 
     InlineDefinitionView* inlineView() const { return m_view; }
 
@@ -49,6 +51,7 @@ private:
     QSharedPointer<DefinitionTabState> m_tab;
     MainWindowCallbacks m_callbacks;
     DictionaryService& m_dictionary;
+    AIConfigStore& m_aiConfig;
     AIInsightRoad& m_aiInsights;
     InlineDefinitionView* m_view = nullptr;
     bool m_lookupTaskRan = false;

@@ -63,18 +63,6 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
 {
     setObjectName(QStringLiteral("preferencesView"));
     setMinimumSize(minimumWidth, minimumHeight);
-    if (!m_services.accessibilityMonitor) {
-        m_services.accessibilityMonitor = &AccessibilityMonitor::shared();
-    }
-    if (!m_services.triggerManager) {
-        m_services.triggerManager = &TriggerManager::shared();
-    }
-    if (!m_services.aiConfig) {
-        m_services.aiConfig = &AIConfigStore::shared();
-    }
-    if (!m_services.cefrSettings) {
-        m_services.cefrSettings = &CEFRSettingsStore::shared();
-    }
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +87,7 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
     m_paneWidgets = {
         new GeneralPane(*m_services.accessibilityMonitor, *m_services.triggerManager,
                         m_services.openAccessibilitySettings),
-        new WatchPane(*m_services.cefrSettings),
+        new WatchPane(*m_services.cefrSettings, *m_services.watchAutoPopups),
         new AIPane(*m_services.aiConfig),
         new DataPane(),
         new AboutPane(m_services.showWelcomeAgain),

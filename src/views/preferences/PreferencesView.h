@@ -10,23 +10,25 @@ class CEFRSettingsStore;
 class QListWidget;
 class QStackedWidget;
 class TriggerManager;
+class WatchAutoPopupsStore;
 
 // The Preferences tab: a sidebar of five panes and the selected pane beside
 // it. The view keeps no settings of its own: every control writes through the
-// shared stores at once, with no apply step. The main window builds a new one
+// app's stores at once, with no apply step. The main window builds a new one
 // at each visit, so each starts on General with an empty key field.
 class PreferencesView : public QWidget
 {
     Q_OBJECT
 
 public:
-    // What the panes read and drive. Null stores mean the shared ones.
+    // What the panes read and drive; the stores are the app's (none may be null).
     struct Services
     {
         AccessibilityMonitor* accessibilityMonitor = nullptr;
         TriggerManager* triggerManager = nullptr;
         AIConfigStore* aiConfig = nullptr;
         CEFRSettingsStore* cefrSettings = nullptr;
+        WatchAutoPopupsStore* watchAutoPopups = nullptr;
         // "Open System Settings": what the welcome flow's button does.
         std::function<void()> openAccessibilitySettings;
         // "Show Welcome Again", after the flag is written: close the main

@@ -2,6 +2,7 @@
 
 #include "models/CEFRLevel.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/preferences/PreferencesStyle.h"
 #include "views/preferences/SwitchRow.h"
@@ -21,7 +22,8 @@ QStringList WatchPane::levelLabels()
     };
 }
 
-WatchPane::WatchPane(CEFRSettingsStore& levels, QWidget* parent) : QWidget(parent), m_levels(levels)
+WatchPane::WatchPane(CEFRSettingsStore& levels, WatchAutoPopupsStore& autoPopupsStore, QWidget* parent)
+    : QWidget(parent), m_levels(levels), m_autoPopupsStore(autoPopupsStore)
 {
     setObjectName(QStringLiteral("watchPane"));
     auto* column = new QVBoxLayout(this);
@@ -71,19 +73,12 @@ WatchPane::WatchPane(CEFRSettingsStore& levels, QWidget* parent) : QWidget(paren
     m_autoPopups->setObjectName(QStringLiteral("autoPopupsSwitch"));
     // toggled, not clicked: a screen reader's Toggle action flips the switch
     // without a click, and must store the setting all the same.
-    connect(m_autoPopups, &ToggleSwitch::toggled, this, [](bool on) {
-        if (on != Settings::shared().boolValue(SettingsKeys::watchAutoPopupsInFullscreen)) {
-            Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, on);
-        }
-    });
+    connect(m_autoPopups, &ToggleSwitch::toggled, this,
+            [this](bool on) { m_autoPopupsStore.setEnabled(on); });
     column->addWidget(autoPopups);
 
     connect(&m_levels, &CEFRSettingsStore::userLevelChanged, this, &WatchPane::showLevel);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(SettingsKeys::watchAutoPopupsInFullscreen)) {
-            showAutoPopups();
-        }
-    });
+    connect(&m_autoPopupsStore, &WatchAutoPopupsStore::enabledChanged, this, &WatchPane::showAutoPopups);
     showLevel();
     showAutoPopups();
 }
@@ -95,5 +90,5 @@ void WatchPane::showLevel()
 
 void WatchPane::showAutoPopups()
 {
-    m_autoPopups->setChecked(Settings::shared().boolValue(SettingsKeys::watchAutoPopupsInFullscreen));
+    m_autoPopups->setChecked(m_autoPopupsStore.isEnabled());
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class CEFRSettingsStore;
+class WatchAutoPopupsStore;
 class QComboBox;
 class ToggleSwitch;
 
@@ -13,7 +14,7 @@ class WatchPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit WatchPane(CEFRSettingsStore& levels, QWidget* parent = nullptr);
+    WatchPane(CEFRSettingsStore& levels, WatchAutoPopupsStore& autoPopupsStore, QWidget* parent = nullptr);
 
     // "A1 — Beginner" .. "C2 — Proficient", in the order of the scale.
     static QStringList levelLabels();
@@ -23,6 +24,7 @@ private:
     void showAutoPopups();
 
     CEFRSettingsStore& m_levels;
+    WatchAutoPopupsStore& m_autoPopupsStore;
     QComboBox* m_level = nullptr;
     ToggleSwitch* m_autoPopups = nullptr;
 };

@@ -25,7 +25,7 @@ public:
     static constexpr int panelWidth = 520;
     static constexpr int maxHeight = 520;
 
-    WatchDefinitionPanel(InlineDefinitionView::Callbacks callbacks, bool fullScreen,
+    WatchDefinitionPanel(AIConfigStore& aiConfig, InlineDefinitionView::Callbacks callbacks, bool fullScreen,
                          QWidget* parent = nullptr);
 
     void setContent(const InlineDefinitionView::Content& content);

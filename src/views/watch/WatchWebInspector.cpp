@@ -1,7 +1,5 @@
 #include "views/watch/WatchWebInspector.h"
 
-#include "views/watch/WatchWebProfile.h"
-
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -22,7 +20,8 @@ void openTools(QWebEngineView* view)
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Inspector"));
         window->resize(900, 600);
-        auto* toolsPage = new QWebEnginePage(WatchWebProfile::shared(), window);
+        // The tools share the inspected page's profile.
+        auto* toolsPage = new QWebEnginePage(page->profile(), window);
         window->setPage(toolsPage);
         page->setDevToolsPage(toolsPage);
         QObject::connect(view, &QObject::destroyed, window, &QObject::deleteLater);

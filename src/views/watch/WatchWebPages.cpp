@@ -2,6 +2,7 @@
 
 #include "models/CEFRLevel.h"
 #include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
 
@@ -26,7 +27,7 @@ class BrowseWebPage : public WatchPage
 {
 public:
     explicit BrowseWebPage(std::function<void(const QString&)> onVideoSelected)
-        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubeBrowseView)
+        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubeBrowseView(WatchWebProfile::shared()))
     {
         setObjectName(QStringLiteral("watchBrowsePage"));
         m_view->setNavigator(m_navigator);
@@ -50,8 +51,9 @@ private:
 class PlayerWebPage : public WatchPlayerPage
 {
 public:
-    explicit PlayerWebPage(const QString& videoID)
-        : m_navigator(new WatchWebNavigator(this)), m_view(new YouTubePlayerView(videoID, m_state))
+    PlayerWebPage(const QString& videoID, WordHighlightData& levels)
+        : m_navigator(new WatchWebNavigator(this)),
+          m_view(new YouTubePlayerView(videoID, m_state, levels, WatchWebProfile::shared()))
     {
         setObjectName(QStringLiteral("watchPlayerPage"));
         m_view->setNavigator(m_navigator);
@@ -139,7 +141,7 @@ bool WatchWebPages::engineRefusesToStart()
                                 QCoreApplication::arguments());
 }
 
-WatchPageFactory WatchWebPages::factory()
+WatchPageFactory WatchWebPages::factory(WordLevels levels)
 {
     WatchPageFactory factory;
     if (engineRefusesToStart()) {
@@ -151,8 +153,8 @@ WatchPageFactory WatchWebPages::factory()
     factory.makeBrowsePage = [](std::function<void(const QString&)> onVideoSelected) -> WatchPage* {
         return new BrowseWebPage(std::move(onVideoSelected));
     };
-    factory.makePlayerPage = [](const QString& videoID) -> WatchPlayerPage* {
-        return new PlayerWebPage(videoID);
+    factory.makePlayerPage = [levels = std::move(levels)](const QString& videoID) -> WatchPlayerPage* {
+        return new PlayerWebPage(videoID, levels());
     };
     return factory;
 }

@@ -4,13 +4,19 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class WordHighlightData;
 
 // The tab's pages on the real web views: the browse view and the player view,
 // each followed by a navigator of its own.
 namespace WatchWebPages {
+// The word levels the player pages colour captions by; asked for at each
+// player page, so the lists are read only once a video plays.
+using WordLevels = std::function<WordHighlightData&()>;
 // Without pages, and with the reason, where the engine would refuse to start them.
-WatchPageFactory factory();
+WatchPageFactory factory(WordLevels levels);
 
 // The engine's pages run in a sandbox that does not start for the root
 // user; there the engine ends the whole process at its first page. It starts

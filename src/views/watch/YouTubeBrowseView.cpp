@@ -5,7 +5,6 @@
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
-#include "views/watch/WatchWebProfile.h"
 
 #include <QJsonObject>
 #include <QWebChannel>
@@ -33,10 +32,10 @@ private:
 };
 } // namespace
 
-YouTubeBrowseView::YouTubeBrowseView(QWidget* parent) : QWebEngineView(parent)
+YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
     auto* page = new BrowsePage(
-        WatchWebProfile::shared(),
+        profile,
         [this](const QUrl& url) {
             if (url.isEmpty()) {
                 return true;

@@ -10,6 +10,7 @@
 class ScriptMessageBridge;
 class WatchWebNavigator;
 class QWebChannel;
+class QWebEngineProfile;
 
 // The video site for browsing. It never opens a video itself: a click on a
 // video link or any navigation to a video's address is stopped, and the
@@ -20,7 +21,8 @@ class YouTubeBrowseView : public QWebEngineView
     Q_OBJECT
 
 public:
-    explicit YouTubeBrowseView(QWidget* parent = nullptr);
+    // Its page is made on the profile (the Watch tab's, WatchWebProfile), which outlives it.
+    explicit YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent = nullptr);
     ~YouTubeBrowseView() override;
 
     // The tab's navigator follows this view while it is shown.

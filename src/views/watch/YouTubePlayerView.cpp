@@ -6,7 +6,6 @@
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
-#include "views/watch/WatchWebProfile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -66,11 +65,11 @@ const QStringList& YouTubePlayerView::messageNames()
     return names;
 }
 
-YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels,
-                                     QWidget* parent)
+YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
+                                     QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_videoID(videoID), m_state(state)
 {
-    auto* page = new QWebEnginePage(WatchWebProfile::shared(), this);
+    auto* page = new QWebEnginePage(profile, this);
     setPage(page);
     WatchWebInspector::enable(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -82,7 +81,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
 
-    WordHighlightData& data = levels ? *levels : WordHighlightData::shared();
+    WordHighlightData& data = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
     page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QWebEngineProfile;
 class ScriptMessageBridge;
 class WatchWebNavigator;
 class WordHighlightData;
@@ -40,9 +41,10 @@ public:
 
     // Starts loading the video's watch page. The trigger counters of the
     // state are taken as already handled. Word levels come from levels
-    // (WordHighlightData::shared() when none).
-    YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData* levels = nullptr,
-                      QWidget* parent = nullptr);
+    // (the app's), read only while the view is made.
+    // Its page is made on the profile (the Watch tab's, WatchWebProfile), which outlives it.
+    YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
+                      QWebEngineProfile* profile, QWidget* parent = nullptr);
     ~YouTubePlayerView() override;
 
     QString videoID() const { return m_videoID; }

@@ -2,6 +2,7 @@
 
 #include "platform/UrlOpener.h"
 #include "services/watch/VideoSiteAddresses.h"
+#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/AppColors.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionStyle.h"
@@ -79,8 +80,7 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
 {
     setObjectName(QStringLiteral("watchTab"));
     setAutoFillBackground(true);
-    const bool autoPopupsEnabled =
-        Settings::shared().boolValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen));
+    const bool autoPopupsEnabled = m_services.autoPopups->isEnabled();
     WatchSession::Services session;
     session.extractVideoID = std::move(m_services.extractVideoID);
     session.fetchCaptions = std::move(m_services.fetchCaptions);
@@ -101,6 +101,8 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     connect(m_session, &WatchSession::autoCardWithdrawn, m_popup,
             &WatchPopupController::dismissAutoCaptionPopupOnly);
     connect(&Settings::shared(), &Settings::changed, this, &YouTubeTabView::onSettingChanged);
+    connect(m_services.autoPopups, &WatchAutoPopupsStore::enabledChanged, this,
+            &YouTubeTabView::setAutoPopupsEnabled);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -513,10 +515,8 @@ void YouTubeTabView::aiConfigChanged(bool valid)
 
 void YouTubeTabView::onSettingChanged(const QString& key)
 {
-    if (key == QLatin1String(SettingsKeys::watchAutoPopupsInFullscreen)) {
-        setAutoPopupsEnabled(Settings::shared().boolValue(key));
-    } else if (key == QLatin1String(SettingsKeys::watchAutoPopupNormCenterX) ||
-               key == QLatin1String(SettingsKeys::watchAutoPopupNormCenterY)) {
+    if (key == QLatin1String(SettingsKeys::watchAutoPopupNormCenterX) ||
+        key == QLatin1String(SettingsKeys::watchAutoPopupNormCenterY)) {
         layoutPopup();
     }
 }
@@ -663,7 +663,7 @@ void YouTubeTabView::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = new WatchDefinitionPanel(panelCallbacks(), isFullScreen(), m_region);
+    m_panel = new WatchDefinitionPanel(*m_services.aiConfig, panelCallbacks(), isFullScreen(), m_region);
     connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup,
             &WatchPopupController::closeManualDefinitionPopup);
     connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup,

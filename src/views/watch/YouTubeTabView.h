@@ -24,6 +24,8 @@ class QToolButton;
 class SubtitleBar;
 class UrlOpener;
 class WatchAutoWordCard;
+class AIConfigStore;
+class WatchAutoPopupsStore;
 class WatchDefinitionPanel;
 
 // The main window's Watch tab: browses the video site, plays a chosen video,
@@ -60,6 +62,10 @@ public:
         WatchPopupController::Services popup;
         std::function<void()> toggleNativeFullScreen;
         UrlOpener* urlOpener = nullptr;
+        // The AI settings the definition panel's AI section follows (the app's).
+        AIConfigStore* aiConfig = nullptr;
+        // Whether automatic cards show in full screen; the tab follows its changes.
+        WatchAutoPopupsStore* autoPopups = nullptr;
     };
 
     YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,

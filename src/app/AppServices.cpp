@@ -1,0 +1,55 @@
+#include "app/AppServices.h"
+
+#include "platform/GlobalInputMonitor.h"
+#include "platform/SelectionSource.h"
+#include "platform/SimulatedCopy.h"
+#include "services/AIConfigStore.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
+#include "services/AIProviderClient.h"
+#include "services/AIRecommendationService.h"
+#include "services/AccessibilityMonitor.h"
+#include "services/DismissedWOTDStore.h"
+#include "services/DismissedWordsStore.h"
+#include "services/JournalStorage.h"
+#include "services/MenuBarPopoverCoordinator.h"
+#include "services/TriggerManager.h"
+#include "services/UnsplashImageService.h"
+#include "services/watch/CEFRSettingsStore.h"
+#include "services/watch/WatchAutoPopupsStore.h"
+#include "services/watch/WordHighlightData.h"
+
+AppServices::AppServices(Parts parts)
+    : m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
+      m_resourceDir(std::move(parts.resourceDir)),
+      m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
+      m_aiConfig(std::make_unique<AIConfigStore>()), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
+      m_watchAutoPopups(std::make_unique<WatchAutoPopupsStore>()),
+      m_dismissedWords(std::make_unique<DismissedWordsStore>()),
+      m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),
+      // Its first load starts now, while the app starts.
+      m_journal(std::make_unique<JournalStorage>(parts.journalDatabasePath)),
+      m_dictionary(std::make_unique<DictionaryService>(std::move(parts.dictionary))),
+      m_reader(std::make_unique<AccessibilityMonitor>(m_selection.get(), m_copy.get())),
+      m_triggers(std::make_unique<TriggerManager>(m_input.get(), m_reader.get(), m_selection.get())),
+      m_aiClient(std::make_unique<AIProviderClient>()),
+      m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
+      m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
+      m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsights)),
+      m_pictures(std::make_unique<UnsplashImageService>())
+{
+}
+
+AppServices::~AppServices() = default;
+
+WordHighlightData& AppServices::wordLevels()
+{
+    if (!m_wordLevels) {
+        m_wordLevels = std::make_unique<WordHighlightData>(
+            m_resourceDir, [](const QString& word) -> std::optional<QString> {
+                const QString lemma = DictionaryService::englishLemmaForDisplay(word);
+                return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
+            });
+    }
+    return *m_wordLevels;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/GlobalInputMonitor.h"
+#include "platform/SelectionSource.h"
+#include "platform/SimulatedCopy.h"
+#include "services/DictionaryService.h"
+
+#include <QString>
+
+#include <memory>
+
+class AIConfigStore;
+class AIInsightRoad;
+class AIInsightService;
+class AIProviderClient;
+class AIRecommendationService;
+class AccessibilityMonitor;
+class CEFRSettingsStore;
+class DismissedWOTDStore;
+class DismissedWordsStore;
+class JournalStorage;
+class MenuBarPopoverCoordinator;
+class TriggerManager;
+class UnsplashImageService;
+class WatchAutoPopupsStore;
+class WordHighlightData;
+
+// The app's stores and services, and the desktop parts they read: made here
+// in the order they depend on each other, handed to whoever uses them, and
+// destroyed in the reverse order when the app quits (so the dictionary's
+// queued cache writes land before the process ends). Main thread only.
+class AppServices
+{
+public:
+    // What the services read from the desktop and the disk; the app passes
+    // the desktop's own (PlatformServices::desktopParts()), tests fakes and
+    // temporary folders.
+    struct Parts
+    {
+        std::unique_ptr<SelectionSource> selection;
+        std::unique_ptr<SimulatedCopy> copy;
+        std::unique_ptr<GlobalInputMonitor> input;
+        DictionaryService::Dependencies dictionary;
+        QString journalDatabasePath;
+        // Where the word-level lists are read from.
+        QString resourceDir;
+    };
+
+    explicit AppServices(Parts parts);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    SelectionSource& selection() { return *m_selection; }
+    SimulatedCopy& copy() { return *m_copy; }
+    GlobalInputMonitor& input() { return *m_input; }
+
+    MenuBarPopoverCoordinator& menuBarPopover() { return *m_menuBarPopover; }
+    AIConfigStore& aiConfig() { return *m_aiConfig; }
+    CEFRSettingsStore& cefrSettings() { return *m_cefrSettings; }
+    WatchAutoPopupsStore& watchAutoPopups() { return *m_watchAutoPopups; }
+    DismissedWordsStore& dismissedWords() { return *m_dismissedWords; }
+    DismissedWOTDStore& dismissedWOTD() { return *m_dismissedWOTD; }
+    JournalStorage& journal() { return *m_journal; }
+    DictionaryService& dictionary() { return *m_dictionary; }
+    AccessibilityMonitor& reader() { return *m_reader; }
+    TriggerManager& triggers() { return *m_triggers; }
+    AIProviderClient& aiClient() { return *m_aiClient; }
+    AIInsightService& aiInsights() { return *m_aiInsights; }
+    AIRecommendationService& aiRecommendations() { return *m_aiRecommendations; }
+    // The insight procedure the card, the word tabs and the Watch panel share.
+    AIInsightRoad& aiInsightRoad() { return *m_aiInsightRoad; }
+    UnsplashImageService& pictures() { return *m_pictures; }
+    // Made at its first use: reading and merging the two lists takes a while,
+    // and only the Watch tab needs them.
+    WordHighlightData& wordLevels();
+
+private:
+    // Declared in creation order; members are destroyed in reverse.
+    std::unique_ptr<SelectionSource> m_selection;
+    std::unique_ptr<SimulatedCopy> m_copy;
+    std::unique_ptr<GlobalInputMonitor> m_input;
+    QString m_resourceDir;
+    std::unique_ptr<MenuBarPopoverCoordinator> m_menuBarPopover;
+    std::unique_ptr<AIConfigStore> m_aiConfig;
+    std::unique_ptr<CEFRSettingsStore> m_cefrSettings;
+    std::unique_ptr<WatchAutoPopupsStore> m_watchAutoPopups;
+    std::unique_ptr<DismissedWordsStore> m_dismissedWords;
+    std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
+    std::unique_ptr<JournalStorage> m_journal;
+    std::unique_ptr<DictionaryService> m_dictionary;
+    std::unique_ptr<AccessibilityMonitor> m_reader;
+    std::unique_ptr<TriggerManager> m_triggers;
+    std::unique_ptr<AIProviderClient> m_aiClient;
+    std::unique_ptr<AIInsightService> m_aiInsights;
+    std::unique_ptr<AIRecommendationService> m_aiRecommendations;
+    std::unique_ptr<AIInsightRoad> m_aiInsightRoad;
+    std::unique_ptr<UnsplashImageService> m_pictures;
+    std::unique_ptr<WordHighlightData> m_wordLevels;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "services/AIConfigStore.h"
+#include "services/AIInsightRoad.h"
+#include "services/AIInsightService.h"
+#include "services/AIProviderClient.h"
+#include "services/AIRecommendationService.h"
+
+// The AI services as the app makes them (AppServices), for a test that hands
+// them to views: the settings store (read from the settings as they are now),
+// the provider client, the two services over it and the insight road.
+struct AIServicesRig
+{
+    AIConfigStore config;
+    AIProviderClient client;
+    AIInsightService insights{client};
+    AIRecommendationService recommendations{client};
+    AIInsightRoad road{config, insights};
+};
