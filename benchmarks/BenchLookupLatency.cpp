@@ -11,11 +11,10 @@
 #include "XHelperProcess.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/AppWiring.h"
 #include "app/CardLookupRoad.h"
-#include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
-#include "services/AIConfigStore.h"
 #include "services/TriggerManager.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
@@ -44,27 +43,13 @@ struct Road
     AppServices services{PlatformServices::desktopParts()};
     AppDelegate delegate{services.menuBarPopover(), services.aiConfig(),
                          std::make_unique<FakeSoftwareUpdater>()};
-    TriggerManager triggers{&services.input(), &services.reader(), &services.selection()};
     std::unique_ptr<CardLookupRoad> road;
 
     Road()
     {
         helper.start(QStringLiteral("Reader"));
-        CardLookupRoad::Dependencies deps;
-        deps.triggers = &triggers;
-        deps.reader = &services.reader();
-        deps.input = &services.input();
-        DictionaryService* dictionary = &services.dictionary();
-        deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
-            dictionary->lookup(word, true, std::move(completion));
-        };
-        AIConfigStore* config = &services.aiConfig();
-        deps.aiUsable = [config] { return config->hasValidConfig(); };
-        deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
-            return DefinitionCardBuilder::build(content, *config);
-        };
-        road = std::make_unique<CardLookupRoad>(delegate, deps);
-        triggers.setTriggerMethod(TriggerMethod::doubleOption);
+        road = std::make_unique<CardLookupRoad>(delegate, AppWiring::lookupRoadDependencies(services));
+        services.triggers().setTriggerMethod(TriggerMethod::doubleOption);
         road->setActivationHandler([this] { road->handleLookup(); });
         XTestFakeMotionEvent(display, -1, 200, 180, CurrentTime);
         XSync(display, False);

@@ -68,6 +68,11 @@ void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
 {
+    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, lookupRoadDependencies(services)));
+}
+
+CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& services)
+{
     CardLookupRoad::Dependencies deps;
     deps.triggers = &services.triggers();
     deps.reader = &services.reader();
@@ -79,7 +84,7 @@ void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
     AIConfigStore* config = &services.aiConfig();
     deps.aiUsable = [config] { return config->hasValidConfig(); };
     deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
-    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, std::move(deps)));
+    return deps;
 }
 
 void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate, AppServices& services)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CardLookupRoad.h"
 #include "views/explore/LookupTabView.h"
 #include "views/watch/YouTubeTabView.h"
 #include "views/preferences/PreferencesView.h"
@@ -24,6 +25,8 @@ void wireJournal(AppDelegate& delegate, AppServices& services);
 void wireLookup(AppDelegate& delegate, AppServices& services);
 // Gestures, selection reader, card window: AppDelegate::setLookupRoad().
 void wireLookupRoad(AppDelegate& delegate, AppServices& services);
+// What the card's lookup road uses of the app's services.
+CardLookupRoad::Dependencies lookupRoadDependencies(AppServices& services);
 // The menu-bar window's content and the welcome flow.
 void wireMenuBarAndWelcome(AppDelegate& delegate, AppServices& services);
 // What the welcome flow reads and asks: the selection reader and gesture
