@@ -1,3 +1,4 @@
+#include "PictureBytes.h"
 #include "TestEnvironment.h"
 
 #include "services/WordImageCache.h"
@@ -12,17 +13,6 @@
 #include <QtTest>
 
 namespace {
-QByteArray encoded(const QSize& size, const char* format, QColor color = Qt::darkCyan)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 QString folder()
 {
     return AppPaths::applicationSupportDir() + "/WordOfTheDayImages";
@@ -116,14 +106,14 @@ void TestWordImageCache::pictureAndCreditRoundTrip_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("withCredit");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("PNG with credit") << encoded({40, 30}, "PNG") << true << QSize(40, 30);
+    QTest::newRow("PNG with credit") << encodedPicture({40, 30}, "PNG") << true << QSize(40, 30);
     // The ".png" name says nothing: pictures are kept as downloaded.
-    QTest::newRow("JPEG without credit") << encoded({40, 30}, "JPEG") << false << QSize(40, 30);
+    QTest::newRow("JPEG without credit") << encodedPicture({40, 30}, "JPEG") << false << QSize(40, 30);
     // Qt reads GIF but cannot write it: one transparent pixel.
     QTest::newRow("GIF with credit") << QByteArray::fromBase64(
                                             "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")
                                      << true << QSize(1, 1);
-    QTest::newRow("WebP without credit") << encoded({40, 30}, "WEBP") << false << QSize(40, 30);
+    QTest::newRow("WebP without credit") << encodedPicture({40, 30}, "WEBP") << false << QSize(40, 30);
 }
 
 void TestWordImageCache::pictureAndCreditRoundTrip()
@@ -145,9 +135,9 @@ void TestWordImageCache::pictureAndCreditRoundTrip()
 
 void TestWordImageCache::savingWithoutCreditRemovesTheOldCredit()
 {
-    WordImageCache::save(encoded({8, 8}, "PNG", Qt::red), "halcyon", credit);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG", Qt::red), "halcyon", credit);
     QVERIFY(QFile::exists(WordImageCache::attributionFileURL("halcyon")));
-    const QByteArray second = encoded({8, 8}, "PNG", Qt::blue);
+    const QByteArray second = encodedPicture({8, 8}, "PNG", Qt::blue);
     WordImageCache::save(second, "halcyon", std::nullopt);
     QCOMPARE(readAll(WordImageCache::fileURL("halcyon")), second);
     QVERIFY(!QFile::exists(WordImageCache::attributionFileURL("halcyon")));
@@ -158,7 +148,7 @@ void TestWordImageCache::unreadablePictureLoadsAsNone()
 {
     WordImageCache::save("<html>404 Not Found</html>", "broken", std::nullopt);
     QCOMPARE(WordImageCache::load("broken"), std::nullopt);
-    const QByteArray jpeg = encoded({64, 64}, "JPEG");
+    const QByteArray jpeg = encodedPicture({64, 64}, "JPEG");
     WordImageCache::save(jpeg.left(jpeg.size() / 8), "cut short", std::nullopt);
     QCOMPARE(WordImageCache::load("cut short"), std::nullopt);
 }
@@ -167,12 +157,8 @@ void TestWordImageCache::unreadablePictureLoadsAsNone()
 // limit, so it is never decoded, whatever Qt's own allocation limit allows.
 void TestWordImageCache::oversizedPictureLoadsAsNone()
 {
-    QImage huge(5600, 5600, QImage::Format_Mono);
-    huge.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, "PNG"));
+    const QByteArray bytes = blankPng(QSize(5600, 5600));
+    QVERIFY(!bytes.isEmpty());
     QVERIFY(WordImageCache::save(bytes, "vast", credit));
     QCOMPARE(WordImageCache::load("vast"), std::nullopt);
 }
@@ -193,7 +179,7 @@ void TestWordImageCache::failedWritesKeepPictureAndCreditInStep()
     const QString word = "halcyon";
     QVERIFY(QDir().mkpath(blocked == "picture" ? WordImageCache::fileURL(word)
                                                : WordImageCache::attributionFileURL(word)));
-    QVERIFY2(!WordImageCache::save(encoded({8, 8}, "PNG"), word, credit), "a failed write is reported");
+    QVERIFY2(!WordImageCache::save(encodedPicture({8, 8}, "PNG"), word, credit), "a failed write is reported");
     QCOMPARE(WordImageCache::load(word), std::nullopt);
     QCOMPARE(WordImageCache::loadAttribution(word), std::nullopt);
     QVERIFY(!QFileInfo(WordImageCache::fileURL(word)).isFile());
@@ -202,9 +188,9 @@ void TestWordImageCache::failedWritesKeepPictureAndCreditInStep()
 
 void TestWordImageCache::saveRecreatesAFolderRemovedFromOutside()
 {
-    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "one", credit);
     QVERIFY(QDir(folder()).removeRecursively());
-    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "one", credit);
     QVERIFY(WordImageCache::load("one").has_value());
     QVERIFY(WordImageCache::loadAttribution("one").has_value());
 }
@@ -215,7 +201,7 @@ void TestWordImageCache::linksInTheFolderAreNeverFollowed()
     // under a word's names: the cache must neither show nor write through them.
     QTemporaryDir outside;
     QVERIFY(outside.isValid());
-    const QByteArray png = encoded({8, 8}, "PNG");
+    const QByteArray png = encodedPicture({8, 8}, "PNG");
     const QString picture = outside.filePath("picture.png");
     const QString creditFile = outside.filePath("credit.json");
     {
@@ -232,7 +218,7 @@ void TestWordImageCache::linksInTheFolderAreNeverFollowed()
     QCOMPARE(WordImageCache::load("linked"), std::nullopt);
     QCOMPARE(WordImageCache::loadAttribution("linked").has_value(), false);
 
-    WordImageCache::save(encoded({4, 4}, "PNG"), "linked", std::nullopt);
+    WordImageCache::save(encodedPicture({4, 4}, "PNG"), "linked", std::nullopt);
     QFile f(picture);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), png);
@@ -279,7 +265,7 @@ void TestWordImageCache::creditJson()
 
 void TestWordImageCache::creditWritesItsMembersInOrder()
 {
-    WordImageCache::save(encoded({8, 8}, "PNG"), "Ice cream",
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "Ice cream",
                          UnsplashAttribution{"Zoë \"Z\"", "p?a=1&b=2", "u"});
     QCOMPARE(
         readAll(folder() + "/ice_cream_attribution.json"),
@@ -289,10 +275,10 @@ void TestWordImageCache::creditWritesItsMembersInOrder()
 
 void TestWordImageCache::clearAllRemovesEveryFileAndSignals()
 {
-    WordImageCache::save(encoded({8, 8}, "PNG"), "one", credit);
-    WordImageCache::save(encoded({8, 8}, "PNG"), "two", std::nullopt);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "one", credit);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "two", std::nullopt);
     // Every punctuation-only word shares the hidden ".png".
-    WordImageCache::save(encoded({8, 8}, "PNG"), "...", credit);
+    WordImageCache::save(encodedPicture({8, 8}, "PNG"), "...", credit);
     QVERIFY(QFile::exists(folder() + "/.png"));
     QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
     WordImageCache::clearAll();

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
+#include "PictureBytes.h"
 #include "TestEnvironment.h"
 
 #include "services/UnsplashImageService.h"
@@ -22,13 +23,7 @@
 namespace {
 QByteArray pngBytes(const QColor& color = Qt::darkCyan, const QSize& size = QSize(64, 40))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedPicture(size, "PNG", color);
 }
 
 DailyWordEntry poolEntry(int row)
@@ -309,12 +304,8 @@ void TestWordOfTheDayCard::oversizedPictureIsNeverDecoded_data()
 void TestWordOfTheDayCard::oversizedPictureIsNeverDecoded()
 {
     QFETCH(bool, alreadyCached);
-    QImage huge(5600, 5600, QImage::Format_Mono);
-    huge.fill(0);
-    QByteArray hugeBytes;
-    QBuffer buffer(&hugeBytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(huge.save(&buffer, "PNG"));
+    const QByteArray hugeBytes = blankPng(QSize(5600, 5600));
+    QVERIFY(!hugeBytes.isEmpty());
 
     LogCapture log;
     if (alreadyCached) {

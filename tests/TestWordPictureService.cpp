@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "PictureBytes.h"
 #include "TestEnvironment.h"
 
 #include "services/UnsplashImageService.h"
@@ -23,13 +24,7 @@ using Reply = LoopbackHttpServer::Reply;
 namespace {
 QByteArray png(QColor color = Qt::darkCyan, QSize size = {12, 8})
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedPicture(size, "PNG", color);
 }
 
 QByteArray json(const QJsonObject& object)
