@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "app/PlatformServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ private slots:
     void initTestCase();
     void startsOpensMainWindowAndQuitsOnSigterm();
     void secondLaunchHandsOverAndEnds();
+    void xServerGoingAwayEndsTheAppCleanly();
 
 private:
     // The main window carries the application's icon and the class the
@@ -93,6 +95,36 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     // The routine gives the card its moment to close first; a busy machine
     // can only make the quit later than that, never sooner.
     QVERIFY(quitTimer.elapsed() >= AppDelegate::quitDelayMs);
+}
+
+// The X server going away (a logout, a crashed server) while the app records
+// input and reads selections on threads of its own: the app ends once, from
+// its main thread, with its own status; never with a signal. Several rounds,
+// as the threads that notice first differ from one to the next.
+void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
+{
+    for (int round = 0; round < 4; ++round) {
+        QProcess xvfb;
+        // -displayfd: the server picks a free display and names it once it accepts clients.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        QVERIFY(xvfb.waitForStarted(30000));
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb.readAllStandardOutput()).endsWith('\n'), startLimitMs);
+        AppProcess app;
+        QVERIFY(app.start(":" + QString::fromLatin1(number.trimmed())));
+        QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", startLimitMs),
+                 app.output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(app.output.contains("Setup complete"), startLimitMs);
+
+        xvfb.kill();
+        QVERIFY(xvfb.waitForFinished(30000));
+        QVERIFY2(app.process.waitForFinished(quitLimitMs), "still running without its X server");
+        app.output += app.process.readAllStandardOutput();
+        const QByteArray errors = app.process.readAllStandardError();
+        QVERIFY2(app.process.exitStatus() == QProcess::NormalExit,
+                 qPrintable("ended by a signal: " + errors.right(2000)));
+        QCOMPARE(app.process.exitCode(), PlatformServices::displayLostExitCode);
+    }
 }
 
 void TestAppStart::checkWindowIdentity()

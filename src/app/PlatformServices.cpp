@@ -1,5 +1,8 @@
 #include "app/PlatformServices.h"
 
+#include <QCoreApplication>
+
+// Xlib (in the X11 headers) after Qt: its macros (Bool, Status, None) break Qt headers.
 #include "platform/PlatformFactory.h"
 #include "platform/linux/CommandAudioPlayer.h"
 #include "platform/linux/PackageManagerUpdater.h"
@@ -10,8 +13,10 @@
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
+#include "platform/x11/X11Support.h"
 #include "services/JournalStorage.h"
 #include "utilities/AppPaths.h"
+#include "utilities/Log.h"
 #include "utilities/Settings.h"
 
 namespace PlatformServices {
@@ -30,6 +35,14 @@ void install()
     PlatformFactory<SoftwareUpdater>::install([] {
         return std::make_unique<PackageManagerUpdater>(
             [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
+    });
+}
+
+void quitWhenTheDisplayGoes(QObject* owner)
+{
+    X11::watchConnectionLoss(owner, [] {
+        Log::line(QStringLiteral("QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
+        QCoreApplication::exit(displayLostExitCode);
     });
 }
 

@@ -12,4 +12,11 @@ void install();
 // The desktop's parts and the user's folders for the app's services; call
 // after install().
 AppServices::Parts desktopParts();
+
+// The exit status when the X server went away (a logout, a crashed server):
+// the same as Qt's own ending when it notices first.
+inline constexpr int displayLostExitCode = 1;
+// Ends the app once, from the main thread, when the X server goes away,
+// whichever connection notices first. Call once the application object exists.
+void quitWhenTheDisplayGoes(QObject* owner);
 } // namespace PlatformServices

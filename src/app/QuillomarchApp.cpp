@@ -20,6 +20,7 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
     PlatformServices::install();
+    PlatformServices::quitWhenTheDisplayGoes(this);
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,9 +3,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-bool AppProcess::start()
+bool AppProcess::start(const QString& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display.isEmpty()) {
+        env.insert("DISPLAY", display);
+    }
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(env);

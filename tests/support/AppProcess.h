@@ -12,7 +12,8 @@ struct AppProcess
     QProcess process;
     QByteArray output;
 
-    bool start();
+    // display: another X server than the test run's (":N"); empty for that one.
+    bool start(const QString& display = QString());
     // Reads output until the whole line has arrived or the time is up; the
     // default leaves room for a start on a machine busy with other work.
     bool waitForLine(const QByteArray& line, int timeoutMs = 60000);

@@ -1,14 +1,20 @@
-#include "platform/x11/X11Support.h"
-
+// Qt before the header's Xlib: its macros (Bool, Status, None) break Qt headers.
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include "platform/x11/X11Support.h"
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace X11 {
 
@@ -34,6 +40,41 @@ struct ThreadConnection
 };
 
 thread_local ThreadConnection threadConnection;
+
+// Written once by whichever thread first sees a connection break, read by a
+// notifier on the main thread. Plain values only: the thread that writes may
+// be running while the process already ends, after every static object with
+// a destructor is gone.
+std::atomic<int> lossFd{-1};
+std::atomic<bool> lossReported{false};
+
+// Xlib's default handler prints and exits the process from the calling
+// thread; this one only returns, so the exit handler below runs.
+int ignoreIOError(Display*)
+{
+    return 0;
+}
+
+// Returning from here leaves the process running; the connection stays
+// broken and its calls fail.
+void reportConnectionLoss(Display*, void*)
+{
+    if (lossReported.exchange(true)) {
+        return;
+    }
+    const int fd = lossFd.load();
+    if (fd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    }
+}
+
+void watchConnection(Display* display)
+{
+    if (display) {
+        XSetIOErrorExitHandler(display, reportConnectionLoss, nullptr);
+    }
+}
 
 // Waits until an event matching the predicate arrives or the deadline passes.
 template <typename Predicate>
@@ -93,7 +134,31 @@ Display* openDisplay()
 {
     static std::once_flag handlerOnce;
     std::call_once(handlerOnce, [] { XSetErrorHandler(recordError); });
-    return XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(nullptr);
+    watchConnection(display);
+    return display;
+}
+
+void watchConnectionLoss(QObject* owner, std::function<void()> onLost)
+{
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    lossFd.store(fd);
+    // Process-wide, replacing Qt's, which hands over to Xlib's default (exit()).
+    XSetIOErrorHandler(ignoreIOError);
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        watchConnection(x11->display());
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, onLost = std::move(onLost)] {
+        // Once: a second break (another connection) has nothing more to say.
+        notifier->setEnabled(false);
+        if (onLost) {
+            onLost();
+        }
+    });
 }
 
 Display* threadDisplay()

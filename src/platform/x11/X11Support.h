@@ -5,7 +5,10 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // Small Xlib helpers shared by the desktop layers. Each thread that talks to
 // the server uses its own connection, so a slow selection owner seen by the
@@ -18,8 +21,18 @@ inline constexpr int selectionReadTimeoutMs = 300;
 
 // Opens a connection to $DISPLAY with our error handler installed (a window
 // that vanishes between two requests must not end the process). Null when
-// there is no X display.
+// there is no X display. A connection that breaks never ends the process
+// from the thread that used it: see watchConnectionLoss().
 Display* openDisplay();
+
+// Once the X server goes away, Xlib would call exit() on whichever thread
+// noticed first (the recording thread, the selection reader, the main
+// thread), several at once. Instead, every Xlib connection of the process
+// (Qt's own and each openDisplay()) reports the loss here, and `onLost` runs
+// once, on the main thread, later. The Xlib calls on a broken connection
+// return failures from then on. Call on the main thread, after the
+// application object exists (Qt installs its own handler as it starts).
+void watchConnectionLoss(QObject* owner, std::function<void()> onLost);
 
 // The calling thread's own connection, opened on first use and closed when
 // the thread ends. Null when there is no X display.
