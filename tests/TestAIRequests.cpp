@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +76,7 @@ private slots:
     void emptyKeyFailsBeforeAnyRequest_data();
     void emptyKeyFailsBeforeAnyRequest();
     void geminiThroughChatCompletionsSendsNothing();
+    void goneContextGetsNothing_data();
     void goneContextGetsNothing();
     void failedRecommendationIsLoggedWithoutTheKey();
     void recommendationKeyIsTheHistoryOfTheRequest();
@@ -379,6 +381,8 @@ void TestAIRequests::boundedReplies_data()
                                       << usualLimit << tooLarge << QString();
     QTest::newRow("1 GiB streamed") << Reply::streamed(R"({"choices":[)", qint64(1) << 30, false) << usualLimit
                                     << tooLarge << QString();
+    QTest::newRow("1 GiB chunked") << Reply::streamedChunked(R"({"choices":[)", qint64(1) << 30) << usualLimit
+                                   << tooLarge << QString();
     // Small enough to arrive, too long to be an explanation.
     QTest::newRow("explanation past the insight's limits")
         << Reply::json(chatReply("Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x'))) << usualLimit
@@ -395,8 +399,17 @@ void TestAIRequests::boundedReplies()
     QFETCH(QString, recommendationMessage);
     m_server->route("/openai/v1/chat/completions", reply);
     m_client.setRequestTimeoutMs(timeoutMs); // back to the usual in cleanup()
+    // A flood ends as its bytes arrive, whatever its transfer encoding: the
+    // server sends the limit and what fills the buffers on the way, never the whole.
+    const qint64 bound = AIProviderClient::maxReplyBytes + LoopbackHttpServer::inFlightBytes;
+    qint64 served = m_server->streamedBytes();
     const Outcome insight = run(Service::insight, AIProvider::openAI);
+    QVERIFY2(m_server->streamedBytes() - served <= bound,
+             qPrintable(QString::number(m_server->streamedBytes() - served)));
+    served = m_server->streamedBytes();
     const Outcome recommendations = run(Service::recommendations, AIProvider::openAI);
+    QVERIFY2(m_server->streamedBytes() - served <= bound,
+             qPrintable(QString::number(m_server->streamedBytes() - served)));
     QVERIFY(!insight.ok);
     QCOMPARE(insight.text, insightMessage);
     QVERIFY(!recommendations.ok);
@@ -468,18 +481,35 @@ void TestAIRequests::geminiThroughChatCompletionsSendsNothing()
     QCOMPARE(m_server->requestCount(), 0);
 }
 
+void TestAIRequests::goneContextGetsNothing_data()
+{
+    QTest::addColumn<Service>("service");
+    QTest::addColumn<bool>("widget");
+    // A widget announces its end from its own destructor, while a QPointer
+    // to it still reads as alive: the views that ask are widgets.
+    QTest::newRow("insight, object") << Service::insight << false;
+    QTest::newRow("insight, widget") << Service::insight << true;
+    QTest::newRow("recommendations, object") << Service::recommendations << false;
+    QTest::newRow("recommendations, widget") << Service::recommendations << true;
+}
+
 void TestAIRequests::goneContextGetsNothing()
 {
-    LoopbackHttpServer::Reply slow = LoopbackHttpServer::Reply::json(chatReply("Explanation: E."));
+    QFETCH(Service, service);
+    QFETCH(bool, widget);
+    const QByteArray answer = service == Service::insight ? chatReply("Explanation: E.")
+                                                          : chatReply(R"([{"word":"w","definition":"d"}])");
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::Reply::json(answer);
     slow.delayMs = 300;
     m_server->route("/openai/v1/chat/completions", slow);
-    auto context = std::make_unique<QObject>();
-    const std::shared_ptr<Outcome> gone = start(Service::insight, AIProvider::openAI, testKey, context.get());
+    std::unique_ptr<QObject> context = widget ? std::make_unique<QWidget>() : std::make_unique<QObject>();
+    const std::shared_ptr<Outcome> gone = start(service, AIProvider::openAI, testKey, context.get());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 1, 30000);
     context.reset();
+    QVERIFY2(!gone->done, "nothing delivered while the context is going away");
     // Asked later with the same delay, answered later: by then the first
     // answer would have been delivered.
-    const Outcome later = run(Service::insight, AIProvider::openAI);
+    const Outcome later = run(service, AIProvider::openAI);
     QVERIFY(later.ok);
     QVERIFY(!gone->done);
 }
@@ -508,5 +538,5 @@ void TestAIRequests::recommendationKeyIsTheHistoryOfTheRequest()
     QCOMPARE(outcome.cacheKey, AIRecommendationCache::cacheKey({entry}, {"nostalgia"}));
 }
 
-QUILLOMARCH_TEST_MAIN(TestAIRequests)
+QUILLOMARCH_GUITEST_MAIN(TestAIRequests)
 #include "TestAIRequests.moc"

@@ -149,6 +149,7 @@ private slots:
     void listIsFiledUnderTheHistoryOfItsRequest();
     void clearingTheCacheOrSwitchingAIOffEmptiesTheList();
     void keyringAnswerAfterAClearAsksNoProvider();
+    void leavingWhileRecommendationsLoadDeliversNothing();
 
 private:
     std::unique_ptr<ManualClock> m_clock;
@@ -553,6 +554,24 @@ void TestExploreView::keyringAnswerAfterAClearAsksNoProvider()
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(cardWords(view->aiGrid()), QStringList{"halo"}, 30000);
     QCOMPARE(providerRequests(m_ai->server), 1);
+}
+
+// Leaving Explore (another tab, a search) destroys it while its AI request is
+// out: the request ends with it, and nothing reaches the view going away.
+void TestExploreView::leavingWhileRecommendationsLoadDeliversNothing()
+{
+    m_ai->setEnabled(true);
+    LoopbackHttpServer::Reply late =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"}));
+    late.delayMs = 120000; // never within the test: only the view's end ends the request
+    m_ai->server.route("/v1/chat/completions", late);
+    for (int round = 1; round <= 25; ++round) {
+        auto view = explore();
+        QTRY_COMPARE_WITH_TIMEOUT(providerRequests(m_ai->server), round, 30000);
+        QVERIFY(view->aiRecommendationsLoading());
+        view.reset();
+    }
+    QVERIFY(!AIRecommendationCache::load(m_journal->entries(), {}));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestExploreView)

@@ -118,8 +118,13 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
         << service << 404 << "Word not found" << false;
     QTest::newRow("empty array") << Reply::json("[]") << false << service << -3 << "No results found" << false;
     QTest::newRow("no body") << Reply::json("") << false << service << -2 << "No data received" << false;
-    QTest::newRow("not the expected JSON") << Reply::json(R"([{"word":"lamp"}])") << false
-                                           << DictionaryService::decodingErrorDomain() << 0 << "meanings" << false;
+    // An answer that does not read: the description is what the log says.
+    const QString decoding = DictionaryService::decodingErrorDomain();
+    QTest::newRow("not the expected JSON")
+        << Reply::json(R"([{"word":"lamp"}])") << false << decoding << 0 << "meanings" << false;
+    QTest::newRow("not JSON") << Reply::json("<html>") << false << decoding << 0 << "at offset" << false;
+    QTest::newRow("too deeply nested")
+        << Reply::json(QByteArray(2000, '[')) << false << decoding << 0 << "deeply nested" << false;
     QTest::newRow("404") << Reply::json("{}", 404) << false << service << 404 << "Word not found" << false;
     QTest::newRow("500") << Reply::json("{}", 500) << false << service << 500 << "API error: 500" << false;
     QTest::newRow("connection dropped") << Reply::dropped() << false << transport
@@ -140,6 +145,9 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
     QTest::newRow("1 GiB streamed without a length")
         << Reply::streamed(R"([{"word":"lamp","meanings":[)", qint64(1) << 30, false) << false << transport
         << tooLarge << "The reply is too large." << false;
+    QTest::newRow("1 GiB chunked") << Reply::streamedChunked(R"([{"word":"lamp","meanings":[)", qint64(1)
+                                                                                                    << 30)
+                                   << false << transport << tooLarge << "The reply is too large." << false;
     const QByteArray longDefinition(DictionaryResult::maxTextLength + 1, 'x');
     QTest::newRow("one definition past the text limit")
         << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")" +
@@ -172,7 +180,12 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
         Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL,
                                     QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     }
+    LogCapture log;
     const Decoded<DictionaryResult> outcome = fetch(rig, false, "lamp");
+    // A flood ends as its bytes arrive: the server sends the limit and what
+    // fills the socket buffers on the way, never the whole.
+    QVERIFY2(rig.server.streamedBytes() <= HttpGet::defaultMaxBodyBytes + LoopbackHttpServer::inFlightBytes,
+             qPrintable(QString::number(rig.server.streamedBytes())));
     if (domain.isEmpty()) {
         QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.value().word, description);
@@ -180,7 +193,15 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
         QVERIFY(!outcome.ok());
         QCOMPARE(outcome.error().domain, domain);
         QCOMPARE(outcome.error().code, code);
-        QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
+        if (domain == DictionaryService::decodingErrorDomain()) {
+            QCOMPARE(outcome.error().message, OnlineDictionarySources::unreadableAnswerText());
+            const QStringList lines =
+                log.linesStartingWith("DictionaryService: Free dictionary parse error: ");
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(description), qPrintable(lines.first()));
+        } else {
+            QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
+        }
         QCOMPARE(NetworkMonitor::isNetworkError(outcome.error()), banner);
     }
     QCoreApplication::processEvents();
@@ -210,8 +231,12 @@ void TestOnlineDictionarySources::wiktionaryReplies_data()
     QTest::newRow("404") << Reply::json("{}", 404) << service << 404 << "Wiktionary: word/phrase not found" << false;
     QTest::newRow("500") << Reply::json("{}", 500) << service << 500 << "Wiktionary: word/phrase not found" << false;
     QTest::newRow("no body") << Reply::json("") << service << -2 << "Wiktionary: no data" << false;
-    QTest::newRow("not JSON") << Reply::text("<html>") << DictionaryService::decodingErrorDomain() << 0 << ""
-                              << false;
+    // An answer that does not read: the description is what the log says.
+    QTest::newRow("not JSON") << Reply::text("<html>") << DictionaryService::decodingErrorDomain() << 0
+                              << "at offset" << false;
+    QTest::newRow("too deeply nested")
+        << Reply::json(QByteArray(2000, '[')) << DictionaryService::decodingErrorDomain() << 0
+        << "deeply nested" << false;
     QTest::newRow("dropped") << Reply::dropped() << NetworkMonitor::transportErrorDomain()
                              << int(QNetworkReply::RemoteHostClosedError) << "" << true;
     QTest::newRow("1 GiB streamed") << Reply::streamed(R"({"en":[)", qint64(1) << 30)
@@ -242,10 +267,14 @@ void TestOnlineDictionarySources::wiktionaryReplies()
     QVERIFY(!outcome.ok());
     QCOMPARE(outcome.error().domain, domain);
     QCOMPARE(outcome.error().code, code);
-    QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
     if (domain == DictionaryService::decodingErrorDomain()) {
-        QCOMPARE(log.lines(),
-                 QStringList{"DictionaryService: Wiktionary parse error: " + outcome.error().message});
+        QCOMPARE(outcome.error().message, OnlineDictionarySources::unreadableAnswerText());
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().startsWith("DictionaryService: Wiktionary parse error: "),
+                 qPrintable(log.lines().first()));
+        QVERIFY2(log.lines().first().contains(description), qPrintable(log.lines().first()));
+    } else {
+        QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
     }
     QCoreApplication::processEvents();
     QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
@@ -285,15 +314,16 @@ void TestOnlineDictionarySources::addressFailureCompletesAtOnce()
 {
     DictionaryServiceRig rig;
     rig.start();
-    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, QStringLiteral("not an address"));
-    Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, QString());
     QStringList errors;
     auto keep = [&errors](Decoded<DictionaryResult> r) {
         errors.append(QStringLiteral("%1 %2").arg(r.ok() ? 0 : r.error().code).arg(failureText(r)));
     };
-    rig.service().fetchFreeDictionaryAPI("lamp", keep);
-    rig.service().fetchWiktionary("lamp", keep);
-    rig.service().fetchFreeDictionaryAPI(QString(QChar(0xD800)), keep); // a lone surrogate has no UTF-8 form
+    // A lone surrogate has no UTF-8 form. (A service address that is no web
+    // address is never used: the default takes its place.)
+    const QString unencodable(QChar(0xD800));
+    rig.service().fetchFreeDictionaryAPI(unencodable, keep);
+    rig.service().fetchWiktionary(unencodable, keep);
+    rig.service().fetchFreeDictionaryAPI("lamp " + unencodable, keep);
     QCOMPARE(errors, (QStringList{"-1 Invalid word or URL", "-1 Invalid word or URL for Wiktionary",
                                   "-1 Invalid word or URL"}));
     QCOMPARE(rig.server.requestCount(), 0);

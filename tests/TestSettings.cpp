@@ -19,6 +19,8 @@ private slots:
     void defaultsWhenAbsent();
     void writeEmitsChangedAndPersists();
     void baseUrlDropsTrailingSlash();
+    void baseUrlIsHttpOrHttpsOnly_data();
+    void baseUrlIsHttpOrHttpsOnly();
     void foldersLiveUnderThePrivateHome();
     void logLinesAreCaptured();
     void selectionTextIsRedactedUnlessDebugging();
@@ -71,6 +73,70 @@ void TestSettings::baseUrlDropsTrailingSlash()
     QCOMPARE(Settings::shared().baseUrl(SettingsKeys::wiktionaryBaseURL).toString(),
              QString("http://127.0.0.1:9/prefix"));
     Settings::shared().remove(SettingsKeys::wiktionaryBaseURL);
+}
+
+void TestSettings::baseUrlIsHttpOrHttpsOnly_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("scheme"); // empty: the address is used
+    QTest::newRow("http with port and prefix") << "http://127.0.0.1:9/prefix" << QString();
+    QTest::newRow("https, any case") << "HTTPS://Example.org" << QString();
+    QTest::newRow("local file") << "file://localhost/tmp/answers"
+                                << "file";
+    QTest::newRow("local folder") << "file:///etc"
+                                  << "file";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "javascript";
+    QTest::newRow("inline data") << "data:text/html,<b>x</b>"
+                                 << "data";
+    QTest::newRow("resource") << "qrc:/explore"
+                              << "qrc";
+    QTest::newRow("ftp") << "ftp://example.org"
+                         << "ftp";
+    QTest::newRow("http without a host") << "http:///etc"
+                                         << "http";
+    QTest::newRow("no scheme") << "example.org/api"
+                               << "none";
+    QTest::newRow("empty") << ""
+                           << "none";
+}
+
+// Every service and site address: anything but http or https is refused with
+// one log line, and the default is used.
+void TestSettings::baseUrlIsHttpOrHttpsOnly()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, scheme);
+    const char* keys[] = {SettingsKeys::freeDictionaryBaseURL,
+                          SettingsKeys::wiktionaryBaseURL,
+                          SettingsKeys::ttsBaseURL,
+                          SettingsKeys::openAIBaseURL,
+                          SettingsKeys::deepSeekBaseURL,
+                          SettingsKeys::geminiBaseURL,
+                          SettingsKeys::unsplashAPIBaseURL,
+                          SettingsKeys::unsplashWebBaseURL,
+                          SettingsKeys::wikipediaAPIBaseURL,
+                          SettingsKeys::videoSiteBaseURL};
+    for (const char* key : keys) {
+        Settings::shared().setValue(key, stored);
+        LogCapture log;
+        const QUrl first = Settings::shared().baseUrl(key);
+        const QUrl second = Settings::shared().baseUrl(key);
+        Settings::shared().remove(key);
+        QCOMPARE(first, second);
+        if (scheme.isEmpty()) {
+            QCOMPARE(first, QUrl(stored));
+            QVERIFY(log.lines().isEmpty());
+            continue;
+        }
+        const QString fallback = Settings::shared().defaultValue(key).toString();
+        QVERIFY(fallback.startsWith("https://"));
+        QCOMPARE(first, QUrl(fallback));
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral("Settings: ⚠️ %1 is not an http or https address (scheme: "
+                                            "%2); using %3")
+                                 .arg(key, scheme, fallback)});
+    }
 }
 
 void TestSettings::foldersLiveUnderThePrivateHome()

@@ -16,9 +16,6 @@
 #include <cstring>
 
 namespace {
-// A reply of a few hundred tokens is a few kilobytes; this is far past any.
-constexpr qint64 maxReplyBytes = 256 * 1024;
-
 // A request body that can be read through once and never rewound: Qt rewinds
 // the body to send a request again after the connection closed before any
 // answer came, and a body that refuses makes that a failure instead. (Not a
@@ -226,42 +223,39 @@ void AIProviderClient::send(const QUrl& url, const QByteArray& keyHeader, const 
     auto* bodyDevice = new OneShotBody(body);
     QNetworkReply* reply = m_network.post(request, bodyDevice);
     bodyDevice->setParent(reply);
-    const bool hadContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    if (context) {
-        connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
-    }
     HttpGet::Options limits;
     limits.timeoutMs = m_timeoutMs;
     limits.maxBodyBytes = maxReplyBytes;
     const bool statusText = parameters.statusTextWhenNoMessage;
-    HttpGet::collect(reply, limits, [=](const HttpResponse& response) {
-        if (hadContext && !guard) {
-            return;
-        }
-        if (response.isTransportError()) {
-            completion(AIInsightError::transport(response.transportError, response.transportErrorText));
-            return;
-        }
-        if (!response.isHttp()) {
-            completion(AIInsightError::invalidResponse());
-            return;
-        }
-        const int status = *response.status;
-        if (status == 200) {
-            std::optional<QString> text = extract(response.body);
-            if (!text) {
-                completion(AIInsightError::parseError());
+    // The context's end abandons the request without a word: the views that
+    // ask end it from their destructors.
+    HttpGet::collect(
+        reply, limits,
+        [=](const HttpResponse& response) {
+            if (response.isTransportError()) {
+                completion(AIInsightError::transport(response.transportError, response.transportErrorText));
                 return;
             }
-            completion(AIResult<QString>(*text));
-            return;
-        }
-        if (std::optional<QString> message = errorMessage(response.body)) {
-            completion(AIInsightError::apiError(*message));
-            return;
-        }
-        completion(statusText ? AIInsightError::apiError(QStringLiteral("HTTP %1").arg(status))
-                              : AIInsightError::invalidResponse());
-    });
+            if (!response.isHttp()) {
+                completion(AIInsightError::invalidResponse());
+                return;
+            }
+            const int status = *response.status;
+            if (status == 200) {
+                std::optional<QString> text = extract(response.body);
+                if (!text) {
+                    completion(AIInsightError::parseError());
+                    return;
+                }
+                completion(AIResult<QString>(*text));
+                return;
+            }
+            if (std::optional<QString> message = errorMessage(response.body)) {
+                completion(AIInsightError::apiError(*message));
+                return;
+            }
+            completion(statusText ? AIInsightError::apiError(QStringLiteral("HTTP %1").arg(status))
+                                  : AIInsightError::invalidResponse());
+        },
+        context);
 }

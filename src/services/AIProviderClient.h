@@ -47,6 +47,9 @@ public:
     void sendGemini(const QString& prompt, const QString& apiKey, const AIRequestParameters& parameters,
                     TextCompletion completion, QObject* context = nullptr);
 
+    // A reply of a few hundred tokens is a few kilobytes; this is far past any.
+    static constexpr qint64 maxReplyBytes = 256 * 1024;
+
     // The total time one request may take (30 s); tests shorten it.
     static constexpr int defaultTimeoutMs = 30000;
     void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -23,7 +24,8 @@ QNetworkAccessManager& manager()
 // read no further ahead than this.
 constexpr qint64 readAheadBytes = 256 * 1024;
 
-enum class Ending { none, timedOut, tooLarge };
+// abandoned: the request's context went away; nobody is left to tell.
+enum class Ending { none, timedOut, tooLarge, abandoned };
 
 struct Transfer
 {
@@ -42,7 +44,7 @@ void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
     }
 }
 
-void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion completion)
+void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion completion, QObject* context)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -55,7 +57,7 @@ void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion
     for (const auto& [name, value] : options.headers) {
         request.setRawHeader(name, value);
     }
-    HttpGet::collect(manager().get(request), options, std::move(completion));
+    HttpGet::collect(manager().get(request), options, std::move(completion), context);
 }
 } // namespace
 
@@ -69,11 +71,29 @@ QString HttpGet::tooLargeErrorText()
     return QStringLiteral("The reply is too large.");
 }
 
-void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion completion)
+void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion completion, QObject* context)
 {
     auto transfer = std::make_shared<Transfer>();
+    const bool hadContext = context != nullptr;
+    const QPointer<QObject> guard(context);
+    if (context) {
+        // destroyed() is emitted at the start of the context's destruction (a
+        // widget's, before its members and children go), and abort() finishes
+        // the reply inside this call: the mark must come first.
+        QObject::connect(context, &QObject::destroyed, reply, [reply, transfer] {
+            transfer->ending = Ending::abandoned;
+            reply->abort();
+        });
+    }
     const qint64 maxBytes = options.maxBodyBytes;
     reply->setReadBufferSize(readAheadBytes);
+    // Qt hands the limit to its network thread only once the request is under
+    // way there. A GET starts inside get(); a request with a body (the AI
+    // providers' POST) starts a turn later, and a limit set before that is
+    // lost: the whole body, chunked or not, would pile up in memory before the
+    // first readyRead. So it is set again once that turn has come.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readAheadBytes); }, Qt::QueuedConnection);
 
     // Qt's own transfer timeout restarts with every byte and ends a reply as
     // "operation canceled", which is also what a deliberate cancel looks like;
@@ -113,8 +133,13 @@ void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion c
     });
 
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, timer, transfer, maxBytes, endTooLarge, completion = std::move(completion)] {
+                     [reply, timer, transfer, maxBytes, endTooLarge, hadContext, guard,
+                      completion = std::move(completion)] {
                          timer->stop();
+                         if (transfer->ending == Ending::abandoned || (hadContext && !guard)) {
+                             reply->deleteLater();
+                             return;
+                         }
                          if (transfer->ending == Ending::none) {
                              takeAvailable(reply, *transfer, maxBytes);
                              if (transfer->body.size() > maxBytes) {
@@ -149,13 +174,18 @@ void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion c
                      });
 }
 
-void HttpGet::send(const QUrl& url, const Options& options, Completion completion)
+void HttpGet::send(const QUrl& url, const Options& options, Completion completion, QObject* context)
 {
     // Always queued, so the completion can never run inside send().
+    const bool hadContext = context != nullptr;
+    const QPointer<QObject> guard(context);
     QMetaObject::invokeMethod(
         &manager(),
-        [url, options, completion = std::move(completion)]() mutable {
-            start(url, options, std::move(completion));
+        [url, options, hadContext, guard, completion = std::move(completion)]() mutable {
+            if (hadContext && !guard) {
+                return;
+            }
+            start(url, options, std::move(completion), guard.data());
         },
         Qt::QueuedConnection);
 }

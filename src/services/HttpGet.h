@@ -62,12 +62,19 @@ public:
 
     using Completion = std::function<void(const HttpResponse&)>;
 
-    static void send(const QUrl& url, const Options& options, Completion completion);
+    // With a context, the request belongs to it: once the context starts
+    // being destroyed the transfer is aborted and nothing is delivered, not
+    // even from inside the context's destructor (where a QPointer to a widget
+    // still reads as alive).
+    static void send(const QUrl& url, const Options& options, Completion completion,
+                     QObject* context = nullptr);
     // Applies the limits of `options` (not its headers or cache flags) to a
     // reply just made by any client, and completes once on the reply's thread
     // when it has ended; the reply is deleted afterwards. An abort() of the
-    // reply from outside completes as OperationCanceledError.
-    static void collect(QNetworkReply* reply, const Options& options, Completion completion);
+    // reply from outside completes as OperationCanceledError; the end of the
+    // context completes nothing.
+    static void collect(QNetworkReply* reply, const Options& options, Completion completion,
+                        QObject* context = nullptr);
 
     static QString timeoutErrorText();
     static QString tooLargeErrorText();

@@ -103,9 +103,17 @@ Decoded<DictionaryResult> OnlineDictionarySources::serviceFailure(const QString&
     return Decoded<DictionaryResult>::failure(description, DictionaryService::errorDomain(), code);
 }
 
-Decoded<DictionaryResult> OnlineDictionarySources::decodingFailure(const QString& description)
+QString OnlineDictionarySources::unreadableAnswerText()
 {
-    return Decoded<DictionaryResult>::failure(description, DictionaryService::decodingErrorDomain(), 0);
+    return QStringLiteral("The service's answer could not be read.");
+}
+
+// The reader's description (offsets, nesting depth, member names) means
+// nothing on a card; the caller logs it.
+Decoded<DictionaryResult> OnlineDictionarySources::decodingFailure()
+{
+    return Decoded<DictionaryResult>::failure(unreadableAnswerText(),
+                                              DictionaryService::decodingErrorDomain(), 0);
 }
 
 void OnlineDictionarySources::send(const std::optional<QUrl>& url, const QString& addressError,
@@ -147,7 +155,9 @@ void OnlineDictionarySources::fetchFromAPI(const QString& word, Completion compl
              }
              Decoded<std::vector<DictionaryResult>> results = DictionaryResult::arrayFromJson(response.body);
              if (!results.ok()) {
-                 return decodingFailure(results.error().message);
+                 Log::line(QStringLiteral("DictionaryService: Free dictionary parse error: ") +
+                           results.error().message);
+                 return decodingFailure();
              }
              if (results.value().empty()) {
                  return serviceFailure(QStringLiteral("No results found"), -3);
@@ -183,7 +193,7 @@ void OnlineDictionarySources::fetchFromWiktionary(const QString& word, Completio
              if (!decoded.ok()) {
                  Log::line(QStringLiteral("DictionaryService: Wiktionary parse error: ") +
                            decoded.error().message);
-                 return decodingFailure(decoded.error().message);
+                 return decodingFailure();
              }
              const auto& english = decoded.value().en;
              if (!english || english->empty()) {

@@ -36,6 +36,9 @@ public:
     static QString strippingTags(const QString& html);
 
     static QString offlineBannerMessage();
+    // What a failure says when a service's answer arrived but does not read
+    // as what it should be; the reader's own words go to the log.
+    static QString unreadableAnswerText();
 
 private:
     // Reads an answer that arrived over HTTP (or one that is not HTTP).
@@ -48,7 +51,7 @@ private:
     static void raiseOfflineBannerIfNeeded(const HttpResponse& response);
     static Decoded<DictionaryResult> transportFailure(const HttpResponse& response);
     static Decoded<DictionaryResult> serviceFailure(const QString& description, int code);
-    static Decoded<DictionaryResult> decodingFailure(const QString& description);
+    static Decoded<DictionaryResult> decodingFailure();
 
     int m_timeoutMs = HttpGet::defaultTimeoutMs;
 };

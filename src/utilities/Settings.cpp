@@ -1,8 +1,11 @@
 #include "utilities/Settings.h"
 
+#include "utilities/Log.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -117,13 +120,48 @@ int Settings::intValue(const QString& key) const
     return value(key).toInt();
 }
 
-QUrl Settings::baseUrl(const QString& key) const
+namespace {
+QUrl withoutTrailingSlash(const QString& address)
 {
-    QString text = stringValue(key).trimmed();
+    QString text = address.trimmed();
     while (text.endsWith('/')) {
         text.chop(1);
     }
     return QUrl(text);
+}
+
+// Only the web: the network client would also read file: and qrc: addresses,
+// and the Watch tab's web view would run javascript: or show a local folder.
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+} // namespace
+
+QUrl Settings::baseUrl(const QString& key) const
+{
+    const QString stored = stringValue(key);
+    const QUrl url = withoutTrailingSlash(stored);
+    if (isWebAddress(url)) {
+        return url;
+    }
+    const QString fallback = defaultValue(key).toString();
+    {
+        // Read on every request: one line per refused value is enough.
+        QMutexLocker locker(&m_refusedMutex);
+        const QString seen = key + QLatin1Char('\n') + stored;
+        if (!m_refused.contains(seen)) {
+            m_refused.insert(seen);
+            // The scheme only: the value may be long, or carry a password.
+            const QString scheme = url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme();
+            Log::line(
+                QStringLiteral("Settings: ⚠️ %1 is not an http or https address (scheme: %2); using %3")
+                    .arg(key, scheme, fallback));
+        }
+    }
+    return withoutTrailingSlash(fallback);
 }
 
 void Settings::setValue(const QString& key, const QVariant& value)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
@@ -71,7 +73,9 @@ public:
     QStringList stringListValue(const QString& key) const;
     double doubleValue(const QString& key) const;
     int intValue(const QString& key) const;
-    // A base address setting, without a trailing slash, so fixed paths append cleanly.
+    // A base address setting, without a trailing slash, so fixed paths append
+    // cleanly. Only an http or https address with a host is used; any other
+    // value is refused with a log line (once per value) and the default used.
     QUrl baseUrl(const QString& key) const;
 
     bool contains(const QString& key) const;
@@ -90,4 +94,6 @@ private:
     void notify(const QString& key);
 
     std::unique_ptr<QSettings> m_settings;
+    mutable QMutex m_refusedMutex;
+    mutable QSet<QString> m_refused;
 };

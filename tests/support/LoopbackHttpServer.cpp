@@ -94,7 +94,8 @@ private:
     void answer(QTcpSocket* socket, const LoopbackHttpServer::Reply& reply)
     {
         QPointer<QTcpSocket> guarded(socket);
-        auto send = [guarded, reply] {
+        QAtomicInteger<qint64>* counter = &m_owner->m_streamedBytes;
+        auto send = [guarded, reply, counter] {
             if (!guarded) {
                 return;
             }
@@ -111,7 +112,9 @@ private:
             if (!hasType) {
                 out += "Content-Type: application/octet-stream\r\n";
             }
-            if (reply.announceLength) {
+            if (reply.chunked) {
+                out += "Transfer-Encoding: chunked\r\n";
+            } else if (reply.announceLength) {
                 out += "Content-Length: " + QByteArray::number(reply.body.size() + reply.streamBytes) + "\r\n";
             }
             out += "Connection: close\r\n\r\n";
@@ -120,10 +123,18 @@ private:
                 trickle(guarded, reply.body, reply.trickleMs);
                 return;
             }
+            if (reply.chunked) {
+                if (!reply.body.isEmpty()) {
+                    out += chunk(reply.body.constData(), reply.body.size());
+                }
+                guarded->write(out);
+                stream(guarded, reply.streamBytes, true, counter);
+                return;
+            }
             out += reply.body;
             guarded->write(out);
             if (reply.streamBytes > 0) {
-                stream(guarded, reply.streamBytes);
+                stream(guarded, reply.streamBytes, false, counter);
                 return;
             }
             guarded->disconnectFromHost();
@@ -136,18 +147,29 @@ private:
         }
     }
 
-    static void stream(const QPointer<QTcpSocket>& socket, qint64 total)
+    static QByteArray chunk(const char* data, qint64 size)
+    {
+        return QByteArray::number(size, 16) + "\r\n" + QByteArray(data, size) + "\r\n";
+    }
+
+    static void stream(const QPointer<QTcpSocket>& socket, qint64 total, bool chunked,
+                       QAtomicInteger<qint64>* counter)
     {
         auto left = std::make_shared<qint64>(total);
-        auto topUp = [socket, left] {
+        auto topUp = [socket, left, chunked, counter] {
             static const QByteArray filler(64 * 1024, 'a');
             while (socket && *left > 0 && socket->bytesToWrite() < 4 * filler.size()) {
                 const qint64 n = qMin<qint64>(*left, filler.size());
-                socket->write(filler.constData(), n);
+                const qint64 written = chunked ? socket->write(chunk(filler.constData(), n))
+                                               : socket->write(filler.constData(), n);
+                counter->fetchAndAddRelaxed(qMax<qint64>(0, written));
                 *left -= n;
             }
             if (socket && *left == 0) {
                 *left = -1;
+                if (chunked) {
+                    socket->write("0\r\n\r\n");
+                }
                 socket->disconnectFromHost();
             }
         };
@@ -222,6 +244,14 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::streamed(const QByteArray& 
     Reply r = json(head);
     r.streamBytes = qMax<qint64>(0, totalBytes - head.size());
     r.announceLength = announceLength;
+    return r;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::streamedChunked(const QByteArray& head,
+                                                                     qint64 totalBytes)
+{
+    Reply r = streamed(head, totalBytes, false);
+    r.chunked = true;
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -43,6 +44,9 @@ public:
         // Whether Content-Length announces body plus stream; without it the
         // end of the connection ends the body.
         bool announceLength = true;
+        // Sends the body and the stream with Transfer-Encoding: chunked
+        // (announceLength is then ignored).
+        bool chunked = false;
         // Sends the body one byte at a time, one every this many milliseconds.
         int trickleMs = 0;
 
@@ -51,6 +55,8 @@ public:
         static Reply dropped();
         // A 200 whose body starts with `head` and goes on for `totalBytes`.
         static Reply streamed(const QByteArray& head, qint64 totalBytes, bool announceLength = true);
+        // The same, in chunks of the stream's filler size.
+        static Reply streamedChunked(const QByteArray& head, qint64 totalBytes);
         static Reply trickled(const QByteArray& body, int everyMs);
     };
 
@@ -76,6 +82,15 @@ public:
     int requestCount() const;
     void clearRequests();
 
+    // Body bytes of streamed replies handed to the socket so far (filler and
+    // chunk framing included), over every connection: what a client that
+    // stops reading early has made the server send.
+    qint64 streamedBytes() const { return m_streamedBytes.loadRelaxed(); }
+    // What may be on the way when a client stops reading: the kernel's send
+    // and receive buffers of a loopback connection (a few MB each at most),
+    // this server's own write-ahead and the client's read-ahead.
+    static constexpr qint64 inFlightBytes = 16 << 20;
+
     // The port of a server that has just closed: connections there are refused.
     static quint16 closedPort();
 
@@ -91,4 +106,5 @@ private:
     QThread m_thread;
     QObject* m_worker = nullptr;
     quint16 m_port = 0;
+    QAtomicInteger<qint64> m_streamedBytes = 0;
 };
