@@ -103,7 +103,7 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
 // as the threads that notice first differ from one to the next.
 void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         QProcess xvfb;
         // -displayfd: the server picks a free display and names it once it accepts clients.
         xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
