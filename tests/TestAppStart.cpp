@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 #include <csignal>
 
@@ -33,6 +37,7 @@ private slots:
     void startsOpensMainWindowAndQuitsOnSigterm();
     void secondLaunchHandsOverAndEnds();
     void xServerGoingAwayEndsTheAppCleanly();
+    void manyLaunchesAtOnceLeaveOneOwner();
 
 private:
     // The main window carries the application's icon and the class the
@@ -175,6 +180,56 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
     ::kill(pid_t(first.process.processId()), SIGINT);
     QVERIFY(first.process.waitForFinished(quitLimitMs));
     QCOMPARE(first.process.exitCode(), 0);
+}
+
+// Launches that come at the same moment: one takes the journal, every other
+// one hands over to it (its request to come forward arrives) and ends. Several
+// rounds, since a race shows only now and then.
+void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
+{
+    constexpr int rounds = 5;
+    constexpr int launches = 12;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < launches; ++i) {
+            auto child = std::make_unique<QProcess>();
+            child->setProcessEnvironment(env);
+            child->start(QStringLiteral(SINGLE_INSTANCE_CHILD_BINARY), {});
+            children.push_back(std::move(child));
+        }
+        QList<QByteArray> outputs(launches);
+        auto settled = [&](int i) {
+            outputs[i] += children[i]->readAllStandardError();
+            return children[i]->state() == QProcess::NotRunning || outputs[i].contains("owner\n");
+        };
+        for (int i = 0; i < launches; ++i) {
+            QVERIFY(children[i]->waitForStarted(startLimitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(settled(i), startLimitMs);
+        }
+        QList<int> owners;
+        for (int i = 0; i < launches; ++i) {
+            if (outputs[i].contains("owner\n")) {
+                owners << i;
+            } else {
+                QVERIFY(children[i]->waitForFinished(startLimitMs));
+                outputs[i] += children[i]->readAllStandardError();
+                QVERIFY2(outputs[i].contains("handed over\n"), outputs[i].constData());
+                QCOMPARE(children[i]->exitCode(), 0);
+            }
+        }
+        QVERIFY2(owners.size() == 1, qPrintable(QString("round %1: %2 owners").arg(round).arg(owners.size())));
+        QProcess& owner = *children[owners.first()];
+        QByteArray& ownerOutput = outputs[owners.first()];
+        // Every other launch reached the owner.
+        QTRY_COMPARE_WITH_TIMEOUT((ownerOutput += owner.readAllStandardError()).count("reopen\n"), launches - 1,
+                                  startLimitMs);
+        owner.closeWriteChannel();
+        QVERIFY(owner.waitForFinished(quitLimitMs));
+    }
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestAppStart)

@@ -4,7 +4,9 @@
 
 #include "services/JournalStorage.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -124,12 +127,21 @@ private slots:
     void foreignTableIsReportedAndLeftAsItIs_data();
     void foreignTableIsReportedAndLeftAsItIs();
     void killedInABurstOfAddsLosesNothingReported();
+    void damagedPageIsReportedAndNeverWritten();
+    void writeWaitsForAShortLockOfAnotherProgram();
+    void writesUnderAHeldLockFailAndSaySo();
+    void filesAreTheUsersAlone_data();
+    void filesAreTheUsersAlone();
 
     void csvField_data();
     void csvField();
     void csvTextLayout();
 
 private:
+    // Another program holding an exclusive lock on the journal until its
+    // stdin closes (extra: the milliseconds it holds on after that).
+    std::unique_ptr<QProcess> lockFile(const QStringList& extra = {});
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString& name = QStringLiteral("journal.db")) const { return m_dir->filePath(name); }
 };
@@ -138,6 +150,21 @@ void TestJournalStorage::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+std::unique_ptr<QProcess> TestJournalStorage::lockFile(const QStringList& extra)
+{
+    auto locker = std::make_unique<QProcess>();
+    locker->start(QStringLiteral(JOURNAL_CHILD_BINARY), QStringList{"lock", path()} + extra);
+    if (!locker->waitForStarted()) {
+        return nullptr;
+    }
+    QByteArray output;
+    if (!QTest::qWaitFor([&] { return (output += locker->readAllStandardError()).contains("locked"); }, 30000)) {
+        return nullptr;
+    }
+    return locker;
 }
 
 void TestJournalStorage::freshFileIsCreatedThenOnlyOpened()
@@ -339,7 +366,9 @@ void TestJournalStorage::blankEntryIsListedFirstAtOnce()
     auto storage = openLoaded(path());
     storage->addEntry(entryWith("older", "Made before."));
     LogCapture log;
-    const WordEntry blank = storage->addBlankEntry();
+    const std::optional<WordEntry> made = storage->addBlankEntry();
+    QVERIFY(made);
+    const WordEntry blank = *made;
     QCOMPARE(storage->entries().size(), 2);
     QCOMPARE(storage->entries().at(0).id, blank.id);
     QVERIFY(log.contains("JournalStorage: ✅ Blank entry created"));
@@ -379,7 +408,7 @@ void TestJournalStorage::writesDuringTheStartupLoadStayListed()
         JournalStorage storage(path());
         const WordEntry added = entryWith(QStringLiteral("added%1").arg(round), "during the load");
         QCOMPARE(storage.addEntry(added), JournalAddResult::stored);
-        const WordEntry blank = storage.addBlankEntry();
+        const WordEntry blank = storage.addBlankEntry().value();
         QTRY_VERIFY(storage.hasLoaded());
         QCoreApplication::processEvents();
         int count = 0;
@@ -410,8 +439,7 @@ void TestJournalStorage::fileThatIsNotSQLiteIsReportedAndKept()
         QCOMPARE(storage->addEntry(entryWith("kept", "Not lost.")), JournalAddResult::failed);
         QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
                                                   "JournalStorage: Error: file is not a database"}));
-        const WordEntry blank = storage->addBlankEntry();
-        QVERIFY(!blank.id.isNull());
+        QVERIFY(!storage->addBlankEntry());
         QVERIFY(storage->entries().isEmpty());
     }
     QFile after(path());
@@ -436,6 +464,7 @@ void TestJournalStorage::folderThatCannotBeMadeFailsEveryAdd()
 
 void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
 {
+    JournalStorage::setBusyTimeoutMs(100);
     {
         auto storage = openLoaded(path());
         storage->addEntry(entryWith("before", "Saved before the lock."));
@@ -471,6 +500,7 @@ void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens_data()
 void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens()
 {
     QFETCH(bool, byAdd);
+    JournalStorage::setBusyTimeoutMs(100);
     {
         auto storage = openLoaded(path());
         for (int i = 0; i < 30; ++i) {
@@ -546,7 +576,7 @@ void TestJournalStorage::foreignTableIsReportedAndLeftAsItIs()
                                 "file was left untouched."));
         QVERIFY(!log.contains("JournalStorage: ✅ Added source column"));
         QCOMPARE(storage->addEntry(entryWith("word", "A definition.")), JournalAddResult::failed);
-        storage->addBlankEntry();
+        QVERIFY(!storage->addBlankEntry());
         QVERIFY(!storage->updateEntry(entryWith("word", "A definition.")));
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -591,6 +621,171 @@ void TestJournalStorage::killedInABurstOfAddsLosesNothingReported()
     auto storage = openLoaded(path());
     QVERIFY(storage->entries().size() >= storedIds.size());
     QCOMPARE(storage->addEntry(entryWith("after the crash", "Still writable.")), JournalAddResult::stored);
+}
+
+// A page of random bytes in a journal of many rows: the app shows that the
+// file is damaged (never an empty journal) and writes nothing to it, so the
+// rows a repair tool could still read stay there; a good copy put back opens.
+void TestJournalStorage::damagedPageIsReportedAndNeverWritten()
+{
+    constexpr int rows = 3000;
+    {
+        auto storage = openLoaded(path());
+        RawDb raw(path());
+        QVERIFY(raw.exec("BEGIN"));
+        for (int i = 0; i < rows; ++i) {
+            raw.insert(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("word%1").arg(i),
+                       QStringLiteral("A definition of word %1, long enough to fill pages.").arg(i), "noun", "",
+                       1.0e9 + i, "", "NOAD");
+        }
+        QVERIFY(raw.exec("COMMIT"));
+    }
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray good = file.readAll();
+    const qint64 pageSize = RawDb(path()).value("PRAGMA page_size").toLongLong();
+    QVERIFY(pageSize > 0 && good.size() / pageSize > 10);
+    QByteArray noise(1024, Qt::Uninitialized);
+    QRandomGenerator random(20261215);
+    for (char& byte : noise) {
+        byte = char(random.bounded(256));
+    }
+    QVERIFY(file.seek((good.size() / pageSize / 2) * pageSize));
+    QCOMPARE(file.write(noise), noise.size());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    {
+        LogCapture log;
+        auto storage = openLoaded(path());
+        QVERIFY(storage->entries().isEmpty());
+        QCOMPARE(storage->openFailure().value_or(QString()),
+                 QStringLiteral("The journal could not be opened (database disk image is malformed); the file was "
+                                "left untouched."));
+        QVERIFY2(log.contains("JournalStorage: ❌ Could not open the journal: database disk image is malformed"),
+                 qPrintable(log.lines().join('\n')));
+        QCOMPARE(storage->addEntry(entryWith("new", "Not written.")), JournalAddResult::failed);
+        QVERIFY(!storage->addBlankEntry());
+        QVERIFY(!storage->updateEntry(entryWith("word1", "Not written.")));
+        storage->reopen();
+        QVERIFY(storage->openFailure());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), damaged);
+    file.close();
+
+    // The user puts a good copy in its place: it opens with every row.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(good), good.size());
+    file.close();
+    auto storage = openLoaded(path());
+    QVERIFY(!storage->openFailure());
+    QCOMPARE(storage->entries().size(), rows);
+}
+
+// A backup or sync tool that holds the file for a moment delays a write
+// rather than failing it.
+void TestJournalStorage::writeWaitsForAShortLockOfAnotherProgram()
+{
+    auto storage = openLoaded(path());
+    QCOMPARE(storage->busyTimeoutMs(), JournalStorage::defaultBusyTimeoutMs);
+    // Long enough that only a lock that never ends could fail the write here.
+    JournalStorage::setBusyTimeoutMs(120000);
+    storage = openLoaded(path());
+    QCOMPARE(storage->busyTimeoutMs(), 120000);
+
+    // The other program lets go a little after the write has started.
+    std::unique_ptr<QProcess> locker = lockFile({"300"});
+    QVERIFY(locker);
+    locker->closeWriteChannel();
+    QCOMPARE(storage->addEntry(entryWith("waited", "Saved once the lock was gone.")), JournalAddResult::stored);
+    QVERIFY(locker->waitForFinished());
+    QCOMPARE(RawDb(path()).column("SELECT word FROM word_entries"), QStringList({"waited"}));
+}
+
+// A lock that outlasts the time-out fails each kind of write, and each says
+// so in the log; the list is left as the file is.
+void TestJournalStorage::writesUnderAHeldLockFailAndSaySo()
+{
+    JournalStorage::setBusyTimeoutMs(50);
+    auto storage = openLoaded(path());
+    WordEntry saved = entryWith("kept", "Saved before the lock.");
+    QCOMPARE(storage->addEntry(saved), JournalAddResult::stored);
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+
+    LogCapture log;
+    QCOMPARE(storage->addEntry(entryWith("new", "Not saved.")), JournalAddResult::failed);
+    QVERIFY(!storage->addBlankEntry());
+    WordEntry edited = saved;
+    edited.notes = QStringLiteral("a note");
+    QVERIFY(!storage->updateEntry(edited));
+    QVERIFY(!storage->deleteEntry(saved.id));
+    for (const char* what : {"add a blank entry", "update an entry", "delete an entry"}) {
+        QVERIFY2(log.contains(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: 5").arg(what)),
+                 qPrintable(log.lines().join('\n')));
+    }
+    QCOMPARE(log.lines().count("JournalStorage: Error: database is locked"), 4);
+    QCoreApplication::processEvents();
+    QCOMPARE(words(storage->entries()), QStringList({"kept"}));
+    QCOMPARE(storage->entries().at(0).notes, QString());
+
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
+    QVERIFY(storage->updateEntry(edited));
+    QTRY_COMPARE(storage->entries().at(0).notes, QStringLiteral("a note"));
+}
+
+void TestJournalStorage::filesAreTheUsersAlone_data()
+{
+    QTest::addColumn<int>("folderBefore"); // -1: missing
+    QTest::addColumn<int>("fileBefore");
+    QTest::addColumn<int>("folderAfter");
+    QTest::addColumn<int>("fileAfter");
+    QTest::newRow("new") << -1 << -1 << 0700 << 0600;
+    QTest::newRow("made by an older version") << 0755 << 0644 << 0700 << 0600;
+    QTest::newRow("open to all") << 0777 << 0666 << 0700 << 0600;
+    QTest::newRow("group only") << 0750 << 0640 << 0700 << 0600;
+    QTest::newRow("narrower kept") << 0700 << 0400 << 0700 << 0400;
+}
+
+// Whatever the umask: the journal's folder is the user's alone, and so are
+// the journal and the files SQLite writes beside it.
+void TestJournalStorage::filesAreTheUsersAlone()
+{
+    QFETCH(int, folderBefore);
+    QFETCH(int, fileBefore);
+    QFETCH(int, folderAfter);
+    QFETCH(int, fileAfter);
+    const QString folder = m_dir->filePath("Quillomarch");
+    const QString file = folder + "/journal.db";
+    auto mode = [](const QString& target) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(target).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const mode_t previousMask = ::umask(0022);
+    if (fileBefore >= 0) {
+        { openLoaded(file); }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileBefore)) == 0);
+    }
+    if (folderBefore >= 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderBefore)) == 0);
+    }
+    auto storage = openLoaded(file);
+    ::umask(previousMask);
+    QCOMPARE(mode(folder), folderAfter);
+    QCOMPARE(mode(file), fileAfter);
+    if (fileAfter & 0200) {
+        // A write in progress: its rollback journal takes the file's mode.
+        RawDb raw(file);
+        QVERIFY(raw.exec("BEGIN IMMEDIATE"));
+        QVERIFY(raw.exec("INSERT INTO word_entries VALUES ('A', 'w', 'd', 'noun', '', 1.0, '', '')"));
+        QCOMPARE(mode(file + "-journal"), fileAfter);
+        QVERIFY(raw.exec("ROLLBACK"));
+    }
 }
 
 void TestJournalStorage::csvField_data()

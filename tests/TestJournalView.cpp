@@ -32,6 +32,8 @@
 #include <memory>
 #include <mutex>
 
+#include <sqlite3.h>
+
 namespace {
 
 // Records what the journal asked of its player; Play All words can be held
@@ -134,6 +136,7 @@ private slots:
 
     void emptyJournalShowsEmptyState();
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
+    void writesTheFileDoesNotTakeAreSaidAndKept();
     void search_data();
     void search();
     void headersSortAndTheButtonColumnsDoNot();
@@ -195,6 +198,7 @@ void TestJournalView::init()
 
 void TestJournalView::cleanup()
 {
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
     if (m_view) {
         for (QMessageBox* box : m_view->findChildren<QMessageBox*>()) {
             box->close();
@@ -342,6 +346,11 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("The journal could not be opened (file is not a database); the file was "
                                           "left untouched."));
+    // Where the file is, so it can be copied away; and nothing that writes.
+    const auto* where = view.findChild<QLabel*>("journalOpenFailurePath");
+    QVERIFY(where && where->isVisible());
+    QCOMPARE(where->text(), "The journal file is " + path);
+    QVERIFY(!view.findChild<QAbstractButton*>("addWord")->isEnabled());
     QVERIFY(view.grab().save(TestEnvironment::artifactsDir() + "/journal-open-failure.png"));
 
     // The good file comes back while the tab is hidden.
@@ -356,6 +365,88 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     QTRY_COMPARE(view.content(), JournalView::Content::table);
     QCOMPARE(view.filteredCount(), 1);
     QVERIFY(!storage.openFailure());
+    QVERIFY(view.findChild<QAbstractButton*>("addWord")->isEnabled());
+}
+
+// Another program holds the file past the time-out: Add Word, a typed note
+// and a delete each fail. The bar says so, the note stays in its cell, and a
+// click on the bar once the file is free saves them all; "Discard Changes"
+// gives up what is still unsaved.
+void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
+{
+    const WordEntry kept = entry("lucid", "Clear.");
+    const WordEntry doomed = entry("murky", "Dark and gloomy.");
+    addEntries({kept, doomed});
+    // Opened again with a short time-out, so a held lock fails a write at once.
+    JournalStorage::setBusyTimeoutMs(50);
+    m_view.reset();
+    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage, m_lookup.function());
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    auto rowOf = [&](const QUuid& id) {
+        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+            if (cell(row, 0).data(JournalTableModel::EntryIdRole).toUuid() == id) {
+                return row;
+            }
+        }
+        return -1;
+    };
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    auto holdLock = [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; };
+    auto releaseLock = [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); };
+    QVERIFY(holdLock());
+    auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
+    QVERIFY(bar && !bar->isVisible());
+
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    QCOMPARE(m_storage->entries().size(), 2);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
+             QStringLiteral("Could not save to Journal. Click to try again."));
+
+    commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "from a poem");
+    QCOMPARE(m_storage->entry(kept.id)->notes, QString());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    m_view->table()->setCurrentIndex(QModelIndex());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+
+    m_view->confirmDelete(doomed.id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    QVERIFY(m_storage->entry(doomed.id));
+
+    // Still held: a try changes nothing and the bar stays.
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+
+    releaseLock();
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(m_storage->entry(kept.id)->notes, QStringLiteral("from a poem"));
+    QTRY_VERIFY(!m_storage->entry(doomed.id));
+    QTRY_COMPARE(m_storage->entries().size(), 2); // kept and the new blank row
+
+    // Given up: the cell shows what the file holds again.
+    QVERIFY(holdLock());
+    commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "second thoughts");
+    QVERIFY(bar->isVisible());
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveDiscard"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    releaseLock();
+    sqlite3_close(other);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
 }
 
 void TestJournalView::search_data()
@@ -593,7 +684,7 @@ void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
     QFETCH(QString, definition);
     QFETCH(QString, logLine);
 
-    const WordEntry blank = m_storage->addBlankEntry();
+    const WordEntry blank = m_storage->addBlankEntry().value();
     LogCapture log;
     commitWithReturn(0, JournalTableModel::WordColumn, typed);
     if (meanwhile == "typeDefinition") {
@@ -637,7 +728,7 @@ void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
 // must not write the row back as it was when the editor opened.
 void TestJournalView::editorOpenedBeforeAFillDoesNotUndoIt()
 {
-    const WordEntry blank = m_storage->addBlankEntry();
+    const WordEntry blank = m_storage->addBlankEntry().value();
     commitWithReturn(0, JournalTableModel::WordColumn, "quell");
     QLineEdit* notes = openEditor(0, JournalTableModel::NotesColumn);
     QVERIFY(notes);

@@ -55,6 +55,7 @@ private slots:
     void cleanup();
 
     void startsOnGeneralAndKeepsOneSelection();
+    void settingsThatCannotBeSavedAreSaidOverEveryPane();
     void sidebarWidthAndScrolling_data();
     void sidebarWidthAndScrolling();
 
@@ -136,6 +137,10 @@ void TestPreferences::init()
 
 void TestPreferences::cleanup()
 {
+    // A failed test must not leave the settings file unwritable for the next.
+    if (QFileInfo(Settings::shared().filePath()).isDir()) {
+        QDir(Settings::shared().filePath()).removeRecursively();
+    }
     m_view.reset();
     m_rig.reset();
 }
@@ -160,6 +165,33 @@ bool TestPreferences::keyRowShown() const
 }
 
 // --- Frame -------------------------------------------------------------------
+
+// A gesture chosen while the settings file cannot be written works for the
+// session; the preferences say it will not outlast it, and stop saying so
+// once a write gets through.
+void TestPreferences::settingsThatCannotBeSavedAreSaidOverEveryPane()
+{
+    const QString path = Settings::shared().filePath();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path)); // a folder where the file should be: no write gets through, not even root's
+    makeView();
+    auto* notice = find<QLabel>("settingsSaveFailure");
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+
+    QTest::mouseClick(find<GestureRow>("gestureRow_doubleOption"), Qt::LeftButton);
+    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), "Your settings could not be saved to " + path +
+                                 ". Changes last only until Quillomarch quits.");
+    m_view->selectPane(PreferencesView::Pane::about);
+    QVERIFY(notice->isVisible());
+
+    QVERIFY(QDir(path).removeRecursively());
+    QTest::mouseClick(find<GestureRow>("gestureRow_autoSelect"), Qt::LeftButton);
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("triggerMethod").toString(), QString("autoSelect"));
+}
 
 void TestPreferences::startsOnGeneralAndKeepsOneSelection()
 {

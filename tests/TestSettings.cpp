@@ -3,12 +3,16 @@
 #include "TestEnvironment.h"
 
 #include "services/OfflineBannerCoordinator.h"
-#include "utilities/Settings.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
+#include "utilities/Settings.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestSettings : public QObject
 {
@@ -26,7 +30,19 @@ private slots:
     void selectionTextIsRedactedUnlessDebugging();
     void offlineBanner_data();
     void offlineBanner();
+    void unsavableSettingsLastTheSessionAndSaySo();
+    void privateFilesNarrowWhatOthersCouldRead_data();
+    void privateFilesNarrowWhatOthersCouldRead();
+    void appFilesAreTheUsersAlone();
 };
+
+namespace {
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+} // namespace
 
 void TestSettings::defaultsWhenAbsent_data()
 {
@@ -202,6 +218,114 @@ void TestSettings::offlineBanner()
     QCOMPARE(banner.isShowing(), showing);
     QCOMPARE(banner.message(), message);
     banner.reset();
+}
+
+// A settings file that cannot be written (here a folder stands where it
+// should be, which stops root too): the change holds for the session, the
+// failure is logged and published, and the next write that gets through
+// saves it after all.
+void TestSettings::unsavableSettingsLastTheSessionAndSaySo()
+{
+    Settings& settings = Settings::shared();
+    const QString path = settings.filePath();
+    QVERIFY(!settings.saveFailed());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+
+    QSignalSpy failedChanged(&settings, &Settings::saveFailedChanged);
+    LogCapture log;
+    settings.setValue(SettingsKeys::triggerMethod, "optionClick");
+    QVERIFY(settings.saveFailed());
+    QCOMPARE(failedChanged.count(), 1);
+    QVERIFY2(log.contains("Settings: ❌ Could not save the settings to " + path), qPrintable(log.lines().join('\n')));
+    QCOMPARE(settings.stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
+    settings.setValue(SettingsKeys::aiProvider, "openai"); // still failing: said once
+    QCOMPARE(failedChanged.count(), 1);
+
+    QVERIFY(QDir(path).removeRecursively());
+    settings.setValue(SettingsKeys::cefrUserLevelRaw, "c1");
+    QVERIFY(!settings.saveFailed());
+    QCOMPARE(failedChanged.count(), 2);
+    QVERIFY(log.contains("Settings: ✅ Settings saved again"));
+    QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value("triggerMethod").toString(), QString("optionClick"));
+    QCOMPARE(file.value("aiProvider").toString(), QString("openai"));
+    QCOMPARE(file.value("cefrUserLevelRaw").toString(), QString("c1"));
+
+    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiProvider, SettingsKeys::cefrUserLevelRaw}) {
+        settings.remove(QString::fromLatin1(key));
+    }
+}
+
+void TestSettings::privateFilesNarrowWhatOthersCouldRead_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("before"); // -1: nothing there yet
+    QTest::addColumn<int>("after");
+    QTest::newRow("new folder") << true << -1 << 0700;
+    QTest::newRow("folder for all to read") << true << 0755 << 0700;
+    QTest::newRow("folder for all") << true << 0777 << 0700;
+    QTest::newRow("folder of the group") << true << 0750 << 0700;
+    QTest::newRow("folder narrower kept") << true << 0500 << 0500;
+    QTest::newRow("new file") << false << -1 << 0600;
+    QTest::newRow("file for all to read") << false << 0644 << 0600;
+    QTest::newRow("file for all") << false << 0666 << 0600;
+    QTest::newRow("file of the group") << false << 0640 << 0600;
+    QTest::newRow("file narrower kept") << false << 0400 << 0400;
+}
+
+void TestSettings::privateFilesNarrowWhatOthersCouldRead()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/parent/item");
+    if (!folder) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path())); // a file's folder is made by its owner
+    }
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+    }
+    // A wide umask must not widen what is made.
+    const mode_t mask = ::umask(0);
+    const bool ok = folder ? PrivateFiles::ensureFolder(path) : PrivateFiles::ensureFile(path);
+    ::umask(mask);
+    QVERIFY(ok);
+    QCOMPARE(modeOf(path), after);
+    if (folder && before < 0) {
+        QCOMPARE(modeOf(QFileInfo(path).path()), 0700); // the parents it made
+    }
+    // A link is never followed, so what it points at keeps its mode.
+    const QString target = dir.filePath("target");
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    targetFile.close();
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    QVERIFY(QFile::link(target, dir.filePath("link")));
+    PrivateFiles::narrow(dir.filePath("link"));
+    QCOMPARE(modeOf(target), 0644);
+}
+
+// The settings file and the app's folders, as the app makes them.
+void TestSettings::appFilesAreTheUsersAlone()
+{
+    Settings::shared().setValue(SettingsKeys::debugLogging, false);
+    Settings::shared().remove(SettingsKeys::debugLogging);
+    QCOMPARE(modeOf(Settings::shared().filePath()), 0600);
+    QCOMPARE(modeOf(QFileInfo(Settings::shared().filePath()).path()), 0700);
+    QCOMPARE(modeOf(AppPaths::applicationSupportDir()), 0700);
+    QCOMPARE(modeOf(AppPaths::cachesDir()), 0700);
+    // An app folder someone widened is narrowed on its next use.
+    QVERIFY(::chmod(QFile::encodeName(AppPaths::cachesDir()).constData(), 0755) == 0);
+    QCOMPARE(modeOf(AppPaths::cachesDir()), 0700);
 }
 
 QUILLOMARCH_TEST_MAIN(TestSettings)

@@ -5,20 +5,40 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 constexpr int connectTimeoutMs = 500;
+constexpr int retryPauseMs = 50;
+// How long a launch waits for the lock's holder to answer before it gives up
+// (and ends: two copies on one journal are worse than a launch that did nothing).
+constexpr int handOverLimitMs = 10000;
 const QByteArray reopenMessage = QByteArrayLiteral("reopen\n");
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // The server goes first: a launch that takes the freed lock finds no
+    // listener of ours left to talk to.
+    delete m_server;
+    m_server = nullptr;
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+    }
+}
 
 QString SingleInstance::serverName()
 {
@@ -33,27 +53,77 @@ QString SingleInstance::serverName()
     return folder + QStringLiteral("/quillomarch-%1-%2").arg(::getuid()).arg(QString::fromLatin1(key));
 }
 
+QString SingleInstance::lockFilePath()
+{
+    return serverName() + QStringLiteral(".lock");
+}
+
+bool SingleInstance::takeLock()
+{
+    // flock belongs to this open file: the kernel lets go of it when the
+    // process ends however it ends, so a crash leaves no stale claim behind.
+    const QByteArray path = QFile::encodeName(lockFilePath());
+    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) {
+        Log::line(QStringLiteral("SingleInstance: ⚠️ Could not open the lock file: ") +
+                  QString::fromLocal8Bit(std::strerror(errno)));
+        // Nothing to hold: fall back on the socket alone.
+        return true;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    return false;
+}
+
+bool SingleInstance::askToReopen(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(connectTimeoutMs)) {
+        return false;
+    }
+    socket.write(reopenMessage);
+    socket.waitForBytesWritten(connectTimeoutMs);
+    socket.disconnectFromServer();
+    Log::line(QStringLiteral("SingleInstance: Quillomarch is already running - asked it to come forward"));
+    return true;
+}
+
 bool SingleInstance::claim()
 {
     const QString name = serverName();
-    {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(connectTimeoutMs)) {
-            socket.write(reopenMessage);
-            socket.waitForBytesWritten(connectTimeoutMs);
-            socket.disconnectFromServer();
-            Log::line(QStringLiteral("SingleInstance: Quillomarch is already running - asked it to come forward"));
+    QElapsedTimer waited;
+    waited.start();
+    // The holder of the lock may not listen yet (it took the lock a moment
+    // ago) or may be on its way out (the lock comes free): ask again until
+    // either it answers or the lock is ours.
+    while (!takeLock()) {
+        if (askToReopen(name)) {
             return false;
         }
+        if (waited.elapsed() > handOverLimitMs) {
+            Log::line(QStringLiteral("SingleInstance: ⚠️ Another Quillomarch holds the journal but does not answer"));
+            return false;
+        }
+        QThread::msleep(retryPauseMs);
     }
-    // Nobody answered: a socket file left by a crashed run is stale.
+    listen(name);
+    return true;
+}
+
+void SingleInstance::listen(const QString& name)
+{
+    // Only the lock's holder gets here: a socket file at the name is one
+    // left by a run that ended without removing it, never a live one.
     QLocalServer::removeServer(name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
         Log::line(QStringLiteral("SingleInstance: ⚠️ Could not listen for other launches: ") + m_server->errorString());
-        return true;
+        return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
@@ -71,5 +141,4 @@ bool SingleInstance::claim()
             });
         }
     });
-    return true;
 }

@@ -3,6 +3,7 @@
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,10 @@ const char* const selectSql = "SELECT id, word, definition, part_of_speech, exam
 const char* const countSql = "SELECT count(*) FROM word_entries;";
 const char* const tableInfoSql = "PRAGMA table_info(word_entries)";
 const char* const addSourceColumnSql = "ALTER TABLE word_entries ADD COLUMN source TEXT";
+const char* const quickCheckSql = "PRAGMA quick_check";
+const char* const busyTimeoutSql = "PRAGMA busy_timeout";
+// What SQLite makes beside the file while it writes; they hold journal rows too.
+const char* const companionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // One prepared statement, finalised on every path out of its scope.
 class Statement
@@ -133,6 +138,8 @@ size_t copyHash(const WordEntry& entry)
 
 } // namespace
 
+int JournalStorage::s_busyTimeoutMs = JournalStorage::defaultBusyTimeoutMs;
+
 QString JournalStorage::defaultDatabasePath()
 {
     return AppPaths::applicationSupportDir() + QStringLiteral("/journal.db");
@@ -141,7 +148,14 @@ QString JournalStorage::defaultDatabasePath()
 JournalStorage::JournalStorage(const QString& databasePath, QObject* parent) : QObject(parent), m_dbPath(databasePath)
 {
     // A folder that cannot be made shows up as a failed open just below.
-    QDir().mkpath(QFileInfo(m_dbPath).absolutePath());
+    // The file is made here, owner-only, rather than by SQLite with the
+    // umask's mode; the files SQLite adds beside it take the file's mode.
+    if (PrivateFiles::ensureFolder(QFileInfo(m_dbPath).absolutePath())) {
+        PrivateFiles::ensureFile(m_dbPath);
+        for (const char* suffix : companionSuffixes) {
+            PrivateFiles::narrow(m_dbPath + QLatin1String(suffix));
+        }
+    }
     initializeDatabase();
     startLoad();
 }
@@ -191,6 +205,18 @@ JournalStorage::~JournalStorage()
     }
 }
 
+void JournalStorage::setBusyTimeoutMs(int milliseconds)
+{
+    s_busyTimeoutMs = milliseconds;
+}
+
+int JournalStorage::busyTimeoutMs() const
+{
+    QMutexLocker locker(&m_dbMutex);
+    Statement pragma(m_db, busyTimeoutSql);
+    return pragma.prepared() && pragma.step() == SQLITE_ROW ? int(pragma.real(0)) : 0;
+}
+
 bool JournalStorage::isOpen() const
 {
     QMutexLocker locker(&m_dbMutex);
@@ -238,6 +264,9 @@ void JournalStorage::initializeDatabase(bool retry)
         return;
     }
     m_db = db;
+    // Another program's short transaction (a backup, a sync tool) makes a
+    // write wait instead of failing at once.
+    sqlite3_busy_timeout(m_db, s_busyTimeoutMs);
 
     // Nothing is written before the file has shown itself to be a journal: a
     // file locked by another program, one that is no database, or one whose
@@ -246,6 +275,13 @@ void JournalStorage::initializeDatabase(bool retry)
     if (!create.prepared()) {
         report(QStringLiteral("CREATE TABLE statement could not be prepared: ") + errorMessage());
         failOpen(errorMessage(), create.prepareResult(), report);
+        return;
+    }
+    // A damaged page would make the load stop short and show a journal
+    // emptier than the file; such a file is reported, never written to.
+    if (const std::optional<QString> problem = integrityProblem()) {
+        report(QStringLiteral("JournalStorage: ❌ Integrity check: ") + *problem);
+        failOpen(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)), SQLITE_CORRUPT, report);
         return;
     }
     QString error;
@@ -285,6 +321,28 @@ void JournalStorage::failOpen(const QString& reason, int code, const std::functi
     // connection goes with the last of them.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+std::optional<QString> JournalStorage::integrityProblem()
+{
+    Statement check(m_db, quickCheckSql);
+    if (!check.prepared()) {
+        return errorMessage();
+    }
+    QString first;
+    int result = SQLITE_ROW;
+    while ((result = check.step()) == SQLITE_ROW) {
+        if (first.isEmpty()) {
+            first = check.text(0);
+        }
+    }
+    if (result != SQLITE_DONE) {
+        return errorMessage();
+    }
+    if (first == QLatin1String("ok")) {
+        return std::nullopt;
+    }
+    return first;
 }
 
 std::optional<JournalStorage::TableShape> JournalStorage::probeTableShape(QString& error)
@@ -350,8 +408,14 @@ void JournalStorage::loadEntries()
             }
         }
         Statement select(m_db, selectSql);
+        // A file that did not open publishes the empty list it has.
+        if (m_db && !select.prepared()) {
+            failLoad(errorMessage());
+            return;
+        }
+        int result = SQLITE_DONE;
         if (select.prepared()) {
-            while (select.step() == SQLITE_ROW) {
+            while ((result = select.step()) == SQLITE_ROW) {
                 if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
                     continue;
                 }
@@ -373,6 +437,12 @@ void JournalStorage::loadEntries()
                 }
                 loaded.append(std::move(entry));
             }
+        }
+        if (result != SQLITE_DONE) {
+            // Part of the list would be missing, and the purge below would
+            // judge copies on what was read: nothing is shown or written.
+            failLoad(errorMessage());
+            return;
         }
     }
 
@@ -418,6 +488,24 @@ void JournalStorage::loadEntries()
         this,
         [this, list = std::move(survivors), keys = std::move(keys)]() mutable {
             publishLoaded(std::move(list), std::move(keys));
+        },
+        Qt::QueuedConnection);
+}
+
+void JournalStorage::failLoad(const QString& reason)
+{
+    Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal: ") + reason);
+    m_openError = reason;
+    m_openErrorCode = m_db ? sqlite3_errcode(m_db) : SQLITE_CANTOPEN;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    // The failure is the main thread's to show, as a failed open is.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            m_openFailure = failureLine(reason);
+            emit openFailureChanged();
+            publishLoaded({}, {});
         },
         Qt::QueuedConnection);
 }
@@ -532,14 +620,23 @@ JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
     return JournalAddResult::stored;
 }
 
-WordEntry JournalStorage::addBlankEntry()
+void JournalStorage::logWriteFailure(const char* what, int result)
+{
+    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
+                  .arg(QLatin1String(what))
+                  .arg(m_db ? result : m_openErrorCode));
+    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
+}
+
+std::optional<WordEntry> JournalStorage::addBlankEntry()
 {
     WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
 
     QMutexLocker locker(&m_dbMutex);
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
-        return entry;
+        logWriteFailure("add a blank entry", insert.prepareResult());
+        return std::nullopt;
     }
     insert.bind(1, idText(entry.id));
     for (int index = 2; index <= 5; ++index) {
@@ -548,8 +645,9 @@ WordEntry JournalStorage::addBlankEntry()
     insert.bind(6, secondsSince1970(entry.dateLookedUp));
     insert.bind(7, QString(""));
     insert.bind(8, QString(""));
-    if (insert.step() != SQLITE_DONE) {
-        return entry;
+    if (const int result = insert.step(); result != SQLITE_DONE) {
+        logWriteFailure("add a blank entry", result);
+        return std::nullopt;
     }
     Log::line(QStringLiteral("JournalStorage: ✅ Blank entry created"));
     applyListChange([this, entry] {
@@ -569,6 +667,7 @@ bool JournalStorage::updateEntry(const WordEntry& entry)
     QMutexLocker locker(&m_dbMutex);
     Statement update(m_db, updateSql);
     if (!update.prepared()) {
+        logWriteFailure("update an entry", update.prepareResult());
         return false;
     }
     update.bind(1, entry.word);
@@ -578,7 +677,8 @@ bool JournalStorage::updateEntry(const WordEntry& entry)
     update.bind(5, entry.notes);
     update.bind(6, entry.source.value_or(QString()));
     update.bind(7, idText(entry.id));
-    if (update.step() != SQLITE_DONE) {
+    if (const int result = update.step(); result != SQLITE_DONE) {
+        logWriteFailure("update an entry", result);
         return false;
     }
     applyListChange([this, entry] {
@@ -601,10 +701,12 @@ bool JournalStorage::deleteEntry(const QUuid& id)
     QMutexLocker locker(&m_dbMutex);
     Statement remove(m_db, deleteSql);
     if (!remove.prepared()) {
+        logWriteFailure("delete an entry", remove.prepareResult());
         return false;
     }
     remove.bind(1, idText(id));
-    if (remove.step() != SQLITE_DONE) {
+    if (const int result = remove.step(); result != SQLITE_DONE) {
+        logWriteFailure("delete an entry", result);
         return false;
     }
     applyListChange([this, id] {

@@ -59,11 +59,20 @@ public:
     // the same definition (letter case ignored). Tells the caller what became
     // of it, so a view marks a word as added only when it landed.
     JournalAddResult addEntry(const WordEntry& entry);
-    // A new empty row, listed first at once when stored; returned either way.
-    WordEntry addBlankEntry();
+    // A new empty row, listed first at once; none when it could not be stored.
+    std::optional<WordEntry> addBlankEntry();
     // Rewrites the six text fields of the row with this id; the date stays.
+    // False (and a log line) when the file did not take it.
     bool updateEntry(const WordEntry& entry);
     bool deleteEntry(const QUuid& id);
+
+    // How long a write waits for another program's lock on the file before it
+    // fails. Applies to stores opened (or reopened) after the call; tests
+    // shorten it to see a held lock fail a write without waiting.
+    static constexpr int defaultBusyTimeoutMs = 5000;
+    static void setBusyTimeoutMs(int milliseconds);
+    // The time-out the open connection has (SQLite's own record of it); 0 when closed.
+    int busyTimeoutMs() const;
 
     // The whole journal as CSV text, in list order.
     QString exportToCSV() const;
@@ -85,6 +94,12 @@ private:
     // A retry logs nothing when it fails.
     void initializeDatabase(bool retry = false);
     void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);
+    // None when SQLite finds the file whole; else its first complaint.
+    std::optional<QString> integrityProblem();
+    // The load could not read every row: the file is treated as one that did
+    // not open, on the main thread, and nothing more is written to it.
+    void failLoad(const QString& reason);
+    void logWriteFailure(const char* what, int result);
     static QString failureLine(const QString& reason);
     enum class TableShape { absent, ownWithoutSource, own, foreign };
     std::optional<TableShape> probeTableShape(QString& error);
@@ -117,4 +132,5 @@ private:
     QThread* m_loadThread = nullptr;
     bool m_published = false;
     int m_pendingChanges = 0;
+    static int s_busyTimeoutMs;
 };

@@ -217,7 +217,7 @@ QString PronunciationPlayer::cacheDirectory()
 {
     static const QString dir = QDir(AppPaths::cachesDir()).filePath(QStringLiteral("audio"));
     // Made on every use, not only the first: a cleared cache folder comes back.
-    QDir().mkpath(dir);
+    AppPaths::ensureDir(dir);
     return dir;
 }
 

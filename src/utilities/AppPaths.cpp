@@ -1,5 +1,6 @@
 #include "utilities/AppPaths.h"
 
+#include "utilities/PrivateFiles.h"
 #include "utilities/Settings.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ const QString appFolder = QStringLiteral("Quillomarch");
 
 QString AppPaths::ensureDir(const QString& path)
 {
-    QDir().mkpath(path);
+    PrivateFiles::ensureFolder(path);
     return path;
 }
 

@@ -14,6 +14,7 @@ public:
     // Shipped data (dictionary.json, word lists); the "resourceDir" setting overrides it.
     static QString resourceDir();
 
-    // Creates the folder (and its parents) when missing; returns the path.
+    // One of the app's own folders: created (with its missing parents) when
+    // missing, owner-only either way; returns the path.
     static QString ensureDir(const QString& path);
 };

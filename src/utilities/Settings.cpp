@@ -1,11 +1,13 @@
 #include "utilities/Settings.h"
 
 #include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
-#include <QMetaObject>
 #include <QMutexLocker>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -63,6 +65,11 @@ Settings::Settings()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/Quillomarch/Quillomarch.conf");
+    // Made here, owner-only: the settings file keeps the mode of the file it
+    // replaces, and would otherwise be created with the umask's.
+    if (PrivateFiles::ensureFolder(QFileInfo(path).path())) {
+        PrivateFiles::ensureFile(path);
+    }
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     if (QCoreApplication::instance()) {
         moveToThread(QCoreApplication::instance()->thread());
@@ -71,7 +78,46 @@ Settings::Settings()
 
 QString Settings::filePath() const
 {
+    QMutexLocker locker(&m_mutex);
     return m_settings->fileName();
+}
+
+bool Settings::saveFailed() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_saveFailed;
+}
+
+bool Settings::syncLocked()
+{
+    if (m_saveFailed) {
+        // A QSettings keeps the first error it met for good; a fresh one on
+        // the same file tells whether this write got through. It is made
+        // before the old one goes, so the values not yet saved, which live
+        // in the file's shared cache, come along.
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        m_settings = std::move(fresh);
+    }
+    // A file removed since the start is made again owner-only before the
+    // settings are written into it.
+    PrivateFiles::ensureFile(m_settings->fileName());
+    m_settings->sync();
+    const bool failed = m_settings->status() != QSettings::NoError;
+    if (failed == m_saveFailed) {
+        return false;
+    }
+    m_saveFailed = failed;
+    return true;
+}
+
+void Settings::reportSave(bool failed)
+{
+    if (failed) {
+        Log::line(QStringLiteral("Settings: ❌ Could not save the settings to ") + filePath());
+    } else {
+        Log::line(QStringLiteral("Settings: ✅ Settings saved again"));
+    }
+    emitOnMainThread([this] { emit saveFailedChanged(); });
 }
 
 QVariant Settings::defaultValue(const QString& key) const
@@ -81,11 +127,13 @@ QVariant Settings::defaultValue(const QString& key) const
 
 bool Settings::contains(const QString& key) const
 {
+    QMutexLocker locker(&m_mutex);
     return m_settings->contains(key);
 }
 
 QVariant Settings::value(const QString& key) const
 {
+    QMutexLocker locker(&m_mutex);
     return m_settings->value(key, defaultValue(key));
 }
 
@@ -166,23 +214,48 @@ QUrl Settings::baseUrl(const QString& key) const
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
-    m_settings->setValue(key, value);
-    m_settings->sync();
+    bool saveChanged = false;
+    bool failed = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_settings->setValue(key, value);
+        saveChanged = syncLocked();
+        failed = m_saveFailed;
+    }
+    // Said outside the lock: whoever hears it may read the settings.
+    if (saveChanged) {
+        reportSave(failed);
+    }
     notify(key);
 }
 
 void Settings::remove(const QString& key)
 {
-    m_settings->remove(key);
-    m_settings->sync();
+    bool saveChanged = false;
+    bool failed = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_settings->remove(key);
+        saveChanged = syncLocked();
+        failed = m_saveFailed;
+    }
+    // Said outside the lock: whoever hears it may read the settings.
+    if (saveChanged) {
+        reportSave(failed);
+    }
     notify(key);
 }
 
 void Settings::notify(const QString& key)
 {
+    emitOnMainThread([this, key] { emit changed(key); });
+}
+
+void Settings::emitOnMainThread(const std::function<void()>& emitter)
+{
     if (QThread::currentThread() == thread()) {
-        emit changed(key);
+        emitter();
     } else {
-        QMetaObject::invokeMethod(this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, emitter, Qt::QueuedConnection);
     }
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // Setting keys, one home for every name. Defaults live beside them in
@@ -86,14 +87,27 @@ public:
 
     QString filePath() const;
 
+    // True while the last write could not be saved to the file (a read-only
+    // file or folder, a full disk): the values hold for this session only.
+    // The next write that reaches the file clears it.
+    bool saveFailed() const;
+
 signals:
     void changed(const QString& key);
+    void saveFailedChanged();
 
 private:
     Settings();
     void notify(const QString& key);
+    void emitOnMainThread(const std::function<void()>& emitter);
+    // Writes what changed and records whether the file took it; the mutex is
+    // held. True when that differs from the write before.
+    bool syncLocked();
+    void reportSave(bool failed);
 
+    mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     mutable QMutex m_refusedMutex;
     mutable QSet<QString> m_refused;
+    bool m_saveFailed = false;
 };

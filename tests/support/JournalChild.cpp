@@ -1,14 +1,16 @@
 // A second process on a journal file, for the tests that need one:
 //   JournalChild add <db> <count>  adds entries one after another and prints
 //                                   "stored <id>" after each add reported stored;
-//   JournalChild lock <db>         holds an exclusive lock on the file, prints
-//                                   "locked" and keeps it until stdin closes.
+//   JournalChild lock <db> [ms]    holds an exclusive lock on the file, prints
+//                                   "locked" and keeps it until stdin closes
+//                                   (and then for ms milliseconds more).
 #include "models/WordEntry.h"
 #include "services/JournalStorage.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
         char buffer[64];
         while (std::fgets(buffer, sizeof buffer, stdin)) {
         }
+        QThread::msleep(args.value(3, QStringLiteral("0")).toULong());
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         return 0;

@@ -20,6 +20,78 @@ void JournalTableModel::setRows(const QList<WordEntry>& rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         m_dateMs[i] = rows.at(i).dateLookedUp.toMSecsSinceEpoch();
     }
+    if (m_unsaved.isEmpty()) {
+        return;
+    }
+    QHash<QUuid, WordEntry> kept;
+    for (WordEntry& row : m_rows) {
+        const auto it = m_unsaved.constFind(row.id);
+        if (it != m_unsaved.cend()) {
+            const QDateTime date = row.dateLookedUp;
+            row = it.value();
+            row.dateLookedUp = date;
+            kept.insert(it.key(), it.value());
+        }
+    }
+    // A row deleted meanwhile takes its unsaved text with it.
+    if (kept.size() != m_unsaved.size()) {
+        m_unsaved = std::move(kept);
+        QMetaObject::invokeMethod(this, &JournalTableModel::unsavedChanged, Qt::QueuedConnection);
+    }
+}
+
+void JournalTableModel::showUnsaved()
+{
+    const QList<WordEntry> before = m_rows;
+    setRows(m_storage.entries());
+    if (before.size() != m_rows.size()) {
+        beginResetModel();
+        endResetModel();
+        return;
+    }
+    for (int row = 0; row < m_rows.size(); ++row) {
+        emitChangedCells(row, before.at(row), m_rows.at(row));
+    }
+}
+
+bool JournalTableModel::saveEntry(const WordEntry& entry)
+{
+    if (m_storage.updateEntry(entry)) {
+        if (m_unsaved.remove(entry.id)) {
+            showUnsaved();
+            emit unsavedChanged();
+        }
+        return true;
+    }
+    m_unsaved.insert(entry.id, entry);
+    showUnsaved();
+    emit unsavedChanged();
+    return false;
+}
+
+bool JournalTableModel::retryUnsaved()
+{
+    const QHash<QUuid, WordEntry> pending = m_unsaved;
+    for (const WordEntry& entry : pending) {
+        if (m_storage.updateEntry(entry)) {
+            m_unsaved.remove(entry.id);
+        }
+    }
+    if (m_unsaved.size() != pending.size()) {
+        showUnsaved();
+        emit unsavedChanged();
+    }
+    return m_unsaved.isEmpty();
+}
+
+void JournalTableModel::discardUnsaved()
+{
+    if (m_unsaved.isEmpty()) {
+        return;
+    }
+    m_unsaved.clear();
+    showUnsaved();
+    emit unsavedChanged();
 }
 
 int JournalTableModel::rowOf(const QUuid& id) const
@@ -184,10 +256,15 @@ bool JournalTableModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     }
     // Built from the store's entry, not this row's copy: a fill that landed
-    // since the row was drawn must not be written over.
-    const std::optional<WordEntry> current = m_storage.entry(m_rows.at(index.row()).id);
+    // since the row was drawn must not be written over. Text of this row that
+    // is still unsaved goes along with the new field.
+    const QUuid id = m_rows.at(index.row()).id;
+    std::optional<WordEntry> current = m_storage.entry(id);
     if (!current) {
         return false;
+    }
+    if (const auto it = m_unsaved.constFind(id); it != m_unsaved.cend()) {
+        current = it.value();
     }
     const QString text = value.toString();
     WordEntry updated = *current;
@@ -210,8 +287,9 @@ bool JournalTableModel::setData(const QModelIndex& index, const QVariant& value,
     default:
         return false;
     }
-    const bool written = m_storage.updateEntry(updated);
-    if (index.column() == WordColumn && current->definition.isEmpty()) {
+    const bool written = saveEntry(updated);
+    // A word the file did not take is not looked up: its fill could not be saved either.
+    if (written && index.column() == WordColumn && current->definition.isEmpty()) {
         const QString trimmed = text.trimmed();
         if (!trimmed.isEmpty()) {
             emit autoLookupRequested(trimmed, current->id);

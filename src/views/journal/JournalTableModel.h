@@ -3,6 +3,7 @@
 #include "models/WordEntry.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -60,9 +61,20 @@ public:
     // A commit from a cell: always written, even when the text is unchanged.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // Writes the row's text fields. When the file does not take them, the
+    // row keeps showing them (they are not lost with the editor) until a
+    // retry saves them or the user discards them.
+    bool saveEntry(const WordEntry& entry);
+    bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
+    // Tries every unsaved row again; true when none is left.
+    bool retryUnsaved();
+    // The rows show what the file holds again.
+    void discardUnsaved();
+
 signals:
     // A word was committed to a row that still has no definition.
     void autoLookupRequested(const QString& word, const QUuid& entryID);
+    void unsavedChanged();
 
 private:
     void sync();
@@ -70,8 +82,12 @@ private:
 
     JournalStorage& m_storage;
     void setRows(const QList<WordEntry>& rows);
+    // Shows the store's rows again, each with its unsaved text over it.
+    void showUnsaved();
 
     QList<WordEntry> m_rows;
     QList<qint64> m_dateMs;
     std::optional<QUuid> m_lookingUp;
+    // By row id: the row as the user last committed it, not yet in the file.
+    QHash<QUuid, WordEntry> m_unsaved;
 };

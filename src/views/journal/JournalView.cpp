@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -154,6 +155,7 @@ JournalView::JournalView(JournalStorage& storage, LookupFunction lookup, QWidget
     layout->setSpacing(0);
     layout->addWidget(buildToolbar());
     layout->addWidget(divider(this));
+    layout->addWidget(buildSaveFailure());
     m_content = new QStackedWidget(this);
     m_emptyState = buildEmptyState();
     m_noResults = buildNoResults();
@@ -187,6 +189,7 @@ JournalView::JournalView(JournalStorage& storage, LookupFunction lookup, QWidget
     connect(&m_storage, &JournalStorage::openFailureChanged, this, &JournalView::refresh);
     connect(&m_storage, &JournalStorage::entriesChanged, this, &JournalView::measureSources);
     connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
+    connect(m_model, &JournalTableModel::unsavedChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::runningChanged, this, &JournalView::refresh);
     measureSources();
@@ -307,10 +310,10 @@ QWidget* JournalView::buildBottomBar()
     addLook.horizontalInset = 12;
     addLook.verticalInset = 6;
     addLook.cornerRadius = 8;
-    auto* addButton = new BrandButton(tr("Add Word"), addLook, bar);
-    addButton->setObjectName(QStringLiteral("addWord"));
-    connect(addButton, &QAbstractButton::clicked, this, &JournalView::addWord);
-    row->addWidget(addButton);
+    m_addButton = new BrandButton(tr("Add Word"), addLook, bar);
+    m_addButton->setObjectName(QStringLiteral("addWord"));
+    connect(m_addButton, &QAbstractButton::clicked, this, &JournalView::addWord);
+    row->addWidget(m_addButton);
     row->addStretch(1);
     m_totalLabel = textLabel(QString(), 11, QFont::Normal, secondary(this, 0.6), bar);
     m_totalLabel->setObjectName(QStringLiteral("journalTotal"));
@@ -348,8 +351,80 @@ QWidget* JournalView::buildOpenFailure()
     m_openFailureLabel->setWordWrap(true);
     m_openFailureLabel->setTextFormat(Qt::PlainText);
     column->addWidget(m_openFailureLabel);
+    // Where the file is, so the user can keep a copy before mending or
+    // replacing it; selectable, to paste into a file manager or a shell.
+    m_openFailurePath = textLabel(QString(), 12, QFont::Normal, secondary(this, 0.8), page);
+    m_openFailurePath->setObjectName(QStringLiteral("journalOpenFailurePath"));
+    m_openFailurePath->setAlignment(Qt::AlignCenter);
+    m_openFailurePath->setWordWrap(true);
+    m_openFailurePath->setTextFormat(Qt::PlainText);
+    m_openFailurePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFailurePath->setText(tr("The journal file is %1").arg(QDir::toNativeSeparators(m_storage.databasePath())));
+    column->addWidget(m_openFailurePath);
     column->addStretch(1);
     return page;
+}
+
+QWidget* JournalView::buildSaveFailure()
+{
+    m_saveFailure = new QWidget(this);
+    m_saveFailure->setObjectName(QStringLiteral("journalSaveFailure"));
+    auto* row = new QHBoxLayout(m_saveFailure);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(12);
+    auto* retry = new QPushButton(m_saveFailure);
+    retry->setObjectName(QStringLiteral("journalSaveRetry"));
+    retry->setFlat(true);
+    retry->setCursor(Qt::PointingHandCursor);
+    const QColor orange = JournalCellDelegate::systemOrange();
+    Symbols::apply(retry, "exclamationmark.triangle.fill"_sym, 14, orange);
+    retry->setText(tr("Could not save to Journal. Click to try again."));
+    retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }").arg(orange.name()));
+    connect(retry, &QAbstractButton::clicked, this, &JournalView::retryFailedWrites);
+    row->addWidget(retry, 1);
+    auto* discard = new QPushButton(tr("Discard Changes"), m_saveFailure);
+    discard->setObjectName(QStringLiteral("journalSaveDiscard"));
+    connect(discard, &QAbstractButton::clicked, this, &JournalView::discardFailedWrites);
+    row->addWidget(discard);
+    m_saveFailure->hide();
+    return m_saveFailure;
+}
+
+bool JournalView::showsSaveFailure() const
+{
+    return !m_saveFailure->isHidden();
+}
+
+void JournalView::retryFailedWrites()
+{
+    // Each write is made once more; what fails again stays for the next try.
+    int blanks = std::exchange(m_failedBlankAdds, 0);
+    while (blanks-- > 0) {
+        if (!m_storage.addBlankEntry()) {
+            ++m_failedBlankAdds;
+        }
+    }
+    for (const QUuid& id : std::exchange(m_failedDeletes, {})) {
+        deleteEntry(id);
+    }
+    m_model->retryUnsaved();
+    refresh();
+}
+
+void JournalView::discardFailedWrites()
+{
+    m_failedBlankAdds = 0;
+    m_failedDeletes.clear();
+    m_model->discardUnsaved();
+    refresh();
+}
+
+void JournalView::deleteEntry(const QUuid& entryID)
+{
+    if (!m_storage.deleteEntry(entryID) && m_storage.entry(entryID) && !m_failedDeletes.contains(entryID)) {
+        m_failedDeletes.append(entryID);
+    }
+    refresh();
 }
 
 void JournalView::showEvent(QShowEvent* event)
@@ -613,10 +688,14 @@ void JournalView::refresh()
         page = searching ? m_noResults : m_emptyState;
     }
     // An empty list from a file that did not open would read as "No words yet".
-    if (const std::optional<QString> failure = m_storage.openFailure(); failure && filtered == 0) {
+    const std::optional<QString> failure = m_storage.openFailure();
+    if (failure && filtered == 0) {
         page = m_openFailure;
         m_openFailureLabel->setText(*failure);
     }
+    // Nothing that writes is offered while the file is not a journal that opened.
+    m_addButton->setEnabled(!failure);
+    m_saveFailure->setVisible(m_failedBlankAdds > 0 || !m_failedDeletes.isEmpty() || m_model->hasUnsaved());
     if (m_content->currentWidget() != page) {
         m_content->setCurrentWidget(page);
     }
@@ -653,7 +732,10 @@ void JournalView::playAllWords()
 
 void JournalView::addWord()
 {
-    m_storage.addBlankEntry();
+    if (!m_storage.addBlankEntry()) {
+        ++m_failedBlankAdds;
+        refresh();
+    }
 }
 
 void JournalView::autoLookup(const QString& word, const QUuid& entryID)
@@ -690,7 +772,7 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                     filled.partOfSpeech = meanings.front().partOfSpeech;
                     filled.source = SourceTags::systemDictionary();
                 }
-                self->m_storage.updateEntry(filled);
+                self->m_model->saveEntry(filled);
                 Log::line(QStringLiteral("JournalStorage: ✅ Auto-populated entry for '") + word + '\'');
             },
             Qt::QueuedConnection);
@@ -716,7 +798,7 @@ void JournalView::confirmDelete(const QUuid& entryID)
     QPushButton* remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, [this, entryID] { m_storage.deleteEntry(entryID); });
+    connect(remove, &QAbstractButton::clicked, this, [this, entryID] { deleteEntry(entryID); });
     alert->open();
 }
 
@@ -756,7 +838,9 @@ void JournalView::exportToCSV()
 {
     const QString csv = m_storage.exportToCSV();
     // The Desktop folder may be missing on a Linux desktop that never made one.
-    const QString desktop = AppPaths::ensureDir(AppPaths::desktopDir());
+    // The user's own folder, not the app's: made with the usual mode.
+    const QString desktop = AppPaths::desktopDir();
+    QDir().mkpath(desktop);
     QDateTime time = Clock::shared().now();
     QString path = QDir(desktop).filePath(exportFileName(time));
     // An earlier export is never replaced, even one made within the same millisecond.

@@ -64,6 +64,13 @@ public:
     void exportToCSV();
     // Asks before deleting; the row goes only on "Delete".
     void confirmDelete(const QUuid& entryID);
+    // After a write the file did not take: the bar that says so is shown
+    // until every such write has been made again or given up.
+    bool showsSaveFailure() const;
+    // Makes the writes that failed again (what a click on that bar does).
+    void retryFailedWrites();
+    // Gives them up: the table shows what the file holds.
+    void discardFailedWrites();
 
     // "Quillomarch_" + seconds since 1970 in their shortest exact form + ".csv".
     static QString exportFileName(const QDateTime& time);
@@ -74,6 +81,8 @@ private:
     QWidget* buildEmptyState();
     QWidget* buildNoResults();
     QWidget* buildOpenFailure();
+    QWidget* buildSaveFailure();
+    void deleteEntry(const QUuid& entryID);
     void showEvent(QShowEvent* event) override;
     void buildTable();
     void refresh();
@@ -109,6 +118,12 @@ private:
     QLabel* m_noResultsLabel = nullptr;
     QWidget* m_openFailure = nullptr;
     QLabel* m_openFailureLabel = nullptr;
+    QLabel* m_openFailurePath = nullptr;
+    BrandButton* m_addButton = nullptr;
+    QWidget* m_saveFailure = nullptr;
+    // Writes the file did not take, besides the table's unsaved cells.
+    int m_failedBlankAdds = 0;
+    QList<QUuid> m_failedDeletes;
     QTableView* m_table = nullptr;
     QLabel* m_totalLabel = nullptr;
     QTimer* m_spinnerTimer = nullptr;

@@ -6,6 +6,7 @@
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
 #include "services/watch/CEFRSettingsStore.h"
+#include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/DataPane.h"
@@ -16,7 +17,9 @@
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -80,6 +83,15 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
     detail->setObjectName(QStringLiteral("preferencesDetail"));
     auto* inset = new QVBoxLayout(detail);
     inset->setContentsMargins(detailInset, detailInset, detailInset, detailInset);
+    // Every pane writes at once, so a file that does not take the writes
+    // concerns them all: the notice stands above whichever pane is shown.
+    m_saveFailure = PreferencesStyle::secondaryText(QString(), 12, detail);
+    m_saveFailure->setObjectName(QStringLiteral("settingsSaveFailure"));
+    m_saveFailure->setTextFormat(Qt::PlainText);
+    QPalette warning = m_saveFailure->palette();
+    warning.setColor(QPalette::WindowText, PreferencesStyle::orange(this));
+    m_saveFailure->setPalette(warning);
+    inset->addWidget(m_saveFailure);
     m_panes = new QStackedWidget(detail);
     inset->addWidget(m_panes);
     row->addWidget(detail, 1);
@@ -96,7 +108,19 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
         m_panes->addWidget(scrolled(pane));
     }
     connect(m_sidebar, &QListWidget::currentRowChanged, m_panes, &QStackedWidget::setCurrentIndex);
+    connect(&Settings::shared(), &Settings::saveFailedChanged, this, &PreferencesView::showSaveState);
+    showSaveState();
     selectPane(Pane::general);
+}
+
+void PreferencesView::showSaveState()
+{
+    const bool failed = Settings::shared().saveFailed();
+    m_saveFailure->setText(failed ? tr("Your settings could not be saved to %1. Changes last only until "
+                                       "Quillomarch quits.")
+                                        .arg(QDir::toNativeSeparators(Settings::shared().filePath()))
+                                  : QString());
+    m_saveFailure->setVisible(failed);
 }
 
 QWidget* PreferencesView::buildSidebar()

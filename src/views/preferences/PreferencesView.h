@@ -7,6 +7,7 @@
 class AccessibilityMonitor;
 class AIConfigStore;
 class CEFRSettingsStore;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 class TriggerManager;
@@ -52,6 +53,9 @@ public:
     void selectPane(Pane pane);
     // The content of a pane (inside its scroll area).
     QWidget* paneWidget(Pane pane) const;
+    // The line over every pane that says the settings file did not take
+    // the last change.
+    QLabel* saveFailureNotice() const { return m_saveFailure; }
 
     static constexpr int minimumWidth = 640;
     static constexpr int minimumHeight = 520;
@@ -62,9 +66,11 @@ public:
 private:
     QWidget* buildSidebar();
     QWidget* scrolled(QWidget* pane);
+    void showSaveState();
 
     Services m_services;
     QListWidget* m_sidebar = nullptr;
     QStackedWidget* m_panes = nullptr;
     QList<QWidget*> m_paneWidgets;
+    QLabel* m_saveFailure = nullptr;
 };
