@@ -144,7 +144,8 @@ void CardLookupRoad::handleLookup()
             return;
         }
     }
-    reader().getCurrentSelectedText(this, [this](const QString& text) { lookUpSelection(text); });
+    reader().getCurrentSelectedText(
+        this, [this](const QString& text) { lookUpSelection(text); }, triggers().copyFallbackForHandler());
 }
 
 void CardLookupRoad::lookUpSelection(const QString& text)
