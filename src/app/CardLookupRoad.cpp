@@ -312,9 +312,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                 return;
             }
             QScreen* on = screen ? screen.data() : weakPanel->screen();
-            weakPanel->layout()->activate(); // the least it may be, with the insight in
-            const int wanted = std::max(cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin),
-                                        weakPanel->minimumHeight() - 2 * *margin);
+            const int wanted = cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin);
             QRect target(weakPanel->pos(), QSize(weakPanel->width(), wanted + 2 * *margin));
             if (on) {
                 // The grown card stays inside the visible area it was placed
