@@ -312,12 +312,14 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                 return;
             }
             QScreen* on = screen ? screen.data() : weakPanel->screen();
-            const int wanted = cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin);
+            const int wanted =
+                cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin);
             QRect target(weakPanel->pos(), QSize(weakPanel->width(), wanted + 2 * *margin));
             if (on) {
                 // The grown card stays inside the visible area it was placed
                 // in, moving up as it grows; one taller than the area scrolls.
-                target = CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(), wanted, *margin);
+                target = CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(), wanted,
+                                                     *margin);
             }
             weakPanel->resizeTo(target, 0.35);
         };
@@ -327,7 +329,8 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     if (screen && view.limitHeight) {
         // Set before the view is measured: on a short screen its definitions
         // give way (they scroll) so the whole card fits, grown or not.
-        view.limitHeight(CardPlacement::fittingCardHeight(CardPlacement::fullCardHeight, screen->availableGeometry()));
+        view.limitHeight(
+            CardPlacement::fittingCardHeight(CardPlacement::fullCardHeight, screen->availableGeometry()));
     }
     panel->setTranslucent(view.margin > 0);
     int cardHeight = cardHeightFor(
