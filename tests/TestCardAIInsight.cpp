@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -309,9 +310,10 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()
     QTest::newRow("more than the tallest card holds") << false << "run";
 }
 
-// The card window on the road: it grows, top edge fixed, to hold every row of
-// a long insight (nothing overlapped, nothing cut), and a cached insight,
-// known before the window is placed, leaves it beside the pointer at its width.
+// The card window on the road: it grows (top edge fixed where the screen has
+// room below, else moving up) to hold every row of a long insight (nothing
+// overlapped, nothing cut), and a cached insight, known before the window is
+// placed, leaves it beside the pointer at its width.
 void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
 {
     QFETCH(bool, cached);
@@ -400,7 +402,17 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     QTRY_COMPARE_WITH_TIMEOUT(panel->height(), wanted(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(cutRow(), QString(), 30000);
     QCOMPARE(panel->height(), wanted());
-    QCOMPARE(panel->pos(), pointer + QPoint(8, 8) - QPoint(margin, margin)); // the top edge stayed
+    // The top edge stays where the grown card still fits below it; otherwise
+    // the card moves up, 8 from the bottom of the visible area.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect grown = panel->geometry().adjusted(margin, margin, -margin, -margin);
+    QVERIFY(area.contains(grown));
+    QCOMPARE(grown.left(), pointer.x() + 8);
+    if (pointer.y() + 8 + grown.height() <= area.y() + area.height()) {
+        QCOMPARE(grown.top(), pointer.y() + 8);
+    } else {
+        QCOMPARE(grown.y() + grown.height(), area.y() + area.height() - 8);
+    }
     QVERIFY(panel->height() <= CardPlacement::fullCardHeight + 2 * margin);
     panel->grab().save(TestEnvironment::artifactsDir() +
                        QStringLiteral("/card-grown-%1-%2.png").arg(cached ? "cached" : "fetched", word));

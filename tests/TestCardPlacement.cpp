@@ -11,6 +11,8 @@ class TestCardPlacement : public QObject
 private slots:
     void placement_data();
     void placement();
+    void resizedPanel_data();
+    void resizedPanel();
 };
 
 void TestCardPlacement::placement_data()
@@ -49,6 +51,66 @@ void TestCardPlacement::placement()
     QFETCH(QPoint, origin);
     QFETCH(int, margin);
     QCOMPARE(CardPlacement::panelOrigin(pointer, area, cardHeight, margin), origin);
+}
+
+// A card that grows (its AI insight came) or shrinks from where it was
+// placed: the whole card stays inside the visible area, 8 pixels from an
+// edge it would otherwise pass, and one too tall for the area is cut to it.
+void TestCardPlacement::resizedPanel_data()
+{
+    QTest::addColumn<QRect>("panel");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("cardHeight");
+    QTest::addColumn<QRect>("resized");
+
+    const QRect full(0, 0, 1440, 900);
+    const QRect bottomPanel(0, 0, 1440, 870);
+    const QRect topPanel(0, 30, 1440, 870);
+    const QRect leftDock(64, 0, 1376, 900);
+    // Panels as placed for a compact card of 380 (window 444 high, margin 32).
+    QTest::newRow("room below: the top edge stays")
+        << QRect(476, 176, 484, 444) << full << 580 << QRect(476, 176, 484, 644);
+    QTest::newRow("near the bottom edge: moves up")
+        << QRect(476, 444, 484, 444) << full << 580 << QRect(476, 280, 484, 644);
+    QTest::newRow("measured fault: card 644..1081 on a 900 screen")
+        << QRect(476, 612, 484, 444) << full << 437 << QRect(476, 423, 484, 501);
+    QTest::newRow("bottom, above a tray that reserves 30")
+        << QRect(476, 414, 484, 444) << bottomPanel << 580 << QRect(476, 250, 484, 644);
+    QTest::newRow("bottom-right corner")
+        << QRect(948, 444, 484, 444) << full << 580 << QRect(948, 280, 484, 644);
+    QTest::newRow("bottom-left corner beside a dock")
+        << QRect(40, 444, 484, 444) << leftDock << 580 << QRect(40, 280, 484, 644);
+    QTest::newRow("top edge below a top panel: grows down")
+        << QRect(476, 6, 484, 444) << topPanel << 580 << QRect(476, 6, 484, 644);
+    QTest::newRow("top-right corner below a top panel")
+        << QRect(948, 6, 484, 444) << topPanel << 580 << QRect(948, 6, 484, 644);
+    QTest::newRow("area shorter than the card: cut to it, 8 inside")
+        << QRect(476, 100, 484, 444) << QRect(0, 0, 1440, 500) << 580 << QRect(476, -24, 484, 548);
+    QTest::newRow("short area below a top panel")
+        << QRect(476, 100, 484, 444) << QRect(0, 40, 1440, 460) << 580 << QRect(476, 16, 484, 508);
+    QTest::newRow("second screen below the first")
+        << QRect(476, 1500, 484, 444) << QRect(0, 1080, 1440, 870) << 580 << QRect(476, 1330, 484, 644);
+    QTest::newRow("shrinking keeps the top edge")
+        << QRect(476, 176, 484, 644) << full << 380 << QRect(476, 176, 484, 444);
+}
+
+void TestCardPlacement::resizedPanel()
+{
+    QFETCH(QRect, panel);
+    QFETCH(QRect, area);
+    QFETCH(int, cardHeight);
+    QFETCH(QRect, resized);
+    const int margin = CardPlacement::shadowMargin;
+    const QRect got = CardPlacement::resizedPanel(panel, area, cardHeight, margin);
+    QCOMPARE(got, resized);
+    // Whatever the case, the card itself lies 8 inside the area or nearer its middle.
+    const QRect card = got.adjusted(margin, margin, -margin, -margin);
+    QVERIFY2(area.adjusted(0, 8, 0, -8).contains(card) || card.height() > area.height(),
+             qPrintable(QStringLiteral("card %1,%2 %3x%4")
+                            .arg(card.x())
+                            .arg(card.y())
+                            .arg(card.width())
+                            .arg(card.height())));
 }
 
 QUILLOMARCH_TEST_MAIN(TestCardPlacement)

@@ -1,6 +1,15 @@
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
+#include "FakeGlobalInputMonitor.h"
+#include "FakeSoftwareUpdater.h"
 #include "TestEnvironment.h"
+
+#include "app/AppDelegate.h"
+#include "app/CardLookupRoad.h"
+#include "app/DefinitionCardBuilder.h"
+#include "app/KeyablePanel.h"
+#include "services/MenuBarPopoverCoordinator.h"
+#include "utilities/CardPlacement.h"
 
 #include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
@@ -16,7 +25,14 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 // The definition views on a real X server: the card's title moves its
 // window, and what the views put on the screen is checked in their pictures
@@ -31,6 +47,8 @@ private slots:
     void cardOnADesktop();
     void cardWithAIInsight();
     void inlineViewInAWindow();
+    void grownCardStaysOnTheScreen_data();
+    void grownCardStaysOnTheScreen();
 
 private:
     // A widget's picture as it stands on a plain desktop: the window's own
@@ -355,6 +373,205 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     QVERIFY(QRect(QPoint(0, 0), error.size()).contains(messageArea));
     QVERIFY(message->height() >= message->heightForWidth(message->width()));
     QVERIFY(inkIn(errorShot.overDesktop, errorShot.onDesktop(error, *message)) > 30);
+    ai.setEnabled(false);
+}
+
+namespace {
+// The work area a window manager publishes for panels and trays that reserve
+// space (_NET_WORKAREA on the root window); put back as it was when done.
+class ReservedWorkArea
+{
+public:
+    explicit ReservedWorkArea(const QRect& area) : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display) {
+            return;
+        }
+        m_atom = XInternAtom(m_display, "_NET_WORKAREA", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atom, 0, 1024, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            type == XA_CARDINAL && format == 32) {
+            const long* values = reinterpret_cast<const long*>(data);
+            m_previous.assign(values, values + count);
+        }
+        if (data) {
+            XFree(data);
+        }
+        long values[4] = {area.x(), area.y(), area.width(), area.height()};
+        XChangeProperty(m_display, DefaultRootWindow(m_display), m_atom, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(values), 4);
+        XSync(m_display, False);
+    }
+    ~ReservedWorkArea()
+    {
+        if (!m_display) {
+            return;
+        }
+        if (m_previous.empty()) {
+            XDeleteProperty(m_display, DefaultRootWindow(m_display), m_atom);
+        } else {
+            XChangeProperty(m_display, DefaultRootWindow(m_display), m_atom, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(m_previous.data()), int(m_previous.size()));
+        }
+        XSync(m_display, False);
+        XCloseDisplay(m_display);
+    }
+    Display* display() const { return m_display; }
+
+private:
+    Display* m_display = nullptr;
+    Atom m_atom = None;
+    std::vector<long> m_previous;
+};
+
+// Where the X server has the window (no window manager here: a child of the root).
+QRect serverFrame(Display* display, const QWidget& window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, Window(window.winId()), &attributes)) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, Window(window.winId()), attributes.root, 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4 (bottom %5)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(r.y() + r.height());
+}
+} // namespace
+
+void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen_data()
+{
+    // Space reserved by panels and trays (left, top, right, bottom), and the
+    // pointer's place in the area that leaves.
+    QTest::addColumn<QMargins>("reserved");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("bottom edge, a tray below") << QMargins(0, 0, 0, 40) << "bottom";
+    QTest::newRow("bottom-right corner") << QMargins(0, 0, 0, 0) << "bottom-right";
+    QTest::newRow("bottom-left corner, a dock at the left") << QMargins(64, 0, 0, 30) << "bottom-left";
+    QTest::newRow("top-right corner, a panel at the top") << QMargins(0, 32, 0, 0) << "top-right";
+    QTest::newRow("left edge, low down") << QMargins(0, 0, 0, 0) << "left";
+    QTest::newRow("an area shorter than the card") << QMargins(0, 200, 0, 0) << "short";
+}
+
+// The card grows when its AI insight comes, on a real X server, near each
+// edge and corner of the work area panels leave: its frame, as the server
+// has it, stays inside that area with 8 pixels to spare, and the insight's
+// add button with it. An area too short for the grown card gets a card of its
+// height whose definitions scroll.
+void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
+{
+    QFETCH(QMargins, reserved);
+    QFETCH(QString, place);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen->geometry().marginsRemoved(reserved);
+    if (place == "short") {
+        area.setHeight(CardPlacement::fullCardHeight - 100);
+    }
+    ReservedWorkArea workArea(area);
+    QVERIFY(workArea.display());
+    QTRY_COMPARE(screen->availableGeometry(), area);
+
+    AIConfigFixture ai;
+    ai.setEnabled(true);
+    QDir(AIInsightCache::cacheDirectory()).removeRecursively();
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
+        QStringLiteral("Part of speech: verb\nExplanation: To move swiftly on foot so that both feet leave the "
+                       "ground at each stride, faster than walking; also said of machines, rivers and roads.\n"
+                       "Example sentence: She runs along the river every morning before work.\n"
+                       "Synonyms: sprint, jog, dash, race\nAntonyms: walk, crawl")));
+    reply.delayMs = 300; // the card is placed compact first, then grows
+    ai.server.route("/v1/chat/completions", reply);
+
+    QPoint pointer;
+    const int inset = 12;
+    if (place == "bottom" || place == "short") {
+        pointer = QPoint(area.center().x(), area.y() + area.height() - inset);
+    } else if (place == "bottom-right") {
+        pointer = QPoint(area.x() + area.width() - inset, area.y() + area.height() - inset);
+    } else if (place == "bottom-left") {
+        pointer = QPoint(area.x() + inset, area.y() + area.height() - inset);
+    } else if (place == "top-right") {
+        pointer = QPoint(area.x() + area.width() - inset, area.y() + inset);
+    } else {
+        pointer = QPoint(area.x() + inset, area.y() + area.height() * 3 / 4);
+    }
+
+    WindowCompositing::setOverride(true);
+    FakeGlobalInputMonitor input;
+    MenuBarPopoverCoordinator menuBarPopover;
+    AppDelegate delegate(menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>());
+    CardLookupRoad::Dependencies deps;
+    deps.input = &input;
+    deps.lookup = [](const QString&, CardLookupRoad::Completion done) { done(DefinitionFixtures::run()); };
+    deps.aiUsable = [] { return true; };
+    deps.pointer = [pointer] { return pointer; };
+    deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road);
+    CardLookupRoad road(delegate, deps);
+    road.lookupWordAndShowPopup(QStringLiteral("run"));
+
+    auto card = [&road]() -> DefinitionPopupView* {
+        KeyablePanel* panel = road.popupWindow();
+        auto* view =
+            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
+        return view && !view->isLoading() ? view : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(card(), 30000);
+    KeyablePanel* panel = road.popupWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY2(!card()->aiInsight(), "placed before its insight came");
+    const int margin = card()->margin();
+    QCOMPARE(margin, DefinitionPopupView::shadowMargin);
+    const int placedHeight = panel->height() - 2 * margin;
+    QTRY_VERIFY_WITH_TIMEOUT(card()->aiInsight(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isResizing(), 30000);
+    // The server has the frame Qt asked for once it has caught up.
+    QTRY_COMPARE_WITH_TIMEOUT(serverFrame(workArea.display(), *panel), panel->geometry(), 10000);
+
+    const QRect frame = serverFrame(workArea.display(), *panel);
+    const QRect cardRect = frame.adjusted(margin, margin, -margin, -margin);
+    const QRect inside = area.adjusted(CardPlacement::gap, CardPlacement::gap, -CardPlacement::gap, -CardPlacement::gap);
+    QVERIFY2(inside.contains(cardRect),
+             qPrintable(QStringLiteral("card %1 in %2").arg(describe(cardRect), describe(inside))));
+    if (place == "short") {
+        QCOMPARE(cardRect.height(), area.height() - 2 * CardPlacement::gap);
+        // The definitions gave way: they scroll in a shorter area.
+        auto* definitions = card()->findChild<QScrollArea*>(QStringLiteral("definitionsArea"));
+        QVERIFY(definitions);
+        QVERIFY(definitions->verticalScrollBar()->maximum() > 0);
+    } else {
+        QVERIFY2(cardRect.height() > placedHeight,
+                 qPrintable(QStringLiteral("%1 after %2").arg(cardRect.height()).arg(placedHeight)));
+    }
+    // The insight and its add button are on the screen, inside the card, and
+    // no row of it is cut.
+    for (const char* name : {"aiExplanation", "aiAddButton", "aiExample", "aiSynonyms", "aiAntonyms", "aiProvider"}) {
+        const QWidget* part = card()->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(part && part->isVisible(), name);
+        const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
+        QVERIFY2(cardRect.contains(onScreen),
+                 qPrintable(QStringLiteral("%1 at %2, card %3").arg(name, describe(onScreen), describe(cardRect))));
+        if (const auto* label = qobject_cast<const QLabel*>(part); label && label->wordWrap()) {
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 cut: %2 of %3 px")
+                                    .arg(name)
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+        }
+    }
+    panel->grab().save(QDir(TestEnvironment::artifactsDir())
+                           .filePath(QStringLiteral("card-grown-%1.png").arg(place)));
+    road.closeCard(false);
+    WindowCompositing::setOverride(std::nullopt);
     ai.setEnabled(false);
 }
 

@@ -7,6 +7,7 @@
 #include "utilities/Settings.h"
 #include "utilities/AutoSelectDebouncer.h"
 #include "services/DoubleTapRecognizer.h"
+#include "services/SelectingClickRecognizer.h"
 #include "services/TriggerManager.h"
 
 #include <QtTest>
@@ -26,6 +27,9 @@ private slots:
     void translator();
     void autoSelectDebouncer_data();
     void autoSelectDebouncer();
+    void selectingClick_data();
+    void selectingClick();
+    void autoSelectCopiesOnlyAfterASelectingClick();
     void clickGestures_data();
     void clickGestures();
     void handlerIsQueuedNotCalledInsideTheMonitor();
@@ -233,6 +237,127 @@ void TestGestures::autoSelectDebouncer()
         }
     }
     QCOMPARE(seen.join(' '), fired);
+}
+
+namespace {
+// Left presses and releases: "d<ms>@<x>,<y>" a press, "u<ms>@<x>,<y>" a
+// release, "su..." a release with Shift held.
+QList<InputEvent> parseClicks(const QString& script)
+{
+    QList<InputEvent> events;
+    for (QString token : script.split(' ', Qt::SkipEmptyParts)) {
+        InputEvent event;
+        if (token.startsWith('s')) {
+            event.modifiers = ModifierFlag::shift;
+            token.remove(0, 1);
+        }
+        event.type = token.startsWith('d') ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
+        event.button = 1;
+        event.serverTimeMs = quint32(token.mid(1).section('@', 0, 0).toULongLong());
+        const QString at = token.section('@', 1);
+        event.rootPosition = QPoint(at.section(',', 0, 0).toInt(), at.section(',', 1).toInt());
+        events.append(event);
+    }
+    return events;
+}
+} // namespace
+
+void TestGestures::selectingClick_data()
+{
+    // For each release: "plain" (it cannot have selected anything) or "selecting".
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("releases");
+
+    QTest::newRow("a plain click") << "d0@100,100 u80@100,100" << "plain";
+    QTest::newRow("a hand that shakes a pixel") << "d0@100,100 u80@102,99" << "plain";
+    QTest::newRow("a drag to the right") << "d0@100,100 u300@160,100" << "selecting";
+    QTest::newRow("a drag down a line") << "d0@100,100 u300@100,118" << "selecting";
+    QTest::newRow("a double click") << "d0@100,100 u60@100,100 d150@101,100 u210@101,100" << "plain selecting";
+    QTest::newRow("a triple click") << "d0@100,100 u60@100,100 d150@100,100 u210@100,100 d300@100,100 u360@100,100"
+                                    << "plain selecting selecting";
+    QTest::newRow("two clicks too slow for a double")
+        << "d0@100,100 u60@100,100 d600@100,100 u660@100,100" << "plain plain";
+    QTest::newRow("two quick clicks at two places")
+        << "d0@100,100 u60@100,100 d150@140,100 u210@140,100" << "plain plain";
+    QTest::newRow("Shift+click extends a selection") << "d0@100,100 su80@100,100" << "selecting";
+    QTest::newRow("a release whose press was not seen") << "u80@100,100" << "plain";
+    QTest::newRow("a click soon after a drag is a first click")
+        << "d0@100,100 u200@160,100 d300@160,100 u360@160,100" << "selecting plain";
+    QTest::newRow("server clock wrapping")
+        << "d4294967200@100,100 u4294967250@100,100 d50@100,100 u100@100,100" << "plain selecting";
+}
+
+void TestGestures::selectingClick()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, releases);
+    SelectingClickRecognizer recognizer;
+    QStringList seen;
+    for (const InputEvent& event : parseClicks(clicks)) {
+        const bool selecting = recognizer.handle(event);
+        if (event.type == InputEventType::leftMouseUp) {
+            seen.append(selecting ? "selecting" : "plain");
+        } else {
+            QVERIFY(!selecting);
+        }
+    }
+    QCOMPARE(seen.join(' '), releases);
+}
+
+// With the automatic gesture the copy chord goes to the application only
+// when the mouse-up can have selected something its selection did not report
+// (an application that fills only the clipboard): never after a plain click,
+// neither in the check nor in the lookup the handler then makes.
+void TestGestures::autoSelectCopiesOnlyAfterASelectingClick()
+{
+    ManualClock clock;
+    Rig rig;
+    QList<AccessibilityMonitor::CopyFallback> handlerFallbacks;
+    rig.manager.setTriggerMethod(TriggerMethod::autoSelect);
+    rig.manager.setActivationHandler([&] {
+        ++rig.calls;
+        handlerFallbacks.append(rig.manager.copyFallbackForHandler());
+    });
+    LogCapture log;
+    auto gesture = [&](const QString& clicks) {
+        for (const InputEvent& event : parseClicks(clicks)) {
+            rig.input.send(event);
+        }
+        clock.advance(300);
+        rig.manager.runAutoSelectCheckIfDue();
+        QTRY_VERIFY(!rig.reader.isReadingSelection());
+    };
+
+    // A selection seen earlier by the poll, gone now: a plain click finds it
+    // in the cache, and the handler is told not to copy either.
+    rig.source.setSelection(4242, QStringLiteral("serene"));
+    rig.reader.pollSelectedText();
+    rig.source.setSelection(4242, std::nullopt);
+    rig.copy.textToCopy = QStringLiteral("the whole current line");
+    gesture("d1000@100,100 u1080@100,100");
+    QCOMPARE(rig.calls, 1);
+    QCOMPARE(handlerFallbacks.last(), AccessibilityMonitor::CopyFallback::notAfterPlainClick);
+    for (int click = 0; click < 3; ++click) {
+        gesture(QStringLiteral("d%1@300,200 u%2@300,200").arg(3000 + click * 1000).arg(3080 + click * 1000));
+    }
+    QCOMPARE(rig.copy.sentTo.size(), 0);
+    QVERIFY(!log.contains("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
+    QCOMPARE(log.lines().filter("AccessibilityMonitor: Not sending Ctrl+C after a plain click").size(), 4);
+
+    // A drag, then a double click: the application copies what they selected.
+    rig.copy.textToCopy = QStringLiteral("lucid");
+    gesture("d10000@100,100 u10400@220,100");
+    QCOMPARE(rig.copy.sentTo.size(), 1);
+    QCOMPARE(rig.calls, 2);
+    QCOMPARE(rig.manager.lastAutoLookupText(), QStringLiteral("lucid"));
+    QCOMPARE(handlerFallbacks.last(), AccessibilityMonitor::CopyFallback::allowed);
+
+    rig.copy.textToCopy = QStringLiteral("quixotic");
+    gesture("d20000@400,300 u20060@400,300 d20150@400,300 u20210@400,300");
+    QCOMPARE(rig.copy.sentTo.size(), 2);
+    QCOMPARE(rig.calls, 3);
+    QCOMPARE(rig.manager.lastAutoLookupText(), QStringLiteral("quixotic"));
+    QCOMPARE(log.lines().filter("AccessibilityMonitor: Simulating Ctrl+C to copy selection...").size(), 2);
 }
 
 void TestGestures::clickGestures_data()

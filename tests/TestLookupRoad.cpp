@@ -27,6 +27,7 @@ private slots:
     void gestureShowsLoadingCardThenResult();
     void noSelectionShowsTheAlert_data();
     void noSelectionShowsTheAlert();
+    void repeatedGesturesShowOneAlert();
     void punctuationOnlySelectionDoesNothing();
     void newestLookupOwnsTheCard();
     void failureClosesTheCard();
@@ -148,6 +149,44 @@ void TestLookupRoad::noSelectionShowsTheAlert()
     QVERIFY(!rig.card());
 }
 
+// Gesture after gesture with nothing selected: the alert showing is brought
+// forward (with the text of the gesture chosen now), never a second one stacked.
+void TestLookupRoad::repeatedGesturesShowOneAlert()
+{
+    Rig rig;
+    rig.manager.setTriggerMethod(TriggerMethod::doubleOption);
+    auto shownAlerts = [] {
+        QList<QMessageBox*> alerts;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "noTextSelectedAlert" && w->isVisible()) {
+                alerts.append(qobject_cast<QMessageBox*>(w));
+            }
+        }
+        return alerts;
+    };
+    LogCapture log;
+    for (int gesture = 0; gesture < 5; ++gesture) {
+        if (gesture == 4) {
+            rig.manager.setTriggerMethod(TriggerMethod::shiftClick);
+        }
+        rig.road->handleLookup();
+        QTRY_COMPARE(log.lines().filter("AppDelegate: No text selected, showing alert").size(), gesture + 1);
+        QTRY_COMPARE(shownAlerts().size(), 1);
+    }
+    QTest::qWait(50);
+    QCOMPARE(shownAlerts().size(), 1);
+    QMessageBox* alert = shownAlerts().first();
+    QCOMPARE(alert->informativeText(),
+             QStringLiteral("Please select a word or phrase first, then Shift + Click to look it up"));
+
+    // Once it is closed, the next gesture shows it again.
+    alert->close();
+    QTRY_COMPARE(shownAlerts().size(), 0);
+    rig.road->handleLookup();
+    QTRY_COMPARE(shownAlerts().size(), 1);
+    shownAlerts().first()->close();
+}
+
 void TestLookupRoad::punctuationOnlySelectionDoesNothing()
 {
     Rig rig;
@@ -199,16 +238,26 @@ void TestLookupRoad::cardHeightFollowsAI_data()
     QTest::addColumn<bool>("aiUsable");
     QTest::addColumn<int>("resultHeight");
     QTest::addColumn<bool>("grows");
-    QTest::newRow("AI usable") << true << CardPlacement::compactCardHeight << true;
-    QTest::newRow("no AI") << false << CardPlacement::fullCardHeight << false;
+    QTest::addColumn<int>("pointerFromBottom");
+    QTest::newRow("AI usable") << true << CardPlacement::compactCardHeight << true << 0;
+    QTest::newRow("no AI") << false << CardPlacement::fullCardHeight << false << 0;
+    QTest::newRow("AI usable, near the bottom edge") << true << CardPlacement::compactCardHeight << true << 20;
 }
 
+// The loading card and a card without AI are full height from the start; one
+// with AI starts compact and grows when its insight comes, the whole card
+// staying inside the visible area (it moves up near the bottom edge).
 void TestLookupRoad::cardHeightFollowsAI()
 {
     QFETCH(bool, aiUsable);
     QFETCH(int, resultHeight);
     QFETCH(bool, grows);
+    QFETCH(int, pointerFromBottom);
     Rig rig;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.height() >= CardPlacement::fullCardHeight + 2 * CardPlacement::gap, "the screen holds a card");
+    rig.pointer = pointerFromBottom ? QPoint(area.center().x(), area.bottom() + 1 - pointerFromBottom)
+                                    : QPoint(area.x() + 10, area.y() + 10);
     rig.aiUsable = aiUsable;
     rig.road->lookupWordAndShowPopup(QStringLiteral("lucid"));
     QTRY_COMPARE(rig.lookups.size(), 1);
@@ -223,7 +272,18 @@ void TestLookupRoad::cardHeightFollowsAI()
         const int top = rig.card()->y();
         rig.cards.last().onAIInsightLoaded();
         QTRY_COMPARE(rig.card()->height(), CardPlacement::fullCardHeight);
-        QCOMPARE(rig.card()->y(), top);
+        const QRect grown = rig.card()->frameGeometry();
+        QVERIFY2(area.contains(grown),
+                 qPrintable(QStringLiteral("card %1..%2 in %3..%4")
+                                .arg(grown.top())
+                                .arg(grown.bottom())
+                                .arg(area.top())
+                                .arg(area.bottom())));
+        if (pointerFromBottom) {
+            QCOMPARE(grown.bottom() + 1, area.bottom() + 1 - CardPlacement::gap); // moved up, 8 from the edge
+        } else {
+            QCOMPARE(grown.top(), top); // room below: the top edge stays
+        }
     }
 }
 

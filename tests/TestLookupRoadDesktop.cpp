@@ -215,8 +215,8 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
 }
 
 // The card opens without the focus, so the user goes on reading; a click on
-// it hands it the keyboard (its first button has the focus), and Tab then
-// walks its buttons in reading order.
+// it hands it the keyboard (its first button has the focus), Tab then walks
+// its buttons in reading order, and Escape closes it (fading out).
 void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
 {
     XHelperProcess helper;
@@ -273,6 +273,12 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     }
     QCOMPARE(walked, (QStringList{"pronounceButton", "closeButton", "addButton", "addButton"}));
     QVERIFY(stops[2] != stops[3]);
+
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(panel->windowOpacity(), 1.0); // faded out, then made opaque again for its next showing
+    QCOMPARE(road.popupWindow(), panel);
     road.closeCard(false);
 }
 

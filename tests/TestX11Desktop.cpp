@@ -36,6 +36,7 @@ private slots:
     void gesturesReachTheHandler_data();
     void gesturesReachTheHandler();
     void altHeldForAltClickIsLiftedAroundTheChord();
+    void autoSelectCopiesOnlyAfterADragOrDoubleClick();
     void clicksOnOurOwnWindowsAreNotSeen();
 
 private:
@@ -280,6 +281,68 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
     QCOMPARE(state & (Mod1Mask | ShiftMask | Mod4Mask), 0u);
     // Alt is held again after the chord, as the user still holds it.
     QVERIFY2(keys.mid(chord).filter("key press Alt_L").size() == 1, qPrintable(keys.join('\n')));
+    manager.unregisterTriggers();
+}
+
+// An application that fills only the clipboard on Ctrl+C: plain clicks in it
+// send it no key at all, while a drag and a double click still read it.
+void TestX11Desktop::autoSelectCopiesOnlyAfterADragOrDoubleClick()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("copy-answers lucid", "copy-armed").isEmpty());
+    AccessibilityMonitor reader(m_source.get(), m_copy.get());
+    TriggerManager manager(m_input.get(), &reader, m_source.get());
+    manager.setTriggerMethod(TriggerMethod::autoSelect);
+    QStringList selections;
+    // As the lookup road does: the handler reads again, copying only if the gesture may.
+    manager.setActivationHandler([&] {
+        reader.getCurrentSelectedText(
+            &manager, [&selections](const QString& text) { selections.append(text); },
+            manager.copyFallbackForHandler());
+    });
+    LogCapture log;
+
+    // Three plain clicks, each at its own spot so they make no series.
+    for (int n = 0; n < 3; ++n) {
+        click(150 + 50 * n, 150);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.lines().filter("AccessibilityMonitor: Not sending Ctrl+C after a plain click").size(), n + 1, 10000);
+    }
+    QTRY_VERIFY(!reader.isReadingSelection());
+    // A key of ours after the reads: everything before it has arrived.
+    key(XK_x, true);
+    key(XK_x, false);
+    QVERIFY(helper.waitForLine("key release x"));
+    for (const QString& line : helper.keyLines()) {
+        QVERIFY2(!line.contains(" c ") && !line.contains("Control"), qPrintable(line));
+    }
+    QVERIFY(!log.contains("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
+    QVERIFY(selections.isEmpty());
+
+    // A drag across the window.
+    XTestFakeMotionEvent(m_display, -1, 300, 200, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    settle(10);
+    XTestFakeMotionEvent(m_display, -1, 330, 200, CurrentTime);
+    settle(10);
+    XTestFakeMotionEvent(m_display, -1, 370, 202, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    settle();
+    QVERIFY(helper.waitForLine("copied"));
+    QTRY_COMPARE_WITH_TIMEOUT(selections, QStringList{"lucid"}, 10000);
+
+    // A double click on a word.
+    QVERIFY(!helper.command("copy-answers quixotic", "copy-armed").isEmpty());
+    XTestFakeMotionEvent(m_display, -1, 200, 280, CurrentTime);
+    for (int press = 0; press < 2; ++press) {
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        settle(10);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        settle(10);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(selections, (QStringList{"lucid", "quixotic"}), 10000);
+    QTRY_VERIFY(!reader.isReadingSelection());
     manager.unregisterTriggers();
 }
 

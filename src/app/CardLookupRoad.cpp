@@ -49,6 +49,7 @@ CardLookupRoad::~CardLookupRoad()
 {
     removeClickOutsideMonitor();
     delete m_popupWindow;
+    delete m_noTextSelectedAlert;
 }
 
 TriggerManager& CardLookupRoad::triggers() const
@@ -143,7 +144,8 @@ void CardLookupRoad::handleLookup()
             return;
         }
     }
-    reader().getCurrentSelectedText(this, [this](const QString& text) { lookUpSelection(text); });
+    reader().getCurrentSelectedText(
+        this, [this](const QString& text) { lookUpSelection(text); }, triggers().copyFallbackForHandler());
 }
 
 void CardLookupRoad::lookUpSelection(const QString& text)
@@ -171,11 +173,20 @@ void CardLookupRoad::showNoTextSelectedAlert()
                                ? QStringLiteral("Select a word or phrase to look it up")
                                : QStringLiteral("Please select a word or phrase first, then %1 to look it up")
                                      .arg(TriggerMethods::displayName(method));
+    if (m_noTextSelectedAlert && m_noTextSelectedAlert->isVisible()) {
+        // One at a time: another gesture with nothing selected brings the one
+        // showing forward instead of stacking a copy over it.
+        m_noTextSelectedAlert->setInformativeText(detail);
+        m_noTextSelectedAlert->raise();
+        m_noTextSelectedAlert->activateWindow();
+        return;
+    }
     auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"),
                                   QStringLiteral("No Text Selected"), QMessageBox::Ok);
     alert->setObjectName(QStringLiteral("noTextSelectedAlert"));
     alert->setInformativeText(detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_noTextSelectedAlert = alert;
     alert->open();
 }
 
@@ -279,13 +290,20 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
             weakPanel->fadeOutAndClose(0.2);
         }
     };
-    // The margin is known only once the view exists; the growth reads it then.
+
+    const QPoint pointer = m_dependencies.pointer();
+    QPointer<QScreen> screen = QGuiApplication::screenAt(pointer);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+
+    // Known once the view exists; the growth reads them then.
     auto margin = std::make_shared<int>(0);
     // A cached insight arrives while the view is being built, before the
     // panel is placed: then the card starts at its grown height instead.
     auto grownBeforeShown = std::make_shared<bool>(false);
     if (aiUsable) {
-        content.onAIInsightLoaded = [weakPanel, margin, grownBeforeShown] {
+        content.onAIInsightLoaded = [weakPanel, screen, margin, grownBeforeShown] {
             if (!weakPanel) {
                 return;
             }
@@ -293,24 +311,40 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                 *grownBeforeShown = true;
                 return;
             }
-            weakPanel->growTo(
-                cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin) + 2 * *margin,
-                0.35);
+            QScreen* on = screen ? screen.data() : weakPanel->screen();
+            const int wanted =
+                cardHeightFor(weakPanel->contentView(), CardPlacement::fullCardHeight, *margin);
+            QRect target(weakPanel->pos(), QSize(weakPanel->width(), wanted + 2 * *margin));
+            if (on) {
+                // The grown card stays inside the visible area it was placed
+                // in, moving up as it grows; one taller than the area scrolls.
+                target = CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(), wanted,
+                                                     *margin);
+            }
+            weakPanel->resizeTo(target, 0.35);
         };
     }
     const CardView view = m_dependencies.buildCard ? m_dependencies.buildCard(content) : CardView{};
     *margin = view.margin;
-    panel->setTranslucent(view.margin > 0);
-    const int cardHeight = cardHeightFor(
-        view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
-    panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
-    panel->setContentView(view.widget);
-
-    const QPoint pointer = m_dependencies.pointer();
-    QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
+    if (screen && view.limitHeight) {
+        // Set before the view is measured: on a short screen its definitions
+        // give way (they scroll) so the whole card fits, grown or not.
+        view.limitHeight(
+            CardPlacement::fittingCardHeight(CardPlacement::fullCardHeight, screen->availableGeometry()));
     }
+    panel->setTranslucent(view.margin > 0);
+    int cardHeight = cardHeightFor(
+        view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
+    if (screen) {
+        cardHeight = CardPlacement::fittingCardHeight(cardHeight, screen->availableGeometry());
+    }
+    panel->setContentView(view.widget);
+    // The window is never shorter than what its content needs at the least;
+    // the card is placed at the height it really has.
+    panel->layout()->activate();
+    panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
+    cardHeight = panel->height() - 2 * view.margin;
+
     if (screen) {
         panel->move(CardPlacement::panelOrigin(pointer, screen->availableGeometry(), cardHeight, view.margin));
     } else {

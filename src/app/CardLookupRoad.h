@@ -18,6 +18,7 @@
 class AccessibilityMonitor;
 class AppDelegate;
 class GlobalInputMonitor;
+class QMessageBox;
 
 class TriggerManager;
 
@@ -47,6 +48,9 @@ public:
         QWidget* widget = nullptr;
         // The transparent margin the view draws its shadow in (0 without a compositor).
         int margin = 0;
+        // Tells the view the tallest card its window may have, so its content
+        // scrolls rather than reaching past the window; may be empty.
+        std::function<void(int maxCardHeight)> limitHeight;
     };
     using Completion = std::function<void(Decoded<DictionaryResult>)>;
 
@@ -97,6 +101,7 @@ private:
     AppDelegate& m_delegate;
     Dependencies m_dependencies;
     QPointer<KeyablePanel> m_popupWindow;
+    QPointer<QMessageBox> m_noTextSelectedAlert; // the one showing, if any
     int m_popupMargin = 0;
     int m_popupClickMonitor = 0;
     // Each card lookup's number; only the newest may act on the card.

@@ -9,7 +9,7 @@ CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, A
     auto* view = new DefinitionPopupView(aiConfig, content.word, content.result, content.isLoading,
                                          content.onAddToJournal, content.onAddAIInsightToJournal,
                                          content.onDismiss, content.onAIInsightLoaded, aiInsights);
-    return {view, view->margin()};
+    return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
 }
 } // namespace
 

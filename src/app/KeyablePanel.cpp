@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -16,6 +17,16 @@ KeyablePanel::KeyablePanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_resize = new QPropertyAnimation(this, "geometry", this);
+    // Escape closes it as it closes any popup, whichever of its parts has the
+    // keyboard; it has the keyboard only after a click gave it the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (isVisible()) {
+            fadeOutAndClose(0.2);
+        }
+    });
 }
 
 void KeyablePanel::setTranslucent(bool translucent)
@@ -66,20 +77,25 @@ void KeyablePanel::fadeOutAndClose(double durationSeconds)
     m_fade->start();
 }
 
-void KeyablePanel::growTo(int height, double durationSeconds)
+void KeyablePanel::resizeTo(const QRect& frame, double durationSeconds)
 {
+    m_resize->stop();
     // Before it is shown the panel has no place yet: its geometry is a
     // default that an animation would carry over the later placement.
     if (!isVisible()) {
-        resize(width(), height);
+        resize(frame.size());
         return;
     }
-    auto* grow = new QPropertyAnimation(this, "geometry", this);
-    grow->setDuration(int(durationSeconds * 1000));
-    grow->setEasingCurve(QEasingCurve::OutCubic);
-    grow->setStartValue(geometry());
-    grow->setEndValue(QRect(geometry().topLeft(), QSize(width(), height)));
-    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    m_resize->setDuration(int(durationSeconds * 1000));
+    m_resize->setEasingCurve(QEasingCurve::OutCubic);
+    m_resize->setStartValue(geometry());
+    m_resize->setEndValue(frame);
+    m_resize->start();
+}
+
+bool KeyablePanel::isResizing() const
+{
+    return m_resize->state() == QAbstractAnimation::Running;
 }
 
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)

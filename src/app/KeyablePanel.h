@@ -7,8 +7,8 @@ class QPropertyAnimation;
 // The definition card's window: frameless and above other windows. It does
 // not take the focus from the application the user reads in when it opens;
 // a click on it hands it the keyboard, as a click on any window does, so its
-// buttons can then be reached with Tab. Closing keeps the object; the lookup
-// road replaces it.
+// buttons can then be reached with Tab, and Escape closes it with its fade.
+// Closing keeps the object; the lookup road replaces it.
 class KeyablePanel : public QWidget
 {
     Q_OBJECT
@@ -28,9 +28,10 @@ public:
     void showFadingIn();
     // Fades out over the given time, then closes and makes itself opaque again.
     void fadeOutAndClose(double durationSeconds);
-    // Grows to the given height with the top edge fixed, from where it is
-    // now; a panel not yet shown only takes the new height.
-    void growTo(int height, double durationSeconds);
+    // Moves and resizes to the given frame over the given time, from where
+    // it is now; a panel not yet shown only takes the new size.
+    void resizeTo(const QRect& frame, double durationSeconds);
+    bool isResizing() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,4 +42,5 @@ private:
     QWidget* m_content = nullptr;
     bool m_watchingClicks = false;
     QPropertyAnimation* m_fade = nullptr;
+    QPropertyAnimation* m_resize = nullptr;
 };

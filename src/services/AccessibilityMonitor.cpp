@@ -259,6 +259,7 @@ void AccessibilityMonitor::storeInCache(const QString& text, qint64 pid)
 struct AccessibilityMonitor::LiveRead
 {
     std::function<void(int)> sleep;
+    CopyFallback copyFallback = CopyFallback::allowed;
     FrontmostApplication app;
     QString name;
     QString cachedText;
@@ -266,9 +267,10 @@ struct AccessibilityMonitor::LiveRead
     bool isNonAX = false;
 };
 
-void AccessibilityMonitor::getCurrentSelectedText(QObject* context, SelectionHandler handler)
+void AccessibilityMonitor::getCurrentSelectedText(QObject* context, SelectionHandler handler,
+                                                  CopyFallback copyFallback)
 {
-    m_reads.append({context, std::move(handler)});
+    m_reads.append({context, std::move(handler), copyFallback});
     if (!m_readRunning) {
         startNextRead();
     }
@@ -307,6 +309,7 @@ void AccessibilityMonitor::startNextRead()
     }
     auto read = std::make_shared<LiveRead>();
     read->sleep = m_sleep;
+    read->copyFallback = m_reads.first().copyFallback;
     onReadingThread([this, read] { readOnReadingThread(read); });
 }
 
@@ -348,6 +351,12 @@ void AccessibilityMonitor::readOnReadingThread(std::shared_ptr<LiveRead> read)
         // Ctrl+C there would interrupt the program running in it.
         Log::line(
             QStringLiteral("AccessibilityMonitor: Not sending Ctrl+C to terminal window (%1)").arg(app->windowClass));
+        onMainThread([this, read] { concludeRead(read, {}); });
+        return;
+    }
+    if (read->copyFallback == CopyFallback::notAfterPlainClick) {
+        // Nothing can have been selected that the selection did not report.
+        Log::line(QStringLiteral("AccessibilityMonitor: Not sending Ctrl+C after a plain click"));
         onMainThread([this, read] { concludeRead(read, {}); });
         return;
     }

@@ -56,12 +56,24 @@ public:
 
     QString getCachedSelectedTextForFrontmostApp();
 
+    // Whether a live read may send the copy chord when the application's own
+    // selection is empty. The chord is not harmless (some editors copy the
+    // whole current line when nothing is selected, some applications bind it
+    // to other commands), so a read after a click that cannot have selected
+    // anything leaves it out.
+    enum class CopyFallback
+    {
+        allowed,
+        notAfterPlainClick,
+    };
+
     using SelectionHandler = std::function<void(const QString& text)>;
     // The live read with its two fallbacks. Called on the main thread; the
     // answer comes later, always in a turn of its own, on the main thread, and
     // only while context lives. Reads run one after another in the order they
     // were asked for, so each sees the clipboard the one before left behind.
-    void getCurrentSelectedText(QObject* context, SelectionHandler handler);
+    void getCurrentSelectedText(QObject* context, SelectionHandler handler,
+                                CopyFallback copyFallback = CopyFallback::allowed);
     // Whether a live read runs or waits for its turn.
     bool isReadingSelection() const { return !m_reads.isEmpty(); }
 
@@ -117,6 +129,7 @@ private:
     {
         QPointer<QObject> context;
         SelectionHandler handler;
+        CopyFallback copyFallback = CopyFallback::allowed;
     };
     QList<PendingRead> m_reads; // the first one runs
     bool m_readRunning = false;

@@ -133,15 +133,22 @@ void TriggerManager::setupAutoSelect()
 {
     Log::line(QStringLiteral("TriggerManager: Setting up Auto on select"));
     QPointer<TriggerManager> self(this);
-    m_mouseMonitor = input().addGlobalMonitor(InputEventMask::leftMouseUp, [self](const InputEvent& event) {
-        if (self) {
-            self->handleAutoSelectMouseUp(event);
-        }
-    });
+    m_selectingClick.reset();
+    // The presses too: they tell a drag or a double click from a plain click.
+    m_mouseMonitor = input().addGlobalMonitor(InputEventMask::leftMouseDown | InputEventMask::leftMouseUp,
+                                              [self](const InputEvent& event) {
+                                                  if (!self) {
+                                                      return;
+                                                  }
+                                                  const bool selecting = self->m_selectingClick.handle(event);
+                                                  if (event.type == InputEventType::leftMouseUp) {
+                                                      self->handleAutoSelectMouseUp(event, selecting);
+                                                  }
+                                              });
     finishSetup(QStringLiteral("Auto on select"), m_mouseMonitor);
 }
 
-void TriggerManager::handleAutoSelectMouseUp(const InputEvent& event)
+void TriggerManager::handleAutoSelectMouseUp(const InputEvent& event, bool canHaveSelected)
 {
     if (m_triggerMethod != TriggerMethod::autoSelect || !m_activationHandler) {
         return;
@@ -154,6 +161,9 @@ void TriggerManager::handleAutoSelectMouseUp(const InputEvent& event)
         return;
     }
     m_autoSelectHandler = m_activationHandler;
+    // The check after a burst reads what its last mouse-up left.
+    m_autoSelectCopyFallback = canHaveSelected ? AccessibilityMonitor::CopyFallback::allowed
+                                               : AccessibilityMonitor::CopyFallback::notAfterPlainClick;
     const qint64 now = Clock::shared().monotonicMs();
     m_autoSelect.mouseUp(now);
     m_autoSelectTimer.start(int(m_autoSelect.remainingMs(now)));
@@ -172,20 +182,26 @@ void TriggerManager::runAutoSelectCheckIfDue()
     if (m_triggerMethod != TriggerMethod::autoSelect) {
         return;
     }
-    reader().getCurrentSelectedText(this, [this](const QString& selected) {
-        // The gesture may have been changed while the selection was read.
-        if (m_triggerMethod != TriggerMethod::autoSelect) {
-            return;
-        }
-        const QString text = cleanSelection(selected);
-        if (!m_autoSelect.acceptText(text)) {
-            return;
-        }
-        Log::line(QStringLiteral("TriggerManager: ✅✅✅ AUTO SELECT triggered for '%1'").arg(text));
-        if (auto handler = m_autoSelectHandler) {
-            handler();
-        }
-    });
+    const AccessibilityMonitor::CopyFallback copyFallback = m_autoSelectCopyFallback;
+    reader().getCurrentSelectedText(
+        this,
+        [this, copyFallback](const QString& selected) {
+            // The gesture may have been changed while the selection was read.
+            if (m_triggerMethod != TriggerMethod::autoSelect) {
+                return;
+            }
+            const QString text = cleanSelection(selected);
+            if (!m_autoSelect.acceptText(text)) {
+                return;
+            }
+            Log::line(QStringLiteral("TriggerManager: ✅✅✅ AUTO SELECT triggered for '%1'").arg(text));
+            if (auto handler = m_autoSelectHandler) {
+                m_handlerCopyFallback = copyFallback;
+                handler();
+                m_handlerCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
+            }
+        },
+        copyFallback);
 }
 
 void TriggerManager::setupShiftClick()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/InputEvent.h"
-#include "utilities/AutoSelectDebouncer.h"
+#include "services/AccessibilityMonitor.h"
 #include "services/DoubleTapRecognizer.h"
+#include "services/SelectingClickRecognizer.h"
+#include "utilities/AutoSelectDebouncer.h"
 #include "utilities/TriggerMethod.h"
 
 #include <QObject>
@@ -10,7 +12,6 @@
 
 #include <functional>
 
-class AccessibilityMonitor;
 class GlobalInputMonitor;
 class SelectionSource;
 
@@ -42,6 +43,11 @@ public:
     // made while that capture is being read reaches the handler after it.
     QString consumeOptionPreTriggerTextForFrontmostApp();
 
+    // Whether the lookup the handler makes may send the copy chord: not when
+    // the automatic gesture's mouse-up was a plain click (the chosen gestures
+    // are asked for, and may). Read it inside the handler.
+    AccessibilityMonitor::CopyFallback copyFallbackForHandler() const { return m_handlerCopyFallback; }
+
     // Runs the automatic gesture's check if its delay has passed on the
     // shared clock (the timer calls this; tests with a manual clock too).
     void runAutoSelectCheckIfDue();
@@ -60,7 +66,7 @@ signals:
 
 private:
     void setupAutoSelect();
-    void handleAutoSelectMouseUp(const InputEvent& event);
+    void handleAutoSelectMouseUp(const InputEvent& event, bool canHaveSelected);
     void setupShiftClick();
     void setupOptionClick();
     void setupDoubleOption();
@@ -82,6 +88,10 @@ private:
     int m_keyMonitor = 0;
     std::function<void()> m_activationHandler;
     std::function<void()> m_autoSelectHandler; // captured at the mouse-up
+    SelectingClickRecognizer m_selectingClick;
+    // Whether the last automatic mouse-up can have selected text.
+    AccessibilityMonitor::CopyFallback m_autoSelectCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
+    AccessibilityMonitor::CopyFallback m_handlerCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
     AutoSelectDebouncer m_autoSelect;
     QTimer m_autoSelectTimer;
     DoubleTapRecognizer m_doubleTap;

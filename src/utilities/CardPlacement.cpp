@@ -1,13 +1,48 @@
 #include "utilities/CardPlacement.h"
 
+#include <algorithm>
+
+namespace {
+// QRect's right() and bottom() are the last pixels inside; the edges here are
+// the first outside, as in the placement rule.
+int rightEdge(const QRect& r)
+{
+    return r.x() + r.width();
+}
+
+int bottomEdge(const QRect& r)
+{
+    return r.y() + r.height();
+}
+} // namespace
+
+QPoint CardPlacement::keptInside(const QRect& card, const QRect& visibleArea)
+{
+    int dx = 0;
+    int dy = 0;
+    if (rightEdge(card) > rightEdge(visibleArea)) {
+        dx -= rightEdge(card) - rightEdge(visibleArea) + gap;
+    }
+    if (card.x() < visibleArea.x()) {
+        dx += visibleArea.x() - card.x() + gap;
+    }
+    if (bottomEdge(card) > bottomEdge(visibleArea)) {
+        dy -= bottomEdge(card) - bottomEdge(visibleArea) + gap;
+    }
+    if (card.y() < visibleArea.y()) {
+        dy += visibleArea.y() - card.y() + gap;
+    }
+    return {dx, dy};
+}
+
 QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight, int margin)
 {
     const int mx = pointer.x();
     const int my = pointer.y();
     const int left = visibleArea.x();
     const int top = visibleArea.y();
-    const int right = visibleArea.x() + visibleArea.width();
-    const int bottom = visibleArea.y() + visibleArea.height();
+    const int right = rightEdge(visibleArea);
+    const int bottom = bottomEdge(visibleArea);
     const int c = cardHeight;
 
     int x = 0;
@@ -28,25 +63,19 @@ QPoint CardPlacement::panelOrigin(QPoint pointer, const QRect& visibleArea, int 
         y = my - (c + 2 * margin) / 2;
     }
 
-    // Every test uses the rectangle as placed above, so when the card is
-    // larger than the area the corrections add up.
-    const int cardLeft = x + margin;
-    const int cardRight = cardLeft + cardWidth;
-    const int cardTop = y + margin;
-    const int cardBottom = cardTop + c;
-    int dx = 0;
-    int dy = 0;
-    if (cardRight > right) {
-        dx -= cardRight - right + gap;
-    }
-    if (cardLeft < left) {
-        dx += left - cardLeft + gap;
-    }
-    if (cardBottom > bottom) {
-        dy -= cardBottom - bottom + gap;
-    }
-    if (cardTop < top) {
-        dy += top - cardTop + gap;
-    }
-    return {x + dx, y + dy};
+    return QPoint(x, y) + keptInside(QRect(x + margin, y + margin, cardWidth, c), visibleArea);
+}
+
+int CardPlacement::fittingCardHeight(int cardHeight, const QRect& visibleArea)
+{
+    // An area too small for any card still gets one of some height.
+    return std::max(1, std::min(cardHeight, visibleArea.height() - 2 * gap));
+}
+
+QRect CardPlacement::resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin)
+{
+    const int c = fittingCardHeight(cardHeight, visibleArea);
+    const QRect card(panel.x() + margin, panel.y() + margin, panel.width() - 2 * margin, c);
+    const QPoint shift = keptInside(card, visibleArea);
+    return QRect(panel.topLeft() + shift, QSize(panel.width(), c + 2 * margin));
 }

@@ -19,4 +19,18 @@ inline constexpr int compactCardHeight = 380;
 
 // Top-left corner of the window for a card of the given height.
 QPoint panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight, int margin = shadowMargin);
+
+// The tallest card the visible area holds with the gap above and below it;
+// a taller card is cut to this and its content scrolls.
+int fittingCardHeight(int cardHeight, const QRect& visibleArea);
+
+// The window, placed where it is now, changed to hold a card of the given
+// height: its top edge stays where the card still fits below it; otherwise it
+// moves up, and a card taller than the area allows is cut to fittingCardHeight.
+QRect resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin = shadowMargin);
+
+// How far the card's rectangle moves to lie inside the visible area: on each
+// side it reaches past, it comes back to 8 pixels inside. Each side is tested
+// on the rectangle as given, so a card larger than the area is pushed both ways.
+QPoint keptInside(const QRect& card, const QRect& visibleArea);
 } // namespace CardPlacement

@@ -77,6 +77,7 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const QString&
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;
+    m_maxCardHeight = CardPlacement::fullCardHeight;
     setAttribute(Qt::WA_TranslucentBackground, m_margin > 0);
     setFixedWidth(cardWidth + 2 * m_margin);
 
@@ -257,13 +258,14 @@ void DefinitionPopupView::fitDefinitionsArea()
 {
     if (!m_definitionsArea)
         return;
-    // The card is never taller than the tallest card window; when the AI
-    // insight would not fit below the definitions, their area gives way (it
-    // scrolls) so that no row is squeezed over another or cut.
-    constexpr int smallestArea = 84;
+    // The card is never taller than its window may be; when the AI insight
+    // would not fit below the definitions, their area gives way (it scrolls)
+    // so that no row is squeezed over another or cut.
+    // A screen too short for the full card leaves them a line or so.
+    const int smallestArea = m_maxCardHeight < CardPlacement::fullCardHeight ? 24 : 84;
     m_definitionsArea->setFixedHeight(m_definitionsHeight);
     forgetMeasuredSizes(layout());
-    const int excess = sizeHint().height() - 2 * m_margin - CardPlacement::fullCardHeight;
+    const int excess = sizeHint().height() - 2 * m_margin - m_maxCardHeight;
     if (excess <= 0)
         return;
     m_definitionsArea->setFixedHeight(
@@ -271,6 +273,17 @@ void DefinitionPopupView::fitDefinitionsArea()
     forgetMeasuredSizes(layout());
     if (!m_hasScrollFade)
         addScrollFade(m_definitionsArea);
+}
+
+void DefinitionPopupView::setMaximumCardHeight(int height)
+{
+    height = std::min(height, int(CardPlacement::fullCardHeight));
+    if (height == m_maxCardHeight)
+        return;
+    m_maxCardHeight = height;
+    fitDefinitionsArea();
+    updateGeometry();
+    resize(sizeHint());
 }
 
 void DefinitionPopupView::addScrollFade(QScrollArea* scroll)

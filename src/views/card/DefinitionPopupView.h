@@ -58,6 +58,10 @@ public:
     // The measured height of the definitions, at most maxDefinitionsHeight.
     int definitionsHeight() const { return m_definitionsHeight; }
     int margin() const { return m_margin; }
+    // The tallest the card may be (its window's limit on a short screen,
+    // never above the full card height): past it the definitions scroll.
+    void setMaximumCardHeight(int height);
+    int maximumCardHeight() const { return m_maxCardHeight; }
 
     // The AI insight of the card's word: from the word's insight cache file
     // when it has one, else asked of the configured provider and then cached.
@@ -103,6 +107,7 @@ private:
 
     int m_margin = shadowMargin;
     int m_definitionsHeight = maxDefinitionsHeight;
+    int m_maxCardHeight = 0; // set in the constructor
     PronunciationPlayer* m_player = nullptr;
     AddedDefinitions* m_added = nullptr;
     DefinitionHeader* m_header = nullptr;
