@@ -18,6 +18,7 @@ PACKAGES=(
   openbox trayer desktop-file-utils
   dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   fonts-dejavu-core
+  python3
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "services/AIInsightCache.h"
 #include "services/AIInsightService.h"
 #include "utilities/AppPaths.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/WordFileKey.h"
 
 #include <QCryptographicHash>
@@ -76,6 +77,10 @@ private slots:
     void insightJsonRequiredMembers();
     void cacheStoresAndLoadsUnderTheWordKey();
     void cacheFileThatDoesNotDecodeIsAbsent();
+    void cachedInsightAnswersOnlyItsOwnWord_data();
+    void cachedInsightAnswersOnlyItsOwnWord();
+    void olderFileWithoutItsWordAnswersOnlyAWordItsKeyKeepsWhole_data();
+    void olderFileWithoutItsWordAnswersOnlyAWordItsKeyKeepsWhole();
     void clearAllRemovesFilesAndSignals();
     void clearAllWithoutAListableFolderDoesNothing();
 };
@@ -282,6 +287,74 @@ void TestAIInsight::cacheFileThatDoesNotDecodeIsAbsent()
     // The next successful fetch replaces it.
     QVERIFY(AIInsightCache::store("broken", insight(std::nullopt, "E", std::nullopt)));
     QVERIFY(AIInsightCache::load("broken").has_value());
+}
+
+void TestAIInsight::cachedInsightAnswersOnlyItsOwnWord_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("contraction, then the word") << "we'll" << "well" << false;
+    QTest::newRow("word, then the contraction") << "well" << "we'll" << false;
+    QTest::newRow("possessive pronoun") << "its" << "it's" << false;
+    QTest::newRow("hyphenated") << "re-sign" << "resign" << false;
+    QTest::newRow("phrase and underscore") << "ice cream" << "ice_cream" << false;
+    QTest::newRow("symbols") << "a+b" << "ab" << false;
+    QTest::newRow("same word") << "we'll" << "we'll" << true;
+    QTest::newRow("letter case aside") << "We'll" << "WE'LL" << true;
+    QTest::newRow("phrase") << "Ice cream" << "ice CREAM" << true;
+}
+
+// Words that share a file name never answer for each other: the file names the
+// word it was written for, and a file for another word is no insight at all.
+void TestAIInsight::cachedInsightAnswersOnlyItsOwnWord()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    QFETCH(bool, answers);
+    QCOMPARE(AIInsightCache::fileURL(stored), AIInsightCache::fileURL(asked));
+    const AIWordInsight kept = insight("verb", "Explains " + stored + ".", std::nullopt);
+    QVERIFY(AIInsightCache::store(stored, kept));
+    QCOMPARE(AIInsightCache::load(asked), answers ? std::optional(kept) : std::nullopt);
+    QCOMPARE(AIInsightCache::load(stored), std::optional(kept));
+
+    // The file is the insight's object with the word first; readers of the
+    // insight alone still read it.
+    QFile file(AIInsightCache::fileURL(stored));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, AIInsightCache::fileContent(stored, kept));
+    QVERIFY2(bytes.startsWith("{\"word\":" + JsonWriter::quoted(stored) + ",\"partOfSpeech\""), bytes.constData());
+    QCOMPARE(AIWordInsight::fromJson(bytes).value(), kept);
+}
+
+void TestAIInsight::olderFileWithoutItsWordAnswersOnlyAWordItsKeyKeepsWhole_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("plain word") << "well" << true;
+    QTest::newRow("letter case aside") << "Well" << true;
+    QTest::newRow("underscore kept") << "ice_cream" << true;
+    QTest::newRow("accented letter kept") << "café" << true;
+    QTest::newRow("apostrophe dropped") << "we'll" << false;
+    QTest::newRow("hyphen dropped") << "re-sign" << false;
+    QTest::newRow("space made _") << "ice cream" << false;
+    // A digest names one word only.
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << true;
+}
+
+// A file written before files named their word may be any word's that shares
+// the key; only the word the key keeps whole is sure to be its own.
+void TestAIInsight::olderFileWithoutItsWordAnswersOnlyAWordItsKeyKeepsWhole()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, answers);
+    const AIWordInsight older = insight("noun", "Written before files named their word.", std::nullopt);
+    QFile file(AIInsightCache::fileURL(asked));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(older.toJson());
+    file.close();
+    QCOMPARE(AIInsightCache::load(asked), answers ? std::optional(older) : std::nullopt);
 }
 
 void TestAIInsight::clearAllRemovesFilesAndSignals()

@@ -81,6 +81,8 @@ private slots:
     void wordsSortByUnicodeScalars_data();
     void wordsSortByUnicodeScalars();
     void cacheStoresAndLoadsPerHistory();
+    void historiesThatOnlyLookAlikeKeepListsOfTheirOwn_data();
+    void historiesThatOnlyLookAlikeKeepListsOfTheirOwn();
     void emptyOrBrokenCacheFileCountsAsNone_data();
     void emptyOrBrokenCacheFileCountsAsNone();
     void storeRefusesAKeyThatIsNotADigest();
@@ -223,6 +225,46 @@ void TestAIRecommendations::wordsSortByUnicodeScalars()
     QVERIFY(UnicodeText::scalarLess(lower, higher));
     QVERIFY(!UnicodeText::scalarLess(higher, lower));
     QVERIFY(!UnicodeText::scalarLess(lower, lower));
+}
+
+void TestAIRecommendations::historiesThatOnlyLookAlikeKeepListsOfTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("lookups");
+    QTest::addColumn<QStringList>("otherWords");
+    QTest::addColumn<QStringList>("otherLookups");
+    QTest::newRow("bar inside a journal word") << QStringList{"a|b"} << QStringList{} << QStringList{"a", "b"}
+                                               << QStringList{};
+    QTest::newRow("bar inside a lookup") << QStringList{} << QStringList{"a|b"} << QStringList{}
+                                         << QStringList{"a", "b"};
+    QTest::newRow("hash moves a word across") << QStringList{"a#b"} << QStringList{"c"} << QStringList{"a"}
+                                              << QStringList{"b#c"};
+    QTest::newRow("backslash before a bar") << QStringList{"a\\", "b"} << QStringList{} << QStringList{"a\\|b"}
+                                            << QStringList{};
+}
+
+// Two histories that differ only in where a "|" or "#" inside a word falls
+// keep a list each: neither is answered with the other's.
+void TestAIRecommendations::historiesThatOnlyLookAlikeKeepListsOfTheirOwn()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, lookups);
+    QFETCH(QStringList, otherWords);
+    QFETCH(QStringList, otherLookups);
+    QList<WordEntry> journal;
+    for (const QString& word : words) {
+        journal << entry(word);
+    }
+    QList<WordEntry> otherJournal;
+    for (const QString& word : otherWords) {
+        otherJournal << entry(word);
+    }
+    QVERIFY(AIRecommendationCache::cacheKey(journal, lookups) !=
+            AIRecommendationCache::cacheKey(otherJournal, otherLookups));
+    const QList<AIRecommendation> list = {rec("fleeting", "Brief.")};
+    QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(journal, lookups), list));
+    QCOMPARE(AIRecommendationCache::load(journal, lookups), std::optional<QList<AIRecommendation>>(list));
+    QCOMPARE(AIRecommendationCache::load(otherJournal, otherLookups), std::nullopt);
 }
 
 void TestAIRecommendations::cacheStoresAndLoadsPerHistory()

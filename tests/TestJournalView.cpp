@@ -139,6 +139,8 @@ private slots:
     void writesTheFileDoesNotTakeAreSaidAndKept();
     void search_data();
     void search();
+    void searchIgnoresAccents_data();
+    void searchIgnoresAccents();
     void headersSortAndTheButtonColumnsDoNot();
     void editCommitsOnReturnAndOnLeavingTheCell();
     void tabStopsOnlyAtEditableCellsThenLeaves();
@@ -460,6 +462,38 @@ void TestJournalView::search_data()
     QTest::newRow("definition") << "second" << QStringList{"beta"};
     QTest::newRow("part of speech and example are not searched") << "interjection" << QStringList{};
     QTest::newRow("not trimmed") << "alpha " << QStringList{};
+}
+
+void TestJournalView::searchIgnoresAccents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("plain finds accented") << "naive" << QStringList{"naïve"};
+    QTest::newRow("accented finds accented, case ignored") << "NAÏVE" << QStringList{"naïve"};
+    QTest::newRow("decomposed as typed") << QString::fromUtf8("nai\xCC\x88ve") << QStringList{"naïve"};
+    QTest::newRow("accented finds plain") << "café" << QStringList{"cafe"};
+    QTest::newRow("inside a word") << "sume" << QStringList{"résumé"};
+    QTest::newRow("in the definition") << "cliche" << QStringList{"résumé"};
+    QTest::newRow("another letter is no accent") << "naïf" << QStringList{};
+}
+
+void TestJournalView::searchIgnoresAccents()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, listed);
+    ManualClock clock;
+    addEntries({entry("naïve", "Innocent.")});
+    clock.advance(1000);
+    addEntries({entry("cafe", "A coffee house.")});
+    clock.advance(1000);
+    addEntries({entry("résumé", "A summary, often a cliché.")});
+
+    m_view->setSearchText(text);
+    QStringList shown;
+    for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+        shown << cell(row, JournalTableModel::WordColumn).data().toString();
+    }
+    QCOMPARE(shown, listed);
 }
 
 void TestJournalView::search()

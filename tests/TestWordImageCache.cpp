@@ -44,6 +44,10 @@ private slots:
     void pictureAndCreditRoundTrip_data();
     void pictureAndCreditRoundTrip();
     void savingWithoutCreditRemovesTheOldCredit();
+    void entryAnswersOnlyTheWordItWasKeptFor_data();
+    void entryAnswersOnlyTheWordItWasKeptFor();
+    void olderEntryAnswersOnlyAWordItsKeyKeepsWhole_data();
+    void olderEntryAnswersOnlyAWordItsKeyKeepsWhole();
     void unreadablePictureLoadsAsNone();
     void oversizedPictureLoadsAsNone();
     void failedWritesKeepPictureAndCreditInStep_data();
@@ -124,7 +128,8 @@ void TestWordImageCache::pictureAndCreditRoundTrip()
     QVERIFY2(!bytes.isEmpty(), "the image format plugin is missing");
     WordImageCache::save(bytes, "Ephemeral", withCredit ? std::optional(credit) : std::nullopt);
     QCOMPARE(readAll(folder() + "/ephemeral.png"), bytes);
-    QCOMPARE(QFile::exists(folder() + "/ephemeral_attribution.json"), withCredit);
+    // The record names the word, with or without a credit.
+    QVERIFY(readAll(folder() + "/ephemeral_attribution.json").startsWith(R"({"word":"Ephemeral")"));
 
     const std::optional<QImage> image = WordImageCache::load("ephemeral");
     QVERIFY(image.has_value());
@@ -140,8 +145,75 @@ void TestWordImageCache::savingWithoutCreditRemovesTheOldCredit()
     const QByteArray second = encodedPicture({8, 8}, "PNG", Qt::blue);
     WordImageCache::save(second, "halcyon", std::nullopt);
     QCOMPARE(readAll(WordImageCache::fileURL("halcyon")), second);
-    QVERIFY(!QFile::exists(WordImageCache::attributionFileURL("halcyon")));
+    QCOMPARE(readAll(WordImageCache::attributionFileURL("halcyon")), QByteArray(R"({"word":"halcyon"})"));
     QCOMPARE(WordImageCache::loadAttribution("halcyon"), std::nullopt);
+    QVERIFY(WordImageCache::load("halcyon").has_value());
+}
+
+void TestWordImageCache::entryAnswersOnlyTheWordItWasKeptFor_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("hyphen dropped") << "re-sign" << "resign" << false;
+    QTest::newRow("hyphen missing") << "resign" << "re-sign" << false;
+    QTest::newRow("apostrophe") << "we'll" << "well" << false;
+    QTest::newRow("phrase and underscore") << "ice cream" << "ice_cream" << false;
+    QTest::newRow("punctuation-only words") << "?!" << "..." << false;
+    QTest::newRow("same word") << "re-sign" << "re-sign" << true;
+    QTest::newRow("letter case aside") << "Ephemeral" << "ephemeral" << true;
+}
+
+// Two words that share the file names: the picture and its credit answer only
+// the word they were kept for; the other word is fetched afresh.
+void TestWordImageCache::entryAnswersOnlyTheWordItWasKeptFor()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, asked);
+    QFETCH(bool, answers);
+    QCOMPARE(WordImageCache::fileURL(kept), WordImageCache::fileURL(asked));
+    QVERIFY(WordImageCache::save(encodedPicture({8, 8}, "PNG"), kept, credit));
+    QCOMPARE(WordImageCache::holdsEntryFor(asked), answers);
+    QCOMPARE(WordImageCache::load(asked).has_value(), answers);
+    QCOMPARE(WordImageCache::loadAttribution(asked), answers ? std::optional(credit) : std::nullopt);
+    QVERIFY(WordImageCache::holdsEntryFor(kept));
+    QCOMPARE(WordImageCache::loadAttribution(kept), std::optional(credit));
+}
+
+void TestWordImageCache::olderEntryAnswersOnlyAWordItsKeyKeepsWhole_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("withCredit");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("plain word, credit") << "xray" << true << true;
+    QTest::newRow("plain word, no credit") << "xray" << false << true;
+    QTest::newRow("capitalised") << "Xray" << true << true;
+    QTest::newRow("hyphen dropped, credit") << "X-ray" << true << false;
+    QTest::newRow("hyphen dropped, no credit") << "X-ray" << false << false;
+    QTest::newRow("phrase") << "ice cream" << false << false;
+}
+
+// Entries written before the record named its word: a bare credit file, or no
+// file beside the picture at all.
+void TestWordImageCache::olderEntryAnswersOnlyAWordItsKeyKeepsWhole()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, withCredit);
+    QFETCH(bool, answers);
+    QDir().mkpath(folder());
+    QFile picture(WordImageCache::fileURL(asked));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write(encodedPicture({8, 8}, "PNG"));
+    picture.close();
+    if (withCredit) {
+        QFile file(WordImageCache::attributionFileURL(asked));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(credit.toJson());
+    }
+    QCOMPARE(WordImageCache::holdsEntryFor(asked), answers);
+    QCOMPARE(WordImageCache::load(asked).has_value(), answers);
+    QCOMPARE(WordImageCache::loadAttribution(asked),
+             answers && withCredit ? std::optional(credit) : std::nullopt);
 }
 
 void TestWordImageCache::unreadablePictureLoadsAsNone()
@@ -269,8 +341,8 @@ void TestWordImageCache::creditWritesItsMembersInOrder()
                          UnsplashAttribution{"Zoë \"Z\"", "p?a=1&b=2", "u"});
     QCOMPARE(
         readAll(folder() + "/ice_cream_attribution.json"),
-        QByteArray("{\"photographerName\":\"Zo\xC3\xAB \\\"Z\\\"\",\"photographerProfileURL\":\"p?a=1&b=2\","
-                   "\"unsplashURL\":\"u\"}"));
+        QByteArray("{\"word\":\"Ice cream\",\"photographerName\":\"Zo\xC3\xAB \\\"Z\\\"\","
+                   "\"photographerProfileURL\":\"p?a=1&b=2\",\"unsplashURL\":\"u\"}"));
 }
 
 void TestWordImageCache::clearAllRemovesEveryFileAndSignals()

@@ -31,6 +31,11 @@ private slots:
     void everyHeadwordReadsBackAsWordNetHasIt();
     void numbersInGlossesStayInTheirSense();
     void unknownTermHasNoRange();
+    void inflectedPartsOfSpeech_data();
+    void inflectedPartsOfSpeech();
+    void lookupOpensWithTheCommonUse_data();
+    void lookupOpensWithTheCommonUse();
+    void inflectionOrdersOnlyWhatItHandsOn();
 };
 
 void TestWordNet::initTestCase()
@@ -71,7 +76,7 @@ void TestWordNet::roundTrips_data()
     QTest::addColumn<QStringList>("partsOfSpeech");
     QTest::addColumn<int>("minimumFirstDefinitions");
 
-    QTest::newRow("run") << "run" << "run" << QStringList{"noun", "verb"} << 10;
+    QTest::newRow("run") << "run" << "run" << QStringList{"verb", "noun"} << 10;
     QTest::newRow("day") << "day" << "day" << QStringList{"noun"} << 10;
     QTest::newRow("ice cream") << "ice cream" << "ice cream" << QStringList{"noun"} << 1;
     QTest::newRow("proper noun keeps its case") << "new york" << "New York" << QStringList{"noun"} << 1;
@@ -147,10 +152,30 @@ QString comparable(QString text)
     }
     return text;
 }
+// A word's parts of speech as a reader expects them, worked out here on its
+// own: most senses seen in WordNet's tagged texts first, then most senses,
+// then WordNet's order.
+QList<std::pair<WordNetDatabase::PartOfSpeech, WordNetDatabase::IndexEntry>>
+partsByUse(const WordNetDatabase& database, const QByteArray& lemma)
+{
+    QList<std::pair<WordNetDatabase::PartOfSpeech, WordNetDatabase::IndexEntry>> parts;
+    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+        if (const std::optional<WordNetDatabase::IndexEntry> entry = database.lookup(lemma, pos)) {
+            parts.append({pos, *entry});
+        }
+    }
+    const auto rank = [](const WordNetDatabase::IndexEntry& e) {
+        return std::pair(e.taggedSenseCount, e.synsetOffsets.size());
+    };
+    std::stable_sort(parts.begin(), parts.end(),
+                     [&rank](const auto& a, const auto& b) { return rank(a.second) > rank(b.second); });
+    return parts;
+}
 } // namespace
 
 // Every single-word headword, rendered and parsed back, has WordNet's parts of
-// speech, its number of senses per part and each sense's own text.
+// speech, most used first, its number of senses per part and each sense's own
+// text.
 void TestWordNet::everyHeadwordReadsBackAsWordNetHasIt()
 {
     const WordNetDatabase& database = WordNetDatabase::system();
@@ -189,27 +214,23 @@ void TestWordNet::everyHeadwordReadsBackAsWordNetHasIt()
             continue;
         }
         size_t meaning = 0;
-        for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
-            const std::optional<WordNetDatabase::IndexEntry> entry = database.lookup(headword, pos);
-            if (!entry) {
-                continue;
-            }
+        for (const auto& [pos, entry] : partsByUse(database, headword)) {
             if (meaning >= result->meanings.size() ||
                 result->meanings[meaning].partOfSpeech != WordNetDatabase::partOfSpeechName(pos)) {
                 faults.append(term + QStringLiteral(": no ") + WordNetDatabase::partOfSpeechName(pos));
                 break;
             }
             const std::vector<Definition>& definitions = result->meanings[meaning++].definitions;
-            if (definitions.size() != size_t(entry->synsetOffsets.size())) {
+            if (definitions.size() != size_t(entry.synsetOffsets.size())) {
                 faults.append(QStringLiteral("%1: %2 %3 senses, WordNet has %4")
                                   .arg(term, WordNetDatabase::partOfSpeechName(pos))
                                   .arg(definitions.size())
-                                  .arg(entry->synsetOffsets.size()));
+                                  .arg(entry.synsetOffsets.size()));
                 continue;
             }
-            for (qsizetype i = 0; i < entry->synsetOffsets.size(); ++i) {
+            for (qsizetype i = 0; i < entry.synsetOffsets.size(); ++i) {
                 const WordNetDatabase::Gloss gloss =
-                    WordNetDatabase::splitGloss(database.synset(pos, entry->synsetOffsets.at(i))->gloss);
+                    WordNetDatabase::splitGloss(database.synset(pos, entry.synsetOffsets.at(i))->gloss);
                 const Definition& got = definitions[size_t(i)];
                 if (comparable(got.definition) != comparable(gloss.definition)) {
                     faults.append(
@@ -271,6 +292,130 @@ void TestWordNet::unknownTermHasNoRange()
     QVERIFY(!missing.isOpen());
     WordNetDictionary empty(missing);
     QVERIFY(!empty.activeDictionaries());
+}
+
+void TestWordNet::inflectedPartsOfSpeech_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("lemma");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("irregular past") << "ran" << "run" << QStringList{"verb"};
+    QTest::newRow("verb or plural noun") << "runs" << "run" << QStringList{"verb", "noun"};
+    QTest::newRow("irregular plural") << "mice" << "mouse" << QStringList{"noun"};
+    QTest::newRow("comparative") << "better" << "good" << QStringList{"adjective"};
+    QTest::newRow("regular past") << "fasted" << "fast" << QStringList{"verb"};
+    QTest::newRow("not its lemma") << "ran" << "walk" << QStringList{};
+    QTest::newRow("the lemma itself") << "run" << "run" << QStringList{};
+}
+
+void TestWordNet::inflectedPartsOfSpeech()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, lemma);
+    QFETCH(QStringList, parts);
+    WordNetLemmatizer lemmatizer;
+    QCOMPARE(lemmatizer.inflectedPartsOfSpeech(word, lemma), parts);
+}
+
+namespace {
+// A service on the machine's WordNet; no word below needs an online source.
+struct WordNetLookups
+{
+    QTemporaryDir cache;
+    std::unique_ptr<DictionaryService> service;
+
+    WordNetLookups()
+    {
+        DictionaryService::Dependencies deps;
+        deps.systemDictionary = std::make_shared<WordNetDictionary>();
+        deps.lemmatizer = std::make_shared<WordNetLemmatizer>();
+        deps.cacheDir = cache.path();
+        service = std::make_unique<DictionaryService>(deps);
+        service->waitForStartupLoad();
+    }
+    ~WordNetLookups() { service->waitForPendingCacheWork(); }
+
+    std::optional<DictionaryResult> lookup(const QString& word)
+    {
+        std::optional<Decoded<DictionaryResult>> outcome;
+        service->lookup(word, false, [&outcome](Decoded<DictionaryResult> r) { outcome = std::move(r); });
+        if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 30000) || !outcome->ok()) {
+            return std::nullopt;
+        }
+        return outcome->value();
+    }
+};
+
+QStringList partsOfSpeech(const DictionaryResult& result)
+{
+    QStringList parts;
+    for (const Meaning& meaning : result.meanings) {
+        parts << meaning.partOfSpeech;
+    }
+    return parts;
+}
+} // namespace
+
+void TestWordNet::lookupOpensWithTheCommonUse_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("firstDefinition");
+    QTest::newRow("quick: the adjective, not the rare noun")
+        << "quick" << "quick" << QStringList{"adjective", "adverb", "noun"}
+        << "accomplished rapidly and without delay";
+    QTest::newRow("run: the verb senses first") << "run" << "run" << QStringList{"verb", "noun"}
+                                                << "move fast by using one's feet, with one foot off the ground at "
+                                                   "any given time";
+    QTest::newRow("ran: the verb it inflects") << "ran" << "run" << QStringList{"verb", "noun"}
+                                               << "move fast by using one's feet, with one foot off the ground at "
+                                                  "any given time";
+    QTest::newRow("café: found without its accent, shown as selected")
+        << "Café" << "café" << QStringList{"noun"} << "a small restaurant where drinks and snacks are sold.";
+    QTest::newRow("naïve: found without its diaeresis") << "naïve" << "naïve" << QStringList{"adjective"}
+                                                        << "marked by or showing unaffected simplicity and lack "
+                                                           "of guile or worldly experience";
+    QTest::newRow("naive as WordNet writes it") << "naive" << "naive" << QStringList{"adjective"}
+                                                << "marked by or showing unaffected simplicity and lack of guile "
+                                                   "or worldly experience";
+}
+
+// The whole road, from the selected word to what the card shows first (and
+// what its + button saves), against the WordNet installed here.
+void TestWordNet::lookupOpensWithTheCommonUse()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, headword);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, firstDefinition);
+    WordNetLookups lookups;
+    const std::optional<DictionaryResult> result = lookups.lookup(selected);
+    QVERIFY2(result, qPrintable(selected));
+    QCOMPARE(result->word, headword);
+    QCOMPARE(partsOfSpeech(*result), parts);
+    QCOMPARE(result->meanings.front().definitions.front().definition, firstDefinition);
+    QCOMPARE(result->sourceUrls.value_or(QStringList()),
+             QStringList{DictionaryService::systemDictionarySourceMarker()});
+}
+
+// "fasted" opens with the verb it inflects, from WordNet and from the memory
+// cache alike, while "fast" itself keeps its own order (the adverb first).
+void TestWordNet::inflectionOrdersOnlyWhatItHandsOn()
+{
+    WordNetLookups lookups;
+    const QStringList own = {"adverb", "adjective", "noun", "verb"};
+    const QStringList inflected = {"verb", "adverb", "adjective", "noun"};
+    const std::optional<DictionaryResult> fasted = lookups.lookup("fasted");
+    QVERIFY(fasted);
+    QCOMPARE(fasted->word, QStringLiteral("fast"));
+    QCOMPARE(partsOfSpeech(*fasted), inflected);
+    const std::optional<DictionaryResult> fast = lookups.lookup("fast");
+    QVERIFY(fast);
+    QCOMPARE(partsOfSpeech(*fast), own);
+    const std::optional<DictionaryResult> again = lookups.lookup("fasted");
+    QVERIFY(again);
+    QCOMPARE(partsOfSpeech(*again), inflected);
 }
 
 QUILLOMARCH_TEST_MAIN(TestWordNet)

@@ -83,6 +83,7 @@ private slots:
 
     void fetchedPictureIsCachedWithItsCredit();
     void cachedPictureNeedsNoRequest();
+    void pictureKeptForAnotherWordIsFetchedAfresh();
     void failedFetchLeavesTheGradientAndLogsOnce();
     void undecodableBytesAreNeitherKeptNorCredited();
     void clearingTheCacheFetchesAgain();
@@ -231,6 +232,24 @@ void TestWordOfTheDayCard::cachedPictureNeedsNoRequest()
     QVERIFY2(!c->creditLine()->isVisible(), "a picture without a credit file shows no credit line");
     QTest::qWait(100);
     QCOMPARE(m_server->requestCount(), 0);
+}
+
+// "Seren-dipity" and "Serendipity" share the file names; the card of the one
+// never shows the other's picture or credit.
+void TestWordOfTheDayCard::pictureKeptForAnotherWordIsFetchedAfresh()
+{
+    QCOMPARE(WordImageCache::fileURL("Seren-dipity"), WordImageCache::fileURL("Serendipity"));
+    QVERIFY(WordImageCache::save(pngBytes(), "Seren-dipity",
+                                 UnsplashAttribution{"Someone Else", "https://unsplash.example/@else", "u"}));
+    servePhoto();
+    auto c = card(poolEntry(0));
+    QTRY_VERIFY(c->hasPicture());
+    QVERIFY(c->attribution());
+    QCOMPARE(c->attribution()->photographerName, QStringLiteral("Ann Lee"));
+    QVERIFY(m_server->requests().first().query().contains("query=Serendipity"));
+    // Kept now for its own word.
+    QVERIFY(WordImageCache::holdsEntryFor("Serendipity"));
+    QVERIFY(!WordImageCache::holdsEntryFor("Seren-dipity"));
 }
 
 void TestWordOfTheDayCard::failedFetchLeavesTheGradientAndLogsOnce()

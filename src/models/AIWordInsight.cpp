@@ -14,7 +14,12 @@ Decoded<AIWordInsight> AIWordInsight::fromJson(const QByteArray& text)
     if (!parsed.value().isObject()) {
         return Decoded<AIWordInsight>::failure(JsonReader::objectTypeError(QString()));
     }
-    JsonReader r(parsed.value().toObject());
+    return fromJsonObject(parsed.value().toObject());
+}
+
+Decoded<AIWordInsight> AIWordInsight::fromJsonObject(const QJsonObject& object)
+{
+    JsonReader r(object);
     AIWordInsight insight;
     insight.partOfSpeech = r.optionalString("partOfSpeech");
     insight.plainExplanation = r.requiredString("plainExplanation");
@@ -30,16 +35,21 @@ Decoded<AIWordInsight> AIWordInsight::fromJson(const QByteArray& text)
 QByteArray AIWordInsight::toJson() const
 {
     JsonWriter w;
-    w.beginObject()
-        .optionalMember("partOfSpeech", partOfSpeech)
+    w.beginObject();
+    writeMembers(w);
+    w.endObject();
+    return w.data();
+}
+
+void AIWordInsight::writeMembers(JsonWriter& writer) const
+{
+    writer.optionalMember("partOfSpeech", partOfSpeech)
         .member("plainExplanation", plainExplanation)
         .optionalMember("exampleSentence", exampleSentence)
         .key("synonyms")
         .stringList(synonyms)
         .key("antonyms")
-        .stringList(antonyms)
-        .endObject();
-    return w.data();
+        .stringList(antonyms);
 }
 
 bool AIWordInsight::isWithinLimits() const

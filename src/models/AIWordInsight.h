@@ -3,10 +3,13 @@
 #include "utilities/Decoded.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class JsonWriter;
 
 // An AI explanation of one word. Its JSON object is also the word's insight
 // cache file, so the member names are fixed.
@@ -21,8 +24,12 @@ struct AIWordInsight
     // "plainExplanation", "synonyms" and "antonyms" are required; a member of
     // the wrong type fails even when optional.
     static Decoded<AIWordInsight> fromJson(const QByteArray& text);
+    static Decoded<AIWordInsight> fromJsonObject(const QJsonObject& object);
     // Compact, members in field order, absent optional members left out.
     QByteArray toJson() const;
+    // The same members into an object being written by someone else (the
+    // insight cache puts the word the insight was made for before them).
+    void writeMembers(JsonWriter& writer) const;
 
     bool operator==(const AIWordInsight& other) const = default;
 

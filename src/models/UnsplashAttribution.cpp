@@ -17,7 +17,12 @@ Decoded<UnsplashAttribution> UnsplashAttribution::fromJson(const QByteArray& tex
     if (!parsed.value().isObject()) {
         return Decoded<UnsplashAttribution>::failure(JsonReader::objectTypeError(QString()));
     }
-    JsonReader r(parsed.value().toObject());
+    return fromJsonObject(parsed.value().toObject());
+}
+
+Decoded<UnsplashAttribution> UnsplashAttribution::fromJsonObject(const QJsonObject& object)
+{
+    JsonReader r(object);
     UnsplashAttribution attribution;
     attribution.photographerName = r.requiredString("photographerName");
     attribution.photographerProfileURL = r.requiredString("photographerProfileURL");
@@ -31,12 +36,17 @@ Decoded<UnsplashAttribution> UnsplashAttribution::fromJson(const QByteArray& tex
 QByteArray UnsplashAttribution::toJson() const
 {
     JsonWriter w;
-    w.beginObject()
-        .member("photographerName", photographerName)
-        .member("photographerProfileURL", photographerProfileURL)
-        .member("unsplashURL", unsplashURL)
-        .endObject();
+    w.beginObject();
+    writeMembers(w);
+    w.endObject();
     return w.data();
+}
+
+void UnsplashAttribution::writeMembers(JsonWriter& writer) const
+{
+    writer.member("photographerName", photographerName)
+        .member("photographerProfileURL", photographerProfileURL)
+        .member("unsplashURL", unsplashURL);
 }
 
 QString UnsplashAttribution::homePageLink()

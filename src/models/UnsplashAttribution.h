@@ -3,7 +3,10 @@
 #include "utilities/Decoded.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+
+class JsonWriter;
 
 // The credit of one photograph, shown under a word card's picture and kept
 // beside it in the picture cache. Its JSON object is that cache's credit file.
@@ -18,8 +21,12 @@ struct UnsplashAttribution
     // "photographerName" and "photographerProfileURL" are required; a missing
     // or null "unsplashURL" reads as homePageLink().
     static Decoded<UnsplashAttribution> fromJson(const QByteArray& text);
+    static Decoded<UnsplashAttribution> fromJsonObject(const QJsonObject& object);
     // Compact, the three members in field order.
     QByteArray toJson() const;
+    // The same members into an object being written by someone else (the
+    // picture cache puts the word the picture was kept for before them).
+    void writeMembers(JsonWriter& writer) const;
 
     // The "unsplashWebBaseURL" setting's root with the referral query.
     static QString homePageLink();

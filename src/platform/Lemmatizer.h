@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,4 +12,13 @@ class Lemmatizer
 public:
     virtual ~Lemmatizer() = default;
     virtual std::optional<QString> lemma(const QString& word) = 0;
+    // The parts of speech ("noun", "verb", "adjective", "adverb") in which
+    // the word is an inflected form of the lemma ("ran" of "run": verb), in
+    // the order the lemmatiser tries them; empty when it cannot tell.
+    virtual QStringList inflectedPartsOfSpeech(const QString& word, const QString& lemma)
+    {
+        Q_UNUSED(word);
+        Q_UNUSED(lemma);
+        return {};
+    }
 };

@@ -2,11 +2,12 @@
 
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/Log.h"
 #include "utilities/WordFileKey.h"
 
 #include <QCryptographicHash>
-
 
 QString AIInsightCache::cacheDirectory()
 {
@@ -37,17 +38,41 @@ std::optional<AIWordInsight> AIInsightCache::load(const QString& word)
     if (!bytes) {
         return std::nullopt;
     }
-    Decoded<AIWordInsight> insight = AIWordInsight::fromJson(*bytes);
+    const Decoded<QJsonValue> parsed = JsonReader::parse(*bytes);
+    if (!parsed.ok() || !parsed.value().isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = parsed.value().toObject();
+    JsonReader reader(object);
+    const std::optional<QString> writtenFor = reader.optionalString("word");
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    // A digest key is the word's own, so an older file under one answers too.
+    const bool digestKey = fileKey(word).startsWith(QLatin1Char('~'));
+    if (!wordFileAnswers(word, writtenFor) && !(digestKey && !writtenFor)) {
+        return std::nullopt;
+    }
+    Decoded<AIWordInsight> insight = AIWordInsight::fromJsonObject(object);
     if (!insight.ok() || !insight.value().isWithinLimits()) {
         return std::nullopt;
     }
     return std::move(insight).value();
 }
 
+QByteArray AIInsightCache::fileContent(const QString& word, const AIWordInsight& insight)
+{
+    JsonWriter w;
+    w.beginObject().member("word", word);
+    insight.writeMembers(w);
+    w.endObject();
+    return w.data();
+}
+
 bool AIInsightCache::store(const QString& word, const AIWordInsight& insight)
 {
     const QString path = fileURL(word);
-    if (!CacheFolder::writeFile(path, insight.toJson())) {
+    if (!CacheFolder::writeFile(path, fileContent(word, insight))) {
         Log::line(
             QStringLiteral("AIInsightCache: ❌ Failed to write the insight of '%1' to %2").arg(word, path));
         return false;

@@ -28,9 +28,15 @@ public:
 
     // The word's cached insight; a missing, unreadable or undecodable file is
     // none, and so is one that is not a plain file or is past the limits.
+    // Words can share a file ("we'll" and "well"), so a file answers only
+    // the word it was written for (wordFileAnswers): one written for another
+    // word is none, and the word is asked for afresh.
     static std::optional<AIWordInsight> load(const QString& word);
     // Replaces the word's file; false when it could not be written.
     static bool store(const QString& word, const AIWordInsight& insight);
+    // The file: the insight's JSON object with "word", the word as given,
+    // as its first member. Readers of the insight alone pass it over.
+    static QByteArray fileContent(const QString& word, const AIWordInsight& insight);
 
     // Removes every file of the folder, then emits aiInsightCacheDidClear().
     // When the folder cannot be listed nothing is removed and nothing emitted.

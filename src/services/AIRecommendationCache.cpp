@@ -14,6 +14,21 @@ QString AIRecommendationCache::cacheDirectory()
     return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/AIRecommendations"));
 }
 
+namespace {
+// Inside a word, the history's separators are written with a backslash before
+// them, and so is a backslash: otherwise the journal "a|b" and the journal
+// "a", "b" would be one history and share one list. Words without these
+// characters, all real words, are written as they are, so their keys (the
+// file names) stay what they were.
+QString escapedForHistory(QString word)
+{
+    word.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    word.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+    word.replace(QLatin1Char('#'), QStringLiteral("\\#"));
+    return word;
+}
+} // namespace
+
 QString AIRecommendationCache::cacheKey(const QList<WordEntry>& journalEntries, const QStringList& recentLookups)
 {
     QStringList words;
@@ -22,10 +37,13 @@ QString AIRecommendationCache::cacheKey(const QList<WordEntry>& journalEntries, 
         words << entry.word.toLower();
     }
     UnicodeText::sortByScalars(words);
+    for (QString& word : words) {
+        word = escapedForHistory(word);
+    }
     QStringList recents;
     recents.reserve(recentLookups.size());
     for (const QString& lookup : recentLookups) {
-        recents << lookup.toLower();
+        recents << escapedForHistory(lookup.toLower());
     }
     const QString history = words.join(QLatin1Char('|')) + QLatin1Char('#') + recents.join(QLatin1Char('|'));
     return QString::fromLatin1(QCryptographicHash::hash(history.toUtf8(), QCryptographicHash::Sha256).toHex());

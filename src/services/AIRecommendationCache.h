@@ -22,7 +22,9 @@ public:
     static QString cacheDirectory();
     // SHA-256 (64 lower-case hex digits) of the journal words lower-cased and
     // sorted, joined by "|", then "#", then the recent lookups lower-cased in
-    // their order, joined by "|". Definitions and the provider play no part.
+    // their order, joined by "|". A "|", "#" or backslash inside a word gets
+    // a backslash before it, so two histories never meet in one key.
+    // Definitions and the provider play no part.
     static QString cacheKey(const QList<WordEntry>& journalEntries, const QStringList& recentLookups);
     static QString filePath(const QString& cacheKey);
 

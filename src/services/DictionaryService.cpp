@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -88,6 +89,15 @@ void logLine(std::initializer_list<QString> pieces)
         line += piece;
     }
     Log::line(line);
+}
+
+// The meanings of the given parts of speech first, each group in its own order.
+DictionaryResult withPartsOfSpeechFirst(DictionaryResult result, const QStringList& parts)
+{
+    std::stable_partition(result.meanings.begin(), result.meanings.end(), [&parts](const Meaning& meaning) {
+        return parts.contains(meaning.partOfSpeech, Qt::CaseInsensitive);
+    });
+    return result;
 }
 
 DictionaryResult resultFromLocalEntry(const LocalDictionaryEntry& entry)
@@ -189,8 +199,24 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
         }
     }
 
+    // An inflected form reads first as the part of speech it inflects: "ran"
+    // opens with the verb of "run", not with its noun. Only what this lookup
+    // hands on is ordered so; the key's own result is kept as it came.
+    Completion keyCompletion = completion;
+    if (lemmatized && m_dependencies.lemmatizer && completion) {
+        const QStringList inflectedAs = m_dependencies.lemmatizer->inflectedPartsOfSpeech(normalized, key);
+        if (!inflectedAs.isEmpty()) {
+            keyCompletion = [completion, inflectedAs](Decoded<DictionaryResult> outcome) {
+                completion(outcome.ok() ? Decoded<DictionaryResult>(
+                                              withPartsOfSpeechFirst(outcome.value(), inflectedAs))
+                                        : outcome);
+            };
+        }
+    }
+
     std::optional<DictionaryResult> cached;
-    m_cacheQueue->sync([&] { cached = cachedResult(key, normalized); });
+    QString cachedUnder;
+    m_cacheQueue->sync([&] { cached = cachedResult(key, normalized, &cachedUnder); });
     if (cached) {
         if (recordRecentLookup) {
             m_cacheQueue->async(
@@ -202,7 +228,7 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
                 },
                 SerialQueue::Ordering::filesOnly);
         }
-        deliver(*cached, recordRecentLookup, completion);
+        deliver(*cached, recordRecentLookup, cachedUnder == key ? keyCompletion : completion);
         return;
     }
 
@@ -218,7 +244,7 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
         }
         if (std::optional<DictionaryResult> result = fetchFromSystemDictionary(key)) {
             store(key, *result, recordRecentLookup);
-            deliver(*result, recordRecentLookup, completion);
+            deliver(*result, recordRecentLookup, keyCompletion);
             return;
         }
         if (!lemmatized) {
@@ -251,11 +277,11 @@ void DictionaryService::lookup(const QString& word, bool recordRecentLookup, Com
     if (local) {
         const DictionaryResult result = resultFromLocalEntry(*local);
         m_cacheQueue->async([this, key, result] { remember(key, result); });
-        deliver(result, recordRecentLookup, completion);
+        deliver(result, recordRecentLookup, keyCompletion);
         return;
     }
 
-    askOnlineSources(key, recordRecentLookup, std::move(completion));
+    askOnlineSources(key, recordRecentLookup, std::move(keyCompletion));
 }
 
 void DictionaryService::askOnlineSources(const QString& key, bool recordRecentLookup, Completion completion)
@@ -522,10 +548,12 @@ void DictionaryService::touchCacheFile(const QString& key)
     m_files->touch(key);
 }
 
-std::optional<DictionaryResult> DictionaryService::cachedResult(const QString& key, const QString& normalized)
+std::optional<DictionaryResult> DictionaryService::cachedResult(const QString& key, const QString& normalized,
+                                                                QString* foundUnder)
 {
     for (const QString& k : {key, normalized}) {
         if (const DictionaryResult* held = m_cache.object(k)) {
+            *foundUnder = k;
             return *held;
         }
     }
@@ -534,6 +562,7 @@ std::optional<DictionaryResult> DictionaryService::cachedResult(const QString& k
     for (const QString& k : {key, normalized}) {
         if (std::optional<DictionaryResult> kept = m_files->read(k)) {
             remember(k, *kept);
+            *foundUnder = k;
             return kept;
         }
         if (normalized == key) {

@@ -150,8 +150,9 @@ private:
     void saveToPersistentCache(const QString& key, const DictionaryResult& result, bool bumpRecentOrder);
     void touchCacheFile(const QString& key);
     // On the cache queue: the memory entry of the key or the normalised word,
-    // else the file of either.
-    std::optional<DictionaryResult> cachedResult(const QString& key, const QString& normalized);
+    // else the file of either; foundUnder tells which.
+    std::optional<DictionaryResult> cachedResult(const QString& key, const QString& normalized,
+                                                 QString* foundUnder);
     void remember(const QString& key, const DictionaryResult& result);
 
     void deliver(const Decoded<DictionaryResult>& outcome, bool recordRecentLookup, const Completion& completion);

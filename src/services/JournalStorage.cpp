@@ -726,15 +726,25 @@ QString JournalStorage::exportToCSV() const
     return csvText(m_entries);
 }
 
+bool JournalStorage::csvCellReadsAsFormula(const QString& value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && formulaStarts.contains(value.front());
+}
+
 QString JournalStorage::csvField(const QString& value)
 {
+    // Definitions, examples and notes come from online dictionaries and AI
+    // replies: a cell that opens like a formula would be run by the
+    // spreadsheet that opens the file. A leading apostrophe makes it text.
+    const QString cell = csvCellReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
     // A lone carriage return ends a record in most readers, so it is quoted too.
-    const bool needsQuotes = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
-                             value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+    const bool needsQuotes = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
+                             cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
     if (!needsQuotes) {
-        return value;
+        return cell;
     }
-    QString quoted = value;
+    QString quoted = cell;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

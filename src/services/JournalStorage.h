@@ -77,7 +77,11 @@ public:
     // The whole journal as CSV text, in list order.
     QString exportToCSV() const;
     static QString csvText(const QList<WordEntry>& entries);
+    // One cell: quoted when it holds a comma, a double quote or a line break;
+    // a cell that a spreadsheet would run as a formula gets a leading "'".
     static QString csvField(const QString& value);
+    // Opens with "=", "+", "-", "@", a tab or a carriage return.
+    static bool csvCellReadsAsFormula(const QString& value);
     static QString csvDate(const QDateTime& date);
 
     // Text form of ids in the file: upper-case, no braces.

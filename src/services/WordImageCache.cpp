@@ -3,6 +3,8 @@
 #include "services/WordPictureDecoder.h"
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/WordFileKey.h"
 
 #include <QFile>
@@ -27,16 +29,60 @@ namespace {
 // What a credit ever needs.
 constexpr qint64 maxCreditFileBytes = 64 * 1024;
 
-// Gone, or never there: a missing file counts as removed.
-bool removeFile(const QString& path)
+// What the credit file says of the word's entry: whether it was kept for this
+// word, and the photographer's credit when it has one.
+struct EntryRecord
 {
-    const QFileInfo file(path);
-    return QFile::remove(path) || (!file.exists() && !file.isSymLink());
+    bool answersWord = false;
+    std::optional<UnsplashAttribution> credit;
+};
+
+EntryRecord readRecord(const QString& word)
+{
+    const std::optional<QByteArray> bytes =
+        CacheFolder::readFile(WordImageCache::attributionFileURL(word), maxCreditFileBytes);
+    const Decoded<QJsonValue> parsed = bytes ? JsonReader::parse(*bytes) : Decoded<QJsonValue>(QJsonValue());
+    if (!parsed.ok() || !parsed.value().isObject()) {
+        // No record (an older picture kept without a credit, or a credit file
+        // that does not read): the picture is the word's only when no other
+        // word can share its name.
+        return {wordFileAnswers(word, std::nullopt), std::nullopt};
+    }
+    const QJsonObject object = parsed.value().toObject();
+    JsonReader reader(object);
+    const std::optional<QString> writtenFor = reader.optionalString("word");
+    if (reader.failed() || !wordFileAnswers(word, writtenFor)) {
+        return {};
+    }
+    Decoded<UnsplashAttribution> credit = UnsplashAttribution::fromJsonObject(object);
+    if (!credit.ok()) {
+        return {true, std::nullopt};
+    }
+    return {true, std::move(credit).value()};
+}
+
+QByteArray recordJson(const QString& word, const std::optional<UnsplashAttribution>& attribution)
+{
+    JsonWriter w;
+    w.beginObject().member("word", word);
+    if (attribution) {
+        attribution->writeMembers(w);
+    }
+    w.endObject();
+    return w.data();
 }
 } // namespace
 
+bool WordImageCache::holdsEntryFor(const QString& word)
+{
+    return readRecord(word).answersWord;
+}
+
 std::optional<QImage> WordImageCache::load(const QString& word)
 {
+    if (!holdsEntryFor(word)) {
+        return std::nullopt;
+    }
     // A link or a pipe in the folder is never followed: the folder is ours,
     // whatever it holds.
     const std::optional<WordPictureDecoder::Picture> picture =
@@ -49,15 +95,7 @@ std::optional<QImage> WordImageCache::load(const QString& word)
 
 std::optional<UnsplashAttribution> WordImageCache::loadAttribution(const QString& word)
 {
-    const std::optional<QByteArray> bytes = CacheFolder::readFile(attributionFileURL(word), maxCreditFileBytes);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    Decoded<UnsplashAttribution> attribution = UnsplashAttribution::fromJson(*bytes);
-    if (!attribution.ok()) {
-        return std::nullopt;
-    }
-    return std::move(attribution).value();
+    return readRecord(word).credit;
 }
 
 bool WordImageCache::save(const QByteArray& bytes, const QString& word,
@@ -69,11 +107,10 @@ bool WordImageCache::save(const QByteArray& bytes, const QString& word,
     if (!CacheFolder::writeFile(picturePath, bytes)) {
         return false;
     }
-    const bool creditInStep = attribution ? CacheFolder::writeFile(creditPath, attribution->toJson())
-                                          : removeFile(creditPath);
-    if (!creditInStep) {
-        // The new picture beside the earlier credit (or without its own)
-        // would show someone else's name, or none: neither is kept.
+    if (!CacheFolder::writeFile(creditPath, recordJson(word, attribution))) {
+        // The new picture beside the earlier credit (or without its own), or
+        // beside the record of another word, would show someone else's name,
+        // or answer another word: neither is kept.
         QFile::remove(picturePath);
         QFile::remove(creditPath);
         return false;

@@ -57,4 +57,21 @@ QString leftCharacters(const QString& text, int count, bool* wasCut)
     return cut ? text.left(end) : text;
 }
 
+QString withoutAccents(const QString& text)
+{
+    // Plain ASCII, most words, has nothing to take off: no copy made.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return text;
+    }
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const char32_t c : decomposed.toUcs4()) {
+        if (QChar::category(c) != QChar::Mark_NonSpacing) {
+            kept += QString::fromUcs4(&c, 1);
+        }
+    }
+    return kept.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace UnicodeText

@@ -18,3 +18,12 @@ QString wordFileKey(const QString& word)
     }
     return key;
 }
+
+bool wordFileAnswers(const QString& word, const std::optional<QString>& writtenFor)
+{
+    const QString lowered = word.toLower();
+    if (writtenFor) {
+        return writtenFor->toLower() == lowered;
+    }
+    return wordFileKey(word) == lowered;
+}

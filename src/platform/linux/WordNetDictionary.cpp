@@ -1,6 +1,10 @@
 #include "platform/linux/WordNetDictionary.h"
 
+#include "utilities/UnicodeText.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 const QString dictionaryId = QStringLiteral("wordnet-3.0");
@@ -71,13 +75,54 @@ QString WordNetDictionary::name(const Dictionary& dictionary)
     return dictionary.id == dictionaryId ? dictionaryName() : QString();
 }
 
+QByteArray WordNetDictionary::foundKey(const QString& term) const
+{
+    const auto known = [this](const QByteArray& key) {
+        return std::any_of(WordNetDatabase::allParts.begin(), WordNetDatabase::allParts.end(),
+                           [this, &key](WordNetDatabase::PartOfSpeech pos) { return m_database.contains(key, pos); });
+    };
+    const QByteArray key = WordNetDatabase::lemmaKey(term);
+    if (key.isEmpty() || known(key)) {
+        return key;
+    }
+    // WordNet writes its words without accents ("cafe", "naive"); a desktop
+    // dictionary finds "café" and "naïve" too.
+    const QByteArray plain = WordNetDatabase::lemmaKey(UnicodeText::withoutAccents(term));
+    if (plain != key && known(plain)) {
+        return plain;
+    }
+    return key;
+}
+
+QList<WordNetDictionary::Block> WordNetDictionary::blocksByUse(const WordNetDatabase& database, QByteArrayView key)
+{
+    QList<Block> blocks;
+    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
+        if (std::optional<WordNetDatabase::IndexEntry> entry = database.lookup(key, pos)) {
+            blocks.append({pos, std::move(*entry)});
+        }
+    }
+    // WordNet lists the parts of speech in a fixed order (noun first); a
+    // desktop dictionary opens with the word's common use. The index's count
+    // of senses seen in its tagged texts says which that is ("quick": the
+    // adjective, not the noun), then the number of senses; ties keep
+    // WordNet's order.
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+        if (a.entry.taggedSenseCount != b.entry.taggedSenseCount) {
+            return a.entry.taggedSenseCount > b.entry.taggedSenseCount;
+        }
+        return a.entry.synsetOffsets.size() > b.entry.synsetOffsets.size();
+    });
+    return blocks;
+}
+
 SystemDictionary::TermRange WordNetDictionary::termRange(const Dictionary& dictionary, const QString& text,
                                                          qsizetype offset)
 {
     if (dictionary.id != dictionaryId || offset < 0 || offset >= text.size()) {
         return {};
     }
-    const QByteArray key = WordNetDatabase::lemmaKey(text.mid(offset));
+    const QByteArray key = foundKey(text.mid(offset));
     for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
         if (m_database.contains(key, pos)) {
             return {offset, text.size() - offset};
@@ -108,16 +153,15 @@ std::optional<QString> WordNetDictionary::textDefinition(const Dictionary& dicti
     if (dictionary.id != dictionaryId || range.location < 0) {
         return std::nullopt;
     }
-    const QByteArray key = WordNetDatabase::lemmaKey(text.mid(range.location, range.length));
-    QString headword;
+    const QString term = text.mid(range.location, range.length);
+    const QByteArray key = foundKey(term);
+    // Found without its accents, the word shows as it was asked for.
+    QString headword = key == WordNetDatabase::lemmaKey(term) ? QString() : term.trimmed();
     QStringList blocks;
-    for (const WordNetDatabase::PartOfSpeech pos : WordNetDatabase::allParts) {
-        const std::optional<WordNetDatabase::IndexEntry> entry = m_database.lookup(key, pos);
-        if (!entry) {
-            continue;
-        }
+    for (const Block& found : blocksByUse(m_database, key)) {
+        const WordNetDatabase::PartOfSpeech pos = found.pos;
         QStringList senses;
-        for (const qint64 offset : entry->synsetOffsets) {
+        for (const qint64 offset : found.entry.synsetOffsets) {
             const std::optional<WordNetDatabase::Synset> synset = m_database.synset(pos, offset);
             if (!synset) {
                 continue;

@@ -43,6 +43,22 @@ std::optional<QString> WordNetLemmatizer::lemma(const QString& word)
     return std::nullopt;
 }
 
+QStringList WordNetLemmatizer::inflectedPartsOfSpeech(const QString& word, const QString& lemma)
+{
+    const QByteArray key = WordNetDatabase::lemmaKey(word);
+    const QByteArray base = WordNetDatabase::lemmaKey(lemma);
+    QStringList parts;
+    if (key.isEmpty() || base.isEmpty() || key == base || !m_database.isOpen()) {
+        return parts;
+    }
+    for (const PartOfSpeech pos : lemmaOrder) {
+        if (baseForm(key, pos) == base) {
+            parts.append(WordNetDatabase::partOfSpeechName(pos));
+        }
+    }
+    return parts;
+}
+
 std::optional<QByteArray> WordNetLemmatizer::baseForm(const QByteArray& word, PartOfSpeech pos) const
 {
     const QList<QByteArray> exceptions = m_database.exceptionBases(word, pos);

@@ -14,6 +14,7 @@ public:
     explicit WordNetLemmatizer(const WordNetDatabase& database);
 
     std::optional<QString> lemma(const QString& word) override;
+    QStringList inflectedPartsOfSpeech(const QString& word, const QString& lemma) override;
 
     // Morphy's first base form of the word for one part of speech.
     std::optional<QByteArray> baseForm(const QByteArray& word, WordNetDatabase::PartOfSpeech pos) const;

@@ -181,6 +181,11 @@ void WordOfTheDayCard::loadImage()
 {
     const QString word = m_entry.word;
     const quint64 run = ++m_loadRun;
+    if (!WordImageCache::holdsEntryFor(word)) {
+        // The picture under the word's file name was kept for another word.
+        fetchImage(word, run);
+        return;
+    }
     // Decoded on a worker: even a picture within the limits takes a while
     // to decode, and several cards show at once.
     WordPictureDecoder::decodeFileLater(

@@ -1,6 +1,7 @@
 #include "views/journal/JournalFilterProxy.h"
 
 #include "views/journal/JournalTableModel.h"
+#include "utilities/UnicodeText.h"
 
 JournalFilterProxy::JournalFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
 {
@@ -27,10 +28,13 @@ bool JournalFilterProxy::matches(const WordEntry& entry, const QString& searchTe
     if (searchText.isEmpty()) {
         return true;
     }
-    return entry.word.contains(searchText, Qt::CaseInsensitive) ||
-           entry.definition.contains(searchText, Qt::CaseInsensitive) ||
-           entry.notes.contains(searchText, Qt::CaseInsensitive) ||
-           (entry.source && entry.source->contains(searchText, Qt::CaseInsensitive));
+    // Accents aside as well as case: "naive" finds "naïve", and "café" finds "cafe".
+    const QString wanted = UnicodeText::withoutAccents(searchText);
+    const auto holds = [&wanted](const QString& text) {
+        return UnicodeText::withoutAccents(text).contains(wanted, Qt::CaseInsensitive);
+    };
+    return holds(entry.word) || holds(entry.definition) || holds(entry.notes) ||
+           (entry.source && holds(*entry.source));
 }
 
 bool JournalFilterProxy::isSortable(int column)

@@ -15,7 +15,7 @@ public:
     explicit JournalFilterProxy(QObject* parent = nullptr);
 
     QString searchText() const { return m_searchText; }
-    // Used as typed: not trimmed. Case is ignored.
+    // Used as typed: not trimmed. Case and accents are ignored.
     void setSearchText(const QString& text);
 
     static bool matches(const WordEntry& entry, const QString& searchText);
