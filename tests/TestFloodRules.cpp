@@ -207,7 +207,7 @@ void TestFloodRules::userActivation_data()
     QTest::newRow("too late") << "i@100 r@1101"
                               << "";
     QTest::newRow("one request per input, however many the page sends") << "i@0 r@10 r@20 r@500 r@900"
-                                                                         << "10";
+                                                                        << "10";
     QTest::newRow("each input lends one") << "i@0 r@10 r@20 i@3000 r@3010 r@3020"
                                           << "10 3010";
     QTest::newRow("a newer input counts from its own time") << "i@0 i@900 r@1800"

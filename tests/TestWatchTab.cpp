@@ -377,7 +377,9 @@ void TestWatchTab::stoppedPagesComeBack()
     Rig rig;
     auto tab = rig.make();
     tab->show();
-    const auto title = [&tab] { return tab->playerErrorCard()->findChild<QLabel*>("playerErrorTitle")->text(); };
+    const auto title = [&tab] {
+        return tab->playerErrorCard()->findChild<QLabel*>("playerErrorTitle")->text();
+    };
 
     // The browse page's process ended: the same card, with Reload.
     QVERIFY(!tab->playerErrorCard()->isVisible());

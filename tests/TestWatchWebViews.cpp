@@ -12,9 +12,9 @@
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
 #include "views/watch/ScriptMessageBridge.h"
-#include "views/watch/WatchUserInput.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchAutoWordCard.h"
+#include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/WatchWebPage.h"
 #include "views/watch/WatchWebPages.h"
@@ -29,11 +29,11 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
-#include <QToolButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -664,11 +664,13 @@ void TestWatchWebViews::crashedPlayerReloads()
 
     // The user follows a link to another video of the site, and its page stops.
     QVERIFY(waitForInput(web));
-    evalJs(web, QStringLiteral("var a = document.createElement('a'); a.id = 'next'; a.href = '/watch?v=crash000002';"
-                               "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
-                               " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
-                               "document.body.appendChild(a); true"));
-    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, centreOf(web, QStringLiteral("document.getElementById('next')")));
+    evalJs(web, QStringLiteral(
+                    "var a = document.createElement('a'); a.id = 'next'; a.href = '/watch?v=crash000002';"
+                    "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
+                    " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
+                    "document.body.appendChild(a); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                      centreOf(web, QStringLiteral("document.getElementById('next')")));
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
@@ -725,8 +727,9 @@ void TestWatchWebViews::playerControlsAndKeys()
     {
         StillClock clock;
         // The site's full-screen button toggles the window, never the site's own mode.
-        QTest::mouseClick(input, Qt::LeftButton, {},
-                          centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+        QTest::mouseClick(
+            input, Qt::LeftButton, {},
+            centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
         QTRY_COMPARE(fullScreen.count(), 1);
         QCOMPARE(areaClicks.count(), 0);
         // A double click on the picture (dispatched in the page: the engine counts
@@ -877,16 +880,18 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
     auto tab = makeTab(false, {});
     QApplication::setActiveWindow(tab.get());
     QVERIFY(QTest::qWaitForWindowActive(tab.get()));
-    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("escape00001"), false)
-                       .toString());
+    tab->loadVideo(
+        VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("escape00001"), false)
+            .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
     QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0, 20000);
     QVERIFY(waitForInput(web));
     // A page that takes every key for itself.
-    evalJs(web, QStringLiteral("window.qmKeys = []; document.addEventListener('keydown', function (e) {"
-                               " window.qmKeys.push(e.key); e.preventDefault(); e.stopImmediatePropagation(); },"
-                               " true); true"));
+    evalJs(web,
+           QStringLiteral("window.qmKeys = []; document.addEventListener('keydown', function (e) {"
+                          " window.qmKeys.push(e.key); e.preventDefault(); e.stopImmediatePropagation(); },"
+                          " true); true"));
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(320, 200));
     QTRY_VERIFY(web->focusProxy()->hasFocus());
 
@@ -910,7 +915,8 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
     QCOMPARE(evalJs(web, QStringLiteral("window.qmKeys.join(',')")).toString(), QStringLiteral("Escape"));
 
     // The player leaving the site leaves full screen.
-    evalJs(web, QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
+    evalJs(web,
+           QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
     QTRY_COMPARE_WITH_TIMEOUT(m_fullScreenLeaves, 3, 20000);
 }
 
@@ -918,13 +924,13 @@ void TestWatchWebViews::framesAndWindowsChooseNoVideo()
 {
     const QString siteWatch = m_site->server().baseUrl().toString() + QStringLiteral("/watch?v=");
     // A frame of another host in a site page sends itself to a video, then tells its parent.
-    m_otherHost->route("/frame",
-                       LoopbackHttpServer::Reply{200,
-                                                 {{"Content-Type", "text/html"}},
-                                                 "<html><body><script>parent.postMessage('tried', '*');"
-                                                 "location.href = " +
-                                                     jsString(siteWatch + QStringLiteral("frame000001")).toUtf8() +
-                                                     ";</script></body></html>"});
+    m_otherHost->route(
+        "/frame", LoopbackHttpServer::Reply{200,
+                                            {{"Content-Type", "text/html"}},
+                                            "<html><body><script>parent.postMessage('tried', '*');"
+                                            "location.href = " +
+                                                jsString(siteWatch + QStringLiteral("frame000001")).toUtf8() +
+                                                ";</script></body></html>"});
     m_site->server().route("/framed",
                            LoopbackHttpServer::Reply{200,
                                                      {{"Content-Type", "text/html"}},
@@ -950,12 +956,16 @@ void TestWatchWebViews::framesAndWindowsChooseNoVideo()
     QCOMPARE(m_site->watchRequestCount(), watchRequests);
 
     // A window another host's page opens.
-    evalJs(&view, QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
+    evalJs(&view,
+           QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
     QTRY_VERIFY_WITH_TIMEOUT(view.url().host() == QStringLiteral("127.0.0.2"), 15000);
     QVERIFY(waitJs(&view, QStringLiteral("typeof window.forge === 'function'")));
-    evalJs(&view, QStringLiteral("window.open(%1); true").arg(jsString(siteWatch + QStringLiteral("window00001"))));
+    evalJs(&view,
+           QStringLiteral("window.open(%1); true").arg(jsString(siteWatch + QStringLiteral("window00001"))));
     // The same page moving itself to a video without the user.
-    evalJs(&view, QStringLiteral("location.href = %1; true").arg(jsString(siteWatch + QStringLiteral("other000001"))));
+    evalJs(
+        &view,
+        QStringLiteral("location.href = %1; true").arg(jsString(siteWatch + QStringLiteral("other000001"))));
     QTest::qWait(500);
     QCOMPARE(selected.count(), 0);
     QCOMPARE(view.url().host(), QStringLiteral("127.0.0.2"));
@@ -979,11 +989,12 @@ void TestWatchWebViews::watchLinksUnderTheSitePath()
     const QString base = settings.stringValue(SettingsKeys::videoSiteBaseURL);
     settings.setValue(SettingsKeys::videoSiteBaseURL, base + QStringLiteral("/s"));
     const auto restore = qScopeGuard([&] { settings.setValue(SettingsKeys::videoSiteBaseURL, base); });
-    m_site->server().route("/s/", LoopbackHttpServer::Reply{200,
-                                                            {{"Content-Type", "text/html"}},
-                                                            "<html><body><a id=\"watch\" style=\"font-size: 24px\""
-                                                            " href=\"/s/watch?v=path0000001\">A video</a>"
-                                                            "</body></html>"});
+    m_site->server().route("/s/",
+                           LoopbackHttpServer::Reply{200,
+                                                     {{"Content-Type", "text/html"}},
+                                                     "<html><body><a id=\"watch\" style=\"font-size: 24px\""
+                                                     " href=\"/s/watch?v=path0000001\">A video</a>"
+                                                     "</body></html>"});
     QCOMPARE(VideoSiteAddresses::videoIDOfNavigation(QUrl(base + QStringLiteral("/s/watch?v=path0000003"))),
              std::optional<QString>(QStringLiteral("path0000003")));
 
@@ -1046,7 +1057,8 @@ void TestWatchWebViews::otherSchemesAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/page2"), 15000);
     QVERIFY(waitJs(view.get(), QStringLiteral("document.getElementById('two') !== null")));
     for (const QList<QVariant>& changed : std::as_const(addresses))
-        QVERIFY2(WatchWebPage::isWebAddress(changed.first().toUrl()), qPrintable(changed.first().toUrl().toString()));
+        QVERIFY2(WatchWebPage::isWebAddress(changed.first().toUrl()),
+                 qPrintable(changed.first().toUrl().toString()));
 }
 
 void TestWatchWebViews::crashedBrowsePageReloads()
@@ -1054,8 +1066,8 @@ void TestWatchWebViews::crashedBrowsePageReloads()
     auto tab = makeTab(false, {});
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(tab->browseStopped(), 20000);
     QVERIFY(tab->playerErrorCard()->isVisible());
@@ -1063,8 +1075,8 @@ void TestWatchWebViews::crashedBrowsePageReloads()
     tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse-stopped.png"));
     QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
     QVERIFY(!tab->playerErrorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
     QVERIFY(!tab->browseStopped());
 }
 
@@ -1087,9 +1099,12 @@ void TestWatchWebViews::backOnlyWhereItLeadsSomewhere()
     QCOMPARE(web->url().path(), QStringLiteral("/page2"));
     // The user's own click leaves an entry Back returns to.
     QVERIFY(waitForInput(web));
-    evalJs(web, QStringLiteral("var a = document.createElement('a'); a.id = 'home'; a.href = '/';"
-                               " a.textContent = 'Home'; a.style.fontSize = '24px'; document.body.appendChild(a); true"));
-    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, centreOf(web, QStringLiteral("document.getElementById('home')")));
+    evalJs(web,
+           QStringLiteral(
+               "var a = document.createElement('a'); a.id = 'home'; a.href = '/';"
+               " a.textContent = 'Home'; a.style.fontSize = '24px'; document.body.appendChild(a); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                      centreOf(web, QStringLiteral("document.getElementById('home')")));
     QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/"), 15000);
     QTRY_VERIFY(tab->backButton()->isEnabled());
     tab->goBack();
@@ -1294,11 +1309,13 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     // Another host's page never gets the bridge or the channel, nor our style sheet and scripts.
     QCOMPARE(evalJs(&view, QStringLiteral("window.qmSaw")).toString(),
              QStringLiteral("undefined,undefined,undefined"));
-    QCOMPARE(evalJs(&view, QStringLiteral("[typeof window._qmS, document.documentElement.className,"
-                                          " document.querySelectorAll('style').length,"
-                                          " typeof window.qmRefreshCaptionHighlights, typeof window.pauseVideo].join(',')"))
-                 .toString(),
-             QStringLiteral("undefined,,0,undefined,undefined"));
+    QCOMPARE(
+        evalJs(&view, QStringLiteral(
+                          "[typeof window._qmS, document.documentElement.className,"
+                          " document.querySelectorAll('style').length,"
+                          " typeof window.qmRefreshCaptionHighlights, typeof window.pauseVideo].join(',')"))
+            .toString(),
+        QStringLiteral("undefined,,0,undefined,undefined"));
     times.clear();
     evalJs(&view, QStringLiteral("window.forge()"));
     // Whatever reaches the app's end of the channel is dropped there too.

@@ -18,7 +18,6 @@ public:
     // True when an unused input is recent enough; it is then used up.
     bool consume(qint64 nowMs);
     bool isActive(qint64 nowMs) const;
-    void reset() { m_inputMs.reset(); }
 
 private:
     qint64 m_lifespanMs;

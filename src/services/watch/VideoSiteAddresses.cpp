@@ -89,8 +89,8 @@ std::optional<QString> videoIDOfNavigation(const QUrl& url)
 {
     const QStringList paths = watchPaths();
     const QString path = url.path();
-    const bool watchPath =
-        std::any_of(paths.cbegin(), paths.cend(), [&path](const QString& watch) { return path.startsWith(watch); });
+    const bool watchPath = std::any_of(paths.cbegin(), paths.cend(),
+                                       [&path](const QString& watch) { return path.startsWith(watch); });
     if (hostContains(url, domain()) && watchPath) {
         if (const std::optional<QString> id = nonEmpty(firstQueryValue(url, QStringLiteral("v")))) {
             return id;

@@ -80,14 +80,15 @@ QString onSitePagesOnly(const QString& source, const SitePages& site)
     // The document's own address, read before any script of the page could
     // run; a block rather than a function, so the script's names stay where
     // its own text puts them.
-    return QStringLiteral("if ((function (site) {\n"
-                          "    var protocol = location.protocol;\n"
-                          "    var host = location.hostname.toLowerCase();\n"
-                          "    return (protocol === 'http:' || protocol === 'https:') && (site.hosts.indexOf(host) >= 0\n"
-                          "        || site.domains.some(function (domain) {\n"
-                          "            return host === domain || host.slice(-(domain.length + 1)) === '.' + domain;\n"
-                          "        }));\n"
-                          "})(%1)) {\n%2\n}\n")
+    return QStringLiteral(
+               "if ((function (site) {\n"
+               "    var protocol = location.protocol;\n"
+               "    var host = location.hostname.toLowerCase();\n"
+               "    return (protocol === 'http:' || protocol === 'https:')\n"
+               "        && (site.hosts.indexOf(host) >= 0 || site.domains.some(function (domain) {\n"
+               "            return host === domain || host.slice(-(domain.length + 1)) === '.' + domain;\n"
+               "        }));\n"
+               "})(%1)) {\n%2\n}\n")
         .arg(siteObject(site), source);
 }
 
@@ -153,10 +154,10 @@ QWebEngineScript rootClass(bool fullScreen)
 
 QWebEngineScript playerCaptions(const QString& preamble)
 {
-    return script(QStringLiteral("qm-captions"),
-                  onSitePagesOnly(preamble + QLatin1Char('\n') + cachedResource("player-caption.js"),
-                                  sitePages(false)),
-                  QWebEngineScript::DocumentReady);
+    return script(
+        QStringLiteral("qm-captions"),
+        onSitePagesOnly(preamble + QLatin1Char('\n') + cachedResource("player-caption.js"), sitePages(false)),
+        QWebEngineScript::DocumentReady);
 }
 
 QString rootClassPush(bool fullScreen)

@@ -39,19 +39,20 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     // No window is ever opened. A web address loads here; a video's address
     // never loads, and only the site's page picks it, at the user's own
     // click ("javascript:" arrives as about:blank#blocked and is refused).
-    connect(page, &QWebEnginePage::newWindowRequested, this, [this, page](QWebEngineNewWindowRequest& request) {
-        const QUrl url = request.requestedUrl();
-        if (!WatchWebPage::isWebAddress(url)) {
-            return;
-        }
-        if (const std::optional<QString> id = extractVideoID(url)) {
-            if (request.isUserInitiated() && showsBrowsePage()) {
-                reportVideo(*id);
-            }
-            return;
-        }
-        page->load(url);
-    });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this, page](QWebEngineNewWindowRequest& request) {
+                const QUrl url = request.requestedUrl();
+                if (!WatchWebPage::isWebAddress(url)) {
+                    return;
+                }
+                if (const std::optional<QString> id = extractVideoID(url)) {
+                    if (request.isUserInitiated() && showsBrowsePage()) {
+                        reportVideo(*id);
+                    }
+                    return;
+                }
+                page->load(url);
+            });
     const auto refreshNavigator = [this] {
         if (m_navigator) {
             m_navigator->refresh();
@@ -81,7 +82,8 @@ bool YouTubeBrowseView::showsBrowsePage() const
     return ScriptMessageBridge::pageShows(page(), isBrowsePage);
 }
 
-bool YouTubeBrowseView::allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+bool YouTubeBrowseView::allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                        bool isMainFrame)
 {
     if (url.isEmpty()) {
         return true;

@@ -622,9 +622,10 @@ void YouTubeTabView::updateChrome()
         m_errorTitle->setText(stopped ? QStringLiteral("This video stopped")
                                       : QStringLiteral("This video can't be played here"));
         m_errorDetail->setText(
-            stopped ? QStringLiteral("The page playing this video stopped working. Reload it to watch on.")
-                    : QStringLiteral(
-                          "This video couldn't be played in the app. You can watch it in your browser instead."));
+            stopped
+                ? QStringLiteral("The page playing this video stopped working. Reload it to watch on.")
+                : QStringLiteral(
+                      "This video couldn't be played in the app. You can watch it in your browser instead."));
     }
     m_reloadPlayer->setVisible(stopped);
     m_openInBrowser->setVisible(!stopped);
