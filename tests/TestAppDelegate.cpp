@@ -437,6 +437,16 @@ void TestAppDelegate::fullScreenFollowsTheWindow()
     f.delegate->toggleMainWindowNativeFullScreen();
     QTRY_VERIFY(!f.delegate->mainWindowState().isMainWindowNativeFullScreen());
     QVERIFY(f.delegate->mainWindow()->view()->tabBar()->isVisible());
+
+    // Leaving is never held back, not even right after the flip in.
+    clock.advance(2500);
+    f.delegate->toggleMainWindowNativeFullScreen();
+    QTRY_VERIFY(f.delegate->mainWindowState().isMainWindowNativeFullScreen());
+    f.delegate->leaveMainWindowNativeFullScreen();
+    QTRY_VERIFY(!f.delegate->mainWindowState().isMainWindowNativeFullScreen());
+    f.delegate->leaveMainWindowNativeFullScreen(); // out already: stays out
+    QCoreApplication::processEvents();
+    QVERIFY(!f.delegate->mainWindowState().isMainWindowNativeFullScreen());
 }
 
 void TestAppDelegate::floodOfFullScreenTogglesFlipsOnce()

@@ -1,6 +1,7 @@
 #include "utilities/NewestOnlyQueue.h"
 #include "utilities/NewestPerInterval.h"
 #include "utilities/ToggleGate.h"
+#include "utilities/UserActivation.h"
 
 #include <QtTest>
 
@@ -17,6 +18,8 @@ private slots:
     void newestOnlyQueue();
     void toggleGate_data();
     void toggleGate();
+    void userActivation_data();
+    void userActivation();
 };
 
 void TestFloodRules::newestPerInterval_data()
@@ -186,6 +189,46 @@ void TestFloodRules::toggleGate()
         }
     }
     QCOMPARE(got.join(QLatin1Char(' ')), admitted);
+}
+
+void TestFloodRules::userActivation_data()
+{
+    // Steps: "i@<ms>" the user's click or key, "r@<ms>" a request of the page.
+    // Granted: the times of the requests let through.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("granted");
+
+    QTest::newRow("no input: nothing") << "r@0 r@500 r@5000"
+                                       << "";
+    QTest::newRow("right after an input") << "i@100 r@150"
+                                          << "150";
+    QTest::newRow("at the end of its life") << "i@100 r@1100"
+                                            << "1100";
+    QTest::newRow("too late") << "i@100 r@1101"
+                              << "";
+    QTest::newRow("one request per input, however many the page sends") << "i@0 r@10 r@20 r@500 r@900"
+                                                                        << "10";
+    QTest::newRow("each input lends one") << "i@0 r@10 r@20 i@3000 r@3010 r@3020"
+                                          << "10 3010";
+    QTest::newRow("a newer input counts from its own time") << "i@0 i@900 r@1800"
+                                                            << "1800";
+}
+
+void TestFloodRules::userActivation()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, granted);
+    UserActivation activation(1000);
+    QStringList got;
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        const qint64 at = step.section(QLatin1Char('@'), 1).toLongLong();
+        if (step.startsWith(QLatin1Char('i'))) {
+            activation.noteInput(at);
+        } else if (activation.consume(at)) {
+            got << QString::number(at);
+        }
+    }
+    QCOMPARE(got.join(QLatin1Char(' ')), granted);
 }
 
 QTEST_GUILESS_MAIN(TestFloodRules)

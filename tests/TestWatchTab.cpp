@@ -14,6 +14,7 @@
 #include "views/watch/WatchPopupShadow.h"
 #include "views/watch/YouTubeTabView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainterPath>
 #include <QPushButton>
@@ -64,6 +65,7 @@ struct Rig
     QList<WordEntry> journal;
     int learner = 3;
     int fullScreenToggles = 0;
+    int fullScreenLeaves = 0;
     QStringList added; // "word|definition"
     bool withAddCallback = true;
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
@@ -101,6 +103,7 @@ struct Rig
         };
         // No insight road: the panel asks for no AI insight.
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
+        s.leaveNativeFullScreen = [this] { ++fullScreenLeaves; };
         s.urlOpener = &opener;
         s.aiConfig = &aiConfig;
         s.autoPopups = &autoPopups;
@@ -143,6 +146,8 @@ private slots:
     void captionFailures_data();
     void captionFailures();
     void fullScreen();
+    void fullScreenKeysAndLeavingTheSite();
+    void stoppedPagesComeBack();
     void subtitleBarFollowsTheCue();
     void subtitleBarWrapsLongLines_data();
     void subtitleBarWrapsLongLines();
@@ -327,6 +332,91 @@ void TestWatchTab::fullScreen()
 
     emit rig.pages.player->toggleNativeFullScreen();
     QCOMPARE(rig.fullScreenToggles, 1);
+}
+
+void TestWatchTab::fullScreenKeysAndLeavingTheSite()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    QApplication::setActiveWindow(tab.get());
+    QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+    tab->loadVideo(QStringLiteral("id:v"));
+    // The keys reach the tab whatever inside it has the focus (in the app, the web page).
+    QPointer<FakePlayer> player = rig.pages.player;
+    player->setFocusPolicy(Qt::StrongFocus);
+    player->setFocus();
+    QTRY_VERIFY(player->hasFocus());
+
+    // Out of full screen Escape is the page's; F11 asks for full screen.
+    QTest::keyClick(player, Qt::Key_Escape);
+    QCOMPARE(rig.fullScreenLeaves, 0);
+    QTest::keyClick(player, Qt::Key_F11);
+    QCOMPARE(rig.fullScreenToggles, 1);
+
+    // In full screen Escape always leaves it, and F11 switches it.
+    tab->setWindowFullScreen(true);
+    QTest::keyClick(player, Qt::Key_Escape);
+    QCOMPARE(rig.fullScreenLeaves, 1);
+    QTest::keyClick(player, Qt::Key_F11);
+    QCOMPARE(rig.fullScreenToggles, 2);
+
+    // The player leaving the site leaves full screen; out of it, nothing to leave.
+    emit player->siteChanged(false);
+    QCOMPARE(rig.fullScreenLeaves, 2);
+    tab->setWindowFullScreen(false);
+    emit player->siteChanged(true);
+    emit player->siteChanged(false);
+    QCOMPARE(rig.fullScreenLeaves, 2);
+    QTest::keyClick(player, Qt::Key_Escape);
+    QCOMPARE(rig.fullScreenLeaves, 2);
+}
+
+void TestWatchTab::stoppedPagesComeBack()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    const auto title = [&tab] {
+        return tab->playerErrorCard()->findChild<QLabel*>("playerErrorTitle")->text();
+    };
+
+    // The browse page's process ended: the same card, with Reload.
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    emit rig.pages.browse->pageStopped();
+    QVERIFY(tab->browseStopped());
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QCOMPARE(title(), QStringLiteral("This page stopped"));
+    QVERIFY(tab->reloadPlayerButton()->isVisible());
+    QVERIFY(!tab->openInBrowserButton()->isVisible());
+    QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
+    QCOMPARE(rig.pages.browse->reloads, 1);
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    // Any new load after a stop (here Back) brings the page back.
+    emit rig.pages.browse->pageStopped();
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    emit rig.pages.browse->pageResumed();
+    QVERIFY(!tab->browseStopped());
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+
+    // The player's process ended; Back loads a working page: card gone, the line back.
+    tab->loadVideo(QStringLiteral("id:v"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 30, "The ephemeral nature")});
+    emit rig.pages.player->timeUpdate(1.0);
+    QVERIFY(tab->subtitleBar()->isVisible());
+    emit rig.pages.player->pageStopped();
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QCOMPARE(title(), QStringLiteral("This video stopped"));
+    QVERIFY(!tab->subtitleBar()->isVisible());
+    rig.pages.player->record.back = true;
+    emit rig.pages.player->navigationChanged();
+    tab->goBack();
+    QCOMPARE(rig.pages.player->record.backCalls, 1);
+    emit rig.pages.player->pageResumed();
+    QVERIFY(!tab->playerStopped());
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    emit rig.pages.player->timeUpdate(2.0);
+    QVERIFY(tab->subtitleBar()->isVisible());
 }
 
 void TestWatchTab::subtitleBarFollowsTheCue()

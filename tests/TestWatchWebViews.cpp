@@ -1,4 +1,5 @@
 #include "AppWordLevels.h"
+#include "ManualClock.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
@@ -13,7 +14,9 @@
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchAutoWordCard.h"
+#include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebPage.h"
 #include "views/watch/WatchWebPages.h"
 #include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
@@ -27,9 +30,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -109,6 +113,26 @@ void showCaption(QWebEngineView* view, const QString& line)
                      .arg(jsString(line)));
 }
 
+// Time stands still, a little ahead of the system's, while a real input and
+// the page's answer to it travel: how long that takes on a busy machine
+// decides nothing.
+struct StillClock : ManualClock
+{
+    StillClock() { advance(SystemClock().monotonicMs() + 100); }
+};
+
+// The page asks for full screen by itself; true once a later message of the
+// page shows the request went through the bridge (let through or dropped).
+bool pageAsksForFullScreen(QWebEngineView* view, QSignalSpy& markers, ManualClock& clock)
+{
+    clock.advance(100); // past the bridge's frame for each name
+    const qsizetype before = markers.count();
+    evalJs(view, QStringLiteral("window.webkit.messageHandlers.toggleNativeFullScreen.postMessage({});"
+                                "setTimeout(function () { window.webkit.messageHandlers.wordClicked"
+                                ".postMessage({word: 'zzmarker'}); }, 100); true"));
+    return QTest::qWaitFor([&] { return markers.count() > before; }, 15000);
+}
+
 QByteArray list(int length, const QHash<int, QByteArray>& placed, bool withCounts)
 {
     QByteArray out;
@@ -140,8 +164,16 @@ private slots:
     void playerErrorScreen();
     void pushesReachAPageThatNeverFinishes();
     void crashedPlayerReloads();
+    void crashedBrowsePageReloads();
+    void backOnlyWhereItLeadsSomewhere();
     void backAfterAScriptRedirectLeavesThePlayer();
     void playerControlsAndKeys();
+    void fullScreenOnlyAtTheUsersWord();
+    void escapeAlwaysLeavesFullScreen();
+    void framesAndWindowsChooseNoVideo();
+    void watchLinksUnderTheSitePath();
+    void otherSchemesAreRefused_data();
+    void otherSchemesAreRefused();
     void messages_data();
     void messages();
     void pageAgreesWithNative_data();
@@ -171,6 +203,9 @@ private:
     AIConfigStore m_aiConfig;
     WatchAutoPopupsStore m_autoPopups;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
+    // What the tabs of makeTab asked of the window.
+    int m_fullScreenToggles = 0;
+    int m_fullScreenLeaves = 0;
 };
 
 void TestWatchWebViews::initTestCase()
@@ -284,12 +319,10 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     QVERIFY(QDir(AppPaths::applicationSupportDir()).exists(QStringLiteral("WebEngine")));
     QVERIFY(QDir(AppPaths::cachesDir()).exists(QStringLiteral("WebEngine")));
 
-    // A page's own window.open of a watch page: loaded in place, stopped by the policy, reported.
+    // A window the page opens by itself chooses no video and loads nothing.
     evalJs(&view, QStringLiteral("window.open('/watch?v=open0000001'); true"));
-    QTRY_COMPARE(selected.count(), 1);
-    QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("open0000001"));
 
-    // Any navigation to a video, not only link clicks.
+    // Any navigation of the site's page to a video, not only link clicks.
     evalJs(&view, QStringLiteral("window.location.href = '/watch?v=direct00001'; true"));
     QTRY_COMPARE(selected.count(), 1);
     QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("direct00001"));
@@ -578,6 +611,8 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     WordHighlightData* levels = m_levels.get();
     services.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
     services.learnerOrdinal = [] { return 3; };
+    services.toggleNativeFullScreen = [this] { ++m_fullScreenToggles; };
+    services.leaveNativeFullScreen = [this] { ++m_fullScreenLeaves; };
     // Lookups never answer: a card shows its word while it loads.
     services.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion) {};
     // No insight road: the panel asks for no AI insight.
@@ -626,6 +661,30 @@ void TestWatchWebViews::crashedPlayerReloads()
 
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
+
+    // The user follows a link to another video of the site, and its page stops.
+    QVERIFY(waitForInput(web));
+    evalJs(web, QStringLiteral(
+                    "var a = document.createElement('a'); a.id = 'next'; a.href = '/watch?v=crash000002';"
+                    "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
+                    " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
+                    "document.body.appendChild(a); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                      centreOf(web, QStringLiteral("document.getElementById('next')")));
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
+    QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->playerStopped(), 20000);
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->subtitleBar()->isVisible());
+    // Back brings the first video's page: it plays, with its line and no card over it.
+    tab->goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), 20000);
+    QTRY_VERIFY(!tab->playerStopped());
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->subtitleBar()->isVisible());
+
     const qint64 pid = web->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
@@ -665,16 +724,24 @@ void TestWatchWebViews::playerControlsAndKeys()
     QVERIFY(waitForInput(&view));
     QWidget* input = view.focusProxy();
 
-    // The site's full-screen button toggles the window, never the site's own mode.
-    QTest::mouseClick(input, Qt::LeftButton, {},
-                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
-    QTRY_COMPARE(fullScreen.count(), 1);
-    QCOMPARE(areaClicks.count(), 0);
-    // A double click on the picture (dispatched in the page: the engine counts
-    // clicks by the system's timing, which synthetic input does not follow).
-    evalJs(&view, QStringLiteral("document.querySelector('video').dispatchEvent("
-                                 "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
-    QTRY_COMPARE(fullScreen.count(), 2);
+    {
+        StillClock clock;
+        // The site's full-screen button toggles the window, never the site's own mode.
+        QTest::mouseClick(
+            input, Qt::LeftButton, {},
+            centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+        QTRY_COMPARE(fullScreen.count(), 1);
+        QCOMPARE(areaClicks.count(), 0);
+        // A double click on the picture (dispatched in the page: the engine counts
+        // clicks by the system's timing, which synthetic input does not follow),
+        // right after the user's own click there.
+        clock.advance(100); // past the bridge's frame for the page's answer
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 200));
+        QTRY_COMPARE(areaClicks.count(), 1);
+        evalJs(&view, QStringLiteral("document.querySelector('video').dispatchEvent("
+                                     "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
+        QTRY_COMPARE(fullScreen.count(), 2);
+    }
     evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').dispatchEvent("
                                  "new MouseEvent('dblclick', {bubbles: true, cancelable: true})); true"));
     QTest::qWait(200);
@@ -757,6 +824,293 @@ YouTubePlayerView* TestWatchWebViews::sharedPlayer()
     return m_sharedPlayer.get();
 }
 
+void TestWatchWebViews::fullScreenOnlyAtTheUsersWord()
+{
+    YouTubePlayerView view(QStringLiteral("full0000001"), {}, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
+    QSignalSpy markers(&view, &YouTubePlayerView::wordClicked);
+    QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(ready.wait(15000));
+    QVERIFY(waitForInput(&view));
+    QWidget* input = view.focusProxy();
+    StillClock clock;
+
+    // No input of the user: the page's requests, one or many, change nothing.
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 0);
+
+    // The user's click on the player's own control.
+    clock.advance(100); // past the bridge's frame for the page's answer
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+    QTRY_COMPARE(fullScreen.count(), 1);
+    // That click is used up: the page cannot go on flipping the window with it.
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 1);
+
+    // A click in the page lends the page one request, for a short while only.
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 200));
+    QTRY_COMPARE(areaClicks.count(), 1);
+    clock.advance(WatchUserInput::activationMs);
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 1);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 220));
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 2);
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 2);
+
+    // A key of the user's counts as a click does; Escape does not.
+    QTest::keyClick(input, Qt::Key_Escape);
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 2);
+    QTest::keyClick(input, Qt::Key_K);
+    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QCOMPARE(fullScreen.count(), 3);
+}
+
+void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
+{
+    m_fullScreenToggles = 0;
+    m_fullScreenLeaves = 0;
+    auto tab = makeTab(false, {});
+    QApplication::setActiveWindow(tab.get());
+    QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+    tab->loadVideo(
+        VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("escape00001"), false)
+            .toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0, 20000);
+    QVERIFY(waitForInput(web));
+    // A page that takes every key for itself.
+    evalJs(web,
+           QStringLiteral("window.qmKeys = []; document.addEventListener('keydown', function (e) {"
+                          " window.qmKeys.push(e.key); e.preventDefault(); e.stopImmediatePropagation(); },"
+                          " true); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(320, 200));
+    QTRY_VERIFY(web->focusProxy()->hasFocus());
+
+    // Out of full screen Escape is the page's.
+    QTest::keyClick(web->focusProxy(), Qt::Key_Escape);
+    QVERIFY(waitJs(web, QStringLiteral("window.qmKeys.join(',') === 'Escape'")));
+    QCOMPARE(m_fullScreenLeaves, 0);
+    QTest::keyClick(web->focusProxy(), Qt::Key_F11);
+    QCOMPARE(m_fullScreenToggles, 1);
+
+    // In full screen Escape leaves it, whatever the page does with keys, in its text fields too.
+    tab->setWindowFullScreen(true);
+    QTest::keyClick(web->focusProxy(), Qt::Key_Escape);
+    QCOMPARE(m_fullScreenLeaves, 1);
+    evalJs(web, QStringLiteral("document.getElementById('search').focus(); true"));
+    QVERIFY(waitJs(web, QStringLiteral("document.activeElement === document.getElementById('search')")));
+    QTest::keyClick(web->focusProxy(), Qt::Key_Escape);
+    QCOMPARE(m_fullScreenLeaves, 2);
+    QTest::keyClick(web->focusProxy(), Qt::Key_F11);
+    QCOMPARE(m_fullScreenToggles, 2);
+    QCOMPARE(evalJs(web, QStringLiteral("window.qmKeys.join(',')")).toString(), QStringLiteral("Escape"));
+
+    // The player leaving the site leaves full screen.
+    evalJs(web,
+           QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fullScreenLeaves, 3, 20000);
+}
+
+void TestWatchWebViews::framesAndWindowsChooseNoVideo()
+{
+    const QString siteWatch = m_site->server().baseUrl().toString() + QStringLiteral("/watch?v=");
+    // A frame of another host in a site page sends itself to a video, then tells its parent.
+    m_otherHost->route(
+        "/frame", LoopbackHttpServer::Reply{200,
+                                            {{"Content-Type", "text/html"}},
+                                            "<html><body><script>parent.postMessage('tried', '*');"
+                                            "location.href = " +
+                                                jsString(siteWatch + QStringLiteral("frame000001")).toUtf8() +
+                                                ";</script></body></html>"});
+    m_site->server().route("/framed",
+                           LoopbackHttpServer::Reply{200,
+                                                     {{"Content-Type", "text/html"}},
+                                                     "<html><body><script>window.qmTried = false;"
+                                                     "addEventListener('message', function () {"
+                                                     " window.qmTried = true; });</script><iframe src=\"" +
+                                                         m_otherHost->baseUrl().toString().toUtf8() +
+                                                         "/frame\"></iframe></body></html>"});
+    YouTubeBrowseView view(WatchWebProfile::shared());
+    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(loaded.wait(15000));
+    const int watchRequests = m_site->watchRequestCount();
+
+    evalJs(&view, QStringLiteral("location.href = '/framed'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.url().path(), QStringLiteral("/framed"), 15000);
+    QVERIFY(waitJs(&view, QStringLiteral("window.qmTried === true")));
+    QTest::qWait(500);
+    QCOMPARE(selected.count(), 0);
+    QCOMPARE(view.url().path(), QStringLiteral("/framed"));
+    QCOMPARE(m_site->watchRequestCount(), watchRequests);
+
+    // A window another host's page opens.
+    evalJs(&view,
+           QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
+    QTRY_VERIFY_WITH_TIMEOUT(view.url().host() == QStringLiteral("127.0.0.2"), 15000);
+    QVERIFY(waitJs(&view, QStringLiteral("typeof window.forge === 'function'")));
+    evalJs(&view,
+           QStringLiteral("window.open(%1); true").arg(jsString(siteWatch + QStringLiteral("window00001"))));
+    // The same page moving itself to a video without the user.
+    evalJs(
+        &view,
+        QStringLiteral("location.href = %1; true").arg(jsString(siteWatch + QStringLiteral("other000001"))));
+    QTest::qWait(500);
+    QCOMPARE(selected.count(), 0);
+    QCOMPARE(view.url().host(), QStringLiteral("127.0.0.2"));
+    QCOMPARE(m_site->watchRequestCount(), watchRequests);
+
+    // Back on the site, the user's own new window of a video chooses it.
+    view.load(VideoSiteAddresses::homePage());
+    QTRY_VERIFY_WITH_TIMEOUT(view.url().host() == QStringLiteral("127.0.0.1"), 15000);
+    QVERIFY(waitJs(&view, QStringLiteral("document.getElementById('watch') !== null")));
+    QVERIFY(waitForInput(&view));
+    QTest::mouseClick(view.focusProxy(), Qt::MiddleButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('watch')")));
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().first().toString(), QStringLiteral("abcDEF12345"));
+    QCOMPARE(m_site->watchRequestCount(), watchRequests);
+}
+
+void TestWatchWebViews::watchLinksUnderTheSitePath()
+{
+    Settings& settings = Settings::shared();
+    const QString base = settings.stringValue(SettingsKeys::videoSiteBaseURL);
+    settings.setValue(SettingsKeys::videoSiteBaseURL, base + QStringLiteral("/s"));
+    const auto restore = qScopeGuard([&] { settings.setValue(SettingsKeys::videoSiteBaseURL, base); });
+    m_site->server().route("/s/",
+                           LoopbackHttpServer::Reply{200,
+                                                     {{"Content-Type", "text/html"}},
+                                                     "<html><body><a id=\"watch\" style=\"font-size: 24px\""
+                                                     " href=\"/s/watch?v=path0000001\">A video</a>"
+                                                     "</body></html>"});
+    QCOMPARE(VideoSiteAddresses::videoIDOfNavigation(QUrl(base + QStringLiteral("/s/watch?v=path0000003"))),
+             std::optional<QString>(QStringLiteral("path0000003")));
+
+    YouTubeBrowseView view(WatchWebProfile::shared());
+    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(loaded.wait(15000));
+    QCOMPARE(view.url().path(), QStringLiteral("/s/"));
+    QVERIFY(waitForInput(&view));
+    const auto watchRequests = [this] {
+        const QList<LoopbackHttpServer::Request> requests = m_site->server().requests();
+        return std::count_if(requests.cbegin(), requests.cend(),
+                             [](const LoopbackHttpServer::Request& r) { return r.path() == "/s/watch"; });
+    };
+
+    // The page's link and the page's own move to a watch page under the path.
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.getElementById('watch')")));
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("path0000001"));
+    evalJs(&view, QStringLiteral("location.href = '/s/watch?v=path0000002'; true"));
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.takeFirst().first().toString(), QStringLiteral("path0000002"));
+    QCOMPARE(watchRequests(), 0);
+    QCOMPARE(view.url().path(), QStringLiteral("/s/"));
+}
+
+void TestWatchWebViews::otherSchemesAreRefused_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("player, the app's resources") << true << "qrc:/watch/player-style.css";
+    QTest::newRow("player, a local file") << true << "file:///etc/hostname";
+    QTest::newRow("browse, the app's resources") << false << "qrc:/watch/player-style.css";
+    QTest::newRow("browse, a local file") << false << "file:///etc/hostname";
+}
+
+void TestWatchWebViews::otherSchemesAreRefused()
+{
+    QFETCH(bool, player);
+    QFETCH(QString, address);
+    std::unique_ptr<QWebEngineView> view;
+    if (player)
+        view = std::make_unique<YouTubePlayerView>(QStringLiteral("scheme00001"), YouTubePlayerView::State{},
+                                                   *m_levels, WatchWebProfile::shared());
+    else
+        view = std::make_unique<YouTubeBrowseView>(WatchWebProfile::shared());
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    QSignalSpy addresses(view->page(), &QWebEnginePage::urlChanged);
+    view->resize(640, 480);
+    view->show();
+    QVERIFY(loaded.wait(15000));
+
+    // The page sends itself there; were it let through, its next move would never run.
+    evalJs(view.get(), QStringLiteral("location.href = %1; setTimeout(function () {"
+                                      " location.href = '/page2'; }, 500); true")
+                           .arg(jsString(address)));
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/page2"), 15000);
+    QVERIFY(waitJs(view.get(), QStringLiteral("document.getElementById('two') !== null")));
+    for (const QList<QVariant>& changed : std::as_const(addresses))
+        QVERIFY2(WatchWebPage::isWebAddress(changed.first().toUrl()),
+                 qPrintable(changed.first().toUrl().toString()));
+}
+
+void TestWatchWebViews::crashedBrowsePageReloads()
+{
+    auto tab = makeTab(false, {});
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
+    QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->browseStopped(), 20000);
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(tab->reloadPlayerButton()->isVisible());
+    tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse-stopped.png"));
+    QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
+    QVERIFY(!tab->browseStopped());
+}
+
+void TestWatchWebViews::backOnlyWhereItLeadsSomewhere()
+{
+    auto tab = makeTab(false, {});
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QSignalSpy loaded(web->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(!tab->backButton()->isEnabled());
+    // The page moves on by itself: the engine would skip the entry it left, so Back leads nowhere.
+    evalJs(web, QStringLiteral("location.href = '/page2'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/page2"), 15000);
+    // The engine says it can go back, and does not; once tried, Back is off.
+    QTRY_VERIFY(tab->backButton()->isEnabled());
+    QTest::mouseClick(tab->backButton(), Qt::LeftButton);
+    QTRY_VERIFY(!tab->backButton()->isEnabled());
+    QVERIFY(!tab->backEnabled());
+    QCOMPARE(web->url().path(), QStringLiteral("/page2"));
+    // The user's own click leaves an entry Back returns to.
+    QVERIFY(waitForInput(web));
+    evalJs(web,
+           QStringLiteral(
+               "var a = document.createElement('a'); a.id = 'home'; a.href = '/';"
+               " a.textContent = 'Home'; a.style.fontSize = '24px'; document.body.appendChild(a); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                      centreOf(web, QStringLiteral("document.getElementById('home')")));
+    QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/"), 15000);
+    QTRY_VERIFY(tab->backButton()->isEnabled());
+    tab->goBack();
+    QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/page2"), 15000);
+}
+
 void TestWatchWebViews::messages_data()
 {
     QTest::addColumn<QString>("name");
@@ -809,9 +1163,10 @@ void TestWatchWebViews::messages_data()
     QTest::newRow("captions: an element not an object") << "captionsLoaded"
                                                         << "[{start:1,dur:2,text:'x'},3]"
                                                         << "";
-    QTest::newRow("full screen") << "toggleNativeFullScreen"
-                                 << "{}"
-                                 << "fullscreen";
+    // Without the user's input in the view (fullScreenOnlyAtTheUsersWord has it with one).
+    QTest::newRow("full screen, the page alone") << "toggleNativeFullScreen"
+                                                 << "{}"
+                                                 << "";
     QTest::newRow("video area") << "videoAreaClicked"
                                 << "undefined"
                                 << "area";
@@ -951,9 +1306,16 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     QTRY_COMPARE(site.count(), 1);
     QCOMPARE(site.first().first().toBool(), false);
     QVERIFY(!view.showsSitePage());
-    // Another host's page never gets the bridge or the channel.
+    // Another host's page never gets the bridge or the channel, nor our style sheet and scripts.
     QCOMPARE(evalJs(&view, QStringLiteral("window.qmSaw")).toString(),
              QStringLiteral("undefined,undefined,undefined"));
+    QCOMPARE(
+        evalJs(&view, QStringLiteral(
+                          "[typeof window._qmS, document.documentElement.className,"
+                          " document.querySelectorAll('style').length,"
+                          " typeof window.qmRefreshCaptionHighlights, typeof window.pauseVideo].join(',')"))
+            .toString(),
+        QStringLiteral("undefined,,0,undefined,undefined"));
     times.clear();
     evalJs(&view, QStringLiteral("window.forge()"));
     // Whatever reaches the app's end of the channel is dropped there too.

@@ -3,6 +3,8 @@
 (function () {
     var DOMAIN = __QM_DOMAIN__;
     var SHORT_HOST = __QM_SHORT_HOST__;
+    // "/watch", and the same under the site address's own path.
+    var WATCH_PATHS = __QM_WATCH_PATHS__;
 
     function elementOf(node) {
         return node && node.nodeType === 1 ? node : (node ? node.parentElement : null);
@@ -32,7 +34,7 @@
             if (SHORT_HOST && host.indexOf(SHORT_HOST) >= 0) {
                 return url.pathname.replace(/^\//, '').split('/')[0] || null;
             }
-            if (DOMAIN && host.indexOf(DOMAIN) >= 0 && url.pathname === '/watch') {
+            if (DOMAIN && host.indexOf(DOMAIN) >= 0 && WATCH_PATHS.indexOf(url.pathname) >= 0) {
                 return url.searchParams.get('v') || null;
             }
         } catch (e) {

@@ -373,6 +373,16 @@ void AppDelegate::toggleMainWindowNativeFullScreen()
     });
 }
 
+void AppDelegate::leaveMainWindowNativeFullScreen()
+{
+    // Never held back: whatever a page asked for, the user can always get out.
+    QPointer<MainWindow> window = m_mainWindow;
+    if (!window || !window->windowState().testFlag(Qt::WindowFullScreen)) {
+        return;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+}
+
 void AppDelegate::windowDidEnterFullScreen()
 {
     m_mainWindowState.setMainWindowNativeFullScreen(true);

@@ -125,6 +125,7 @@ public:
     void addOrSelectDefinitionTab(const QString& word) { m_mainWindowState.addOrSelectDefinitionTab(word); }
     void quit() { requestTermination(); }
     void toggleMainWindowNativeFullScreen();
+    void leaveMainWindowNativeFullScreen();
     // The main window reports its full-screen transitions here.
     void windowDidEnterFullScreen();
     void windowDidExitFullScreen();

@@ -162,6 +162,10 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
         if (shell)
             shell->toggleMainWindowNativeFullScreen();
     };
+    services.leaveNativeFullScreen = [shell] {
+        if (shell)
+            shell->leaveMainWindowNativeFullScreen();
+    };
     return services;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace VideoSiteAddresses {
 
 QString domain()
@@ -47,6 +49,19 @@ QUrl watchPage(const QString& videoID, bool autoplay)
     return watchPage(Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL), videoID, autoplay);
 }
 
+QStringList watchPaths()
+{
+    QStringList paths{QStringLiteral("/watch")};
+    QString base = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL).path();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    if (!base.isEmpty()) {
+        paths.append(base + QStringLiteral("/watch"));
+    }
+    return paths;
+}
+
 namespace {
 bool hostContains(const QUrl& url, const QString& part)
 {
@@ -72,7 +87,11 @@ std::optional<QString> nonEmpty(const std::optional<QString>& value)
 
 std::optional<QString> videoIDOfNavigation(const QUrl& url)
 {
-    if (hostContains(url, domain()) && url.path().startsWith(QStringLiteral("/watch"))) {
+    const QStringList paths = watchPaths();
+    const QString path = url.path();
+    const bool watchPath = std::any_of(paths.cbegin(), paths.cend(),
+                                       [&path](const QString& watch) { return path.startsWith(watch); });
+    if (hostContains(url, domain()) && watchPath) {
         if (const std::optional<QString> id = nonEmpty(firstQueryValue(url, QStringLiteral("v")))) {
             return id;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -17,8 +18,12 @@ QUrl watchPage(const QUrl& siteBase, const QString& videoID, bool autoplay);
 // The same under the base address of the settings.
 QUrl watchPage(const QString& videoID, bool autoplay);
 
-// The video a navigation leads to: a site host with a path starting
-// "/watch" and a non-empty "v", or a short link's path without its outer
+// The paths of watch pages: "/watch", and the same under the path of the
+// site's base address when it has one.
+QStringList watchPaths();
+
+// The video a navigation leads to: a site host with a path starting with a
+// watch path and a non-empty "v", or a short link's path without its outer
 // slashes. An empty "v" is no video.
 std::optional<QString> videoIDOfNavigation(const QUrl& url);
 // A bare 11-character ID, a short link or a watch address, as the user or a

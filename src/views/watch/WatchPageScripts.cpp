@@ -60,17 +60,37 @@ QString stringList(const QStringList& items)
     return QString::fromUtf8(list.data());
 }
 
+QString siteObject(const SitePages& site)
+{
+    return QStringLiteral("{hosts: %1, domains: %2}").arg(stringList(site.hosts), stringList(site.domains));
+}
+
 QString withBridgeValues(QString source, const QStringList& names, const SitePages& site)
 {
-    const QString siteObject = QStringLiteral("{hosts: %1, domains: %2}")
-                                   .arg(stringList(site.hosts), stringList(site.domains));
-    source.replace(QStringLiteral("__QM_SITE__"), siteObject);
+    source.replace(QStringLiteral("__QM_SITE__"), siteObject(site));
     source.replace(QStringLiteral("__QM_NAMES__"), stringList(names));
     source.replace(QStringLiteral("__QM_EVENT__"), quoted(QString::fromLatin1(bridgeEvent)));
     return source;
 }
 
 } // namespace
+
+QString onSitePagesOnly(const QString& source, const SitePages& site)
+{
+    // The document's own address, read before any script of the page could
+    // run; a block rather than a function, so the script's names stay where
+    // its own text puts them.
+    return QStringLiteral(
+               "if ((function (site) {\n"
+               "    var protocol = location.protocol;\n"
+               "    var host = location.hostname.toLowerCase();\n"
+               "    return (protocol === 'http:' || protocol === 'https:')\n"
+               "        && (site.hosts.indexOf(host) >= 0 || site.domains.some(function (domain) {\n"
+               "            return host === domain || host.slice(-(domain.length + 1)) === '.' + domain;\n"
+               "        }));\n"
+               "})(%1)) {\n%2\n}\n")
+        .arg(siteObject(site), source);
+}
 
 SitePages sitePages(bool withShortLinks)
 {
@@ -109,7 +129,9 @@ QWebEngineScript browseLinkInterceptor()
     QString source = cachedResource("browse-link-interceptor.js");
     source.replace(QStringLiteral("__QM_DOMAIN__"), quoted(VideoSiteAddresses::domain()));
     source.replace(QStringLiteral("__QM_SHORT_HOST__"), quoted(VideoSiteAddresses::shortLinkHost()));
-    return script(QStringLiteral("qm-link-interceptor"), source, QWebEngineScript::DocumentCreation);
+    source.replace(QStringLiteral("__QM_WATCH_PATHS__"), stringList(VideoSiteAddresses::watchPaths()));
+    return script(QStringLiteral("qm-link-interceptor"), onSitePagesOnly(source, sitePages(true)),
+                  QWebEngineScript::DocumentCreation);
 }
 
 QWebEngineScript playerStyle()
@@ -118,21 +140,24 @@ QWebEngineScript playerStyle()
     css.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString source =
         cachedResource("player-style.js").replace(QStringLiteral("__QM_STYLE__"), quoted(css));
-    return script(QStringLiteral("qm-style"), source, QWebEngineScript::DocumentCreation);
+    return script(QStringLiteral("qm-style"), onSitePagesOnly(source, sitePages(false)),
+                  QWebEngineScript::DocumentCreation);
 }
 
 QWebEngineScript rootClass(bool fullScreen)
 {
     const QString source = cachedResource("root-class.js")
                                .replace(QStringLiteral("__QM_CLASS__"), quoted(className(fullScreen)));
-    return script(QStringLiteral("qm-root-class"), source, QWebEngineScript::DocumentCreation);
+    return script(QStringLiteral("qm-root-class"), onSitePagesOnly(source, sitePages(false)),
+                  QWebEngineScript::DocumentCreation);
 }
 
 QWebEngineScript playerCaptions(const QString& preamble)
 {
-    return script(QStringLiteral("qm-captions"),
-                  preamble + QLatin1Char('\n') + cachedResource("player-caption.js"),
-                  QWebEngineScript::DocumentReady);
+    return script(
+        QStringLiteral("qm-captions"),
+        onSitePagesOnly(preamble + QLatin1Char('\n') + cachedResource("player-caption.js"), sitePages(false)),
+        QWebEngineScript::DocumentReady);
 }
 
 QString rootClassPush(bool fullScreen)

@@ -18,6 +18,10 @@ struct SitePages
 // The video site's pages; with short links, the short-link host's too.
 SitePages sitePages(bool withShortLinks);
 
+// The source, run only where the document is one of the site's pages: our
+// style sheet and scripts never enter another host's page.
+QString onSitePagesOnly(const QString& source, const SitePages& site);
+
 // The world the web channel lives in: page scripts cannot reach it.
 constexpr quint32 channelWorld = QWebEngineScript::ApplicationWorld;
 // Document creation, in the channel's world: the channel's client, which

@@ -31,6 +31,10 @@ public:
 signals:
     // canGoBack or canGoForward may have changed.
     void navigationChanged();
+    // The page's process ended (crashed or killed); a reload starts it again.
+    void pageStopped();
+    // A new load began after pageStopped (Reload, Back, Forward, a link): the page runs again.
+    void pageResumed();
 };
 
 // The player page of one video: what the tab pushes into it and the
@@ -54,8 +58,6 @@ public:
 signals:
     void timeUpdate(double seconds);
     void playerError();
-    // The page's process ended (crashed or killed); a reload starts it again.
-    void pageStopped();
     void captionsLoaded(const QList<CaptionCue>& cues);
     // The word as cleaned by the page and its centre as fractions of the video area.
     void wordClicked(const QString& word, QPointF point);

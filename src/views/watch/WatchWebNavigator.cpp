@@ -31,6 +31,11 @@ bool WatchWebNavigator::goBack()
         const int before = history->currentItemIndex();
         m_webView->back();
         moved = history->currentItemIndex() != before;
+        // The engine does not say so beforehand; once found out, Back stays
+        // off here until the history moves.
+        if (!moved) {
+            m_deadBack = place();
+        }
     }
     scheduleRefreshAfterNavigation();
     return moved;
@@ -59,7 +64,7 @@ void WatchWebNavigator::scheduleRefreshAfterNavigation()
 
 void WatchWebNavigator::applyBackForwardFromWebView()
 {
-    const bool back = m_webView && m_webView->history()->canGoBack();
+    const bool back = m_webView && m_webView->history()->canGoBack() && !backLeadsNowhere();
     const bool forward = m_webView && m_webView->history()->canGoForward();
     if (back != m_canGoBack) {
         m_canGoBack = back;
@@ -69,4 +74,15 @@ void WatchWebNavigator::applyBackForwardFromWebView()
         m_canGoForward = forward;
         emit canGoForwardChanged(forward);
     }
+}
+
+WatchWebNavigator::HistoryPlace WatchWebNavigator::place() const
+{
+    QWebEngineHistory* history = m_webView->history();
+    return {m_webView.data(), history->currentItemIndex(), history->count(), history->currentItem().url()};
+}
+
+bool WatchWebNavigator::backLeadsNowhere() const
+{
+    return m_deadBack && m_webView && *m_deadBack == place();
 }

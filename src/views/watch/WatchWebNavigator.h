@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
+
+#include <optional>
 
 class QWebEngineView;
 
@@ -16,6 +19,7 @@ public:
     explicit WatchWebNavigator(QObject* parent = nullptr);
 
     QWebEngineView* webView() const { return m_webView; }
+    // False also where the engine says it can go back and Back was found to lead nowhere.
     bool canGoBack() const { return m_canGoBack; }
     bool canGoForward() const { return m_canGoForward; }
 
@@ -35,10 +39,25 @@ signals:
     void canGoForwardChanged(bool canGoForward);
 
 private:
+    // Where the view's history stands.
+    struct HistoryPlace
+    {
+        const QWebEngineView* view = nullptr;
+        int index = -1;
+        int count = 0;
+        QUrl url;
+        bool operator==(const HistoryPlace&) const = default;
+    };
+
     void scheduleRefreshAfterNavigation();
     void applyBackForwardFromWebView();
+    HistoryPlace place() const;
+    bool backLeadsNowhere() const;
 
     QPointer<QWebEngineView> m_webView;
     bool m_canGoBack = false;
     bool m_canGoForward = false;
+    // The place where Back went nowhere: the engine skips the entries behind
+    // it that a script left without the user's action.
+    std::optional<HistoryPlace> m_deadBack;
 };

@@ -35,6 +35,8 @@ public:
         // Queued by the view, so the tab may replace this page from here.
         connect(m_view, &YouTubeBrowseView::videoSelected, this,
                 [onVideoSelected = std::move(onVideoSelected)](const QString& id) { onVideoSelected(id); });
+        connect(m_view, &YouTubeBrowseView::renderProcessStopped, this, &WatchPage::pageStopped);
+        connect(m_view, &YouTubeBrowseView::renderProcessResumed, this, &WatchPage::pageResumed);
     }
 
     bool canGoBack() const override { return m_navigator->canGoBack(); }
@@ -60,7 +62,8 @@ public:
         follow(this, m_view, m_navigator);
         connect(m_view, &YouTubePlayerView::timeUpdated, this, &WatchPlayerPage::timeUpdate);
         connect(m_view, &YouTubePlayerView::playerError, this, [this] { emit playerError(); });
-        connect(m_view, &YouTubePlayerView::renderProcessStopped, this, &WatchPlayerPage::pageStopped);
+        connect(m_view, &YouTubePlayerView::renderProcessStopped, this, &WatchPage::pageStopped);
+        connect(m_view, &YouTubePlayerView::renderProcessResumed, this, &WatchPage::pageResumed);
         connect(m_view, &YouTubePlayerView::captionsLoaded, this, &WatchPlayerPage::captionsLoaded);
         connect(m_view, &YouTubePlayerView::wordClicked, this, &WatchPlayerPage::wordClicked);
         connect(m_view, &YouTubePlayerView::videoAreaClicked, this, &WatchPlayerPage::videoAreaClicked);

@@ -3,8 +3,10 @@
 #include "services/watch/VideoSiteAddresses.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchPageScripts.h"
+#include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebPage.h"
 
 #include <QJsonObject>
 #include <QWebChannel>
@@ -12,47 +14,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
 
-#include <functional>
-
-namespace {
-// Stops every navigation that leads to a video, in any frame.
-class BrowsePage : public QWebEnginePage
-{
-public:
-    BrowsePage(QWebEngineProfile* profile, std::function<bool(const QUrl&)> policy, QObject* parent)
-        : QWebEnginePage(profile, parent), m_policy(std::move(policy))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return m_policy(url); }
-
-private:
-    std::function<bool(const QUrl&)> m_policy;
-};
-} // namespace
-
 YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
-    auto* page = new BrowsePage(
-        profile,
-        [this](const QUrl& url) {
-            if (url.isEmpty()) {
-                return true;
-            }
-            if (const std::optional<QString> id = extractVideoID(url)) {
-                reportVideo(*id);
-                return false;
-            }
-            return true;
-        },
-        this);
+    auto* page = new WatchWebPage(profile, this);
+    page->setPolicy([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+        return allowNavigation(url, type, isMainFrame);
+    });
     setPage(page);
     WatchWebInspector::enable(this);
+    m_input = new WatchUserInput(this);
 
     m_bridge = new ScriptMessageBridge({QStringLiteral("browseVideoSelected")}, this);
     // A link or a redirect to another host must not pick the video the app plays.
-    m_bridge->setGate([this] { return ScriptMessageBridge::pageShows(this->page(), isBrowsePage); });
+    m_bridge->setGate([this] { return showsBrowsePage(); });
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubeBrowseView::handleMessage);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
@@ -62,14 +36,23 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::browseLinkInterceptor());
 
-    // New windows load here; only web addresses ("javascript:" arrives as about:blank#blocked).
-    connect(page, &QWebEnginePage::newWindowRequested, this, [page](QWebEngineNewWindowRequest& request) {
-        const QUrl url = request.requestedUrl();
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) {
-            page->load(url);
-        }
-    });
+    // No window is ever opened. A web address loads here; a video's address
+    // never loads, and only the site's page picks it, at the user's own
+    // click ("javascript:" arrives as about:blank#blocked and is refused).
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this, page](QWebEngineNewWindowRequest& request) {
+                const QUrl url = request.requestedUrl();
+                if (!WatchWebPage::isWebAddress(url)) {
+                    return;
+                }
+                if (const std::optional<QString> id = extractVideoID(url)) {
+                    if (request.isUserInitiated() && showsBrowsePage()) {
+                        reportVideo(*id);
+                    }
+                    return;
+                }
+                page->load(url);
+            });
     const auto refreshNavigator = [this] {
         if (m_navigator) {
             m_navigator->refresh();
@@ -77,8 +60,48 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     };
     connect(page, &QWebEnginePage::urlChanged, this, refreshNavigator);
     connect(page, &QWebEnginePage::loadFinished, this, refreshNavigator);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_stopped) {
+            m_stopped = false;
+            emit renderProcessResumed();
+        }
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus) {
+                    m_stopped = true;
+                    emit renderProcessStopped();
+                }
+            });
 
     page->load(VideoSiteAddresses::homePage());
+}
+
+bool YouTubeBrowseView::showsBrowsePage() const
+{
+    return ScriptMessageBridge::pageShows(page(), isBrowsePage);
+}
+
+bool YouTubeBrowseView::allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                        bool isMainFrame)
+{
+    if (url.isEmpty()) {
+        return true;
+    }
+    const std::optional<QString> id = extractVideoID(url);
+    if (!id) {
+        return true;
+    }
+    // A video's address never loads here. It picks the video only when this
+    // view's own main frame set off for it from one of the site's pages, or
+    // at the user's word (Back, Forward, Reload, or right after the user's
+    // click or key); a frame or another host's page picks nothing.
+    const bool byTheUser = type == QWebEnginePage::NavigationTypeBackForward ||
+                           type == QWebEnginePage::NavigationTypeReload || m_input->isActive();
+    if (isMainFrame && (showsBrowsePage() || byTheUser)) {
+        reportVideo(*id);
+    }
+    return false;
 }
 
 YouTubeBrowseView::~YouTubeBrowseView() = default;

@@ -3,19 +3,22 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <optional>
 
 class ScriptMessageBridge;
+class WatchUserInput;
 class WatchWebNavigator;
 class QWebChannel;
 class QWebEngineProfile;
 
 // The video site for browsing. It never opens a video itself: a click on a
-// video link or any navigation to a video's address is stopped, and the
-// video's ID is reported through videoSelected. Loads the site's home page
-// when made.
+// video link or a navigation of its main frame to a video's address, set off
+// from the site's pages or by the user, is stopped, and the video's ID is
+// reported through videoSelected; frames, windows and other hosts' pages
+// choose no video. Loads the site's home page when made.
 class YouTubeBrowseView : public QWebEngineView
 {
     Q_OBJECT
@@ -36,12 +39,20 @@ public:
 signals:
     // Never emitted with an empty ID; queued, so a receiver may delete the view.
     void videoSelected(const QString& videoID);
+    // The render process ended other than normally; the page shows nothing until reloaded.
+    void renderProcessStopped();
+    // A new load began after a stop: the page runs again.
+    void renderProcessResumed();
 
 private:
+    bool showsBrowsePage() const;
+    bool allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void handleMessage(const QString& name, const QJsonValue& body);
     void reportVideo(const QString& videoID);
 
     ScriptMessageBridge* m_bridge = nullptr;
     QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
+    WatchUserInput* m_input = nullptr;
+    bool m_stopped = false;
 };

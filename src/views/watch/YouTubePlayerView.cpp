@@ -4,8 +4,10 @@
 #include "services/watch/WordHighlightData.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchPageScripts.h"
+#include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
+#include "views/watch/WatchWebPage.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -69,9 +71,10 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
                                      QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_videoID(videoID), m_state(state)
 {
-    auto* page = new QWebEnginePage(profile, this);
+    auto* page = new WatchWebPage(profile, this);
     setPage(page);
     WatchWebInspector::enable(this);
+    m_input = new WatchUserInput(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
     m_bridge = new ScriptMessageBridge(messageNames(), this);
@@ -100,6 +103,11 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
         // Pushed values live in one document: the next one needs them again.
         m_documentReady = false;
         forgetPushedValues();
+        // Any new load after a stop (Reload, Back, Forward, a link) runs in a new process.
+        if (m_stopped) {
+            m_stopped = false;
+            emit renderProcessResumed();
+        }
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         followSite();
@@ -115,6 +123,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
                 m_documentReady = false;
                 forgetPushedValues();
                 if (status != QWebEnginePage::NormalTerminationStatus) {
+                    m_stopped = true;
                     emit renderProcessStopped();
                 }
             });
@@ -234,11 +243,12 @@ void YouTubePlayerView::evaluate(const QString& script)
 {
     // The journal's words and the player commands are for the site's pages
     // only; a document of another host comes back with a fresh load, which
-    // pushes everything again.
+    // pushes everything again. The page itself checks once more, for a
+    // document that changed while the script was on its way.
     if (!showsSitePage()) {
         return;
     }
-    page()->runJavaScript(script);
+    page()->runJavaScript(WatchPageScripts::onSitePagesOnly(script, WatchPageScripts::sitePages(false)));
 }
 
 void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& body)
@@ -291,7 +301,11 @@ void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& bod
     } else if (name == QStringLiteral("videoAreaClicked")) {
         emit videoAreaClicked();
     } else if (name == QStringLiteral("toggleNativeFullScreen")) {
-        emit toggleNativeFullScreenRequested();
+        // Only the user puts the window in full screen: the page's request
+        // counts right after the user's own click or key in this view.
+        if (m_input->consume()) {
+            emit toggleNativeFullScreenRequested();
+        }
     } else if (name == QStringLiteral("autoHighlightWord")) {
         if (m_suppressAutoHighlight) {
             return;

@@ -14,6 +14,7 @@
 
 class QWebEngineProfile;
 class ScriptMessageBridge;
+class WatchUserInput;
 class WatchWebNavigator;
 class WordHighlightData;
 class QWebChannel;
@@ -71,6 +72,9 @@ signals:
     // point: the word's centre as fractions of the page viewport.
     void wordClicked(const QString& word, const QPointF& point);
     void videoAreaClicked();
+    // The page asked for the window's full screen right after the user's
+    // own click or key in this view (WatchUserInput); without such an
+    // input the page's request is dropped.
     void toggleNativeFullScreenRequested();
     void autoHighlightedWord(const QString& word, const QPointF& point);
     // The main frame went to another host (false) or came back to the site.
@@ -78,6 +82,8 @@ signals:
     // The render process ended other than normally: the page shows nothing
     // and reports nothing until it is reloaded.
     void renderProcessStopped();
+    // A new load began after a stop: the page runs again.
+    void renderProcessResumed();
 
 private:
     void handleMessage(const QString& name, const QJsonValue& body);
@@ -95,7 +101,9 @@ private:
     ScriptMessageBridge* m_bridge = nullptr;
     QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
+    WatchUserInput* m_input = nullptr;
     bool m_suppressAutoHighlight = false;
+    bool m_stopped = false;
     // A page is ready for pushes once its scripts report the player or its
     // load finished; a new load forgets what the previous document received.
     bool m_documentReady = false;

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,6 +133,19 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
 
     buildVideoRegion();
     column->addWidget(m_region, 1);
+
+    // Wherever the focus is while the tab is shown, the web page included, and
+    // whatever the page does with its keys: F11 switches full screen, Escape leaves it.
+    auto* toggleKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    toggleKey->setContext(Qt::WindowShortcut);
+    connect(toggleKey, &QShortcut::activated, this, [this] {
+        if (m_services.toggleNativeFullScreen)
+            m_services.toggleNativeFullScreen();
+    });
+    m_leaveKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_leaveKey->setContext(Qt::WindowShortcut);
+    m_leaveKey->setEnabled(isWindowFullScreen);
+    connect(m_leaveKey, &QShortcut::activated, this, &YouTubeTabView::leaveFullScreen);
 
     showBrowsePage();
     updateChrome();
@@ -301,6 +315,7 @@ void YouTubeTabView::replacePage(WatchPage* page)
         connect(page, &WatchPage::navigationChanged, this, &YouTubeTabView::updateNavigation);
     }
     m_pagesReleased = false;
+    m_browseStopped = false;
     updateNavigation();
 }
 
@@ -311,10 +326,21 @@ void YouTubeTabView::showBrowsePage()
         return;
     }
     QPointer<YouTubeTabView> self(this);
-    replacePage(m_services.pages.makeBrowsePage([self](const QString& videoID) {
+    WatchPage* page = m_services.pages.makeBrowsePage([self](const QString& videoID) {
         if (self)
             self->loadVideo(VideoSiteAddresses::watchPage(self->m_services.siteBase, videoID, false).toString());
-    }));
+    });
+    replacePage(page);
+    if (!page)
+        return;
+    connect(page, &WatchPage::pageStopped, this, [this] {
+        m_browseStopped = true;
+        updateChrome();
+    });
+    connect(page, &WatchPage::pageResumed, this, [this] {
+        m_browseStopped = false;
+        updateChrome();
+    });
 }
 
 void YouTubeTabView::showPlayerPage(const QString& videoID)
@@ -332,8 +358,15 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         m_session->pageFailed();
         updateChrome();
     });
-    connect(player, &WatchPlayerPage::pageStopped, this, [this] {
+    connect(player, &WatchPage::pageStopped, this, [this] {
         m_session->pageStopped();
+        updateChrome();
+    });
+    // Back, Forward or a link after a stop bring a working page: the card goes.
+    connect(player, &WatchPage::pageResumed, this, [this] {
+        if (!playerStopped())
+            return;
+        m_session->restartAfterStop();
         updateChrome();
     });
     // Everything the page reports arrives through the tab, so replacePage's disconnect silences all of it.
@@ -350,6 +383,9 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
             [this](const QString& word, QPointF point) { m_session->pageProposedWord(word, point); });
     connect(player, &WatchPlayerPage::siteChanged, this, [this](bool onSite) {
         m_session->setPlayerOnSite(onSite);
+        // Full screen shows the site's player; another host's page is never shown so.
+        if (!onSite)
+            leaveFullScreen();
         updateCaptionArea(true);
     });
     pushPlayerInputs();
@@ -464,6 +500,10 @@ void YouTubeTabView::reload()
         m_session->restartAfterStop();
         updateChrome();
     }
+    if (m_browseStopped) {
+        m_browseStopped = false;
+        updateChrome();
+    }
     if (m_page)
         m_page->reload();
 }
@@ -475,8 +515,15 @@ void YouTubeTabView::updateNavigation()
 
 // --- Outside changes --------------------------------------------------------
 
+void YouTubeTabView::leaveFullScreen()
+{
+    if (isFullScreen() && m_services.leaveNativeFullScreen)
+        m_services.leaveNativeFullScreen();
+}
+
 void YouTubeTabView::setWindowFullScreen(bool fullScreen)
 {
+    m_leaveKey->setEnabled(fullScreen);
     if (fullScreen == isFullScreen())
         return;
     m_popup->setWindowFullScreen(fullScreen);
@@ -565,14 +612,21 @@ void YouTubeTabView::updateChrome()
     m_captionErrorRow->setVisible(session.captionError().has_value());
     m_captionErrorText->setText(session.captionError().value_or(QString()));
     // A stopped page is mended by a reload; a video the site refuses, only elsewhere.
-    const bool stopped = session.playerStopped();
-    m_errorCard->setVisible((session.playerError() || stopped) && session.videoID());
-    m_errorTitle->setText(stopped ? QStringLiteral("This video stopped")
-                                  : QStringLiteral("This video can't be played here"));
-    m_errorDetail->setText(
-        stopped
-            ? QStringLiteral("The page playing this video stopped working. Reload it to watch on.")
-            : QStringLiteral("This video couldn't be played in the app. You can watch it in your browser instead."));
+    const bool browseStopped = m_browseStopped && !session.videoID();
+    const bool stopped = session.playerStopped() || browseStopped;
+    m_errorCard->setVisible(((session.playerError() || stopped) && session.videoID()) || browseStopped);
+    if (browseStopped) {
+        m_errorTitle->setText(QStringLiteral("This page stopped"));
+        m_errorDetail->setText(QStringLiteral("The page stopped working. Reload it to browse on."));
+    } else {
+        m_errorTitle->setText(stopped ? QStringLiteral("This video stopped")
+                                      : QStringLiteral("This video can't be played here"));
+        m_errorDetail->setText(
+            stopped
+                ? QStringLiteral("The page playing this video stopped working. Reload it to watch on.")
+                : QStringLiteral(
+                      "This video couldn't be played in the app. You can watch it in your browser instead."));
+    }
     m_reloadPlayer->setVisible(stopped);
     m_openInBrowser->setVisible(!stopped);
     updateNavigation();

@@ -20,6 +20,7 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 class SubtitleBar;
 class UrlOpener;
@@ -60,7 +61,9 @@ public:
         std::function<int()> learnerOrdinal;
         std::function<QList<WordEntry>()> journalEntries;
         WatchPopupController::Services popup;
+        // The window's full screen: on and off at the user's word, off whatever state it is in.
         std::function<void()> toggleNativeFullScreen;
+        std::function<void()> leaveNativeFullScreen;
         UrlOpener* urlOpener = nullptr;
         // The AI settings the definition panel's AI section follows (the app's).
         AIConfigStore* aiConfig = nullptr;
@@ -97,6 +100,8 @@ public:
     bool playerError() const { return m_session->playerError(); }
     // The player page's process ended; Reload brings the video back.
     bool playerStopped() const { return m_session->playerStopped(); }
+    // The browse page's process ended; Reload brings the page back.
+    bool browseStopped() const { return m_browseStopped; }
     const QString& lastAutoPopupCueSignature() const { return m_session->lastAutoPopupCueSignature(); }
     const std::optional<QString>& watchForwardVideoID() const { return m_session->watchForwardVideoID(); }
     const QSet<QString>& knownJournalWords() const { return m_session->knownJournalWords(); }
@@ -143,6 +148,7 @@ private:
     void onSettingChanged(const QString& key);
     void setAutoPopupsEnabled(bool enabled);
     void pauseVideo();
+    void leaveFullScreen();
     void updateChrome();
     void updateNavigation();
     void updateCaptionArea(bool force = false);
@@ -165,6 +171,7 @@ private:
     int m_barLearnerOrdinal = 0;
 
     WatchNavigationBar* m_navBar = nullptr;
+    QShortcut* m_leaveKey = nullptr;
     QWidget* m_navDivider = nullptr;
     QWidget* m_captionErrorRow = nullptr;
     QLabel* m_captionErrorText = nullptr;
@@ -184,6 +191,7 @@ private:
     std::optional<QString> m_cardWord;
     // The card is hidden under its expanded panel, which found no place beside it.
     bool m_cardCovered = false;
+    bool m_browseStopped = false;
     bool m_watchingWindow = false;
     bool m_pagesReleased = false;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <functional>
+
+// A page of the Watch tab's web views. It loads web addresses only (http and
+// https, which the site's own addresses are): an address of another scheme
+// (the app's compiled-in resources, local files, data) is refused in every
+// frame, whoever asked for it. Web addresses then go to the view's own rule.
+class WatchWebPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    using Policy = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
+
+    // Made on the profile (the Watch tab's, WatchWebProfile), which outlives it.
+    WatchWebPage(QWebEngineProfile* profile, QObject* parent);
+
+    // Without a rule every web address loads.
+    void setPolicy(Policy policy) { m_policy = std::move(policy); }
+
+    static bool isWebAddress(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    Policy m_policy;
+};
