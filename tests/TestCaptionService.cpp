@@ -225,7 +225,7 @@ void TestCaptionService::cleanedText_data()
         << "before " + QString(3000, u'w') + " after" << "before " + QString(most - 1, u'w') + cut + " after";
     // Where the line is split into words: at any white space.
     QTest::newRow("a no-break space ends a word")
-        << QString(30, u'a') + "\u00A0" + QString(30, u'b') << QString(30, u'a') + "\u00A0" + QString(30, u'b');
+        << QString(20, u'a') + "\u00A0" + QString(20, u'b') << QString(20, u'a') + "\u00A0" + QString(20, u'b');
     QTest::newRow("length counts characters, not halves of pairs")
         << QString::fromUtf16(u"\U0001F600").repeated(most + 5) << QString::fromUtf16(u"\U0001F600").repeated(most - 1) + cut;
     QTest::newRow("dropped characters do not count")

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/watch/CaptionText.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
@@ -148,6 +149,7 @@ private slots:
     void subtitleBarFollowsTheCue();
     void subtitleBarWrapsLongLines_data();
     void subtitleBarWrapsLongLines();
+    void aCutWordLeavesTheLineInSight();
     void subtitleBarKeepsClearOfThePlayersControls_data();
     void subtitleBarKeepsClearOfThePlayersControls();
     void automaticCardFollowsTheLines();
@@ -450,6 +452,31 @@ void TestWatchTab::subtitleBarWrapsLongLines()
         QVERIFY(inside.contains(bar->ellipsis()->geometry()));
         tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-long-line.png"));
     }
+}
+
+// A caption's endless word, cut as captions are where they come in, leaves
+// room for the rest of the line in a window of the default size (800 wide).
+void TestWatchTab::aCutWordLeavesTheLineInSight()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->resize(800, 600);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    const QString line = CaptionText::cleaned(QStringLiteral("before ") + QString(3000, u'W') +
+                                              QStringLiteral(" after the ephemeral end"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, line)});
+    emit rig.pages.player->timeUpdate(1.0);
+    SubtitleBar* bar = tab->subtitleBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->buttons().size(), 6);
+    for (SubtitleWordButton* button : bar->buttons()) {
+        QVERIFY2(button->isVisible(), qPrintable(button->word()));
+        QCOMPARE(button->width(), button->sizeHint().width()); // whole, not elided
+    }
+    QVERIFY(!bar->ellipsis()->isVisible());
+    QCOMPARE(bar->buttons()[1]->word(), QString(CaptionText::maxWordLength - 1, u'W') + QChar(u'\u2026'));
+    tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-cut-word.png"));
 }
 
 void TestWatchTab::subtitleBarKeepsClearOfThePlayersControls_data()

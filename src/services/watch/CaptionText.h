@@ -8,10 +8,11 @@
 // who uploaded a video, so what it holds must not garble the line it is
 // drawn in.
 namespace CaptionText {
-// Longest word shown whole, in characters (code points); the longest words of
-// a dictionary fit, a run of thousands of letters does not push the rest of
-// the line out of sight.
-inline constexpr int maxWordLength = 40;
+// Longest word shown whole, in characters (code points). Nearly every word of
+// a dictionary fits; so many of the widest letters still leave room on the
+// subtitle bar's row for the rest of the line at the default window size,
+// where a run of thousands of letters would push it out of sight.
+inline constexpr int maxWordLength = 28;
 // What ends a word cut short.
 inline constexpr char16_t cutMark = u'\u2026';
 
