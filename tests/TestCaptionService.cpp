@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
+#include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/Settings.h"
@@ -31,8 +32,8 @@ QString cueSummary(const QList<CaptionCue>& cues)
 }
 } // namespace
 
-// Video references, caption addresses in a watch page, both track forms,
-// and the downloads against a loopback site.
+// Video references, caption addresses in a watch page, the cleaning of
+// caption text, both track forms, and the downloads against a loopback site.
 class TestCaptionService : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ private slots:
     void watchPageEscapesTheID();
     void captionURL_data();
     void captionURL();
+    void cleanedText_data();
+    void cleanedText();
     void parse_data();
     void parse();
     void fetch_data();
@@ -189,6 +192,57 @@ void TestCaptionService::captionURL()
     QCOMPARE(found ? found->toString() : QStringLiteral("<none>"), url);
 }
 
+void TestCaptionService::cleanedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cleaned");
+
+    const int most = CaptionText::maxWordLength;
+    const QString cut = QString(u'\u2026');
+    QTest::newRow("plain text stays") << "Don't  stop, caf\u00e9!" << "Don't  stop, caf\u00e9!";
+    QTest::newRow("bell and nul dropped")
+        << QStringLiteral("ring") + QChar(0x07) + QStringLiteral("ing a") + QChar(0) + QStringLiteral("bell")
+        << "ringing abell";
+    QTest::newRow("other controls dropped") << "a\u001bb\u007fc\u0080d\u009fe" << "abcde";
+    QTest::newRow("tab and line breaks become blanks")
+        << "one\ttwo\nthree\r\nfour\u0085five\u2028six\u2029seven" << "one two three  four five six seven";
+    QTest::newRow("right-to-left override and its end dropped")
+        << "\u202Edesrever\u202C words after" << "desrever words after";
+    QTest::newRow("embeddings, isolates and marks dropped")
+        << "\u202Aa\u202Bb\u202Dc\u2066d\u2067e\u2068f\u2069g\u200Eh\u200Fi\u061Cj" << "abcdefghij";
+    QTest::newRow("zero-width characters dropped")
+        << "zero\u200Bwidth \u200B\u200C\u200D \u2060\uFEFFend" << "zerowidth  end";
+    QTest::newRow("soft hyphen dropped") << "hy\u00ADphen" << "hyphen";
+    QTest::newRow("a word of only zero-width spaces leaves blanks") << "a \u200B\u200B b" << "a  b";
+    QTest::newRow("unpaired surrogates dropped, pairs kept")
+        << QString::fromUtf16(u"x\xD800y\xDC00z\U0001F600") << QString::fromUtf16(u"xyz\U0001F600");
+    QTest::newRow("combining marks and no-break spaces stay")
+        << "e\u0301t\u00E9 a\u00A0b" << "e\u0301t\u00E9 a\u00A0b";
+    QTest::newRow("a word of the longest length stays") << QString(most, u'a') << QString(most, u'a');
+    QTest::newRow("a longer word is cut with a mark")
+        << QString(most + 1, u'a') + " next" << QString(most - 1, u'a') + cut + " next";
+    QTest::newRow("3,000 letters keep the rest of the line")
+        << "before " + QString(3000, u'w') + " after" << "before " + QString(most - 1, u'w') + cut + " after";
+    // Where the line is split into words: at any white space.
+    QTest::newRow("a no-break space ends a word")
+        << QString(20, u'a') + "\u00A0" + QString(20, u'b') << QString(20, u'a') + "\u00A0" + QString(20, u'b');
+    QTest::newRow("length counts characters, not halves of pairs")
+        << QString::fromUtf16(u"\U0001F600").repeated(most + 5) << QString::fromUtf16(u"\U0001F600").repeated(most - 1) + cut;
+    QTest::newRow("dropped characters do not count")
+        << QString::fromUtf16(u"\u200Ba").repeated(most) << QString(most, u'a');
+    QTest::newRow("empty") << "" << "";
+}
+
+// Controls, invisible and direction-changing characters and endless words
+// never reach a caption line.
+void TestCaptionService::cleanedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cleaned);
+    QCOMPARE(CaptionText::cleaned(text), cleaned);
+    QCOMPARE(CaptionText::cleaned(cleaned), cleaned);
+}
+
 void TestCaptionService::parse_data()
 {
     QTest::addColumn<QString>("track");
@@ -207,9 +261,20 @@ void TestCaptionService::parse_data()
     QTest::newRow("json: default duration, joined segments")
         << R"({"events":[{"tStartMs":1500,"segs":[{"utf8":"Hello"},{"utf8":" there"},{"x":1}]}]})"
         << "1.5+3 Hello there";
-    QTest::newRow("json: a line feed alone is a cue")
-        << R"({"events":[{"tStartMs":0,"dDurationMs":500,"segs":[{"utf8":"\n"}]}]})"
-        << "0+0.5 \n";
+    QTest::newRow("json: a line break is a blank between words")
+        << R"({"events":[{"tStartMs":0,"dDurationMs":500,"segs":[{"utf8":"two\nlines"}]}]})"
+        << "0+0.5 two lines";
+    QTest::newRow("json: a cue of only a line feed or invisible characters is none")
+        << R"({"events":[{"tStartMs":0,"dDurationMs":500,"segs":[{"utf8":"\n"}]},)"
+           R"({"tStartMs":1,"segs":[{"utf8":"\u200b\u202e\u0007"}]}]})"
+        << "";
+    QTest::newRow("json: controls, overrides and long words cleaned")
+        << R"({"events":[{"tStartMs":0,"dDurationMs":500,"segs":[{"utf8":"\u202eleft\u0007 \u200b right "},)"
+           R"({"utf8":")" + QString(60, u'x') + R"( end"}]}]})"
+        << "0+0.5 left  right " + QString(CaptionText::maxWordLength - 1, u'x') + QString(u'\u2026') + " end";
+    QTest::newRow("text element: controls and zero-width spaces cleaned")
+        << QString::fromUtf16(u"<text start=\"1\" dur=\"2\">\u200Bbell\u0007 \u200B on\u202E</text>")
+        << "1+2 bell  on";
     QTest::newRow("json: bad events skipped, sorted, entities kept")
         << R"({"events":[{"tStartMs":9000,"dDurationMs":1000,"segs":[{"utf8":"late &amp;"}]},{"tStartMs":"1","segs":[{"utf8":"x"}]},{"tStartMs":1,"segs":"x"},{"tStartMs":2.5,"segs":[{"utf8":"frac"}]},{"tStartMs":1000,"dDurationMs":"2","segs":[{"utf8":" early\t"}]}]})"
         << "1+3 early | 9+1 late &amp;";

@@ -68,6 +68,7 @@ private slots:
     void lateAnswersAreDropped();
     void failuresShowByKind_data();
     void failuresShowByKind();
+    void captionsFollowThePlayersVideo();
     void answersWithoutCuesKeepThePagesCaptions_data();
     void answersWithoutCuesKeepThePagesCaptions();
 };
@@ -80,6 +81,8 @@ void TestWatchSession::lateAnswersAreDropped_data()
     QTest::newRow("the same video opened anew") << "same";
     QTest::newRow("the player left") << "leave";
     QTest::newRow("the pages released") << "release";
+    // The page's own "Next" link or script: the same player, another video.
+    QTest::newRow("the player's page moved to another video") << "moved";
 }
 
 void TestWatchSession::lateAnswersAreDropped()
@@ -91,6 +94,11 @@ void TestWatchSession::lateAnswersAreDropped()
     if (then == QLatin1String("other") || then == QLatin1String("same")) {
         session.leaveForBrowse();
         play(session, then == QLatin1String("same") ? QStringLiteral("first") : QStringLiteral("second"));
+    } else if (then == QLatin1String("moved")) {
+        session.playerShowsVideo(QStringLiteral("second"));
+        QCOMPARE(session.videoID(), std::optional<QString>("second"));
+        QCOMPARE(downloads.requests.size(), 2);
+        QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
     } else if (then == QLatin1String("leave")) {
         session.leaveForBrowse();
     } else {
@@ -153,6 +161,59 @@ void TestWatchSession::failuresShowByKind()
     QVERIFY(!session.isLoadingCaptions());
     QCOMPARE(session.captionError().value_or(QString()), shown);
     QCOMPARE(session.videoID(), std::optional<QString>("v")); // plays on
+}
+
+// The player's page goes from video to video by itself: each has its own
+// captions, and no line shows until they come.
+void TestWatchSession::captionsFollowThePlayersVideo()
+{
+    Downloads downloads;
+    WatchSession session(downloads.services(), true, true);
+    QSignalSpy withdrawn(&session, &WatchSession::autoCardWithdrawn);
+    QSignalSpy wanted(&session, &WatchSession::autoCardWanted);
+    play(session, QStringLiteral("first"));
+    downloads.answer(0, line(QStringLiteral("first line")));
+    session.timeUpdate(1.0);
+    QCOMPARE(session.currentCueIndex(), 0);
+    QCOMPARE(wanted.count(), 0); // no learner: no word worth a card, but the line was handled
+    QVERIFY(!session.lastAutoPopupCueSignature().isEmpty());
+
+    // The same video again (its address rewritten by the page): nothing new.
+    session.playerShowsVideo(QStringLiteral("first"));
+    QCOMPARE(downloads.requests.size(), 1);
+    QCOMPARE(session.currentCueIndex(), 0);
+
+    // Another video: its captions are downloaded, the old line and card go at once.
+    withdrawn.clear();
+    QSignalSpy changed(&session, &WatchSession::captionsChanged);
+    session.playerShowsVideo(QStringLiteral("second"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(withdrawn.count() >= 1);
+    QCOMPARE(session.videoID(), std::optional<QString>("second"));
+    QCOMPARE(downloads.requests.size(), 2);
+    QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
+    QVERIFY(session.isLoadingCaptions());
+    QVERIFY(session.captions().isEmpty());
+    QVERIFY(session.lastAutoPopupCueSignature().isEmpty());
+    session.timeUpdate(1.0);
+    QCOMPARE(session.currentCueIndex(), -1);
+    downloads.answer(1, line(QStringLiteral("second line")));
+    QCOMPARE(session.currentCueIndex(), 0);
+    QCOMPARE(session.captions()[0].text, QStringLiteral("second line"));
+
+    // A page of the site without a video: no line, and the captions wait for Back.
+    session.playerShowsVideo(QString());
+    QCOMPARE(session.currentCueIndex(), -1);
+    QVERIFY(!session.playerShowsAVideo());
+    session.playerShowsVideo(QStringLiteral("second"));
+    QCOMPARE(downloads.requests.size(), 2);
+    QCOMPARE(session.currentCueIndex(), 0);
+
+    // Not playing: nothing to follow.
+    session.leaveForBrowse();
+    session.playerShowsVideo(QStringLiteral("third"));
+    QVERIFY(!session.videoID());
+    QCOMPARE(downloads.requests.size(), 2);
 }
 
 void TestWatchSession::answersWithoutCuesKeepThePagesCaptions_data()

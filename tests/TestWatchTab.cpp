@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/watch/CaptionText.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
@@ -24,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(YouTubeCaptionError)
 
@@ -151,6 +154,9 @@ private slots:
     void subtitleBarFollowsTheCue();
     void subtitleBarWrapsLongLines_data();
     void subtitleBarWrapsLongLines();
+    void aCutWordLeavesTheLineInSight();
+    void subtitleBarKeepsClearOfThePlayersControls_data();
+    void subtitleBarKeepsClearOfThePlayersControls();
     void automaticCardFollowsTheLines();
     void nothingStaysOverAnotherSite();
     void panelSavesWithTheWordFirst();
@@ -536,6 +542,73 @@ void TestWatchTab::subtitleBarWrapsLongLines()
         QVERIFY(inside.contains(bar->ellipsis()->geometry()));
         tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-long-line.png"));
     }
+}
+
+// A caption's endless word, cut as captions are where they come in, leaves
+// room for the rest of the line in a window of the default size (800 wide).
+void TestWatchTab::aCutWordLeavesTheLineInSight()
+{
+    Rig rig;
+    auto tab = rig.make();
+    tab->resize(800, 600);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    const QString line = CaptionText::cleaned(QStringLiteral("before ") + QString(3000, u'W') +
+                                              QStringLiteral(" after the ephemeral end"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, line)});
+    emit rig.pages.player->timeUpdate(1.0);
+    SubtitleBar* bar = tab->subtitleBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->buttons().size(), 6);
+    for (SubtitleWordButton* button : bar->buttons()) {
+        QVERIFY2(button->isVisible(), qPrintable(button->word()));
+        QCOMPARE(button->width(), button->sizeHint().width()); // whole, not elided
+    }
+    QVERIFY(!bar->ellipsis()->isVisible());
+    QCOMPARE(bar->buttons()[1]->word(), QString(CaptionText::maxWordLength - 1, u'W') + QChar(u'\u2026'));
+    tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-cut-word.png"));
+}
+
+void TestWatchTab::subtitleBarKeepsClearOfThePlayersControls_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("controls where the line would be: it sits above them") << 0.85 << 0.95 << true;
+    QTest::newRow("controls under the line's lower edge") << 0.92 << 0.97 << true;
+    QTest::newRow("controls high in the page") << 0.3 << 0.4 << false;
+    QTest::newRow("controls below the line") << 0.99 << 1.0 << false;
+    QTest::newRow("controls out of sight") << 0.0 << 0.0 << false;
+}
+
+// The page may lay its player out so that its control bar comes low in the
+// view (a narrow window, full screen): the line never covers it.
+void TestWatchTab::subtitleBarKeepsClearOfThePlayersControls()
+{
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(bool, moves);
+    Rig rig;
+    auto tab = rig.make();
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, "The ephemeral nature")});
+    emit rig.pages.player->controlsMoved(top, bottom);
+    emit rig.pages.player->timeUpdate(1.0);
+    const QRect bar = tab->subtitleBar()->geometry();
+    QVERIFY(tab->subtitleBar()->isVisible());
+    const int height = tab->videoRegion()->height();
+    if (moves) {
+        QCOMPARE(bar.bottom() + 1, int(std::floor(top * height)) - 8);
+    } else {
+        QCOMPARE(bar.bottom() + 1, height - 40);
+    }
+    const QRect controls(0, int(top * height), tab->width(), int((bottom - top) * height));
+    QVERIFY(!bar.intersects(controls));
+
+    // The controls go out of sight: the line goes back to its place.
+    emit rig.pages.player->controlsMoved(0, 0);
+    QCOMPARE(tab->subtitleBar()->geometry().bottom() + 1, height - 40);
 }
 
 void TestWatchTab::automaticCardFollowsTheLines()

@@ -6,13 +6,16 @@
 
 #include "services/AIConfigStore.h"
 #include "services/DictionaryService.h"
+#include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
 #include "views/watch/ScriptMessageBridge.h"
+#include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
+#include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchAutoWordCard.h"
 #include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebNavigator.h"
@@ -47,10 +50,15 @@
 
 namespace {
 
+// The app's own script world in the player page: its word levels, the
+// journal's words and the learner's level.
+constexpr quint32 appWorld = WatchPageScripts::captionWorld;
+
 // Waits for the script to give true.
-bool waitJs(QWebEngineView* view, const QString& condition, int timeoutMs = 10000)
+bool waitJs(QWebEngineView* view, const QString& condition, quint32 world = QWebEngineScript::MainWorld,
+            int timeoutMs = 10000)
 {
-    return QTest::qWaitFor([&] { return evalJs(view, condition).toBool(); }, timeoutMs);
+    return QTest::qWaitFor([&] { return evalJs(view, condition, world).toBool(); }, timeoutMs);
 }
 
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
@@ -163,10 +171,15 @@ private slots:
     void playerScenario();
     void playerErrorScreen();
     void pushesReachAPageThatNeverFinishes();
+    void pageScriptsLearnNothingOfTheLearner();
+    void captionTrackChosenThroughThePlayersOptions();
     void crashedPlayerReloads();
     void crashedBrowsePageReloads();
     void backOnlyWhereItLeadsSomewhere();
     void backAfterAScriptRedirectLeavesThePlayer();
+    void captionsFollowTheVideo_data();
+    void captionsFollowTheVideo();
+    void subtitleBarKeepsClearOfTheControls();
     void playerControlsAndKeys();
     void fullScreenOnlyAtTheUsersWord();
     void escapeAlwaysLeavesFullScreen();
@@ -179,6 +192,8 @@ private slots:
     void pageAgreesWithNative_data();
     void pageAgreesWithNative();
     void bridgeTakesOnlyItsNames();
+    void pageCleansCaptionsAsTheApp_data();
+    void pageCleansCaptionsAsTheApp();
     void playerTrustsOnlyTheSite();
     void browseTrustsOnlyTheSite();
     void pageCannotSwitchTheBridgeOff();
@@ -191,7 +206,9 @@ private slots:
 private:
     YouTubePlayerView* sharedPlayer();
     // The Watch tab on the real web views; captions and lookups answered here.
-    std::unique_ptr<YouTubeTabView> makeTab(bool fullScreen, const QList<CaptionCue>& captions);
+    // Captions of a video listed in byVideo are its own; others get captions.
+    std::unique_ptr<YouTubeTabView> makeTab(bool fullScreen, const QList<CaptionCue>& captions,
+                                            const QHash<QString, QList<CaptionCue>>& byVideo = {});
 
     std::unique_ptr<WatchFixtureSite> m_site;
     // Another host on 127.0.0.2 whose page forges the app's messages.
@@ -206,6 +223,8 @@ private:
     // What the tabs of makeTab asked of the window.
     int m_fullScreenToggles = 0;
     int m_fullScreenLeaves = 0;
+    // The videos whose captions the tabs made by makeTab asked for, in order.
+    QStringList m_captionRequests;
 };
 
 void TestWatchWebViews::initTestCase()
@@ -499,7 +518,7 @@ void TestWatchWebViews::playerScenario()
     QVERIFY(loaded.wait(15000));
     showCaption(&view, QStringLiteral("beautiful castle garden"));
     QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN && window.QM_KNOWN.has('castle')")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(isTinted(&view, "beautiful"));
     QVERIFY(!isTinted(&view, "castle"));
     QVERIFY(!isTinted(&view, "garden"));
@@ -509,7 +528,7 @@ void TestWatchWebViews::playerScenario()
     state.isWindowFullScreen = true;
     view.update(state);
     QVERIFY(waitJs(&view, QStringLiteral("document.documentElement.className === 'qm-fullscreen'")));
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_AUTO_POPUP_ALLOWED === true")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_AUTO_POPUP_ALLOWED === true"), appWorld));
     view.resize(480, 320);
     QVERIFY(waitJs(&view, QStringLiteral("window.innerWidth === 480")));
     view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-fullscreen-small.png"));
@@ -525,7 +544,7 @@ void TestWatchWebViews::playerScenario()
     // At C2 nothing is worth learning.
     state.cefrUserLevel = CEFRLevel::c2;
     view.update(state);
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6"), appWorld));
     QVERIFY(!isTinted(&view, "study"));
     QVERIFY(!isTinted(&view, "another"));
 
@@ -536,7 +555,7 @@ void TestWatchWebViews::playerScenario()
     QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
              QStringLiteral("qm-fullscreen"));
     QVERIFY(
-        waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6 && window.QM_AUTO_POPUP_ALLOWED === true")));
+        waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 6 && window.QM_AUTO_POPUP_ALLOWED === true"), appWorld));
 
     // Journal words that would end a quoted literal reach the page whole.
     state.knownJournalWords = {QStringLiteral("say \"hi\"\\"), QStringLiteral("line\nbreak"),
@@ -544,10 +563,10 @@ void TestWatchWebViews::playerScenario()
     view.update(state);
     QVERIFY(waitJs(
         &view, QStringLiteral("window.QM_KNOWN.size === 4 && window.QM_KNOWN.has('say \"hi\"\\\\') "
-                              "&& window.QM_KNOWN.has('line\\nbreak') && window.QM_KNOWN.has('castle')")));
+                              "&& window.QM_KNOWN.has('line\\nbreak') && window.QM_KNOWN.has('castle')"), appWorld));
     state.knownJournalWords.clear();
     view.update(state);
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.size === 0")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.size === 0"), appWorld));
 }
 
 void TestWatchWebViews::playerErrorScreen()
@@ -579,8 +598,8 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     view.show();
     view.update(state);
     QVERIFY(ready.wait(15000));
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')")));
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 4 && window.QM_AUTO_POPUP_ALLOWED === false")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"), appWorld));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 4 && window.QM_AUTO_POPUP_ALLOWED === false"), appWorld));
     showCaption(&view, QStringLiteral("castle garden"));
     QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
     QVERIFY(!isTinted(&view, "castle")); // in the journal
@@ -592,8 +611,83 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     QCOMPARE(loaded.count(), 0);
 }
 
-std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions)
+void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
 {
+    YouTubePlayerView::State state;
+    state.knownJournalWords = {QStringLiteral("castle")};
+    state.cefrUserLevel = CEFRLevel::b2;
+    YouTubePlayerView view(QStringLiteral("private0001"), state, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
+    view.resize(640, 480);
+    view.show();
+    view.update(state);
+    QVERIFY(ready.wait(15000));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"),
+                   appWorld));
+
+    // The site's scripts (ads, analytics) see neither the journal's words, nor
+    // the level, nor the code that reads them.
+    const QString names = QStringLiteral(
+        "['QM_KNOWN', 'QM_USER_LEVEL', 'QM_INCLUDE_AT_OR_ABOVE', 'QM_LEVEL', 'QM_AUTO_POPUP_ALLOWED', "
+        "'qmShouldHighlight', 'qmRefreshCaptionHighlights', 'pauseVideo']"
+        ".map(function (name) { return typeof window[name]; }).join(',')");
+    const QString none = QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+    QCOMPARE(evalJs(&view, names).toString(), none);
+    // Nor do setters a page puts on its window catch a later push.
+    evalJs(&view, QStringLiteral("window.qmCaught = [];"
+                                 "['QM_KNOWN', 'QM_USER_LEVEL'].forEach(function (name) {"
+                                 "  Object.defineProperty(window, name, {set: function (v) { window.qmCaught.push(v); },"
+                                 "                                       get: function () { return undefined; }}); });"
+                                 "document.addEventListener('qmbridgepost', function (e) { window.qmCaught.push(e.detail); },"
+                                 "                          true);"
+                                 "true"));
+    state.knownJournalWords.insert(QStringLiteral("garden"));
+    state.cefrUserLevel = CEFRLevel::b1;
+    view.update(state);
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN.has('garden') && window.QM_USER_LEVEL === 3"), appWorld));
+
+    // Highlighting still works, from the app's world.
+    showCaption(&view, QStringLiteral("beautiful castle garden"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
+    QVERIFY(!isTinted(&view, "castle"));   // in the journal
+    QVERIFY(!isTinted(&view, "garden"));   // in the journal since the push
+    // A word clicked reaches the app without passing through the page's DOM.
+    evalJs(&view, spanOf("beautiful") + QStringLiteral(".click(); true"));
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toString(), QStringLiteral("beautiful"));
+    QCOMPARE(evalJs(&view, QStringLiteral("window.qmCaught.length")).toInt(), 0);
+    QCOMPARE(evalJs(&view, names).toString(), none);
+}
+
+// The player's option interface is the page's own: the caption script, in
+// the app's world, still chooses the track through it, and brings it back.
+void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
+{
+    YouTubePlayerView view(QString::fromLatin1(WatchFixtureSite::optionsVideoID), {}, *m_levels,
+                           WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    view.resize(640, 480);
+    view.show();
+    QVERIFY(ready.wait(15000));
+    QVERIFY(waitJs(&view, QStringLiteral("window.qmOptionCalls.join() === 'captions.track,captions.reload'"),
+                   QWebEngineScript::MainWorld, 20000));
+    // Words are wrapped, from the app's world.
+    showCaption(&view, QStringLiteral("beautiful castle"));
+    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    // Captions switched off by the site: the watchdog picks the track again.
+    evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').setAttribute('aria-pressed',"
+                                 " 'false'); document.querySelector('.ytp-caption-segment').remove(); true"));
+    QVERIFY(waitJs(&view, QStringLiteral("window.qmOptionCalls.length >= 3 && "
+                                         "window.qmOptionCalls[2] === 'captions.track'"),
+                   QWebEngineScript::MainWorld, 20000));
+}
+
+std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions,
+                                                           const QHash<QString, QList<CaptionCue>>& byVideo)
+{
+    m_captionRequests.clear();
     YouTubeTabView::Services services;
     // The player pages colour captions by the shipped lists, read at the first, as in the app.
     services.pages = WatchWebPages::factory([this]() -> WordHighlightData& {
@@ -605,8 +699,10 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
-    services.fetchCaptions = [captions](const QString&, YouTubeTabView::CaptionsCompletion completion) {
-        completion(captions);
+    services.fetchCaptions = [this, captions, byVideo](const QString& id,
+                                                       YouTubeTabView::CaptionsCompletion completion) {
+        m_captionRequests << id;
+        completion(byVideo.value(id, captions));
     };
     WordHighlightData* levels = m_levels.get();
     services.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
@@ -641,6 +737,91 @@ void TestWatchWebViews::backAfterAScriptRedirectLeavesThePlayer()
     QCOMPARE(tab->page()->objectName(), QStringLiteral("watchBrowsePage"));
     QCOMPARE(tab->watchForwardVideoID(), std::optional<QString>(WatchFixtureSite::redirectVideoID));
     QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward to video"));
+}
+
+void TestWatchWebViews::captionsFollowTheVideo_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::newRow("the page's Next link") << true;
+    QTest::newRow("the site's script moves on without a load") << false;
+}
+
+// The player's page moves to another video by itself: the picture changes,
+// and so do the captions.
+void TestWatchWebViews::captionsFollowTheVideo()
+{
+    QFETCH(bool, byLink);
+    const auto lineOf = [](const QString& text) {
+        CaptionCue cue;
+        cue.start = 0;
+        cue.duration = 600;
+        cue.text = text;
+        return QList<CaptionCue>{cue};
+    };
+    const QString first = QStringLiteral("first000001");
+    const QString next = QString::fromLatin1(WatchFixtureSite::nextVideoID);
+    auto tab = makeTab(false, {},
+                       {{first, lineOf(QStringLiteral("beautiful first line"))},
+                        {next, lineOf(QStringLiteral("castle second line"))}});
+    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
+    QCOMPARE(tab->subtitleBar()->text(), QStringLiteral("beautiful first line"));
+    QVERIFY(waitJs(web, QStringLiteral("document.getElementById('next') !== null")));
+
+    if (byLink) {
+        QVERIFY(waitForInput(web));
+        QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                          centreOf(web, QStringLiteral("document.getElementById('next')")));
+    } else {
+        evalJs(web, QStringLiteral("history.pushState({}, '', '/watch?v=%1'); true").arg(next));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tab->videoID(), std::optional<QString>(next), 20000);
+    QCOMPARE(m_captionRequests, (QStringList{first, next}));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
+    QCOMPARE(tab->subtitleBar()->text(), QStringLiteral("castle second line"));
+    QCOMPARE(tab->page()->objectName(), QStringLiteral("watchPlayerPage")); // the same player
+    if (!byLink)
+        return;
+
+    // Back inside the player returns to the first video, and to its captions.
+    QTRY_VERIFY(tab->backButton()->isEnabled());
+    QCOMPARE(tab->backHelp(), QStringLiteral("Back"));
+    QTest::mouseClick(tab->backButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->videoID(), std::optional<QString>(first), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->subtitleBar()->text(), QStringLiteral("beautiful first line"), 20000);
+    QCOMPARE(m_captionRequests, (QStringList{first, next, first}));
+}
+
+// A window so low that the player's control bar comes where the line would
+// be: the line sits above the controls, in the real page's geometry.
+void TestWatchWebViews::subtitleBarKeepsClearOfTheControls()
+{
+    CaptionCue line;
+    line.start = 0;
+    line.duration = 600;
+    line.text = QStringLiteral("beautiful castle garden");
+    auto tab = makeTab(false, {line});
+    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("controls001"), false)
+                       .toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    // The fixture's controls span 330 to 360 of the page; the line's own place
+    // would end 40 above the bottom, at 350.
+    tab->resize(900, 390 + tab->height() - tab->videoRegion()->height());
+    QTRY_COMPARE(tab->videoRegion()->height(), 390);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
+    QVERIFY(waitJs(web, QStringLiteral("window.innerHeight === 390")));
+    const QVariantList box = evalJs(web, QStringLiteral("(function () { var r = document.querySelector("
+                                                        "'.ytp-chrome-bottom').getBoundingClientRect();"
+                                                        " return [r.top, r.bottom]; })()"))
+                                 .toList();
+    QCOMPARE(box.size(), 2);
+    const int controlsTop = int(box[0].toDouble());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->geometry().bottom() < controlsTop, 10000);
+    QVERIFY(tab->subtitleBar()->geometry().bottom() >= controlsTop - 12);
+    tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-over-controls.png"));
 }
 
 void TestWatchWebViews::crashedPlayerReloads()
@@ -1154,6 +1335,10 @@ void TestWatchWebViews::messages_data()
         << "captionsLoaded"
         << "[{start:1,dur:2,text:'one'},{start:3,text:'no dur'},{start:4,dur:1,text:''}]"
         << "captions 1 one@1";
+    QTest::newRow("captions: text cleaned, nothing left is no cue")
+        << "captionsLoaded"
+        << "[{start:1,dur:2,text:'\\u202Eone\\u0007\\ttwo'},{start:4,dur:1,text:'\\u200B\\n'}]"
+        << "captions 1 one two@1";
     QTest::newRow("captions: only bad elements") << "captionsLoaded"
                                                  << "[{start:3,text:'no dur'}]"
                                                  << "captions 0";
@@ -1250,7 +1435,7 @@ void TestWatchWebViews::pageAgreesWithNative()
     QFETCH(QString, word);
     YouTubePlayerView* view = sharedPlayer();
     const QString json =
-        evalJs(view, QStringLiteral("JSON.stringify(qmSuffixCandidates('%1'))").arg(word)).toString();
+        evalJs(view, QStringLiteral("JSON.stringify(qmSuffixCandidates('%1'))").arg(word), appWorld).toString();
     QStringList page;
     for (const QJsonValue& value : QJsonDocument::fromJson(json.toUtf8()).array()) {
         page << value.toString();
@@ -1273,17 +1458,46 @@ void TestWatchWebViews::bridgeTakesOnlyItsNames()
     const QString cleaned =
         evalJs(view, QStringLiteral("[qmCleanWord('Café,'), qmCleanWord('don\\u2019t'), "
                                     "qmCleanWord('2024'), qmCleanWord('Hello,'), qmCleanWord(null)]"
-                                    ".join('|')"))
+                                    ".join('|')"),
+               appWorld)
             .toString();
     QCOMPARE(cleaned, QString::fromUtf8("café|don't||hello|"));
-    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')"))
+    QCOMPARE(evalJs(view, QStringLiteral("[window.QM_USER_LEVEL, window.QM_INCLUDE_AT_OR_ABOVE].join(',')"), appWorld)
                  .toString(),
              QStringLiteral("3,true"));
     // Listed words with accents keep them in the page; Object's own names are no words.
     QCOMPARE(evalJs(view, QStringLiteral("[qmWordLevel(qmCleanWord('Café')), qmWordLevel('constructor'), "
-                                         "qmWordLevel('castles')].join(',')"))
+                                         "qmWordLevel('castles')].join(',')"), appWorld)
                  .toString(),
              QStringLiteral("3,-1,4"));
+}
+
+void TestWatchWebViews::pageCleansCaptionsAsTheApp_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("bell and nul") << QStringLiteral("ring") + QChar(0x07) + QStringLiteral("ing a") + QChar(0) +
+                                         QStringLiteral("bell");
+    QTest::newRow("right-to-left override") << QStringLiteral("\u202Edesrever\u202C words after");
+    QTest::newRow("zero-width spaces alone") << QStringLiteral("a \u200B\u200B b\u2060c");
+    QTest::newRow("3,000 letters") << QStringLiteral("before ") + QString(3000, u'w') + QStringLiteral(" after");
+    QTest::newRow("a line break and a tab") << QStringLiteral("two\nlines\tand\u2028more");
+    QTest::newRow("characters beyond 16 bits kept") << QString::fromUtf16(u"smile\U0001F600 ok");
+}
+
+// The site's own caption line is cleaned in the page as the app cleans a
+// track: the words the page wraps are those the subtitle bar would show.
+void TestWatchWebViews::pageCleansCaptionsAsTheApp()
+{
+    QFETCH(QString, line);
+    YouTubePlayerView* view = sharedPlayer();
+    const QString expected = CaptionWords::split(CaptionText::cleaned(line)).join(u'|');
+    QVERIFY(!expected.isEmpty());
+    showCaption(view, line);
+    const QString words = QStringLiteral(
+        "Array.from(document.querySelectorAll('.ytp-caption-segment span[data-qm]'))"
+        ".map(function (s) { return s.textContent; }).join('|')");
+    QVERIFY2(waitJs(view, words + QStringLiteral(" === %1").arg(jsString(expected))),
+             qPrintable(evalJs(view, words).toString() + QStringLiteral(" vs ") + expected));
 }
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
@@ -1329,7 +1543,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     view.update(state);
 
     // Back on the site the page is heard again; nothing the other host sent came through.
-    QVERIFY(!evalJs(&view, QStringLiteral("!!(window.QM_KNOWN && window.QM_KNOWN.has('secretword'))")).toBool());
+    QVERIFY(!evalJs(&view, QStringLiteral("!!(window.QM_KNOWN && window.QM_KNOWN.has('secretword'))"), appWorld).toBool());
     ready.clear();
     view.load(VideoSiteAddresses::watchPage(QStringLiteral("trust000001"), true));
     QVERIFY(ready.wait(15000));
@@ -1343,7 +1557,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     for (const QList<QVariant>& time : std::as_const(times)) {
         QVERIFY(time.first().toDouble() != 99);
     }
-    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('secretword')")));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('secretword')"), appWorld));
 }
 
 void TestWatchWebViews::browseTrustsOnlyTheSite()

@@ -2,7 +2,8 @@
 // page. Page scripts cannot see this world, so none can take the channel's
 // handshake or its object; they reach it only through the DOM event that the
 // page world's handlers dispatch, and only names of the view with a JSON body
-// get through. Pages of other hosts never open the channel.
+// get through. The app's scripts of this world post through this world's own
+// window.webkit.messageHandlers. Pages of other hosts never open the channel.
 (function () {
     var site = __QM_SITE__;
     var protocol = location.protocol;
@@ -94,6 +95,23 @@
         }
         offer(message[0], message[1]);
     }, true);
+
+    // The app's own scripts in this world post directly: what they post
+    // (words the user clicked) never passes through the page's DOM, where
+    // the page's scripts could listen for it. Same names, same coalescing.
+    var handlers = Object.create(null);
+    Object.keys(allowed).forEach(function (name) {
+        handlers[name] = Object.freeze({
+            postMessage: function (body) {
+                offer(name, body === undefined ? null : body);
+            }
+        });
+    });
+    Object.defineProperty(window, 'webkit', {
+        value: Object.freeze({messageHandlers: Object.freeze(handlers)}),
+        writable: false,
+        configurable: false
+    });
 
     new QWebChannel(qt.webChannelTransport, function (channel) {
         bridge = channel.objects.qmBridge;

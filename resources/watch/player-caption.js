@@ -1,6 +1,11 @@
 // Player page, document end (after the word-level preamble): clickable,
 // tinted caption words; the captions and full-screen buttons; readiness,
 // time and error reports; one proposed word per caption line.
+//
+// Runs in the app's own script world with the preamble, so the learner's
+// words and level stay out of the page's reach. The player's option
+// interface belongs to the page's world: player-options.js calls it there
+// when asked by a DOM event, and marks the player when a track was set.
 (function () {
     // Pages away from the video site get no bridge: nothing to report to.
     if (window._qmCaptionScript || !window.webkit || !window.webkit.messageHandlers
@@ -24,6 +29,21 @@
             return qmCleanWord(word);
         }
         return (word ? String(word) : '').replace(/[\u2018\u2019]/g, "'").replace(/[^\p{L}'\-]/gu, '').toLowerCase();
+    }
+    // The app's rule for caption text (CaptionText::cleaned): tabs and line
+    // breaks become blanks; controls, format characters (zero-width, bidi
+    // marks and overrides) and unpaired surrogates go; a longer word than
+    // the app shows whole is cut with a mark.
+    var maxWordLength = __QM_MAX_WORD__;
+    function cleanCaption(text) {
+        return String(text)
+            .replace(/[\t\n\v\f\r\u0085\u2028\u2029]/g, ' ')
+            .replace(/[\p{Cc}\p{Cf}\p{Cs}]/gu, '')
+            .replace(/\S+/gu, function (word) {
+                var letters = Array.from(word);
+                return letters.length > maxWordLength
+                    ? letters.slice(0, maxWordLength - 1).join('') + '\u2026' : word;
+            });
     }
     function worthLearning(word) {
         return typeof qmShouldHighlight === 'function' && qmShouldHighlight(word);
@@ -134,6 +154,22 @@
         }
     }, true);
 
+    // Where the player's own control bar lies, top and bottom as fractions of
+    // the viewport's height, so the app's subtitle bar can keep clear of it;
+    // nothing while it is out of sight.
+    function controlsBand() {
+        var controls = document.querySelector('.ytp-chrome-bottom');
+        if (!controls) {
+            return null;
+        }
+        var box = controls.getBoundingClientRect();
+        var height = window.innerHeight || 1;
+        if (box.width <= 0 || box.height <= 0 || box.bottom <= 0 || box.top >= height) {
+            return null;
+        }
+        return [Math.max(0, box.top) / height, Math.min(height, box.bottom) / height];
+    }
+
     // Readiness, time and the site's error screen.
     var ticks = 0;
     var readiness = setInterval(function () {
@@ -145,7 +181,12 @@
             setInterval(function () {
                 var current = document.querySelector('video');
                 if (current && typeof current.currentTime === 'number' && !isNaN(current.currentTime)) {
-                    post('timeUpdate', {currentTime: current.currentTime});
+                    var report = {currentTime: current.currentTime};
+                    var controls = controlsBand();
+                    if (controls) {
+                        report.controls = controls;
+                    }
+                    post('timeUpdate', report);
                 }
             }, 250);
             video.addEventListener('playing', function () {
@@ -195,7 +236,7 @@
         var segments = container.querySelectorAll('.ytp-caption-segment');
         for (var i = 0; i < segments.length; i++) {
             var segment = segments[i];
-            var text = (segment.textContent || '').trim();
+            var text = cleanCaption(segment.textContent || '').trim();
             if (!text) {
                 continue;
             }
@@ -311,8 +352,20 @@
         }, 500);
     }
 
+    // Asks the page-world helper to use the player's option interface:
+    // "setup" picks the first track (true when it did), "restore" picks it again.
+    var optionsEvent = __QM_OPTIONS_EVENT__;
+    var trackSetMark = 'data-qm-track-set';
+    function playerOption(player, request) {
+        player.removeAttribute(trackSetMark);
+        document.dispatchEvent(new CustomEvent(optionsEvent, {detail: request}));
+        var done = player.getAttribute(trackSetMark) === '1';
+        player.removeAttribute(trackSetMark);
+        return done;
+    }
+
     // Brings captions back after the site's own shortcut or anything else switched them off.
-    function startCCWatchdog(player, tracks) {
+    function startCCWatchdog(player) {
         setInterval(function () {
             try {
                 var button = document.querySelector('.ytp-subtitles-button');
@@ -323,7 +376,7 @@
                 var active = (container && container.querySelector('.ytp-caption-segment'))
                     || button.getAttribute('aria-pressed') === 'true';
                 if (!active) {
-                    player.setOption('captions', 'track', tracks[0]);
+                    playerOption(player, 'restore');
                     if (container && container.getAttribute('data-qm-hidden') === '1') {
                         container.style.opacity = '0';
                         container.style.pointerEvents = 'none';
@@ -341,19 +394,14 @@
         if (!player) {
             return;
         }
-        if (typeof player.setOption === 'function') {
-            try {
-                var tracks = player.getOption('captions', 'tracklist');
-                if (tracks && tracks.length > 0) {
-                    player.setOption('captions', 'track', tracks[0]);
-                    player.setOption('captions', 'reload', true);
-                    clearInterval(setupCaptions);
-                    setupCaptionObserver();
-                    startCCWatchdog(player, tracks);
-                    return;
-                }
-            } catch (e) {
+        try {
+            if (playerOption(player, 'setup')) {
+                clearInterval(setupCaptions);
+                setupCaptionObserver();
+                startCCWatchdog(player);
+                return;
             }
+        } catch (e) {
         }
         var button = document.querySelector('.ytp-subtitles-button');
         if (button) {

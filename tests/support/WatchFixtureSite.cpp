@@ -39,6 +39,17 @@ WatchFixtureSite::WatchFixtureSite()
                                     " setTimeout(function () { location.href = '/page2'; }, 300); });"
                                     "</script></body>");
         }
+        if (request.query().contains(QByteArray("v=") + optionsVideoID)) {
+            // The player's option interface, as the site's own script defines it on the element.
+            page.replace("</body>", "<script>window.qmOptionCalls = [];"
+                                    "var player = document.getElementById('movie_player');"
+                                    "player.getOption = function (module, option) {"
+                                    " return module === 'captions' && option === 'tracklist'"
+                                    " ? [{languageCode: 'en'}] : null; };"
+                                    "player.setOption = function (module, option, value) {"
+                                    " window.qmOptionCalls.push(module + '.' + option); };"
+                                    "</script></body>");
+        }
         if (request.query().contains(QByteArray("v=") + hangingVideoID)) {
             page.replace("</body>", "<img src=\"/never.png\" alt=\"\"></body>");
         }
@@ -165,5 +176,6 @@ try { window.webkit.messageHandlers = {}; } catch (e) {}
   </div>
 </div>
 <input id="search" type="text">
+<a id="next" href="/watch?v=next0000001" style="display:block; font-size:18px">Next video</a>
 </body></html>)");
 }

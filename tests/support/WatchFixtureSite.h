@@ -8,7 +8,8 @@
 // A stand-in for the video site on 127.0.0.1: a browse page with video
 // links, and watch pages with the player structure the injected scripts
 // target (a video playing a silent WAV, an empty caption line, the captions
-// and full-screen buttons), served under a Trusted Types policy. The video
+// and full-screen buttons, and a link to the next video "next0000001"),
+// served under a Trusted Types policy. The video
 // "errorvideo1" gets the site's error screen instead; "hanging0001" has an
 // image that never arrives, so its page never finishes loading; "redirect001"
 // sends the player on to another page by script. Points the video-site
@@ -20,6 +21,10 @@ public:
     static constexpr const char* hangingVideoID = "hanging0001";
     static constexpr const char* redirectVideoID = "redirect001";
     static constexpr const char* shortLinkHost = "short.test";
+    static constexpr const char* nextVideoID = "next0000001";
+    // A watch page whose player element has the site's option interface
+    // (getOption, setOption), recording its calls in window.qmOptionCalls.
+    static constexpr const char* optionsVideoID = "options0001";
     // A watch page whose own script, first thing in its head, opens the web
     // channel itself and tries to replace the message handlers.
     static constexpr const char* channelThiefVideoID = "thief000001";

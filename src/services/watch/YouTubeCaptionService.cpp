@@ -1,6 +1,7 @@
 #include "services/watch/YouTubeCaptionService.h"
 
 #include "services/HttpGet.h"
+#include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "utilities/TextTrim.h"
 
@@ -254,7 +255,7 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
         body.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
         body.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
         body.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        body = TextTrim::spacesAndTabs(body);
+        body = TextTrim::spacesAndTabs(CaptionText::cleaned(body));
         if (body.isEmpty()) {
             continue;
         }
@@ -293,8 +294,8 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
             if (!segmentsAreObjects) {
                 continue;
             }
-            // Spaces and tabs only: line breaks inside a JSON cue stay.
-            joined = TextTrim::spacesAndTabs(joined);
+            // Its line breaks become blanks between the words of its two lines.
+            joined = TextTrim::spacesAndTabs(CaptionText::cleaned(joined));
             if (joined.isEmpty()) {
                 continue;
             }

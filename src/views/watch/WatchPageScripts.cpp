@@ -1,5 +1,6 @@
 #include "views/watch/WatchPageScripts.h"
 
+#include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "utilities/JsonWriter.h"
 
@@ -52,6 +53,8 @@ QString className(bool fullScreen)
 
 // The DOM event that carries a post from the page's world to the channel's.
 const char* const bridgeEvent = "qmbridgepost";
+// The DOM event by which the caption script asks for the player's option interface.
+const char* const optionsEvent = "qmplayeroptions";
 
 QString stringList(const QStringList& items)
 {
@@ -154,10 +157,22 @@ QWebEngineScript rootClass(bool fullScreen)
 
 QWebEngineScript playerCaptions(const QString& preamble)
 {
-    return script(
-        QStringLiteral("qm-captions"),
-        onSitePagesOnly(preamble + QLatin1Char('\n') + cachedResource("player-caption.js"), sitePages(false)),
-        QWebEngineScript::DocumentReady);
+    QString captions = cachedResource("player-caption.js");
+    captions.replace(QStringLiteral("__QM_MAX_WORD__"), QString::number(CaptionText::maxWordLength));
+    captions.replace(QStringLiteral("__QM_OPTIONS_EVENT__"), quoted(QString::fromLatin1(optionsEvent)));
+    QWebEngineScript made =
+        script(QStringLiteral("qm-captions"), onSitePagesOnly(preamble + QLatin1Char('\n') + captions, sitePages(false)),
+               QWebEngineScript::DocumentReady);
+    made.setWorldId(captionWorld);
+    return made;
+}
+
+QWebEngineScript playerOptions()
+{
+    QString source = cachedResource("player-options.js");
+    source.replace(QStringLiteral("__QM_OPTIONS_EVENT__"), quoted(QString::fromLatin1(optionsEvent)));
+    return script(QStringLiteral("qm-player-options"), onSitePagesOnly(source, sitePages(false)),
+                  QWebEngineScript::DocumentReady);
 }
 
 QString rootClassPush(bool fullScreen)

@@ -24,6 +24,10 @@ QString onSitePagesOnly(const QString& source, const SitePages& site);
 
 // The world the web channel lives in: page scripts cannot reach it.
 constexpr quint32 channelWorld = QWebEngineScript::ApplicationWorld;
+// The player's caption script, the word levels, the journal's words and the
+// learner's level live there too, out of the page scripts' reach; the values
+// pushed into a player page go there.
+constexpr quint32 captionWorld = channelWorld;
 // Document creation, in the channel's world: the channel's client, which
 // takes the page's posts to the app.
 QWebEngineScript messageChannel(const QStringList& names, const SitePages& site);
@@ -32,10 +36,14 @@ QWebEngineScript messageShim(const QStringList& names, const SitePages& site);
 QWebEngineScript browseLinkInterceptor();
 QWebEngineScript playerStyle();
 QWebEngineScript rootClass(bool fullScreen);
-// Document ready: the preamble, then the main caption script.
+// Document ready, in the caption world: the preamble, then the main caption script.
 QWebEngineScript playerCaptions(const QString& preamble);
+// Document ready, in the page's world: the player's option interface, which
+// the caption script asks for by a DOM event.
+QWebEngineScript playerOptions();
 
-// Pushed into a running player page.
+// Pushed into a running player page: the root class in the page's world,
+// the others in the caption world.
 QString rootClassPush(bool fullScreen);
 QString knownWordsPush(const QStringList& sortedWords);
 QString levelPush(int ordinal);

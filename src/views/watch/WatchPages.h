@@ -57,6 +57,9 @@ public:
 
 signals:
     void timeUpdate(double seconds);
+    // The player's own control bar, top and bottom as fractions of the page's
+    // height; both 0 while it is out of sight.
+    void controlsMoved(double top, double bottom);
     void playerError();
     void captionsLoaded(const QList<CaptionCue>& cues);
     // The word as cleaned by the page and its centre as fractions of the video area.
@@ -68,6 +71,9 @@ signals:
     // from the site it sends nothing, so what the tab drew from its last
     // report is stale.
     void siteChanged(bool onSite);
+    // The page moved by itself to another page of the site: the video it
+    // plays there (its main-frame address says which), empty for none.
+    void videoShown(const QString& videoID);
 };
 
 struct WatchPageFactory

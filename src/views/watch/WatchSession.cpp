@@ -30,6 +30,7 @@ std::optional<QString> WatchSession::open(const QString& text)
     m_playbackPulse = 0;
     m_playerError = false;
     m_playerStopped = false;
+    m_playerShowsAVideo = true;
 
     const std::optional<QString> id =
         m_services.extractVideoID ? m_services.extractVideoID(trimmed) : std::nullopt;
@@ -129,6 +130,7 @@ void WatchSession::forgetVideo()
     m_playerStopped = false;
     m_lastAutoPopupCueSignature.clear();
     m_playerOnSite = true;
+    m_playerShowsAVideo = true;
 }
 
 // --- What the player page reports ---------------------------------------------
@@ -178,6 +180,32 @@ void WatchSession::setPlayerOnSite(bool onSite)
     m_playerOnSite = onSite;
     if (!onSite)
         resetAutoCard();
+}
+
+void WatchSession::playerShowsVideo(const QString& videoID)
+{
+    if (!m_videoID)
+        return;
+    m_playerShowsAVideo = !videoID.isEmpty();
+    if (!m_playerShowsAVideo) {
+        // Its last line and card belonged to the video the page left; Back
+        // to that video finds its captions still here.
+        resetAutoCard();
+        return;
+    }
+    if (videoID == *m_videoID)
+        return;
+    // A download still on its way for the video left is of another generation now.
+    ++m_generation;
+    m_videoID = videoID;
+    m_captions.clear();
+    m_captionError.reset();
+    m_currentTime = 0;
+    m_playbackPulse = 0;
+    m_playerError = false;
+    resetAutoCard();
+    fetch(videoID, Download::first);
+    emit captionsChanged();
 }
 
 void WatchSession::pageProposedWord(const QString& word, QPointF anchor)
@@ -235,7 +263,7 @@ void WatchSession::handleCueChangeAutoPopup()
         resetAutoCard();
         return;
     }
-    if (m_captions.isEmpty() || !m_playerOnSite)
+    if (m_captions.isEmpty() || !m_playerOnSite || !m_playerShowsAVideo)
         return;
     const int index = CaptionWords::currentCueIndex(m_captions, m_currentTime);
     if (index < 0)
@@ -255,7 +283,7 @@ void WatchSession::handleCueChangeAutoPopup()
 
 int WatchSession::currentCueIndex() const
 {
-    if (m_captions.isEmpty() || !m_playerOnSite || m_playerStopped)
+    if (m_captions.isEmpty() || !m_playerOnSite || !m_playerShowsAVideo || m_playerStopped)
         return -1;
     return CaptionWords::currentCueIndex(m_captions, m_currentTime);
 }

@@ -73,6 +73,12 @@ public:
     // A reload after a stop: the page starts the video afresh.
     void restartAfterStop();
     void setPlayerOnSite(bool onSite);
+    // The player's page moved by itself to another page of the site (its
+    // "Next" or related-video links, its own script, Back inside the player):
+    // the video that page plays, empty for a page without one. Another video
+    // is a new video here: its own captions, downloaded anew, and no line
+    // until they come. A page without a video shows no line.
+    void playerShowsVideo(const QString& videoID);
     // A word the page itself proposes while there are no captions of ours.
     void pageProposedWord(const QString& word, QPointF anchor);
 
@@ -96,6 +102,8 @@ public:
     bool playerStopped() const { return m_playerStopped; }
     // The player's page is on the video site (its reports count).
     bool playerOnSite() const { return m_playerOnSite; }
+    // The player's page plays a video (a page of the site may have none).
+    bool playerShowsAVideo() const { return m_playerShowsAVideo; }
     const QString& lastAutoPopupCueSignature() const { return m_lastAutoPopupCueSignature; }
     const std::optional<QString>& watchForwardVideoID() const { return m_watchForwardVideoID; }
     bool isWindowFullScreen() const { return m_fullScreen; }
@@ -140,6 +148,7 @@ private:
     int m_playbackPulse = 0;
     bool m_playerError = false;
     bool m_playerOnSite = true;
+    bool m_playerShowsAVideo = true;
     bool m_playerStopped = false;
     QString m_lastAutoPopupCueSignature;
     std::optional<QString> m_watchForwardVideoID;

@@ -61,6 +61,7 @@ public:
         m_view->setNavigator(m_navigator);
         follow(this, m_view, m_navigator);
         connect(m_view, &YouTubePlayerView::timeUpdated, this, &WatchPlayerPage::timeUpdate);
+        connect(m_view, &YouTubePlayerView::controlsMoved, this, &WatchPlayerPage::controlsMoved);
         connect(m_view, &YouTubePlayerView::playerError, this, [this] { emit playerError(); });
         connect(m_view, &YouTubePlayerView::renderProcessStopped, this, &WatchPage::pageStopped);
         connect(m_view, &YouTubePlayerView::renderProcessResumed, this, &WatchPage::pageResumed);
@@ -71,6 +72,7 @@ public:
                 &WatchPlayerPage::toggleNativeFullScreen);
         connect(m_view, &YouTubePlayerView::autoHighlightedWord, this, &WatchPlayerPage::autoHighlightedWord);
         connect(m_view, &YouTubePlayerView::siteChanged, this, &WatchPlayerPage::siteChanged);
+        connect(m_view, &YouTubePlayerView::videoShown, this, &WatchPlayerPage::videoShown);
     }
 
     bool canGoBack() const override { return m_navigator->canGoBack(); }

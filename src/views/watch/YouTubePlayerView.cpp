@@ -1,7 +1,9 @@
 #include "views/watch/YouTubePlayerView.h"
 
+#include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WordHighlightData.h"
+#include "utilities/TextTrim.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchUserInput.h"
@@ -69,7 +71,7 @@ const QStringList& YouTubePlayerView::messageNames()
 
 YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state, WordHighlightData& levels,
                                      QWebEngineProfile* profile, QWidget* parent)
-    : QWebEngineView(parent), m_videoID(videoID), m_state(state)
+    : QWebEngineView(parent), m_videoID(videoID), m_state(state), m_shownVideoID(videoID)
 {
     auto* page = new WatchWebPage(profile, this);
     setPage(page);
@@ -90,6 +92,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::playerStyle());
     installRootClassScript(state.isWindowFullScreen);
+    page->scripts().insert(WatchPageScripts::playerOptions());
     page->scripts().insert(
         WatchPageScripts::playerCaptions(data.javaScriptCaptionPreamble(state.cefrUserLevel, true)));
 
@@ -156,6 +159,16 @@ void YouTubePlayerView::followSite()
         m_onSite = onSite;
         emit siteChanged(onSite);
     }
+    // A page of another host is no video of the site's, and says nothing.
+    if (!onSite) {
+        return;
+    }
+    // A move by the page's own script (history.pushState) changes the address without a load.
+    const QString shown = VideoSiteAddresses::videoIDOfNavigation(current.url()).value_or(QString());
+    if (shown != m_shownVideoID) {
+        m_shownVideoID = shown;
+        emit videoShown(shown);
+    }
 }
 
 void YouTubePlayerView::setNavigator(WatchWebNavigator* navigator)
@@ -171,7 +184,7 @@ void YouTubePlayerView::update(const State& state)
     m_state = state;
     if (!m_lastAppliedWindowFullScreen || *m_lastAppliedWindowFullScreen != state.isWindowFullScreen) {
         m_lastAppliedWindowFullScreen = state.isWindowFullScreen;
-        evaluate(WatchPageScripts::rootClassPush(state.isWindowFullScreen));
+        evaluate(WatchPageScripts::rootClassPush(state.isWindowFullScreen), QWebEngineScript::MainWorld);
         // A reload must come back in the mode the window is in now.
         installRootClassScript(state.isWindowFullScreen);
         applyChromeBackground(state.isWindowFullScreen);
@@ -239,7 +252,7 @@ void YouTubePlayerView::applyChromeBackground(bool fullScreen)
     page()->setBackgroundColor(fullScreen ? QColor(Qt::black) : palette().color(QPalette::Window));
 }
 
-void YouTubePlayerView::evaluate(const QString& script)
+void YouTubePlayerView::evaluate(const QString& script, quint32 world)
 {
     // The journal's words and the player commands are for the site's pages
     // only; a document of another host comes back with a fresh load, which
@@ -248,7 +261,25 @@ void YouTubePlayerView::evaluate(const QString& script)
     if (!showsSitePage()) {
         return;
     }
-    page()->runJavaScript(WatchPageScripts::onSitePagesOnly(script, WatchPageScripts::sitePages(false)));
+    page()->runJavaScript(WatchPageScripts::onSitePagesOnly(script, WatchPageScripts::sitePages(false)), world);
+}
+
+void YouTubePlayerView::followControls(const QJsonValue& band)
+{
+    // Two fractions in order, or the controls are out of sight.
+    std::pair<double, double> controls{0, 0};
+    const QJsonArray pair = band.toArray();
+    if (pair.size() == 2 && pair.at(0).isDouble() && pair.at(1).isDouble()) {
+        const double top = pair.at(0).toDouble();
+        const double bottom = pair.at(1).toDouble();
+        if (top >= 0 && bottom <= 1 && top < bottom) {
+            controls = {top, bottom};
+        }
+    }
+    if (controls != m_controls) {
+        m_controls = controls;
+        emit controlsMoved(controls.first, controls.second);
+    }
 }
 
 void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& body)
@@ -256,11 +287,14 @@ void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& bod
     if (name == QStringLiteral("timeUpdate")) {
         const QJsonValue time = body.toObject().value(QStringLiteral("currentTime"));
         if (body.isObject() && time.isDouble()) {
+            followControls(body.toObject().value(QStringLiteral("controls")));
             emit timeUpdated(time.toDouble());
         }
     } else if (name == QStringLiteral("playerReady")) {
         // The page's scripts run once its document is parsed; a page whose
         // images or frames never finish loading never reports loadFinished.
+        // Its document is committed by now, and with it the video it plays.
+        followSite();
         pushAllToReadyDocument();
         emit playerReady();
     } else if (name == QStringLiteral("playerError")) {
@@ -284,13 +318,15 @@ void YouTubePlayerView::handleMessage(const QString& name, const QJsonValue& bod
             const QJsonValue start = object.value(QStringLiteral("start"));
             const QJsonValue duration = object.value(QStringLiteral("dur"));
             const QJsonValue text = object.value(QStringLiteral("text"));
-            if (!start.isDouble() || !duration.isDouble() || !text.isString() || text.toString().isEmpty()) {
+            // The page's text is cleaned as a downloaded track's is; nothing left, no cue.
+            const QString cleaned = TextTrim::spacesAndTabs(CaptionText::cleaned(text.toString()));
+            if (!start.isDouble() || !duration.isDouble() || !text.isString() || cleaned.isEmpty()) {
                 continue;
             }
             CaptionCue cue;
             cue.start = start.toDouble();
             cue.duration = duration.toDouble();
-            cue.text = text.toString();
+            cue.text = cleaned;
             cues.append(cue);
         }
         emit captionsLoaded(cues);

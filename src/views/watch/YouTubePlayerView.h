@@ -2,6 +2,7 @@
 
 #include "models/CEFRLevel.h"
 #include "models/CaptionCue.h"
+#include "views/watch/WatchPageScripts.h"
 
 #include <QList>
 #include <QPointF>
@@ -65,6 +66,9 @@ public:
 
 signals:
     void timeUpdated(double seconds);
+    // The player's own control bar, top and bottom as fractions of the view's
+    // height, as the time reports place it; both 0 while it is out of sight.
+    void controlsMoved(double top, double bottom);
     void playerReady();
     // detail is a null QString when the page gave no text.
     void playerError(int code, const QString& detail);
@@ -79,6 +83,9 @@ signals:
     void autoHighlightedWord(const QString& word, const QPointF& point);
     // The main frame went to another host (false) or came back to the site.
     void siteChanged(bool onSite);
+    // The main frame moved to another page of the site (a link, the site's
+    // own script, history): the video its address names, empty for none.
+    void videoShown(const QString& videoID);
     // The render process ended other than normally: the page shows nothing
     // and reports nothing until it is reloaded.
     void renderProcessStopped();
@@ -87,6 +94,7 @@ signals:
 
 private:
     void handleMessage(const QString& name, const QJsonValue& body);
+    void followControls(const QJsonValue& band);
     void pushChanges();
     void followSite();
     void forgetPushedValues();
@@ -94,7 +102,8 @@ private:
     void pushRootClass(bool fullScreen);
     void applyChromeBackground(bool fullScreen);
     void installRootClassScript(bool fullScreen);
-    void evaluate(const QString& script);
+    // In the caption world unless told otherwise.
+    void evaluate(const QString& script, quint32 world = WatchPageScripts::captionWorld);
 
     QString m_videoID;
     State m_state;
@@ -108,6 +117,10 @@ private:
     // load finished; a new load forgets what the previous document received.
     bool m_documentReady = false;
     bool m_onSite = true;
+    // Where the time reports last placed the player's controls.
+    std::pair<double, double> m_controls{0, 0};
+    // The video of the site page the main frame shows, empty for none.
+    QString m_shownVideoID;
 
     int m_lastHandledPauseTrigger = 0;
     int m_lastHandledPlayTrigger = 0;

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace G = WatchPopupGeometry;
 
 namespace {
@@ -350,6 +352,12 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
     replacePage(player);
     if (!player)
         return;
+    m_controlsTop = m_controlsBottom = 0;
+    connect(player, &WatchPlayerPage::controlsMoved, this, [this](double top, double bottom) {
+        m_controlsTop = top;
+        m_controlsBottom = bottom;
+        layoutOverlays();
+    });
     connect(player, &WatchPlayerPage::timeUpdate, this, [this](double seconds) {
         m_session->timeUpdate(seconds);
         updateCaptionArea();
@@ -387,6 +395,12 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         if (!onSite)
             leaveFullScreen();
         updateCaptionArea(true);
+    });
+    // Another video in the same player: the session downloads its captions
+    // (and says so); a page without a video only hides the line.
+    connect(player, &WatchPlayerPage::videoShown, this, [this](const QString& videoID) {
+        m_session->playerShowsVideo(videoID);
+        updateChrome();
     });
     pushPlayerInputs();
 }
@@ -649,6 +663,7 @@ void YouTubeTabView::updateCaptionArea(bool force)
         m_subtitleBar->setLine(session.captions().at(index).text, session.learner());
     m_subtitleBar->setVisible(showBar);
     m_loadingPill->setVisible(!showBar && session.isLoadingCaptions() && session.playerOnSite() &&
+                              session.playerShowsAVideo() &&
                               !session.playerStopped());
     layoutOverlays();
 }
@@ -669,17 +684,34 @@ void YouTubeTabView::layoutOverlays()
     if (m_subtitleBar->isVisible()) {
         m_subtitleBar->setMaximumBarWidth(area.width() - 48);
         const QSize hint = m_subtitleBar->sizeHint();
-        m_subtitleBar->setGeometry((area.width() - hint.width()) / 2, area.height() - 40 - hint.height(),
-                                   hint.width(), hint.height());
+        m_subtitleBar->setGeometry((area.width() - hint.width()) / 2,
+                                   captionOverlayBottom(hint.height()) - hint.height(), hint.width(),
+                                   hint.height());
         m_subtitleBar->raise();
     }
     if (m_loadingPill->isVisible()) {
         const QSize hint = m_loadingPill->sizeHint();
-        m_loadingPill->setGeometry((area.width() - hint.width()) / 2, area.height() - 40 - hint.height(),
-                                   hint.width(), hint.height());
+        m_loadingPill->setGeometry((area.width() - hint.width()) / 2,
+                                   captionOverlayBottom(hint.height()) - hint.height(), hint.width(),
+                                   hint.height());
         m_loadingPill->raise();
     }
     layoutPopup();
+}
+
+int YouTubeTabView::captionOverlayBottom(int height) const
+{
+    const int regionHeight = m_region->height();
+    const int bottom = regionHeight - 40;
+    if (!playerPage() || m_controlsBottom <= m_controlsTop)
+        return bottom;
+    // Where the page lays its player out so that its controls come low in the
+    // view (a narrow window, full screen), the line sits just above them.
+    const int controlsTop = int(std::floor(m_controlsTop * regionHeight));
+    const int controlsBottom = int(std::ceil(m_controlsBottom * regionHeight));
+    if (bottom <= controlsTop || bottom - height >= controlsBottom)
+        return bottom;
+    return std::max(height, controlsTop - 8);
 }
 
 InlineDefinitionView::Callbacks YouTubeTabView::panelCallbacks()

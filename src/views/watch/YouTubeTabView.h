@@ -155,6 +155,9 @@ private:
     void onPopupChanged(int changes);
     void updatePopupContent();
     void layoutOverlays();
+    // Bottom edge for a caption overlay of this height: 40 above the region's
+    // bottom, or above the player's own controls where it would cover them.
+    int captionOverlayBottom(int height) const;
     void layoutPopup();
     void ensurePanel();
     InlineDefinitionView::Callbacks panelCallbacks();
@@ -169,6 +172,10 @@ private:
     int m_barCue = -2;
     quint64 m_barKnownGeneration = 0;
     int m_barLearnerOrdinal = 0;
+
+    // The player's own control bar, as fractions of the page's height (both 0: none in sight).
+    double m_controlsTop = 0;
+    double m_controlsBottom = 0;
 
     WatchNavigationBar* m_navBar = nullptr;
     QShortcut* m_leaveKey = nullptr;
