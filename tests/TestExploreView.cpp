@@ -444,7 +444,7 @@ void TestExploreView::dismissingCards()
 void TestExploreView::cardsAndRecentWordsAreNamedKeyboardStops()
 {
     m_rig->addSystemEntries({"lantern", "ember", "quill"});
-    for (const QString& word : {"lantern", "ember", "quill"}) {
+    for (const QString word : {"lantern", "ember", "quill"}) {
         QVERIFY(m_rig->lookup(word));
     }
     auto view = explore();
@@ -458,7 +458,8 @@ void TestExploreView::cardsAndRecentWordsAreNamedKeyboardStops()
     QAccessibleInterface* jubilant = AccessibilityWalk::control(view.get(), "jubilant, word of the day");
     QVERIFY2(jubilant, qPrintable(AccessibilityWalk::controlNames(view.get()).join(" | ")));
     QCOMPARE(jubilant->role(), QAccessible::PushButton);
-    QVERIFY(AccessibilityWalk::control(view.get(), "vivid, recommended for you"));
+    QVERIFY(AccessibilityWalk::control(
+        view.get(), view->recommendedGrid()->cards().first()->entry().word.toLower() + ", recommended for you"));
     QVERIFY(AccessibilityWalk::control(view.get(), "lantern"));
     QVERIFY(AccessibilityWalk::control(view.get(), "Remove lantern from recent lookups"));
 

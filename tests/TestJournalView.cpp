@@ -640,27 +640,36 @@ void TestJournalView::pillsReadOnEveryRow()
         // The fill beside the text, inside the pill's round start.
         const QColor under = image.pixelColor(cellRect.left() + JournalCellDelegate::horizontalPadding + 3,
                                               cellRect.center().y());
-        const int textLeft = cellRect.left() + JournalCellDelegate::horizontalPadding + 6;
-        const int textRight = cellRect.right() - JournalCellDelegate::horizontalPadding - 6;
-        int strips = 0;
-        for (int left = textLeft; left + 4 <= textRight; left += 4) {
-            double best = 1;
-            for (int x = left; x < left + 4; ++x) {
-                for (int y = cellRect.center().y() - 6; y <= cellRect.center().y() + 6; ++y) {
-                    best = std::max(best, Contrast::ratio(image.pixelColor(x, y), under));
-                }
+        // In each third of the text (the gradient's start, middle and end)
+        // the strongest ink: a stroke drawn in the full colour. Single
+        // letters are not enough, a thin one never shows its colour whole.
+        const int textLeft = cellRect.left() + JournalCellDelegate::horizontalPadding + 4;
+        const int textRight = cellRect.right() - JournalCellDelegate::horizontalPadding - 4;
+        int inkLeft = -1;
+        int inkRight = -1;
+        QList<double> strongest(textRight + 1, 1.0);
+        for (int x = textLeft; x <= textRight; ++x) {
+            for (int y = cellRect.center().y() - 7; y <= cellRect.center().y() + 7; ++y) {
+                strongest[x] = std::max(strongest[x], Contrast::ratio(image.pixelColor(x, y), under));
             }
-            if (best < 1.3) {
-                continue; // a gap between letters
+            if (strongest[x] >= 1.3) {
+                inkLeft = inkLeft < 0 ? x : inkLeft;
+                inkRight = x;
             }
-            ++strips;
-            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("row %1, x %2: the strongest ink is %3:1 on %4")
+        }
+        QVERIFY2(inkLeft >= 0 && inkRight - inkLeft >= 12, "the pill's text is drawn");
+        const int third = (inkRight - inkLeft + 1) / 3;
+        for (int part = 0; part < 3; ++part) {
+            const int from = inkLeft + part * third;
+            const int to = part == 2 ? inkRight : from + third - 1;
+            const double best = *std::max_element(strongest.begin() + from, strongest.begin() + to + 1);
+            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("row %1, x %2-%3: the strongest ink is %4:1 on %5")
                                                  .arg(row)
-                                                 .arg(left)
+                                                 .arg(from)
+                                                 .arg(to)
                                                  .arg(best, 0, 'f', 2)
                                                  .arg(under.name())));
         }
-        QVERIFY2(strips >= 5, "the pill's text is drawn");
     }
 }
 

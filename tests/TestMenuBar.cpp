@@ -638,11 +638,8 @@ void TestMenuBar::popoverIsOnTheAccessibilityBus()
     QCOMPARE(window->role(), QAccessible::Window);
     const QStringList faults = AccessibilityWalk::faults(popup);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-    for (const QString& name : {"Look up a word...", "serene", "Remove serene from recent", "ephemeral",
+    for (const QString name : {"Look up a word", "serene", "Remove serene from recent", "ephemeral",
                                 "Open Journal", "Preferences", "Quit Quillomarch"}) {
-        if (name == QLatin1String("Look up a word...")) {
-            continue; // the field: named by its placeholder only in newer Qt
-        }
         QAccessibleInterface* control = AccessibilityWalk::control(popup, name);
         QVERIFY2(control, qPrintable(name + " in " + AccessibilityWalk::controlNames(popup).join(" | ")));
         QVERIFY2(control->state().focusable, qPrintable(name + " takes no keyboard focus"));
@@ -674,14 +671,16 @@ void TestMenuBar::rowsAreKeyboardStopsInReadingOrder()
     auto* field = m_view->findChild<QLineEdit*>("lookupField");
     QTRY_VERIFY(field->hasFocus());
 
+    // Round the window and back to the field.
     const QList<QWidget*> stops = FocusWalk::walk(20);
     QStringList names;
     for (QWidget* widget : stops) {
         names << widget->accessibleName();
     }
     QCOMPARE(names, (QStringList{"serene", "Remove serene from recent", "ephemeral", "Remove ephemeral from recent",
-                                 "Open Journal", "Preferences", "Quit Quillomarch"}));
+                                 "Open Journal", "Preferences", "Quit Quillomarch", "Look up a word"}));
     for (QWidget* widget : stops) {
+        widget->setFocus(Qt::TabFocusReason);
         QVERIFY2(FocusWalk::showsFocus(widget), qPrintable(FocusWalk::describe(widget) + " shows no focus"));
     }
 

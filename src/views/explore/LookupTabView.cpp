@@ -216,6 +216,7 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("exploreScroll"));
+    m_scroll->setAccessibleName(tr("Explore words"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -277,6 +278,7 @@ QWidget* LookupTabView::makeHeader()
     m_search->setObjectName(QStringLiteral("exploreSearch"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Look up a word or phrase..."));
+    m_search->setAccessibleName(tr("Look up a word or phrase"));
     m_search->setFont(DefinitionStyle::font(15));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->setText(m_callbacks.lookupText ? m_callbacks.lookupText() : QString());

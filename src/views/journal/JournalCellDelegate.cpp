@@ -21,6 +21,10 @@ namespace {
 const QString placeholder = QStringLiteral("—");
 
 constexpr int badgeInset = 6;
+// Well over the 4.5:1 text needs: the pills' letters are small and thin,
+// and smoothing leaves hardly a pixel of a stroke in its full colour, so
+// what reaches the eye is weaker than the colour itself.
+constexpr double pillContrast = 5.0;
 
 QFont badgeFont(int pixelSize, bool semibold)
 {
@@ -132,7 +136,7 @@ QColor JournalCellDelegate::readableOnPill(const QColor& wanted, const QColor& r
     for (const BrandGradient::Stop& stop : wash.stops) {
         backgrounds << Contrast::composite(stop.color.toQColor(), row);
     }
-    return Contrast::readable(wanted, backgrounds);
+    return Contrast::readable(wanted, backgrounds, pillContrast);
 }
 
 BrandGradient JournalCellDelegate::readableBrandText(const QColor& row)
@@ -165,7 +169,7 @@ void JournalCellDelegate::paintBadge(QPainter* painter, const QRect& cell, const
         wash.setAlphaF(0.15f);
         painter->fillPath(path, wash);
         painter->setFont(font);
-        painter->setPen(Contrast::readable(systemOrange(), {row, Contrast::composite(wash, row)}));
+        painter->setPen(Contrast::readable(systemOrange(), {row, Contrast::composite(wash, row)}, pillContrast));
         painter->drawText(textRect, Qt::AlignCenter, shown);
     } else {
         fillWithStyle(*painter, path, capsule, AppGradients::brandWash());

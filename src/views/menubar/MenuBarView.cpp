@@ -182,6 +182,7 @@ QWidget* MenuBarView::buildSearchField()
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("lookupField"));
     m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
+    m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
     m_field->setFont(pixelFont(this, 13));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
