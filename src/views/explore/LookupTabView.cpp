@@ -217,6 +217,9 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("exploreScroll"));
     m_scroll->setAccessibleName(tr("Explore words"));
+    // Not a Tab stop of its own, where it would show nothing: Tab goes from
+    // the recent words to the cards, and the area scrolls to the one focused.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
