@@ -1,6 +1,7 @@
 #include "AIServicesRig.h"
 #include "DefinitionFixtures.h"
 #include "FakeAudioPlayer.h"
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
@@ -8,6 +9,7 @@
 #include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/Settings.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/DefinitionPopupView.h"
@@ -146,6 +148,7 @@ private slots:
     void longListIsWholeInEveryFrame();
     void closeButtonDismisses();
     void buttonsAreNamedAndShowTheFocus();
+    void addButtonsNameTheirDefinitionInEveryState();
     void speakerPlaysFromNetworkOnceThenFromCache();
     void dataIsNeverMarkup();
     void withoutCompositingTheMarginIsLeftOut();
@@ -161,6 +164,7 @@ private:
 void TestDefinitionPopupView::initTestCase()
 {
     WindowCompositing::setOverride(true);
+    AccessibleRoles::install();
 }
 
 DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, const std::optional<DictionaryResult>& result,
@@ -439,6 +443,10 @@ void TestDefinitionPopupView::buttonsAreNamedAndShowTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(card));
     const QStringList unnamed = FocusWalk::controlsWithoutName(card);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    const QStringList faults = AccessibilityWalk::faults(card);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY2(AccessibilityWalk::control(card, "Add definition 2 of run (noun) to Journal"),
+             qPrintable(AccessibilityWalk::controlNames(card).join(" | ")));
     const QList<QToolButton*> buttons = card->findChildren<QToolButton*>();
     QVERIFY(buttons.size() >= 3);
     for (QToolButton* button : buttons) {
@@ -449,6 +457,23 @@ void TestDefinitionPopupView::buttonsAreNamedAndShowTheFocus()
         button->setFocus(Qt::TabFocusReason);
         QVERIFY2(FocusWalk::showsFocus(button), qPrintable(FocusWalk::describe(button)));
     }
+}
+
+// Saved one after another, the buttons still say which definition each saved.
+void TestDefinitionPopupView::addButtonsNameTheirDefinitionInEveryState()
+{
+    QList<AddCall> calls;
+    DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, &calls, JournalAddResult::stored);
+    card->show();
+    const QList<AddToJournalButton*> buttons = addButtons(*card);
+    QVERIFY(buttons.size() >= 3);
+    for (AddToJournalButton* button : buttons) {
+        button->click();
+    }
+    QTRY_COMPARE(calls.size(), buttons.size());
+    QCOMPARE(buttons.first()->accessibleName(), QStringLiteral("Added to Journal: definition 1 of run (noun)"));
+    const QStringList faults = AccessibilityWalk::faults(card);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TestDefinitionPopupView::closeButtonDismisses()

@@ -1,5 +1,7 @@
 #include "AIConfigFixture.h"
+#include "AccessibilityWalk.h"
 #include "DictionaryServiceRig.h"
+#include "FocusWalk.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
@@ -14,7 +16,9 @@
 #include "views/explore/WordCardGrid.h"
 #include "views/explore/WordOfTheDayCard.h"
 #include "views/explore/WordPool.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/ReturnKeyActivation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,6 +147,7 @@ private slots:
     void recentChipsOpenAndRemove();
     void searchAndCardLookups();
     void dismissingCards();
+    void cardsAndRecentWordsAreNamedKeyboardStops();
 
     void aiCacheHitAsksNoProvider();
     void refreshReplacesTheListAndFailureEmptiesIt();
@@ -170,6 +175,8 @@ private:
 
 void TestExploreView::initTestCase()
 {
+    ReturnKeyActivation::install();
+    AccessibleRoles::install();
     m_ai = std::make_unique<AIConfigFixture>();
     // Pictures: no photo key, and the encyclopedia has none, so every card keeps its gradient.
     Settings::shared().setValue(SettingsKeys::unsplashAccessKey, QString());
@@ -433,6 +440,72 @@ void TestExploreView::dismissingCards()
     QCOMPARE(m_dismissed->words(), QSet<QString>{word.toLower()});
     QVERIFY(!cardWords(view->recommendedGrid()).contains(word));
     QCOMPARE(view->recommendedGrid()->cards().first(), third);
+}
+
+void TestExploreView::cardsAndRecentWordsAreNamedKeyboardStops()
+{
+    m_rig->addSystemEntries({"lantern", "ember", "quill"});
+    for (const QString word : {"lantern", "ember", "quill"}) {
+        QVERIFY(m_rig->lookup(word));
+    }
+    auto view = explore();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTRY_COMPARE(view->recentRow()->findChildren<QWidget*>("recentChip").size(), 3);
+
+    // What a screen reader finds: every control named, none three times alike.
+    const QStringList faults = AccessibilityWalk::faults(view.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QAccessibleInterface* jubilant = AccessibilityWalk::control(view.get(), "jubilant, word of the day");
+    QVERIFY2(jubilant, qPrintable(AccessibilityWalk::controlNames(view.get()).join(" | ")));
+    QCOMPARE(jubilant->role(), QAccessible::PushButton);
+    QVERIFY(AccessibilityWalk::control(
+        view.get(), view->recommendedGrid()->cards().first()->entry().word.toLower() + ", recommended for you"));
+    QVERIFY(AccessibilityWalk::control(view.get(), "lantern"));
+    QVERIFY(AccessibilityWalk::control(view.get(), "Remove lantern from recent lookups"));
+
+    // The keyboard's way: Tab from the search field reaches each recent word
+    // and each card, each followed by its remove button, in reading order.
+    view->searchField()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view->searchField()->hasFocus());
+    const QList<QWidget*> stops = FocusWalk::walk(60);
+    QList<QWidget*> expected;
+    for (QWidget* chip : view->recentRow()->findChildren<QWidget*>("recentChip")) {
+        expected << chip << chip->findChild<QWidget*>("recentChipRemove");
+    }
+    for (WordCardGrid* grid : {view->wordsOfTheDayGrid(), view->recommendedGrid()}) {
+        for (WordOfTheDayCard* card : grid->cards()) {
+            expected << card << card->removeButton();
+        }
+    }
+    QStringList walked;
+    for (QWidget* stop : stops) {
+        walked << FocusWalk::describe(stop);
+    }
+    qsizetype at = 0;
+    for (QWidget* stop : stops) {
+        if (at < expected.size() && stop == expected.at(at)) {
+            ++at;
+        }
+    }
+    QVERIFY2(at == expected.size(), qPrintable(QStringLiteral("missed %1 in %2")
+                                                   .arg(FocusWalk::describe(expected.value(at)), walked.join(" > "))));
+
+    // The remove button shows while the keyboard is on its card, named by the word.
+    WordOfTheDayCard* card = view->wordsOfTheDayGrid()->cards().first();
+    card->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(card->removeButton()->isVisible());
+    QVERIFY(FocusWalk::showsFocus(card));
+    QCOMPARE(card->removeButton()->accessibleName(), QStringLiteral("Remove jubilant"));
+    QVERIFY(AccessibilityWalk::control(view.get(), "Remove jubilant"));
+
+    // Return acts as a click does.
+    QTest::keyClick(card, Qt::Key_Return);
+    QCOMPARE(m_popups, QStringList{"jubilant"});
+    QWidget* chip = view->recentRow()->findChildren<QWidget*>("recentChip").first();
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Return);
+    QCOMPARE(m_openedTabs, QStringList{chip->accessibleName()});
 }
 
 void TestExploreView::aiCacheHitAsksNoProvider()

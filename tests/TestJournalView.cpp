@@ -1,12 +1,15 @@
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "ManualClock.h"
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
+#include "utilities/Contrast.h"
 #include "utilities/Settings.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
@@ -124,6 +127,36 @@ WordEntry entry(const QString& word, const QString& definition, const QString& n
     return WordEntry::make(word, definition, pos, example, notes, std::move(source));
 }
 
+// The palettes the table is read in: the application's light one and a
+// dark one as desktops set it (dark rows, light text).
+QPalette tablePalette(bool dark)
+{
+    if (!dark) {
+        QPalette light;
+        light.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+        light.setColor(QPalette::WindowText, Qt::black);
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+        light.setColor(QPalette::Text, Qt::black);
+        light.setColor(QPalette::Button, QColor(0xEF, 0xEF, 0xEF));
+        light.setColor(QPalette::ButtonText, Qt::black);
+        light.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        light.setColor(QPalette::HighlightedText, Qt::white);
+        return light;
+    }
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    palette.setColor(QPalette::AlternateBase, QColor(0x36, 0x36, 0x36));
+    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Button, QColor(0x3C, 0x3C, 0x3C));
+    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
 } // namespace
 
 class TestJournalView : public QObject
@@ -163,6 +196,11 @@ private slots:
     void playAllPlaysTheListedWordsWithPauses();
     void stopEndsPlayAllAfterTheCurrentWord();
     void realPlayerSpeaksThroughTheSpeechService();
+    void screenReaderFindsEveryControlNamed();
+    void pillColoursRead_data();
+    void pillColoursRead();
+    void pillsReadOnEveryRow_data();
+    void pillsReadOnEveryRow();
     void screenshot();
 
 private:
@@ -185,6 +223,7 @@ private:
 
 void TestJournalView::init()
 {
+    AccessibleRoles::install();
     m_dir = std::make_unique<QTemporaryDir>();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
@@ -654,6 +693,109 @@ void TestJournalView::tabStopsOnlyAtEditableCellsThenLeaves()
     QVERIFY2(FocusWalk::showsFocus(table), "the cell with the focus looks like the others");
     const QStringList unnamed = FocusWalk::controlsWithoutName(m_view.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+}
+
+void TestJournalView::screenReaderFindsEveryControlNamed()
+{
+    addFifteenWords();
+    const QStringList faults = AccessibilityWalk::faults(m_view.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+void TestJournalView::pillColoursRead_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("alternate");
+    QTest::newRow("light, plain row") << false << false;
+    QTest::newRow("light, alternate row") << false << true;
+    QTest::newRow("dark, plain row") << true << false;
+    QTest::newRow("dark, alternate row") << true << true;
+}
+
+// Every colour a pill's text takes, along the whole gradient, against the
+// row and the pill's fill over it.
+void TestJournalView::pillColoursRead()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, alternate);
+    const QPalette palette = tablePalette(dark);
+    const QColor row = palette.color(alternate ? QPalette::AlternateBase : QPalette::Base);
+    const BrandGradient text = JournalCellDelegate::readableBrandText(row);
+    const BrandGradient& wash = AppGradients::brandWash();
+    for (int step = 0; step <= 20; ++step) {
+        const double at = step / 20.0;
+        const QColor ink = text.colorAt(at);
+        for (const QColor& under : {row, Contrast::composite(wash.colorAt(at), row)}) {
+            QVERIFY2(Contrast::ratio(ink, under) >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2 at %3: %4:1")
+                                    .arg(ink.name(), under.name())
+                                    .arg(at)
+                                    .arg(Contrast::ratio(ink, under), 0, 'f', 2)));
+        }
+    }
+}
+
+void TestJournalView::pillsReadOnEveryRow_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The part-of-speech pills as painted: in each strip of a pill's text the
+// strongest ink reaches 4.5:1 against the pill under it, on plain and
+// alternate rows.
+void TestJournalView::pillsReadOnEveryRow()
+{
+    QFETCH(bool, dark);
+    m_view->setPalette(tablePalette(dark));
+    addEntries({entry("ephemeral", "Lasting a very short time.", {}, QString("NOAD"), "adjective"),
+                entry("serendipity", "Happy chance.", {}, QString("NOAD"), "adjective"),
+                entry("petrichor", "The smell of rain.", {}, QString("NOAD"), "adjective")});
+    QTableView* table = m_view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    table->clearSelection();
+    table->setCurrentIndex(QModelIndex());
+    table->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage image = table->viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        const QRect cellRect = table->visualRect(table->model()->index(row, JournalTableModel::PartOfSpeechColumn));
+        QVERIFY(!cellRect.isEmpty());
+        // The fill beside the text, inside the pill's round start.
+        const QColor under = image.pixelColor(cellRect.left() + JournalCellDelegate::horizontalPadding + 3,
+                                              cellRect.center().y());
+        // In each third of the text (the gradient's start, middle and end)
+        // the strongest ink: a stroke drawn in the full colour. Single
+        // letters are not enough, a thin one never shows its colour whole.
+        const int textLeft = cellRect.left() + JournalCellDelegate::horizontalPadding + 4;
+        const int textRight = cellRect.right() - JournalCellDelegate::horizontalPadding - 4;
+        int inkLeft = -1;
+        int inkRight = -1;
+        QList<double> strongest(textRight + 1, 1.0);
+        for (int x = textLeft; x <= textRight; ++x) {
+            for (int y = cellRect.center().y() - 7; y <= cellRect.center().y() + 7; ++y) {
+                strongest[x] = std::max(strongest[x], Contrast::ratio(image.pixelColor(x, y), under));
+            }
+            if (strongest[x] >= 1.3) {
+                inkLeft = inkLeft < 0 ? x : inkLeft;
+                inkRight = x;
+            }
+        }
+        QVERIFY2(inkLeft >= 0 && inkRight - inkLeft >= 12, "the pill's text is drawn");
+        const int third = (inkRight - inkLeft + 1) / 3;
+        for (int part = 0; part < 3; ++part) {
+            const int from = inkLeft + part * third;
+            const int to = part == 2 ? inkRight : from + third - 1;
+            const double best = *std::max_element(strongest.begin() + from, strongest.begin() + to + 1);
+            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("row %1, x %2-%3: the strongest ink is %4:1 on %5")
+                                                 .arg(row)
+                                                 .arg(from)
+                                                 .arg(to)
+                                                 .arg(best, 0, 'f', 2)
+                                                 .arg(under.name())));
+        }
+    }
 }
 
 void TestJournalView::blankRowFillsItsDefinitionByLookup()

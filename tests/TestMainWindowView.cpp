@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
 
@@ -6,6 +7,7 @@
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/journal/JournalView.h"
 #include "views/mainwindow/MainWindowView.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/Symbols.h"
 #include "views/mainwindow/TabBarButton.h"
 
@@ -22,6 +24,7 @@ class TestMainWindowView : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void tabsInOrderWithTheirSymbols();
     void clickingSelectsAndHighlightsExactly();
     void otherCaseSelectionShowsContentWithoutHighlight();
@@ -38,6 +41,7 @@ private slots:
     void fixedTabsStayWholeBesideWordTabs_data();
     void fixedTabsStayWholeBesideWordTabs();
     void keyboardWalksTheBarInReadingOrder();
+    void screenReaderHearsTheCurrentTabAndWhatEachCloses();
     void recentLookupsRefreshedWhenShown();
     void windowSizeLimits();
     void screenshots();
@@ -457,6 +461,11 @@ void TestMainWindowView::fixedTabsStayWholeBesideWordTabs()
 // Tab walks the bar left to right (a word tab, then its close button) and
 // reaches the AI capsule last; a word tab out of sight scrolls into view
 // when it takes the focus.
+void TestMainWindowView::initTestCase()
+{
+    AccessibleRoles::install();
+}
+
 void TestMainWindowView::keyboardWalksTheBarInReadingOrder()
 {
     Fixture f;
@@ -476,7 +485,7 @@ void TestMainWindowView::keyboardWalksTheBarInReadingOrder()
 
     QStringList expected{"Explore"};
     for (const QString word : {"serendipity", "ephemeral", "quintessential"}) {
-        expected << "Look up - " + word << "Close tab";
+        expected << "Look up - " + word << "Close " + word;
     }
     expected << "Watch" << "Journal" << "Preferences" << "AI features off";
     QStringList walked;
@@ -498,6 +507,59 @@ void TestMainWindowView::keyboardWalksTheBarInReadingOrder()
     }
     const QStringList unnamed = FocusWalk::controlsWithoutName(view->tabBar());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+}
+
+// Eleven word tabs, as a screen reader finds them: the window a frame, each
+// close button naming its tab, the current tab checked and no other.
+void TestMainWindowView::screenReaderHearsTheCurrentTabAndWhatEachCloses()
+{
+    Fixture f;
+    const QStringList words{"serendipity", "ephemeral", "quintessential", "lucid", "serene", "vivid",
+                            "gossamer", "reverie", "labyrinth", "momentum", "opulent"};
+    for (const QString& word : words) {
+        f.state.addOrSelectDefinitionTab(word);
+    }
+    MainWindow window(f.state, {}, f.builders(), f.ai());
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* view = window.findChild<MainWindowView*>();
+    QVERIFY(view);
+
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+    const QStringList faults = AccessibilityWalk::faults(view->tabBar());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    for (const QString& word : words) {
+        QList<QToolButton*> closes;
+        for (QToolButton* close : view->findChildren<QToolButton*>("closeWordTab")) {
+            if (close->accessibleName() == "Close " + word) {
+                closes << close;
+            }
+        }
+        QCOMPARE(closes.size(), 1);
+    }
+
+    const auto checkedTabs = [view] {
+        QStringList checked;
+        for (TabBarButton* tab : view->tabButtons()) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(tab)->state();
+            if (!state.checkable) {
+                return QStringList{tab->title() + " is not checkable"};
+            }
+            if (state.checked) {
+                checked << tab->title();
+            }
+        }
+        return checked;
+    };
+    QCOMPARE(checkedTabs(), QStringList{"Look up - opulent"});
+    f.state.setSelectedTabID(TabID::journal());
+    QTRY_COMPARE(checkedTabs(), QStringList{"Journal"});
+    // A click asks for the tab; the tab already current stays checked.
+    view->tabButtons().first()->click();
+    QTRY_COMPARE(checkedTabs(), QStringList{"Explore"});
+    view->tabButtons().first()->click();
+    QCOMPARE(checkedTabs(), QStringList{"Explore"});
 }
 
 void TestMainWindowView::recentLookupsRefreshedWhenShown()

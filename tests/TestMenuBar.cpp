@@ -1,3 +1,5 @@
+#include "AccessibilityWalk.h"
+#include "FocusWalk.h"
 #include "TestEnvironment.h"
 
 #include "app/MenuBarExtra.h"
@@ -6,7 +8,9 @@
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
 #include "utilities/Settings.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/ReturnKeyActivation.h"
 #include "views/menubar/HoverButton.h"
 #include "views/menubar/KeyboardShortcutHandler.h"
 #include "views/menubar/KeyboardShortcutView.h"
@@ -34,6 +38,7 @@ class TestMenuBar : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -51,12 +56,17 @@ private slots:
     void newActionsTakeEffectWithoutReinstalling();
 
     void badgeFollowsTheJournal();
+    void badgeHoldsItsNumber_data();
+    void badgeHoldsItsNumber();
     void hoverTintsTheRowButNotItsOwnColouredParts();
     void fieldTakesFocusAfterAppearing();
 
     void anchor_data();
     void anchor();
     void popupOpensThroughTheFlagWithoutATray();
+    void popoverIsOnTheAccessibilityBus();
+    void rowsAreKeyboardStopsInReadingOrder_data();
+    void rowsAreKeyboardStopsInReadingOrder();
 
     void screenshot();
 
@@ -76,6 +86,12 @@ private:
     std::unique_ptr<QWidget> m_host;
     MenuBarView* m_view = nullptr;
 };
+
+void TestMenuBar::initTestCase()
+{
+    ReturnKeyActivation::install();
+    AccessibleRoles::install();
+}
 
 void TestMenuBar::init()
 {
@@ -413,6 +429,59 @@ void TestMenuBar::badgeFollowsTheJournal()
     QCOMPARE(badge->sizeHint().height(), 22);
 }
 
+void TestMenuBar::badgeHoldsItsNumber_data()
+{
+    QTest::addColumn<qlonglong>("count");
+    QTest::addColumn<int>("minimumSide");
+    for (const int side : {22, 24}) {
+        for (const qlonglong count : {0LL, 7LL, 42LL, 999LL, 1234LL, 98765LL, 1234567LL}) {
+            QTest::addRow("%lld at least %d px", count, side) << count << side;
+        }
+    }
+}
+
+void TestMenuBar::badgeHoldsItsNumber()
+{
+    QFETCH(qlonglong, count);
+    QFETCH(int, minimumSide);
+    CountBadge badge;
+    badge.setMinimumSide(minimumSide);
+    badge.setCount(count);
+    badge.resize(badge.sizeHint());
+    QCOMPARE(badge.height(), minimumSide);
+    QVERIFY(badge.width() >= minimumSide);
+
+    // Drawn on pure green, which the brand gradient never comes near: a
+    // white digit pixel beside a green one has spilled out of the badge.
+    QImage image(badge.size(), QImage::Format_ARGB32);
+    image.fill(QColor(0, 255, 0));
+    badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+    const auto green = [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 80 && qBlue(p) < 80; };
+    int digits = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!white(image.pixel(x, y))) {
+                continue;
+            }
+            ++digits;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint at(x + dx, y + dy);
+                    const bool outside = !image.rect().contains(at) || green(image.pixel(at));
+                    QVERIFY2(!outside, qPrintable(QStringLiteral("digit ink at %1,%2 of a %3 x %4 badge lies on its "
+                                                                 "edge or outside it")
+                                                      .arg(x)
+                                                      .arg(y)
+                                                      .arg(badge.width())
+                                                      .arg(badge.height())));
+                }
+            }
+        }
+    }
+    QVERIFY2(digits > 0, "the number is drawn");
+}
+
 void TestMenuBar::hoverTintsTheRowButNotItsOwnColouredParts()
 {
     makeView({"serene"});
@@ -541,6 +610,102 @@ void TestMenuBar::popupOpensThroughTheFlagWithoutATray()
     QVERIFY(popup->isVisible()); // the row itself does not dismiss
     coordinator.setMenuBarPresented(false);
     QVERIFY(!popup->isVisible());
+}
+
+void TestMenuBar::popoverIsOnTheAccessibilityBus()
+{
+    startDictionary({"serene", "ephemeral"});
+    const MenuBarActions actions = recordingActions();
+    MenuBarPopoverCoordinator coordinator;
+    MenuBarExtra extra(coordinator, actions, [this](const MenuBarActions& given) -> QWidget* {
+        return new MenuBarView(given, *m_journal, *m_dictionary);
+    });
+    coordinator.setMenuBarPresented(true);
+    QWidget* popup = extra.popup();
+    QVERIFY(popup && popup->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(popup));
+    QTRY_COMPARE(popup->findChildren<QWidget*>("recentRow").size(), 2);
+
+    // The application lists the window among its own, a frame a reader walks into.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = nullptr;
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (application->child(i)->object() == popup) {
+            window = application->child(i);
+        }
+    }
+    QVERIFY2(window, "the menu-bar window is not among the application's windows");
+    QCOMPARE(window->role(), QAccessible::Window);
+    const QStringList faults = AccessibilityWalk::faults(popup);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    for (const QString name : {"Look up a word", "serene", "Remove serene from recent", "ephemeral",
+                                "Open Journal", "Preferences", "Quit Quillomarch"}) {
+        QAccessibleInterface* control = AccessibilityWalk::control(popup, name);
+        QVERIFY2(control, qPrintable(name + " in " + AccessibilityWalk::controlNames(popup).join(" | ")));
+        QVERIFY2(control->state().focusable, qPrintable(name + " takes no keyboard focus"));
+    }
+
+    // Escape closes it, and the shared flag follows.
+    auto* field = popup->findChild<QLineEdit*>("lookupField");
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
+    QVERIFY(!coordinator.isMenuBarPresented());
+}
+
+void TestMenuBar::rowsAreKeyboardStopsInReadingOrder_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("a recent word") << "recentLookupButton" << QStringList{"dismiss", "lookup:serene"};
+    QTest::newRow("Open Journal") << "openJournalRow" << QStringList{"dismiss", "journal"};
+    QTest::newRow("Preferences") << "preferencesRow" << QStringList{"dismiss", "preferences"};
+    QTest::newRow("Quit") << "quitRow" << QStringList{"quit"};
+}
+
+void TestMenuBar::rowsAreKeyboardStopsInReadingOrder()
+{
+    QFETCH(QString, stop);
+    QFETCH(QStringList, calls);
+    makeView({"serene", "ephemeral"});
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    QTRY_VERIFY(field->hasFocus());
+
+    // Round the window and back to the field.
+    const QList<QWidget*> stops = FocusWalk::walk(20);
+    QStringList names;
+    for (QWidget* widget : stops) {
+        names << widget->accessibleName();
+    }
+    QCOMPARE(names, (QStringList{"serene", "Remove serene from recent", "ephemeral", "Remove ephemeral from recent",
+                                 "Open Journal", "Preferences", "Quit Quillomarch", "Look up a word"}));
+    for (QWidget* widget : stops) {
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY2(FocusWalk::showsFocus(widget), qPrintable(FocusWalk::describe(widget) + " shows no focus"));
+    }
+
+    // The arrow keys go the same way.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), stops.first());
+    QTest::keyClick(stops.first(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), stops.at(1));
+    QTest::keyClick(stops.at(1), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), stops.first());
+    QTest::keyClick(stops.first(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QVERIFY(m_calls.isEmpty());
+
+    // Return acts on the row that has the focus, as a click does.
+    QWidget* row = m_view->findChildren<QWidget*>(stop).first();
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    QCOMPARE(m_calls, calls);
+
+    // Escape, from a row or the field, closes the window.
+    m_calls.clear();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(m_calls, QStringList{"dismiss"});
 }
 
 void TestMenuBar::screenshot()

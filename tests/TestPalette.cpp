@@ -2,6 +2,7 @@
 
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
+#include "utilities/Contrast.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
@@ -23,6 +24,10 @@ private slots:
     void gradients_data();
     void gradients();
     void firstReadsFromManyThreadsAgree();
+    void contrastRatios_data();
+    void contrastRatios();
+    void readableColours_data();
+    void readableColours();
     void everySymbolNamedInCodeHasADrawing();
     void symbolsTintAndCarryTheirName();
     void menuBarIconIsShipped();
@@ -90,6 +95,65 @@ void TestPalette::gradients()
         for (size_t i = 0; i < 5; ++i) { // the three opaque gradients share their stops
             QCOMPARE(g.stops[i].color, AppGradients::brand().stops[i].color);
         }
+    }
+}
+
+void TestPalette::contrastRatios_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("either way round") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself") << QColor(0x83, 0x3A, 0xB4) << QColor(0x83, 0x3A, 0xB4) << 1.0;
+    QTest::newRow("#767676 on white, just enough") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("white on the brand orange") << QColor(Qt::white) << QColor(0xFF, 0x7A, 0x00) << 2.61;
+    QTest::newRow("the brand purple on a dark row") << QColor(0x83, 0x3A, 0xB4) << QColor(0x36, 0x36, 0x36) << 1.86;
+    QTest::newRow("opacity is not contrast") << QColor(0, 0, 0, 10) << QColor(Qt::white) << 21.0;
+}
+
+void TestPalette::contrastRatios()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(Contrast::ratio(a, b) - ratio) < 0.01, qPrintable(QString::number(Contrast::ratio(a, b))));
+}
+
+void TestPalette::readableColours_data()
+{
+    QTest::addColumn<QColor>("wanted");
+    QTest::addColumn<QList<QColor>>("backgrounds");
+    QTest::addColumn<bool>("unchanged");
+    const QColor lightRow(Qt::white);
+    const QColor darkRow(0x36, 0x36, 0x36);
+    const QColor purple(0x83, 0x3A, 0xB4);
+    const QColor orange(0xFF, 0x7A, 0x00);
+    QTest::newRow("already readable: kept") << QColor(Qt::black) << QList<QColor>{lightRow} << true;
+    QTest::newRow("purple on white: kept") << purple << QList<QColor>{lightRow} << true;
+    QTest::newRow("orange on white: darkened") << orange << QList<QColor>{lightRow} << false;
+    QTest::newRow("purple on a dark row: lightened") << purple << QList<QColor>{darkRow} << false;
+    QTest::newRow("on two backgrounds at once")
+        << orange << QList<QColor>{darkRow, Contrast::composite(QColor(255, 122, 0, 25), darkRow)} << false;
+    QTest::newRow("mid grey: the better end") << QColor(0x80, 0x80, 0x80) << QList<QColor>{QColor(0x77, 0x77, 0x77)}
+                                              << false;
+}
+
+void TestPalette::readableColours()
+{
+    QFETCH(QColor, wanted);
+    QFETCH(QList<QColor>, backgrounds);
+    QFETCH(bool, unchanged);
+    const QColor readable = Contrast::readable(wanted, backgrounds);
+    for (const QColor& background : backgrounds) {
+        QVERIFY2(Contrast::ratio(readable, background) >= Contrast::textMinimum,
+                 qPrintable(readable.name() + " on " + background.name()));
+    }
+    QCOMPARE(readable == wanted, unchanged);
+    if (!unchanged) {
+        // The least change that reads: a little less would not.
+        QVERIFY(Contrast::ratio(readable, backgrounds.first()) < Contrast::textMinimum + 0.1 ||
+                backgrounds.size() > 1);
     }
 }
 

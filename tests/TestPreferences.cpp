@@ -2,6 +2,7 @@
 #include "FakeLookupRoad.h"
 #include "FakeSecretStore.h"
 #include "FakeSoftwareUpdater.h"
+#include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
@@ -25,6 +26,7 @@
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/preferences/WatchPane.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/ReturnKeyActivation.h"
 #include "views/widgets/ToggleSwitch.h"
 
@@ -63,6 +65,8 @@ private slots:
     void controlsStoreTheirSetting();
     void keyboardStopsShowFocusInReadingOrder_data();
     void keyboardStopsShowFocusInReadingOrder();
+    void screenReaderHearsNamesAndStates_data();
+    void screenReaderHearsNamesAndStates();
     void generalShowsPermissionAndMonitor();
     void watchPaneOnAFreshInstallation();
 
@@ -127,6 +131,7 @@ void TestPreferences::init()
 {
     // As the app does at start.
     ReturnKeyActivation::install();
+    AccessibleRoles::install();
     for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled,
                             SettingsKeys::aiProvider, SettingsKeys::hasCompletedWelcome,
                             SettingsKeys::cefrUserLevelRaw, SettingsKeys::watchAutoPopupsInFullscreen}) {
@@ -408,6 +413,52 @@ void TestPreferences::keyboardStopsShowFocusInReadingOrder()
     }
     const QStringList unnamed = FocusWalk::controlsWithoutName(m_view.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+}
+
+void TestPreferences::screenReaderHearsNamesAndStates_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("General") << int(PreferencesView::Pane::general) << QString() << QString();
+    QTest::newRow("Watch") << int(PreferencesView::Pane::watch) << "levelPicker" << "My level (CEFR)";
+    QTest::newRow("AI") << int(PreferencesView::Pane::ai) << "providerPicker" << "Provider";
+    QTest::newRow("Data & Caches") << int(PreferencesView::Pane::data) << QString() << QString();
+    QTest::newRow("About") << int(PreferencesView::Pane::about) << QString() << QString();
+}
+
+// Read as a screen reader reads the pane: every control named, no name on
+// three controls, the chosen gesture checked, a picker named by its label
+// with the choice as its value.
+void TestPreferences::screenReaderHearsNamesAndStates()
+{
+    QFETCH(int, pane);
+    QFETCH(QString, picker);
+    QFETCH(QString, label);
+    makeView();
+    m_view->selectPane(PreferencesView::Pane(pane));
+    const QStringList faults = AccessibilityWalk::faults(m_view.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+
+    for (GestureRow* row : m_view->findChildren<GestureRow*>()) {
+        if (!row->isVisible()) {
+            continue;
+        }
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(row)->state();
+        QVERIFY2(state.checkable, qPrintable(row->accessibleName() + " is not checkable"));
+        QCOMPARE(bool(state.checked), row->isSelected());
+    }
+    if (!picker.isEmpty()) {
+        auto* combo = find<QComboBox>(picker);
+        QVERIFY(combo);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo);
+        QCOMPARE(accessible->role(), QAccessible::ComboBox);
+        QCOMPARE(accessible->text(QAccessible::Name), label);
+        QCOMPARE(accessible->text(QAccessible::Value), combo->currentText());
+        combo->setCurrentIndex(combo->count() - 1);
+        QCOMPARE(accessible->text(QAccessible::Name), label);
+        QCOMPARE(accessible->text(QAccessible::Value), combo->currentText());
+    }
 }
 
 void TestPreferences::generalShowsPermissionAndMonitor()

@@ -284,6 +284,8 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     };
 
     auto* panel = new KeyablePanel();
+    // What a screen reader announces when the card's window comes up.
+    panel->setWindowTitle(word);
     QPointer<KeyablePanel> weakPanel(panel);
     content.onDismiss = [weakPanel] {
         if (weakPanel) {

@@ -13,21 +13,33 @@
 #include <QVBoxLayout>
 
 namespace {
-// Clears the shared flag when the popup closes itself (a click outside, Esc).
+// The window that drops down from the icon. Not a Qt::Popup: the
+// accessibility bus lists no popup among the application's windows, so a
+// screen reader would find none of its rows. It closes as a popup does, when
+// another window takes the focus, and clears the shared flag when it closes.
 class MenuBarPopup : public QWidget
 {
 public:
-    explicit MenuBarPopup(MenuBarPopoverCoordinator& coordinator)
-        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_coordinator(coordinator)
+    MenuBarPopup(MenuBarPopoverCoordinator& coordinator, std::function<QRect()> iconGeometry)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          m_coordinator(coordinator), m_iconGeometry(std::move(iconGeometry))
     {
         setObjectName(QStringLiteral("menuBarWindow"));
         setWindowTitle(QStringLiteral("Quillomarch"));
-        // The click that closes the popup must not reach the tray icon as
-        // well, or clicking the icon to close the window would reopen it.
-        setAttribute(Qt::WA_NoMouseReplay);
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // A click on the icon itself is the icon's to answer (it closes the
+        // window); closing here as well would let that click open it again.
+        if (event->type() == QEvent::WindowDeactivate && isVisible() &&
+            !m_iconGeometry().contains(QCursor::pos())) {
+            hide();
+        }
+        return QWidget::event(event);
+    }
+
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
@@ -36,6 +48,7 @@ protected:
 
 private:
     MenuBarPopoverCoordinator& m_coordinator;
+    std::function<QRect()> m_iconGeometry;
 };
 
 } // namespace
@@ -99,7 +112,7 @@ void MenuBarExtra::showPopup()
         return;
     }
     if (!m_popup) {
-        auto* popup = new MenuBarPopup(m_coordinator);
+        auto* popup = new MenuBarPopup(m_coordinator, [this] { return m_tray ? m_tray->geometry() : QRect(); });
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(0, 0, 0, 0);
         // The window's height follows its content (the recent rows come and go).

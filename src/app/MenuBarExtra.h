@@ -13,7 +13,7 @@ class QSystemTrayIcon;
 class QWidget;
 
 // The tray item: the app's "menu-bar item". A click opens the menu-bar
-// window, a frameless popup anchored at the icon, whose open state follows
+// window, a frameless window anchored at the icon, whose open state follows
 // the app's MenuBarPopoverCoordinator both ways; the context menu offers the same ways
 // in for tray hosts that only show menus. Without a tray host it says so once
 // and stays out of the way (a second launch brings the app forward).

@@ -9,6 +9,7 @@
 #include "app/UnixSignalWatcher.h"
 #include "utilities/Log.h"
 #include "views/widgets/AppIcon.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/ReturnKeyActivation.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     ReturnKeyActivation::install();
+    AccessibleRoles::install();
     // Every window (and the welcome header) shows the application's icon.
     QApplication::setWindowIcon(AppIcon::icon());
     m_singleInstance = new SingleInstance(this);

@@ -49,6 +49,12 @@ int AddToJournalButton::symbolSize() const
     return (m_style == Style::card && m_hovered && !m_outcome) ? 20 : 18;
 }
 
+void AddToJournalButton::setSubject(const QString& subject)
+{
+    m_subject = subject;
+    refresh();
+}
+
 void AddToJournalButton::setOutcome(std::optional<JournalAddResult> outcome)
 {
     m_outcome = outcome;
@@ -104,6 +110,15 @@ void AddToJournalButton::refresh()
     // The inline view shows no tooltip while the button waits or after an add.
     const bool quietTip = m_style != Style::card && (!m_outcome || *m_outcome == JournalAddResult::stored);
     setToolTip(quietTip ? QString() : name);
-    setAccessibleName(name);
+    // Every row has one of these buttons: the spoken name says which
+    // definition it saves, the tooltip stays short.
+    if (m_subject.isEmpty()) {
+        setAccessibleName(name);
+    } else if (!m_outcome || (*m_outcome != JournalAddResult::stored && *m_outcome != JournalAddResult::duplicate)) {
+        setAccessibleName(m_outcome ? name + QStringLiteral(" Add ") + m_subject + tr(" to Journal")
+                                    : tr("Add ") + m_subject + tr(" to Journal"));
+    } else {
+        setAccessibleName(name + QStringLiteral(": ") + m_subject);
+    }
     setEnabled(enabled);
 }

@@ -22,6 +22,8 @@ public:
 
     AddToJournalButton(Style style, const QString& idleToolTip, QWidget* parent = nullptr);
 
+    // What the button saves, for its spoken name ("definition 2 of run (verb)").
+    void setSubject(const QString& subject);
     void setOutcome(std::optional<JournalAddResult> outcome);
     std::optional<JournalAddResult> outcome() const { return m_outcome; }
     bool isHovered() const { return m_hovered; }
@@ -36,6 +38,7 @@ private:
 
     Style m_style;
     QString m_idleToolTip;
+    QString m_subject;
     std::optional<JournalAddResult> m_outcome;
     bool m_hovered = false;
 };

@@ -196,6 +196,12 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
         layout->addSpacing(4);
         auto* button = new AddToJournalButton(options.buttonStyle, tr("Add this definition to Journal"));
         button->setObjectName(QStringLiteral("addButton"));
+        QString subject = tr("definition %1 of %2").arg(index + 1).arg(m_result.word);
+        if (!meaning.partOfSpeech.isEmpty())
+            subject += QStringLiteral(" (") + meaning.partOfSpeech + QLatin1Char(')');
+        if (!options.sectionKey.isEmpty())
+            subject += QStringLiteral(", ") + options.sectionKey;
+        button->setSubject(subject);
         button->setOutcome(marks->outcome(key));
         layout->addWidget(button, 0, Qt::AlignTop);
         connect(marks, &AddedDefinitions::changed, button, [button, marks, key](const QString& changed) {

@@ -11,12 +11,14 @@
 #include "views/explore/WordCardGrid.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/FocusRing.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,16 +89,22 @@ protected:
 };
 
 // One recent lookup: a tap on the chip opens its tab, a tap on its cross
-// removes it from the recents.
-class RecentChip : public QWidget
+// removes it from the recents. A button to the keyboard and a screen reader:
+// a Tab stop named by its word, opened with Return or Space.
+class RecentChip : public QAbstractButton
 {
 public:
     RecentChip(const QString& word, std::function<void()> onTap, std::function<void()> onRemove)
-        : m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("recentChip"));
         setAccessibleName(word);
+        setFocusPolicy(Qt::TabFocus);
         pointingHandCursor(this);
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+            if (onTap) {
+                onTap();
+            }
+        });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 5, 10, 5);
         row->setSpacing(4);
@@ -104,14 +112,23 @@ public:
         label->setObjectName(QStringLiteral("recentChipWord"));
         label->setTextFormat(Qt::PlainText);
         label->setFont(DefinitionStyle::font(12));
+        // Inside a button a label would draw in the button-text role.
+        label->setForegroundRole(QPalette::WindowText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label);
         auto* remove = symbolButton("xmark.circle.fill"_sym, 9,
                                     SystemColors::withOpacity(SystemColors::secondary(this), 0.5));
         remove->setObjectName(QStringLiteral("recentChipRemove"));
         remove->setToolTip(QObject::tr("Remove from recent lookups"));
+        remove->setAccessibleName(QObject::tr("Remove %1 from recent lookups").arg(word));
+        remove->setFocusPolicy(Qt::TabFocus);
+        remove->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
         connect(remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
         row->addWidget(remove);
     }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -119,17 +136,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         GradientPainter::fillRoundedRect(painter, QRectF(rect()), 6, AppGradients::brandWash());
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
-            m_onTap();
+        if (hasFocus()) {
+            FocusRing::paint(painter, QRectF(rect()), 6, palette());
         }
     }
-
-private:
-    std::function<void()> m_onTap;
 };
 } // namespace
 
@@ -162,6 +172,9 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
                          defaultCardVerticalSpacing, onTap, dismissRecommended);
     m_aiGrid = new WordCardGrid(WordCardGrid::Arrangement::rowsOfTwo, m_stores.pictures, defaultCardGap,
                                 defaultCardVerticalSpacing, onTap, dismissRecommended);
+    m_wotdGrid->setCardKind(tr("word of the day"));
+    m_recommendedGrid->setCardKind(tr("recommended for you"));
+    m_aiGrid->setCardKind(tr("AI recommended word"));
 
     auto* aiExtras = new QWidget;
     auto* extrasRow = new QHBoxLayout(aiExtras);
@@ -203,6 +216,10 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("exploreScroll"));
+    m_scroll->setAccessibleName(tr("Explore words"));
+    // Not a Tab stop of its own, where it would show nothing: Tab goes from
+    // the recent words to the cards, and the area scrolls to the one focused.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -264,6 +281,7 @@ QWidget* LookupTabView::makeHeader()
     m_search->setObjectName(QStringLiteral("exploreSearch"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Look up a word or phrase..."));
+    m_search->setAccessibleName(tr("Look up a word or phrase"));
     m_search->setFont(DefinitionStyle::font(15));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->setText(m_callbacks.lookupText ? m_callbacks.lookupText() : QString());
@@ -550,10 +568,17 @@ void LookupTabView::renderRecents()
     QLabel* label = DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
                                                 SystemColors::secondary(this));
     row->addWidget(label);
+    // New chips would come last in the window's Tab order: they follow the
+    // search field, each with its cross, as they are read.
+    QWidget* previous = m_search;
     for (const QString& word : recents) {
-        row->addWidget(new RecentChip(
+        auto* chip = new RecentChip(
             word, [this, word] { performLookup(word); },
-            [this, word] { m_stores.dictionary->removeFromRecentLookups(word); }));
+            [this, word] { m_stores.dictionary->removeFromRecentLookups(word); });
+        row->addWidget(chip);
+        QWidget::setTabOrder(previous, chip);
+        previous = chip->findChild<QWidget*>(QStringLiteral("recentChipRemove"));
+        QWidget::setTabOrder(chip, previous);
     }
     row->addStretch(1);
 }

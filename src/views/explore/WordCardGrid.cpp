@@ -5,6 +5,7 @@
 #include "views/explore/WordOfTheDayCard.h"
 
 #include <QPainter>
+#include <QToolButton>
 #include <QPainterPath>
 
 #include <cmath>
@@ -38,6 +39,14 @@ int WordCardGrid::gridHeight(int count, int cardVerticalSpacing)
 {
     const int rows = (qMin(count, maxCards) + 1) / 2;
     return rows == 0 ? 0 : rows * cardHeight + (rows - 1) * cardVerticalSpacing;
+}
+
+void WordCardGrid::setCardKind(const QString& kind)
+{
+    m_cardKind = kind;
+    for (WordOfTheDayCard* card : std::as_const(m_cards)) {
+        card->setKind(kind);
+    }
 }
 
 QList<WordOfTheDayCard*> WordCardGrid::cards() const
@@ -78,6 +87,7 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
                     }
                 },
                 this);
+            card->setKind(m_cardKind);
         }
         cards.append(card);
     }
@@ -87,6 +97,14 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
         gone->deleteLater();
     }
     m_cards = cards;
+    // Cards made for a new list would come last in the window's Tab order:
+    // each follows the one before it, its remove button in between.
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (i > 0) {
+            QWidget::setTabOrder(m_cards.at(i - 1)->removeButton(), m_cards.at(i));
+        }
+        QWidget::setTabOrder(m_cards.at(i), m_cards.at(i)->removeButton());
+    }
     setFixedHeight(m_arrangement == Arrangement::singleRow
                        ? (m_cards.isEmpty() ? 0 : cardHeight)
                        : gridHeight(int(m_cards.size()), m_cardVerticalSpacing));

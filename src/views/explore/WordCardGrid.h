@@ -37,6 +37,9 @@ public:
     WordCardGrid(Arrangement arrangement, WordOfTheDayCard::Pictures pictures, int cardGap,
                  int cardVerticalSpacing, CardAction onTap, CardAction onDismiss, QWidget* parent = nullptr);
 
+    // What kind of cards these are, in each card's spoken name ("word of the day").
+    void setCardKind(const QString& kind);
+
     // The first six entries become cards, in order.
     void setEntries(const QList<DailyWordEntry>& entries);
     QList<WordOfTheDayCard*> cards() const;
@@ -65,5 +68,6 @@ private:
     CardAction m_onTap;
     CardAction m_onDismiss;
     QList<WordOfTheDayCard*> m_cards;
+    QString m_cardKind;
     QImage m_shadow; // one card's drop shadow, made once per card size
 };

@@ -6,6 +6,7 @@
 #include "utilities/Log.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 
@@ -86,10 +87,16 @@ bool isWebAddress(const QString& text)
 WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,
                                    std::function<void()> onTap, std::function<void()> onDismiss,
                                    QWidget* parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_pictures(pictures), m_onTap(std::move(onTap)),
+    : QAbstractButton(parent), m_entry(std::move(entry)), m_pictures(pictures), m_onTap(std::move(onTap)),
       m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("wordCard"));
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onTap) {
+            m_onTap();
+        }
+    });
     setAttribute(Qt::WA_Hover);
     setFixedSize(width, height);
     pointingHandCursor(this);
@@ -103,11 +110,11 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int 
     m_removeButton->setAutoRaise(true);
     m_removeButton->setFixedSize(32, 32);
     m_removeButton->setIconSize(QSize(22, 22));
-    m_removeButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    m_removeButton->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 16));
     Symbols::apply(m_removeButton, "xmark.circle.fill"_sym, 22, white(0.9));
     m_removeButton->setToolTip(tr("Remove this card"));
-    m_removeButton->setAccessibleName(tr("Remove this card"));
+    m_removeButton->setFocusPolicy(Qt::TabFocus);
+    m_removeButton->installEventFilter(this);
     pointingHandCursor(m_removeButton);
     m_removeButton->hide();
     connect(m_removeButton, &QToolButton::clicked, this, [this] {
@@ -138,7 +145,25 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int 
         update();
         QMetaObject::invokeMethod(this, &WordOfTheDayCard::loadImage, Qt::QueuedConnection);
     });
+    updateNames();
     placeChildren();
+}
+
+void WordOfTheDayCard::setKind(const QString& kind)
+{
+    m_kind = kind;
+    updateNames();
+}
+
+void WordOfTheDayCard::updateNames()
+{
+    // The word as the card shows it, then what kind of card it is.
+    const QString word = m_entry.word.toLower();
+    setAccessibleName(m_kind.isEmpty() ? word : word + QStringLiteral(", ") + m_kind);
+    setAccessibleDescription(m_entry.why && !m_entry.why->isEmpty()
+                                 ? m_entry.definition + QLatin1Char(' ') + *m_entry.why
+                                 : m_entry.definition);
+    m_removeButton->setAccessibleName(tr("Remove %1").arg(word));
 }
 
 WordOfTheDayCard::TextSizes WordOfTheDayCard::textSizes(double width)
@@ -151,6 +176,7 @@ void WordOfTheDayCard::setEntry(const DailyWordEntry& entry)
 {
     const bool newWord = entry.word != m_entry.word;
     m_entry = entry;
+    updateNames();
     update();
     if (newWord && m_loadedOnce) {
         m_image = QImage();
@@ -170,7 +196,7 @@ void WordOfTheDayCard::setCardSize(int width, int height)
 
 void WordOfTheDayCard::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QAbstractButton::showEvent(event);
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         loadImage();
@@ -312,7 +338,7 @@ void WordOfTheDayCard::placeChildren()
 
 void WordOfTheDayCard::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QAbstractButton::resizeEvent(event);
     m_scaled = QPixmap();
     // The credit's name is elided to the width.
     updateCredit();
@@ -341,33 +367,44 @@ void WordOfTheDayCard::resizeEvent(QResizeEvent* event)
 
 void WordOfTheDayCard::enterEvent(QEnterEvent* event)
 {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     m_isHovered = true;
-    m_removeButton->show();
+    updateRemoveButton();
 }
 
 void WordOfTheDayCard::leaveEvent(QEvent* event)
 {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     m_isHovered = false;
-    m_removeButton->hide();
+    updateRemoveButton();
 }
 
-void WordOfTheDayCard::mousePressEvent(QMouseEvent* event)
+void WordOfTheDayCard::focusInEvent(QFocusEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    QAbstractButton::focusInEvent(event);
+    updateRemoveButton();
+    update();
 }
 
-void WordOfTheDayCard::mouseReleaseEvent(QMouseEvent* event)
+void WordOfTheDayCard::focusOutEvent(QFocusEvent* event)
 {
-    const bool tapped =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (tapped && m_onTap) {
-        m_onTap();
+    QAbstractButton::focusOutEvent(event);
+    updateRemoveButton();
+    update();
+}
+
+bool WordOfTheDayCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_removeButton && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // After the focus has moved, so the widget that has it now is known.
+        QMetaObject::invokeMethod(this, &WordOfTheDayCard::updateRemoveButton, Qt::QueuedConnection);
     }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void WordOfTheDayCard::updateRemoveButton()
+{
+    m_removeButton->setVisible(m_isHovered || hasFocus() || m_removeButton->hasFocus());
 }
 
 QList<WordOfTheDayCard::TextBlock> WordOfTheDayCard::textBlocks() const
@@ -491,4 +528,8 @@ void WordOfTheDayCard::paintEvent(QPaintEvent*)
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        FocusRing::paint(painter, area, cornerRadius, palette());
+    }
 }

@@ -6,7 +6,7 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <functional>
 #include <optional>
@@ -21,8 +21,11 @@ class WordImageCache;
 // cache, or fetched and then cached) or its own gradient, darkened towards
 // the bottom, with the word, the definition and an AI suggestion's reason
 // over it. A click runs onTap; hovering shows a remove button (onDismiss);
-// a photograph with a credit shows the photographer's links.
-class WordOfTheDayCard : public QWidget
+// a photograph with a credit shows the photographer's links. It is a button
+// to the keyboard and a screen reader too: a Tab stop named by its word and
+// kind, Return and Space open it, and its remove button shows while the
+// keyboard is on the card.
+class WordOfTheDayCard : public QAbstractButton
 {
     Q_OBJECT
 
@@ -37,6 +40,9 @@ public:
 
     WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,
                      std::function<void()> onTap, std::function<void()> onDismiss, QWidget* parent = nullptr);
+
+    // What kind of card it is, for its spoken name ("word of the day"); none by default.
+    void setKind(const QString& kind);
 
     // Text sizes in pixels before rounding: they scale with the width, clamped.
     struct TextSizes
@@ -69,8 +75,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TextBlock
@@ -93,6 +100,9 @@ private:
     // The photographer's name, elided so the credit line fits the card.
     QString creditName() const;
     void placeChildren();
+    void updateNames();
+    // Shown while the pointer is over the card or the keyboard is on it or on the button.
+    void updateRemoveButton();
     QList<TextBlock> textBlocks() const;
 
     DailyWordEntry m_entry;
@@ -106,7 +116,7 @@ private:
     bool m_isLoading = false;
     std::optional<UnsplashAttribution> m_attribution;
     bool m_isHovered = false;
-    bool m_pressed = false;
+    QString m_kind;
     bool m_loadedOnce = false;
     quint64 m_loadRun = 0;
     quint64 m_redecodeRun = 0;

@@ -10,6 +10,7 @@
 #include "models/SourceTags.h"
 #include "utilities/AppColors.h"
 #include "utilities/Clock.h"
+#include "utilities/Contrast.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,6 +21,10 @@ namespace {
 const QString placeholder = QStringLiteral("—");
 
 constexpr int badgeInset = 6;
+// Well over the 4.5:1 text needs: the pills' letters are small and thin,
+// and smoothing leaves hardly a pixel of a stroke in its full colour, so
+// what reaches the eye is weaker than the colour itself.
+constexpr double pillContrast = 5.0;
 
 QFont badgeFont(int pixelSize, bool semibold)
 {
@@ -114,8 +119,38 @@ QSize JournalCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return size;
 }
 
+QColor JournalCellDelegate::rowBackground(const QStyleOptionViewItem& option)
+{
+    if (option.state & QStyle::State_Selected) {
+        return option.palette.color(QPalette::Highlight);
+    }
+    return option.palette.color((option.features & QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase
+                                                                                     : QPalette::Base);
+}
+
+QColor JournalCellDelegate::readableOnPill(const QColor& wanted, const QColor& row, const BrandGradient& wash)
+{
+    // The text lies on the row where the pill's faint fill is thinnest and
+    // on the fill where it is thickest; it must read on both.
+    QList<QColor> backgrounds{row};
+    for (const BrandGradient::Stop& stop : wash.stops) {
+        backgrounds << Contrast::composite(stop.color.toQColor(), row);
+    }
+    return Contrast::readable(wanted, backgrounds, pillContrast);
+}
+
+BrandGradient JournalCellDelegate::readableBrandText(const QColor& row)
+{
+    BrandGradient text = AppGradients::brand();
+    for (BrandGradient::Stop& stop : text.stops) {
+        const QColor color = readableOnPill(stop.color.toQColor(), row, AppGradients::brandWash());
+        stop.color = BrandColor{color.redF(), color.greenF(), color.blueF(), 1.0};
+    }
+    return text;
+}
+
 void JournalCellDelegate::paintBadge(QPainter* painter, const QRect& cell, const QString& text, int pixelSize,
-                                     bool semibold, bool aiTag) const
+                                     bool semibold, bool aiTag, const QColor& row) const
 {
     const QFont font = badgeFont(pixelSize, semibold);
     const QFontMetrics metrics(font);
@@ -134,12 +169,12 @@ void JournalCellDelegate::paintBadge(QPainter* painter, const QRect& cell, const
         wash.setAlphaF(0.15f);
         painter->fillPath(path, wash);
         painter->setFont(font);
-        painter->setPen(systemOrange());
+        painter->setPen(Contrast::readable(systemOrange(), {row, Contrast::composite(wash, row)}, pillContrast));
         painter->drawText(textRect, Qt::AlignCenter, shown);
     } else {
         fillWithStyle(*painter, path, capsule, AppGradients::brandWash());
         GradientPainter::drawText(*painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, shown, font,
-                                  AppGradients::brand());
+                                  readableBrandText(row));
     }
 }
 
@@ -199,12 +234,12 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->drawText(cell.adjusted(horizontalPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               placeholder);
         } else {
-            paintBadge(painter, cell, sourceText(text), 10, true, text == SourceTags::ai());
+            paintBadge(painter, cell, sourceText(text), 10, true, text == SourceTags::ai(), rowBackground(opt));
         }
         break;
     case JournalTableModel::PartOfSpeechColumn:
         if (!text.isEmpty()) {
-            paintBadge(painter, cell, text, 11, false, false);
+            paintBadge(painter, cell, text, 11, false, false, rowBackground(opt));
             break;
         }
         [[fallthrough]];

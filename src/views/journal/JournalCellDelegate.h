@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/AppGradients.h"
+
 #include <QStyledItemDelegate>
 
 // Draws the journal table's cells (badges, tags, placeholders, the lookup
@@ -35,8 +37,16 @@ public:
     static int sourceCellWidth(const QString& tag);
     static int dateCellWidth(const QString& text);
 
+    // What a cell is drawn on: the row's base or alternate colour, or the selection.
+    static QColor rowBackground(const QStyleOptionViewItem& option);
+    // The wanted text colour, or the nearest one that reads (4.5:1) on the
+    // row and on every part of a pill's faint fill over it.
+    static QColor readableOnPill(const QColor& wanted, const QColor& row, const BrandGradient& wash);
+    // The brand gradient of the pills' text with each stop made readable on the row.
+    static BrandGradient readableBrandText(const QColor& row);
+
 private:
     void paintBadge(QPainter* painter, const QRect& cell, const QString& text, int pixelSize, bool semibold,
-                    bool aiTag) const;
+                    bool aiTag, const QColor& row) const;
     void paintSpinner(QPainter* painter, const QRect& cell) const;
 };

@@ -452,6 +452,7 @@ void JournalView::buildTable()
 {
     m_table = new JournalTableView(this);
     m_table->setObjectName(QStringLiteral("journalTable"));
+    m_table->setAccessibleName(tr("Saved words"));
     m_table->setHorizontalHeader(new JournalHeaderView(m_table));
     m_table->setModel(m_proxy);
     m_table->setItemDelegate(new JournalCellDelegate(m_table));

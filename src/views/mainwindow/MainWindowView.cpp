@@ -291,7 +291,8 @@ void MainWindowView::rebuildTabs()
         close->setObjectName(QStringLiteral("closeWordTab"));
         close->setAutoRaise(true);
         close->setToolTip(QStringLiteral("Close tab"));
-        close->setAccessibleName(QStringLiteral("Close tab"));
+        // One of many: the name says which tab it closes.
+        close->setAccessibleName(QStringLiteral("Close ") + word);
         close->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette()));
         Symbols::apply(close, "xmark.circle.fill"_sym, 14, SystemColors::secondaryLabel(palette()));
         close->setCursor(Qt::PointingHandCursor);

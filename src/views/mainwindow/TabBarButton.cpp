@@ -34,6 +34,15 @@ TabBarButton::TabBarButton(SymbolName symbol, const QString& title, QWidget* par
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
+    // Checkable so a screen reader hears which tab is the current one; the
+    // check follows setSelected alone (see nextCheckState).
+    setCheckable(true);
+}
+
+void TabBarButton::nextCheckState()
+{
+    // Selecting is the window state's business: a click asks for the tab and
+    // the state answers with setSelected.
 }
 
 void TabBarButton::setSelected(bool selected)
@@ -42,6 +51,7 @@ void TabBarButton::setSelected(bool selected)
         return;
     }
     m_selected = selected;
+    setChecked(selected);
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "views/menubar/HoverButton.h"
 
+#include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/SystemColors.h"
 #include "views/widgets/Symbols.h"
@@ -16,8 +17,8 @@ HoverButton::HoverButton(std::function<void()> action, QWidget* parent)
 {
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
-    // Rows never take the keyboard focus away from the search field.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and the arrow keys; a click leaves the focus where it is.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     pointingHandCursor(this);
     m_animation->setDuration(animationMs);
@@ -80,12 +81,16 @@ QRectF HoverButton::bandRect() const
 
 void HoverButton::paintEvent(QPaintEvent*)
 {
-    if (m_progress <= 0) {
-        return;
-    }
     QPainter painter(this);
-    painter.setOpacity(m_progress);
-    GradientPainter::fillRoundedRect(painter, bandRect(), 6, AppGradients::brand());
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_progress > 0) {
+        painter.setOpacity(m_progress);
+        GradientPainter::fillRoundedRect(painter, bandRect(), 6, AppGradients::brand());
+        painter.setOpacity(1);
+    }
+    if (hasFocus()) {
+        FocusRing::paint(painter, bandRect(), 6, palette());
+    }
 }
 
 void HoverButton::enterEvent(QEnterEvent* event)

@@ -2,6 +2,7 @@
 
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/Divider.h"
+#include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/menubar/HoverButton.h"
 #include "views/menubar/KeyboardShortcutHandler.h"
@@ -13,6 +14,7 @@
 #include "services/JournalStorage.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -109,18 +111,21 @@ MenuBarView::MenuBarView(MenuBarActions actions, JournalStorage& journal, Dictio
     auto* menuRows = new QVBoxLayout();
     menuRows->setContentsMargins(0, 4, 0, 4);
     menuRows->setSpacing(2);
-    menuRows->addWidget(menuButton(QStringLiteral("openJournalRow"), QStringLiteral("Open Journal"), "book.fill"_sym,
-                                   QStringLiteral("Ctrl+J"), [this] { openJournal(); }));
-    menuRows->addWidget(menuButton(QStringLiteral("preferencesRow"), QStringLiteral("Preferences"), "gearshape"_sym,
-                                   QStringLiteral("Ctrl+,"), [this] { openPreferences(); }));
+    m_menuRows << menuButton(QStringLiteral("openJournalRow"), QStringLiteral("Open Journal"), "book.fill"_sym,
+                             QStringLiteral("Ctrl+J"), [this] { openJournal(); });
+    m_menuRows << menuButton(QStringLiteral("preferencesRow"), QStringLiteral("Preferences"), "gearshape"_sym,
+                             QStringLiteral("Ctrl+,"), [this] { openPreferences(); });
+    menuRows->addWidget(m_menuRows.at(0));
+    menuRows->addWidget(m_menuRows.at(1));
     root->addLayout(menuRows);
 
     root->addWidget(new Divider(1.0, this));
 
     auto* quitRow = new QVBoxLayout();
     quitRow->setContentsMargins(0, 4, 0, 4);
-    quitRow->addWidget(menuButton(QStringLiteral("quitRow"), QStringLiteral("Quit Quillomarch"), "power"_sym,
-                                  QStringLiteral("Ctrl+Q"), [this] { quit(); }));
+    m_menuRows << menuButton(QStringLiteral("quitRow"), QStringLiteral("Quit Quillomarch"), "power"_sym,
+                             QStringLiteral("Ctrl+Q"), [this] { quit(); });
+    quitRow->addWidget(m_menuRows.at(2));
     root->addLayout(quitRow);
 
     m_shortcuts = KeyboardShortcutHandler{[this] { openJournal(); }, [this] { openPreferences(); },
@@ -177,6 +182,7 @@ QWidget* MenuBarView::buildSearchField()
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("lookupField"));
     m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
+    m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
     m_field->setFont(pixelFont(this, 13));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
@@ -185,6 +191,7 @@ QWidget* MenuBarView::buildSearchField()
     m_clearButton = plainSymbolButton("xmark.circle.fill"_sym, 12,
                                       SystemColors::withOpacity(SystemColors::secondary(this), 0.5), box);
     m_clearButton->setObjectName(QStringLiteral("clearLookupButton"));
+    m_clearButton->setAccessibleName(QStringLiteral("Clear search text"));
     m_clearButton->setVisible(false);
     row->addWidget(m_clearButton);
 
@@ -276,10 +283,51 @@ void MenuBarView::rebuildRecentSection()
         QToolButton* remove = plainSymbolButton("xmark.circle.fill"_sym, 12, faint, row);
         remove->setObjectName(QStringLiteral("removeRecentButton"));
         remove->setToolTip(QStringLiteral("Remove from recent"));
+        remove->setAccessibleName(QStringLiteral("Remove %1 from recent").arg(word));
+        remove->setFocusPolicy(Qt::TabFocus);
+        remove->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
+        remove->setFixedSize(18, 18);
         connect(remove, &QToolButton::clicked, this, [this, word] { m_dictionary.removeFromRecentLookups(word); });
         layout->addWidget(remove);
         m_recentRows->addWidget(row);
         row->show();
+    }
+    updateTabOrder();
+}
+
+void MenuBarView::updateTabOrder()
+{
+    // Rows made after the menu rows would come last in the window's chain:
+    // the order is set anew, as the rows are read from the top.
+    QList<QWidget*> stops{m_field};
+    for (QWidget* row : m_recentSection->findChildren<QWidget*>(QStringLiteral("recentRow"))) {
+        if (row->isHidden()) {
+            continue; // on its way out
+        }
+        stops << row->findChild<QWidget*>(QStringLiteral("recentLookupButton"))
+              << row->findChild<QWidget*>(QStringLiteral("removeRecentButton"));
+    }
+    stops << m_menuRows;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+    }
+}
+
+void MenuBarView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the field and the rows leave alone come up here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        runDismiss();
+        return;
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -39,6 +39,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes the window; Down and Up move through the rows as Tab and Shift+Tab do.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -48,6 +50,7 @@ private:
     void journalChanged();
     void recentLookupsChanged();
     void rebuildRecentSection();
+    void updateTabOrder();
 
     void submit();
     void runDismiss();
@@ -64,5 +67,6 @@ private:
     QWidget* m_recentSection = nullptr;
     QVBoxLayout* m_recentRows = nullptr;
     QStringList m_shownRecent;
+    QList<QWidget*> m_menuRows; // Open Journal, Preferences, Quit
     KeyboardShortcutView* m_shortcuts = nullptr;
 };

@@ -127,6 +127,7 @@ QWidget* PreferencesView::buildSidebar()
 {
     m_sidebar = new PreferencesSidebar(this);
     m_sidebar->setObjectName(QStringLiteral("preferencesSidebar"));
+    m_sidebar->setAccessibleName(QStringLiteral("Preferences sections"));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
     m_sidebar->setMaximumWidth(sidebarMaximumWidth);

@@ -29,6 +29,10 @@ ChoiceCard::ChoiceCard(const Look& look, const QString& rawValue, const QString&
       m_animation(new QVariantAnimation(this))
 {
     setAccessibleName(title);
+    setAccessibleDescription(description);
+    // Checkable so a screen reader hears which one is chosen; the check
+    // itself follows setSelected alone (see nextCheckState).
+    setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     pointingHandCursor(this);
@@ -86,12 +90,19 @@ void ChoiceCard::setSelected(bool selected)
         return;
     }
     m_selected = selected;
+    setChecked(selected);
     applySelection();
     // The one that gains the mark and the one that loses it change together.
     m_animation->stop();
     m_animation->setStartValue(m_tint);
     m_animation->setEndValue(selected ? 1.0 : 0.0);
     m_animation->start();
+}
+
+void ChoiceCard::nextCheckState()
+{
+    // A click chooses through the view, which then calls setSelected: the
+    // chosen card clicked again stays chosen.
 }
 
 void ChoiceCard::applySelection()

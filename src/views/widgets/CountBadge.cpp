@@ -33,8 +33,11 @@ void CountBadge::setMinimumSide(int side)
 QSize CountBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(std::max(m_minimumSide, metrics.horizontalAdvance(m_text)),
-                 std::max(m_minimumSide, metrics.height()));
+    const int height = std::max(m_minimumSide, metrics.height());
+    // Past what a circle holds, the badge grows into a capsule with room for
+    // the digits and its round ends.
+    const int inset = height / 5;
+    return QSize(std::max(height, metrics.horizontalAdvance(m_text) + 2 * inset), height);
 }
 
 void CountBadge::paintEvent(QPaintEvent*)
@@ -42,12 +45,11 @@ void CountBadge::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
-    const qreal side = std::min(frame.width(), frame.height());
-    QRectF circle(0, 0, side, side);
-    circle.moveCenter(frame.center());
+    // A circle while the number fits in one, a capsule the width of the frame past that.
+    const qreal radius = frame.height() / 2;
     QPainterPath path;
-    path.addEllipse(circle);
-    painter.fillPath(path, AppGradients::brand().toQGradient(circle));
+    path.addRoundedRect(frame, radius, radius);
+    painter.fillPath(path, AppGradients::brand().toQGradient(frame));
     painter.setPen(Qt::white);
     painter.drawText(frame, Qt::AlignCenter, m_text);
 }

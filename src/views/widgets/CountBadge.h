@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-// The menu-bar window's saved-words count: white bold digits on a circle in
-// the brand gradient. The frame is at least 22 px square and widens for long
-// numbers; the circle stays inscribed in it.
+// The saved-words count (the menu-bar window, Explore, the journal): white
+// bold digits on a circle in the brand gradient, at least 22 px square. A
+// number too long for the circle makes it a capsule as wide as the digits
+// need, so they never spill over its edge.
 class CountBadge : public QWidget
 {
     Q_OBJECT

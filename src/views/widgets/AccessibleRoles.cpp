@@ -1,0 +1,110 @@
+#include "views/widgets/AccessibleRoles.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QWidget>
+
+namespace {
+// A plain widget: a frame (or a dialog) while it is a window of its own, the
+// usual client area once it sits in another widget. Widgets made without a
+// parent and put in a layout later are windows for a moment, so the role is
+// read each time.
+class PlainWidgetAccessible : public QAccessibleWidget
+{
+public:
+    explicit PlainWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override
+    {
+        const QWidget* w = widget();
+        if (!w->isWindow()) {
+            return QAccessible::Client;
+        }
+        switch (w->windowType()) {
+        case Qt::Dialog:
+        case Qt::Sheet:
+            return QAccessible::Dialog;
+        case Qt::ToolTip:
+            return QAccessible::ToolTip;
+        default:
+            return QAccessible::Window;
+        }
+    }
+};
+
+// A combo box named by its label (its accessible name), its value the
+// current choice: on Linux Qt gives the current choice as the name.
+class LabelledComboAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelledComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return combo()->currentText();
+        }
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = combo()->currentText();
+        }
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = combo()->isEditable();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = combo()->view() && combo()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction() || action == pressAction()) {
+            combo()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    // Asked once per class of the object, most derived first: a class with an
+    // interface of its own (a dialog, a label, a button) never gets here as "QWidget".
+    if (className == QLatin1String("QComboBox")) {
+        return new LabelledComboAccessible(static_cast<QComboBox*>(object));
+    }
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType()) {
+        return new PlainWidgetAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+} // namespace
+
+void AccessibleRoles::install()
+{
+    static bool installed = false;
+    if (installed || !qApp) {
+        return;
+    }
+    installed = true;
+    QAccessible::installFactory(factory);
+}
