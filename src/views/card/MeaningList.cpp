@@ -13,8 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 QFont headingFont()
 {
@@ -55,10 +53,21 @@ MeaningList::MeaningList(const DictionaryResult& result, const Options& options,
             m_rows.append({m, i});
         }
     }
-    const qsizetype now =
-        options.immediateRows < 0 ? m_rows.size() : std::min<qsizetype>(options.immediateRows, m_rows.size());
-    while (m_next < now) {
+    if (!options.firstScreenful.isValid()) {
+        completeRows();
+        return;
+    }
+    // Each row's text is laid out several times before it is drawn (its
+    // hints, then its height for the width), so a row below the first
+    // screenful costs as much as one in it: the list stops at the first row
+    // that reaches past the screenful, which is then measured as overflowing.
+    while (!isComplete()) {
         addRow(m_rows.at(m_next++));
+        // A row added to a meaning's block leaves the list's own measure as
+        // it was; only the block knows it changed.
+        m_layout->invalidate();
+        if (m_layout->totalHeightForWidth(options.firstScreenful.width()) > options.firstScreenful.height())
+            break;
     }
 }
 
