@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<DictionaryResult>)
@@ -175,6 +176,8 @@ private slots:
     void longListIsWholeInEveryFrame();
     void firstFrameHoldsOnlyTheFirstScreenful_data();
     void firstFrameHoldsOnlyTheFirstScreenful();
+    void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
+    void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
     void buttonsAreNamedAndShowTheFocus();
     void speakerPlaysFromNetworkOnceThenFromCache();
@@ -515,6 +518,58 @@ void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
                             .arg(shown)));
     QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
     QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("definitionRow")).size(), meanings * definitionsEach);
+}
+
+void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("example");
+    QTest::newRow("one short line") << "short" << "";
+    QTest::newRow("wrapped, with an example")
+        << "a sense described in enough words to wrap onto a second and then a third line of the card"
+        << "\"an example sentence long enough to wrap as well, in the serif face of examples\"";
+    QTest::newRow("a word wider than the column")
+        << "see https://example.org/a/very/long/address/that/no/line/of/the/card/can/hold/at/all/anywhere"
+        << "";
+    QTest::newRow("words joined by no-break spaces")
+        << QStringLiteral("to travel:\u00A0the\u00A0car\u00A0runs\u00A0on\u00A0diesel\u00A0fuel\u00A0only\u00A0when\u00A0cold")
+        << "";
+    QTest::newRow("lines of their own") << "first line\nsecond line that goes on for a while\tand a tab" << "";
+}
+
+void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, example);
+    const int width = DefinitionPopupView::cardWidth - 40;
+    const DictionaryResult result =
+        make(std::nullopt, {},
+             {meaning("noun", {def(text, example.isEmpty() ? std::nullopt : std::optional(example)), def("two")}),
+              meaning("verb", {def(text)})});
+    // The card's list, whose texts take their width from it, beside one
+    // whose texts work their width out themselves.
+    AddedDefinitions marks;
+    QList<QRect> placed[2];
+    for (int i = 0; i < 2; ++i) {
+        MeaningList::Options options{QString(), true, AddToJournalButton::Style::card, QSize()};
+        if (i == 0)
+            options.firstScreenful = QSize(width, 10000);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* list = new MeaningList(result, options, &marks);
+        layout->addWidget(list);
+        layout->addStretch(1);
+        host.setFixedWidth(width);
+        host.resize(width, 2000);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(list->isComplete());
+        for (const QWidget* widget : list->findChildren<QWidget*>())
+            placed[i] << QRect(widget->mapTo(list, QPoint(0, 0)), widget->size());
+        placed[i] << QRect(QPoint(), list->size());
+    }
+    QCOMPARE(placed[0], placed[1]);
 }
 
 // Every button of the card is icon-only: each has a name for a screen

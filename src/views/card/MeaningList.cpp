@@ -5,6 +5,7 @@
 #include "views/card/AddedDefinitions.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/card/WrappedTextLabel.h"
 #include "views/widgets/GradientLabel.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,14 @@ QFont headingFont()
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
 }
+// A list laid out at a width given in advance gives every text its width:
+// the texts need not work one out for themselves.
+void takeWidthFromList(QLabel* label, const MeaningList::Options& options)
+{
+    if (auto* wrapped = dynamic_cast<WrappedTextLabel*>(label); wrapped && options.firstScreenful.isValid())
+        wrapped->setWidthFromLayout(true);
+}
+
 // Counts the layout requests the application delivers while it exists.
 class LayoutRequestCounter : public QObject
 {
@@ -185,6 +194,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
     QLabel* text = DefinitionStyle::plainLabel(definition.definition, DefinitionStyle::font(13.5),
                                                DefinitionStyle::primary(), true, true);
     text->setObjectName(QStringLiteral("definitionText"));
+    takeWidthFromList(text, options);
     texts->addWidget(text);
     if (definition.example && !definition.example->isEmpty()) {
         auto* example = new QVBoxLayout;
@@ -196,6 +206,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
             DefinitionStyle::font(13, QFont::Normal, DefinitionStyle::Face::serif, true), DefinitionStyle::primary(0.85),
             true, true);
         sentence->setObjectName(QStringLiteral("exampleText"));
+        takeWidthFromList(sentence, options);
         example->addWidget(sentence);
         texts->addLayout(example);
     }
