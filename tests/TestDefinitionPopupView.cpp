@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<DictionaryResult>)
@@ -119,6 +120,35 @@ private:
     const MeaningList* m_list;
 };
 
+// The rows of a list as its first paint finds them, placed in the area that
+// shows them.
+class FirstListPaint : public QObject
+{
+public:
+    explicit FirstListPaint(const MeaningList* list) : m_list(list) { qApp->installEventFilter(this); }
+    bool seen = false;
+    bool complete = true;
+    int listHeight = 0;
+    QList<QRect> rows;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen && watched == m_list && event->type() == QEvent::Paint) {
+            seen = true;
+            complete = m_list->isComplete();
+            listHeight = m_list->height();
+            const QWidget* area = m_list->parentWidget()->parentWidget();
+            for (const QWidget* row : m_list->findChildren<QWidget*>(QStringLiteral("definitionRow")))
+                rows << QRect(row->mapTo(area, QPoint(0, 0)), row->size());
+        }
+        return false;
+    }
+
+private:
+    const MeaningList* m_list;
+};
+
 QList<AddToJournalButton*> addButtons(const QWidget& root)
 {
     return root.findChildren<AddToJournalButton*>(QStringLiteral("addButton"));
@@ -146,6 +176,10 @@ private slots:
     void definitionsAreaFollowsItsContent();
     void longListIsWholeInEveryFrame_data();
     void longListIsWholeInEveryFrame();
+    void firstFrameHoldsOnlyTheFirstScreenful_data();
+    void firstFrameHoldsOnlyTheFirstScreenful();
+    void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
+    void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
     void buttonsAreNamedAndShowTheFocus();
     void addButtonsNameTheirDefinitionInEveryState();
@@ -325,6 +359,8 @@ void TestDefinitionPopupView::addButtonsPassRawTextsAndShowTheOutcome()
     for (const Case& c : cases) {
         QList<AddCall> calls;
         DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, &calls, c.answer);
+        // The rows below the first screenful come once the card is drawn.
+        QTRY_VERIFY(card->findChild<MeaningList*>()->isComplete());
         QList<AddToJournalButton*> buttons = addButtons(*card);
         QCOMPARE(buttons.size(), 6);
         QCOMPARE(buttons[0]->toolTip(), QStringLiteral("Add this definition to Journal"));
@@ -431,6 +467,113 @@ void TestDefinitionPopupView::longListIsWholeInEveryFrame()
     const QList<QWidget*> rows = list->findChildren<QWidget*>(QStringLiteral("definitionRow"));
     for (qsizetype i = 0; i < firstRows.size(); ++i)
         QCOMPARE(QRect(rows.at(i)->mapTo(&card, QPoint(0, 0)), rows.at(i)->size()), firstRows.at(i));
+}
+
+void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful_data()
+{
+    QTest::addColumn<int>("meanings");
+    QTest::addColumn<int>("definitionsEach");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("example");
+    const QString wrapping = QStringLiteral("a sense described in enough words to wrap onto a second and then a third line "
+                                            "of the card, as the senses of a common verb often are");
+    QTest::newRow("tall rows with examples") << 2 << 30 << wrapping << QStringLiteral("\"an example sentence\"");
+    QTest::newRow("tall rows") << 1 << 40 << wrapping << QString();
+    QTest::newRow("one-line rows") << 1 << 40 << QStringLiteral("short") << QString();
+    QTest::newRow("a heading over every row") << 30 << 1 << wrapping << QString();
+}
+
+void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
+{
+    QFETCH(int, meanings);
+    QFETCH(int, definitionsEach);
+    QFETCH(QString, text);
+    QFETCH(QString, example);
+    std::vector<Meaning> all;
+    for (int m = 0; m < meanings; ++m) {
+        std::vector<Definition> definitions;
+        for (int i = 0; i < definitionsEach; ++i)
+            definitions.push_back(def(text, example.isEmpty() ? std::nullopt : std::optional(example)));
+        all.push_back(meaning(QStringLiteral("sense%1").arg(m), definitions));
+    }
+    // Every row built before the first frame is laid out before it, a
+    // row's text several times over: one that the frame does not show
+    // keeps the card off the screen for nothing.
+    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    card.resize(card.sizeHint());
+    auto* list = card.findChild<MeaningList*>();
+    QVERIFY(list);
+    FirstListPaint first(list);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QTRY_VERIFY(first.seen);
+
+    QVERIFY(!first.complete);
+    QVERIFY(!first.rows.isEmpty());
+    const int shown = card.findChild<QScrollArea*>("definitionsArea")->height();
+    QCOMPARE(shown, DefinitionPopupView::maxDefinitionsHeight);
+    // The screenful is full: the list goes on below the area...
+    QVERIFY2(first.listHeight > shown, qPrintable(QStringLiteral("%1 px").arg(first.listHeight)));
+    // ...and every row the frame holds starts inside it.
+    QVERIFY2(first.rows.constLast().top() < shown,
+             qPrintable(QStringLiteral("row %1 of the first frame starts at %2 px, below the %3 px shown")
+                            .arg(first.rows.size())
+                            .arg(first.rows.constLast().top())
+                            .arg(shown)));
+    QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
+    QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("definitionRow")).size(), meanings * definitionsEach);
+}
+
+void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("example");
+    QTest::newRow("one short line") << "short" << "";
+    QTest::newRow("wrapped, with an example")
+        << "a sense described in enough words to wrap onto a second and then a third line of the card"
+        << "\"an example sentence long enough to wrap as well, in the serif face of examples\"";
+    QTest::newRow("a word wider than the column")
+        << "see https://example.org/a/very/long/address/that/no/line/of/the/card/can/hold/at/all/anywhere"
+        << "";
+    QTest::newRow("words joined by no-break spaces")
+        << QStringLiteral("to travel:\u00A0the\u00A0car\u00A0runs\u00A0on\u00A0diesel\u00A0fuel\u00A0only\u00A0when\u00A0cold")
+        << "";
+    QTest::newRow("lines of their own") << "first line\nsecond line that goes on for a while\tand a tab" << "";
+}
+
+void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, example);
+    const int width = DefinitionPopupView::cardWidth - 40;
+    const DictionaryResult result =
+        make(std::nullopt, {},
+             {meaning("noun", {def(text, example.isEmpty() ? std::nullopt : std::optional(example)), def("two")}),
+              meaning("verb", {def(text)})});
+    // The card's list, whose texts take their width from it, beside one
+    // whose texts work their width out themselves.
+    AddedDefinitions marks;
+    QList<QRect> placed[2];
+    for (int i = 0; i < 2; ++i) {
+        MeaningList::Options options{QString(), true, AddToJournalButton::Style::card, QSize()};
+        if (i == 0)
+            options.firstScreenful = QSize(width, 10000);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* list = new MeaningList(result, options, &marks);
+        layout->addWidget(list);
+        layout->addStretch(1);
+        host.setFixedWidth(width);
+        host.resize(width, 2000);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(list->isComplete());
+        for (const QWidget* widget : list->findChildren<QWidget*>())
+            placed[i] << QRect(widget->mapTo(list, QPoint(0, 0)), widget->size());
+        placed[i] << QRect(QPoint(), list->size());
+    }
+    QCOMPARE(placed[0], placed[1]);
 }
 
 // Every button of the card is icon-only: each has a name for a screen

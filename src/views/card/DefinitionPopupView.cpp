@@ -198,11 +198,12 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    // Every row is at least 24 px high, so twelve fill the definitions area;
-    // the rows below it are built once the card is on screen.
-    constexpr int firstScreenfulRows = 12;
+    // The rows that fill the definitions area come now; those below it once
+    // the card is on screen.
     auto* meanings = new MeaningList(
-        result, {QString(), true, AddToJournalButton::Style::card, firstScreenfulRows}, m_added);
+        result,
+        {QString(), true, AddToJournalButton::Style::card, QSize(cardWidth - 2 * padding, maxDefinitionsHeight)},
+        m_added);
     connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
     contentLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())

@@ -5,6 +5,7 @@
 #include "views/card/AddedDefinitions.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/card/WrappedTextLabel.h"
 #include "views/widgets/GradientLabel.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 QFont headingFont()
 {
@@ -22,6 +21,14 @@ QFont headingFont()
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
 }
+// A list laid out at a width given in advance gives every text its width:
+// the texts need not work one out for themselves.
+void takeWidthFromList(QLabel* label, const MeaningList::Options& options)
+{
+    if (auto* wrapped = dynamic_cast<WrappedTextLabel*>(label); wrapped && options.firstScreenful.isValid())
+        wrapped->setWidthFromLayout(true);
+}
+
 // Counts the layout requests the application delivers while it exists.
 class LayoutRequestCounter : public QObject
 {
@@ -55,10 +62,21 @@ MeaningList::MeaningList(const DictionaryResult& result, const Options& options,
             m_rows.append({m, i});
         }
     }
-    const qsizetype now =
-        options.immediateRows < 0 ? m_rows.size() : std::min<qsizetype>(options.immediateRows, m_rows.size());
-    while (m_next < now) {
+    if (!options.firstScreenful.isValid()) {
+        completeRows();
+        return;
+    }
+    // Each row's text is laid out several times before it is drawn (its
+    // hints, then its height for the width), so a row below the first
+    // screenful costs as much as one in it: the list stops at the first row
+    // that reaches past the screenful, which is then measured as overflowing.
+    while (!isComplete()) {
         addRow(m_rows.at(m_next++));
+        // A row added to a meaning's block leaves the list's own measure as
+        // it was; only the block knows it changed.
+        m_layout->invalidate();
+        if (m_layout->totalHeightForWidth(options.firstScreenful.width()) > options.firstScreenful.height())
+            break;
     }
 }
 
@@ -176,6 +194,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
     QLabel* text = DefinitionStyle::plainLabel(definition.definition, DefinitionStyle::font(13.5),
                                                DefinitionStyle::primary(), true, true);
     text->setObjectName(QStringLiteral("definitionText"));
+    takeWidthFromList(text, options);
     texts->addWidget(text);
     if (definition.example && !definition.example->isEmpty()) {
         auto* example = new QVBoxLayout;
@@ -187,6 +206,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
             DefinitionStyle::font(13, QFont::Normal, DefinitionStyle::Face::serif, true), DefinitionStyle::primary(0.85),
             true, true);
         sentence->setObjectName(QStringLiteral("exampleText"));
+        takeWidthFromList(sentence, options);
         example->addWidget(sentence);
         texts->addLayout(example);
     }

@@ -4,6 +4,7 @@
 #include "views/card/AddToJournalButton.h"
 
 #include <QList>
+#include <QSize>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -24,10 +25,11 @@ public:
         QString sectionKey; // empty for a main result, "wiktionary" or "freedict" for extra sections
         bool addButtons = true;
         AddToJournalButton::Style buttonStyle = AddToJournalButton::Style::card;
-        // Rows built at once; the others follow in one batch once the list
-        // has been drawn, so a long result is on screen as fast as a short
-        // one. Negative: all at once.
-        int immediateRows = -1;
+        // The first screenful, as the list's width and the height it shows:
+        // rows are built at once until they are taller than that, and the
+        // others follow in one batch once the list has been drawn, so a long
+        // result is on screen as fast as a short one. Invalid: all at once.
+        QSize firstScreenful;
     };
 
     MeaningList(const DictionaryResult& result, const Options& options, AddedDefinitions* marks,

@@ -1,6 +1,11 @@
 #include "views/card/WrappedTextLabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QtMath>
+
+#include <algorithm>
 
 WrappedTextLabel::WrappedTextLabel(QWidget* parent) : QLabel(parent)
 {
@@ -25,6 +30,45 @@ int WrappedTextLabel::heightForWidth(int width) const
     return height;
 }
 
+void WrappedTextLabel::setWidthFromLayout(bool fromLayout)
+{
+    if (fromLayout == m_widthFromLayout)
+        return;
+    m_widthFromLayout = fromLayout;
+    updateGeometry();
+}
+
+QSize WrappedTextLabel::minimumSizeHint() const
+{
+    if (!m_widthFromLayout)
+        return QLabel::minimumSizeHint();
+    if (m_narrowest.isValid() && text() == m_narrowestText)
+        return m_narrowest;
+    ensurePolished();
+    const QFontMetricsF metrics(font());
+    // A selectable label lays its text out as a document, which breaks a
+    // word too long for the line anywhere: its narrowest is one character.
+    // A plain one breaks only at a blank (never at a no-break space).
+    const QString shown = text();
+    const bool breaksAnywhere = textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                                          Qt::TextEditable | Qt::LinksAccessibleByMouse |
+                                                          Qt::LinksAccessibleByKeyboard);
+    QTextBoundaryFinder pieces(breaksAnywhere ? QTextBoundaryFinder::Grapheme : QTextBoundaryFinder::Line, shown);
+    qreal widest = 0;
+    for (qsizetype start = 0, end = pieces.toNextBoundary(); end > 0; start = end, end = pieces.toNextBoundary())
+        widest = std::max(widest, metrics.horizontalAdvance(shown.mid(start, end - start).trimmed()));
+    const QMargins margins = contentsMargins();
+    m_narrowest = QSize(qCeil(widest) + margins.left() + margins.right(),
+                        qCeil(metrics.height()) + margins.top() + margins.bottom());
+    m_narrowestText = text();
+    return m_narrowest;
+}
+
+QSize WrappedTextLabel::sizeHint() const
+{
+    return m_widthFromLayout ? minimumSizeHint() : QLabel::sizeHint();
+}
+
 void WrappedTextLabel::changeEvent(QEvent* event)
 {
     switch (event->type()) {
@@ -32,6 +76,7 @@ void WrappedTextLabel::changeEvent(QEvent* event)
     case QEvent::StyleChange:
     case QEvent::ContentsRectChange:
         m_heights.fill({});
+        m_narrowest = QSize();
         break;
     default:
         break;

@@ -16,6 +16,16 @@ public:
 
     int heightForWidth(int width) const override;
 
+    // For a label whose width always comes from its layout (a column of a
+    // list of fixed width): the width QLabel would choose for itself is
+    // found by laying the whole text out at several trial widths, which
+    // costs more than all else the label does before it is first drawn, and
+    // such a layout only needs to know how narrow the label can get. The
+    // hints are then the widest word and one line.
+    void setWidthFromLayout(bool fromLayout);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -28,4 +38,7 @@ private:
     mutable std::array<Entry, 4> m_heights;
     mutable std::size_t m_nextEntry = 0;
     mutable QString m_measuredText;
+    bool m_widthFromLayout = false;
+    mutable QSize m_narrowest;
+    mutable QString m_narrowestText;
 };
