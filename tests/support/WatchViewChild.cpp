@@ -3,6 +3,7 @@
 // draws. Prints "sceneGraph software" or "sceneGraph gl", then "rendered"
 // once a page has been drawn in its colour, and ends with 0; 1 when the
 // page was not drawn within a minute.
+#include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
 #include "app/GraphicsChoice.h"
@@ -23,9 +24,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QColor colour(0x11, 0xaa, 0x88);
+    // From a web address: the view loads nothing else (setHtml's data: address neither).
+    LoopbackHttpServer server;
+    server.route("/colour", LoopbackHttpServer::Reply{200,
+                                                      {{"Content-Type", "text/html"}},
+                                                      QStringLiteral("<html><body style='margin:0;background:%1'>"
+                                                                     "</body></html>")
+                                                          .arg(colour.name())
+                                                          .toUtf8()});
     YouTubeBrowseView view(WatchWebProfile::shared());
     view.resize(320, 240);
-    view.setHtml(QStringLiteral("<html><body style='margin:0;background:%1'></body></html>").arg(colour.name()));
+    view.load(QUrl(server.baseUrl().toString() + QStringLiteral("/colour")));
     view.show();
     const bool rendered = QTest::qWaitFor(
         [&] {
