@@ -175,15 +175,17 @@ void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
             return children[i]->state() == QProcess::NotRunning || outputs[i].contains("owner\n");
         };
         for (int i = 0; i < launches; ++i) {
-            QVERIFY(children[i]->waitForStarted(startLimitMs));
+            // One that handed over may have ended already: it started if it did not fail to.
+            children[i]->waitForStarted(startLimitMs);
             QTRY_VERIFY_WITH_TIMEOUT(settled(i), startLimitMs);
+            QVERIFY(children[i]->error() != QProcess::FailedToStart);
         }
         QList<int> owners;
         for (int i = 0; i < launches; ++i) {
             if (outputs[i].contains("owner\n")) {
                 owners << i;
             } else {
-                QVERIFY(children[i]->waitForFinished(startLimitMs));
+                QTRY_COMPARE_WITH_TIMEOUT(children[i]->state(), QProcess::NotRunning, startLimitMs);
                 outputs[i] += children[i]->readAllStandardError();
                 QVERIFY2(outputs[i].contains("handed over\n"), outputs[i].constData());
                 QCOMPARE(children[i]->exitCode(), 0);
