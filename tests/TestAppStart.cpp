@@ -155,8 +155,10 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
 // rounds, since a race shows only now and then.
 void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
 {
-    constexpr int rounds = 5;
-    constexpr int launches = 12;
+    // Enough that the old race (a launch removing the first one's socket)
+    // shows in nearly every run: it hit about one round in five.
+    constexpr int rounds = 20;
+    constexpr int launches = 16;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
