@@ -187,8 +187,10 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
 // rounds, since a race shows only now and then.
 void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
 {
-    constexpr int rounds = 5;
-    constexpr int launches = 12;
+    // Enough that the old race (a launch removing the first one's socket)
+    // shows in nearly every run: it hit about one round in five.
+    constexpr int rounds = 20;
+    constexpr int launches = 16;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
@@ -207,15 +209,17 @@ void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
             return children[i]->state() == QProcess::NotRunning || outputs[i].contains("owner\n");
         };
         for (int i = 0; i < launches; ++i) {
-            QVERIFY(children[i]->waitForStarted(startLimitMs));
+            // One that handed over may have ended already: it started if it did not fail to.
+            children[i]->waitForStarted(startLimitMs);
             QTRY_VERIFY_WITH_TIMEOUT(settled(i), startLimitMs);
+            QVERIFY(children[i]->error() != QProcess::FailedToStart);
         }
         QList<int> owners;
         for (int i = 0; i < launches; ++i) {
             if (outputs[i].contains("owner\n")) {
                 owners << i;
             } else {
-                QVERIFY(children[i]->waitForFinished(startLimitMs));
+                QTRY_COMPARE_WITH_TIMEOUT(children[i]->state(), QProcess::NotRunning, startLimitMs);
                 outputs[i] += children[i]->readAllStandardError();
                 QVERIFY2(outputs[i].contains("handed over\n"), outputs[i].constData());
                 QCOMPARE(children[i]->exitCode(), 0);

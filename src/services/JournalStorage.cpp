@@ -332,8 +332,11 @@ std::optional<QString> JournalStorage::integrityProblem()
     QString first;
     int result = SQLITE_ROW;
     while ((result = check.step()) == SQLITE_ROW) {
-        if (first.isEmpty()) {
-            first = check.text(0);
+        // The check heads its complaints with the database's name; the first
+        // complaint itself is what the log needs.
+        const QString line = check.text(0);
+        if (first.isEmpty() && !line.startsWith(QLatin1String("*** in database"))) {
+            first = line;
         }
     }
     if (result != SQLITE_DONE) {
@@ -342,7 +345,7 @@ std::optional<QString> JournalStorage::integrityProblem()
     if (first == QLatin1String("ok")) {
         return std::nullopt;
     }
-    return first;
+    return first.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) : first;
 }
 
 std::optional<JournalStorage::TableShape> JournalStorage::probeTableShape(QString& error)
