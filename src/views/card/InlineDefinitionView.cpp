@@ -158,7 +158,8 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
     auto* mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    auto* meanings = new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView}, m_added);
+    auto* meanings =
+        new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView, {}}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
             [this](const QString& key, const QString& definition, const QString& partOfSpeech,
                    const QString& example) {
@@ -227,7 +228,8 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
     layout->addSpacing(10);
 
     const bool addButtons = bool(m_callbacks.onAddToJournalWithSource);
-    auto* meanings = new MeaningList(result, {key, addButtons, AddToJournalButton::Style::inlineView}, m_added);
+    auto* meanings =
+        new MeaningList(result, {key, addButtons, AddToJournalButton::Style::inlineView, {}}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
             [this, label](const QString& rowKey, const QString& definition, const QString& partOfSpeech,
                           const QString& example) {
