@@ -846,12 +846,12 @@ void TestWatchWebViews::crashedPlayerReloads()
     // The user follows a link to another video of the site, and its page stops.
     QVERIFY(waitForInput(web));
     evalJs(web, QStringLiteral(
-                    "var a = document.createElement('a'); a.id = 'next'; a.href = '/watch?v=crash000002';"
+                    "var a = document.createElement('a'); a.id = 'crash-next'; a.href = '/watch?v=crash000002';"
                     "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
                     " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
                     "document.body.appendChild(a); true"));
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
-                      centreOf(web, QStringLiteral("document.getElementById('next')")));
+                      centreOf(web, QStringLiteral("document.getElementById('crash-next')")));
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
