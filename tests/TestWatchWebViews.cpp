@@ -174,6 +174,7 @@ private slots:
     void pageScriptsLearnNothingOfTheLearner();
     void captionTrackChosenThroughThePlayersOptions();
     void crashedPlayerReloads();
+    void crashedPlayerComesBackWithBack();
     void crashedBrowsePageReloads();
     void backOnlyWhereItLeadsSomewhere();
     void backAfterAScriptRedirectLeavesThePlayer();
@@ -842,30 +843,6 @@ void TestWatchWebViews::crashedPlayerReloads()
 
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-
-    // The user follows a link to another video of the site, and its page stops.
-    QVERIFY(waitForInput(web));
-    evalJs(web, QStringLiteral(
-                    "var a = document.createElement('a'); a.id = 'crash-next'; a.href = '/watch?v=crash000002';"
-                    "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
-                    " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
-                    "document.body.appendChild(a); true"));
-    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
-                      centreOf(web, QStringLiteral("document.getElementById('crash-next')")));
-    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
-    QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->playerStopped(), 20000);
-    QVERIFY(tab->playerErrorCard()->isVisible());
-    QVERIFY(!tab->subtitleBar()->isVisible());
-    // Back brings the first video's page: it plays, with its line and no card over it.
-    tab->goBack();
-    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), 20000);
-    QTRY_VERIFY(!tab->playerStopped());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
-    QTRY_VERIFY(tab->subtitleBar()->isVisible());
-
     const qint64 pid = web->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
@@ -891,6 +868,46 @@ void TestWatchWebViews::crashedPlayerReloads()
     QTRY_VERIFY(tab->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->autoCard()->isVisible());
     QVERIFY(web->page()->renderProcessPid() != pid);
+}
+
+// Any new load after a stop clears it: Back to the video before the one that
+// stopped shows that video, with its line and without the card.
+void TestWatchWebViews::crashedPlayerComesBackWithBack()
+{
+    CaptionCue line;
+    line.start = 0;
+    line.duration = 600;
+    line.text = QStringLiteral("beautiful castle garden");
+    auto tab = makeTab(true, {line});
+    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
+                       .toString());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->subtitleBar()->isVisible());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+
+    // The user follows a link to another video of the site, and its page stops.
+    QVERIFY(waitForInput(web));
+    evalJs(web, QStringLiteral(
+                    "var a = document.createElement('a'); a.id = 'crash-next'; a.href = '/watch?v=crash000002';"
+                    "a.textContent = 'Next video'; a.style.cssText = 'position: fixed; left: 20px;"
+                    " top: 20px; font-size: 24px; z-index: 100000; background: white;';"
+                    "document.body.appendChild(a); true"));
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
+                      centreOf(web, QStringLiteral("document.getElementById('crash-next')")));
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
+    QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->playerStopped(), 20000);
+    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->subtitleBar()->isVisible());
+
+    tab->goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), 20000);
+    QTRY_VERIFY(!tab->playerStopped());
+    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->subtitleBar()->isVisible());
 }
 
 void TestWatchWebViews::playerControlsAndKeys()
