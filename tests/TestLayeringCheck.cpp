@@ -26,6 +26,7 @@ private:
         QString output;
     };
     // Copies the fixture into a fresh folder, adds the file, runs the check on its src/.
+    // "@TREE@" in the text stands for the fresh folder's absolute path.
     static Outcome check(const QTemporaryDir& dir, const QString& path, const QByteArray& text);
 };
 
@@ -44,8 +45,9 @@ TestLayeringCheck::Outcome TestLayeringCheck::check(const QTemporaryDir& dir, co
     if (!path.isEmpty()) {
         const QString added = dir.filePath(QStringLiteral("src/") + path);
         QFile file(added);
+        const QByteArray written = QByteArray(text).replace("@TREE@", QFile::encodeName(dir.path()));
         if (!QDir().mkpath(QFileInfo(added).path()) || !file.open(QIODevice::WriteOnly) ||
-            file.write(text) != text.size()) {
+            file.write(written) != written.size()) {
             return {-1, QStringLiteral("could not write %1").arg(added)};
         }
     }
@@ -98,6 +100,33 @@ void TestLayeringCheck::oneAddedFile_data()
     QTest::newRow("relative, one floor up")
         << "shell/Bad.cpp" << QByteArray("#include \"../views/widgets/Piece.h\"\n")
         << QStringLiteral("shell/Bad.cpp includes views/widgets/Piece.h");
+    QTest::newRow("absolute path into src/")
+        << "services/Bad.cpp" << QByteArray("#include \"@TREE@/src/services/../views/card/Card.h\"\n")
+        << "services/Bad.cpp " + up + " (written ";
+    QTest::newRow("absolute path in angle brackets")
+        << "services/Bad.cpp" << QByteArray("#include <@TREE@/src/views/card/Card.h>\n")
+        << "services/Bad.cpp " + up + " (written ";
+    // The preprocessor splices a backslash-newline before it reads directives.
+    QTest::newRow("name continued on the next line")
+        << "services/Bad.cpp" << QByteArray("#include \\\n  \"views/card/Card.h\"\n")
+        << "services/Bad.cpp " + up;
+    QTest::newRow("directive split mid-word, CRLF line ends")
+        << "services/Bad.cpp" << QByteArray("#include <QString>\r\n#inc\\\r\nlude <views/card/Card.h>\r\n")
+        << "services/Bad.cpp " + up;
+    // Every header and source ending is read, not only .h and .cpp.
+    const char* const endings[] = {"hpp", "hh", "hxx", "ipp", "inl", "tpp", "cc", "cxx"};
+    for (const char* ending : endings) {
+        const QString path = QStringLiteral("services/Bad.") + QLatin1String(ending);
+        QTest::newRow(qPrintable(QStringLiteral("upward include in a .%1 file").arg(QLatin1String(ending))))
+            << path << QByteArray("#pragma once\n#include \"views/card/Card.h\"\n") << path + " " + up;
+    }
+    QTest::newRow("after an unpaired bracket and a semicolon")
+        << "services/Bad.hpp"
+        << QByteArray("#pragma once\n// [ unpaired; then\n#include <shell/Shell.h>\n#include "
+                      "\"views/card/Card.h\"\n")
+        << "services/Bad.hpp " + up;
+    QTest::newRow(".hpp file on no floor") << "helpers/Bad.hpp" << QByteArray("#pragma once\n")
+                                           << QStringLiteral("helpers/Bad.hpp: not on any floor");
     QTest::newRow("out of src/") << "services/Bad.cpp" << QByteArray("#include \"../../Beside.h\"\n")
                                  << QStringLiteral(
                                         "services/Bad.cpp includes ../../Beside.h, which is not under src/");
@@ -126,6 +155,12 @@ void TestLayeringCheck::oneAddedFile_data()
         << QString();
     QTest::newRow("a commented-out include is not read")
         << "services/Good.cpp" << QByteArray("// #include \"views/card/Card.h\"\n") << QString();
+    // The splice joins the include to the comment above, so the compiler never reads it.
+    QTest::newRow("an include spliced into a comment is not read")
+        << "services/Good.cpp" << QByteArray("// see below \\\n#include \"views/card/Card.h\"\n")
+        << QString();
+    QTest::newRow("an absolute path outside src/ is not judged")
+        << "services/Good.cpp" << QByteArray("#include \"@TREE@/Beside.h\"\n") << QString();
 }
 
 void TestLayeringCheck::oneAddedFile()

@@ -3,9 +3,15 @@
 #   cmake -DSOURCE_DIR=<repo>/src -P CheckLayers.cmake
 # Every spelling counts: a quoted include is looked up beside the including
 # file first and then from src/, as the compiler does ("../views/X.h" too);
-# an angle-bracket include is looked up from src/ (<views/X.h>).
+# an angle-bracket include is looked up from src/ (<views/X.h>); an absolute
+# path is judged when it lands in src/ and left alone elsewhere. Lines are
+# spliced at a backslash-newline first, as the preprocessor does, so a
+# directive continued on the next line is read whole. Every C and C++ source
+# and header ending is read, not only .h and .cpp.
 # Within views, views/widgets/ holds the shared drawing pieces under every
 # feature folder, so it includes no other folder of views/.
+# Run with -P, the script sets its own policies as the project does.
+cmake_minimum_required(VERSION 3.25)
 set(floors utilities models platform services shell views app)
 set(shared_views_folder "views/widgets")
 
@@ -16,15 +22,21 @@ function(floor_of path out)
 endfunction()
 
 # The header an include names, as a path from src/: empty when it is not a
-# file of src/ (a library's header, a generated file); "outside:<path>" when
-# it names a file beside src/ rather than in it.
+# file of src/ (a library's header, a generated file, an absolute path outside
+# src/); "outside:<path>" when a relative spelling climbs out of src/ to a
+# file beside it.
 function(resolve_include source spelling header out)
   get_filename_component(source_folder "${SOURCE_DIR}/${source}" DIRECTORY)
   set(candidates "")
-  if(spelling STREQUAL "\"")
-    list(APPEND candidates "${source_folder}/${header}")
+  cmake_path(IS_ABSOLUTE header absolute)
+  if(absolute)
+    list(APPEND candidates "${header}")
+  else()
+    if(spelling STREQUAL "\"")
+      list(APPEND candidates "${source_folder}/${header}")
+    endif()
+    list(APPEND candidates "${SOURCE_DIR}/${header}")
   endif()
-  list(APPEND candidates "${SOURCE_DIR}/${header}")
   foreach(candidate IN LISTS candidates)
     if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
       cmake_path(NORMAL_PATH candidate)
@@ -32,6 +44,8 @@ function(resolve_include source spelling header out)
       if(inside)
         cmake_path(RELATIVE_PATH candidate BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
         set(${out} "${relative}" PARENT_SCOPE)
+      elseif(absolute)
+        set(${out} "" PARENT_SCOPE)
       else()
         set(${out} "outside:${candidate}" PARENT_SCOPE)
       endif()
@@ -43,7 +57,11 @@ endfunction()
 
 cmake_path(NORMAL_PATH SOURCE_DIR)
 string(REGEX REPLACE "/$" "" SOURCE_DIR "${SOURCE_DIR}")
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(endings c cc cpp cxx c++ C ixx cppm h hh hpp hxx h++ H ipp inl tpp tcc txx inc)
+list(TRANSFORM endings PREPEND "${SOURCE_DIR}/*." OUTPUT_VARIABLE patterns)
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" ${patterns})
+# .c and .C are one pattern on a file system that ignores case.
+list(REMOVE_DUPLICATES sources)
 list(SORT sources)
 set(violations "")
 foreach(source IN LISTS sources)
@@ -52,14 +70,23 @@ foreach(source IN LISTS sources)
     string(APPEND violations "  ${source}: not on any floor (${floors})\n")
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-  foreach(line IN LISTS includes)
-    string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]" matched "${line}")
+  # Read whole and walked as one string rather than as a list of lines: a
+  # semicolon or an unpaired bracket in a line would split or join list items.
+  # The leading newline lets the first line match like every other.
+  file(READ "${SOURCE_DIR}/${source}" text)
+  string(REGEX REPLACE "\\\\[ \t]*\r?\n" "" text "${text}")
+  string(PREPEND text "\n")
+  while(TRUE)
+    string(REGEX MATCH "\n[ \t]*#[ \t]*include[ \t]*([\"<])([^\"<>\r\n]+)[\">]" matched "${text}")
     if(NOT matched)
-      continue()
+      break()
     endif()
     set(spelling "${CMAKE_MATCH_1}")
     set(written "${CMAKE_MATCH_2}")
+    string(FIND "${text}" "${matched}" at)
+    string(LENGTH "${matched}" length)
+    math(EXPR after "${at} + ${length}")
+    string(SUBSTRING "${text}" ${after} -1 text)
     resolve_include("${source}" "${spelling}" "${written}" header)
     if(header STREQUAL "")
       continue()
@@ -80,7 +107,7 @@ foreach(source IN LISTS sources)
            AND NOT header MATCHES "^${shared_views_folder}/")
       string(APPEND violations "  ${source} includes ${shown}: ${shared_views_folder}/ is below every feature folder of views/\n")
     endif()
-  endforeach()
+  endwhile()
 endforeach()
 
 if(violations)
