@@ -3,8 +3,10 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
+#include "XTestInput.h"
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "app/AppWiring.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
@@ -42,8 +44,6 @@ private slots:
     void clickOnTheCardHandsItTheKeyboard();
 
 private:
-    void key(KeySym sym, bool press);
-    void clickAt(QPoint at);
     // The road's parts as the app wires them, with the test's gesture manager.
     CardLookupRoad::Dependencies desktopDependencies(TriggerManager& triggers);
 
@@ -74,39 +74,14 @@ void TestLookupRoadDesktop::cleanupTestCase()
 
 CardLookupRoad::Dependencies TestLookupRoadDesktop::desktopDependencies(TriggerManager& triggers)
 {
-    CardLookupRoad::Dependencies deps;
+    CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     deps.triggers = &triggers;
-    deps.reader = &m_services->reader();
-    deps.input = &m_services->input();
-    DictionaryService* dictionary = &m_services->dictionary();
-    deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
-        dictionary->lookup(word, true, std::move(completion));
-    };
-    AIConfigStore* config = &m_services->aiConfig();
-    deps.aiUsable = [config] { return config->hasValidConfig(); };
     // Cards without an AI section, as the road's tests have them.
+    AIConfigStore* config = &m_services->aiConfig();
     deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
         return DefinitionCardBuilder::build(content, *config);
     };
     return deps;
-}
-
-void TestLookupRoadDesktop::key(KeySym sym, bool press)
-{
-    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), press ? True : False, CurrentTime);
-    XSync(m_display, False);
-    QTest::qWait(30);
-}
-
-void TestLookupRoadDesktop::clickAt(QPoint at)
-{
-    XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XSync(m_display, False);
-    QTest::qWait(10);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
-    QTest::qWait(30);
 }
 
 void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer_data()
@@ -142,23 +117,23 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
     XSync(m_display, False);
     switch (TriggerMethod(method)) {
     case TriggerMethod::doubleOption:
-        key(XK_Alt_L, true);
-        key(XK_Alt_L, false);
-        key(XK_Alt_L, true);
-        key(XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::key(m_display, XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::key(m_display, XK_Alt_L, false);
         break;
     case TriggerMethod::shiftClick:
-        key(XK_Shift_L, true);
-        clickAt(pointer);
-        key(XK_Shift_L, false);
+        XTestInput::key(m_display, XK_Shift_L, true);
+        XTestInput::click(m_display, pointer);
+        XTestInput::key(m_display, XK_Shift_L, false);
         break;
     case TriggerMethod::optionClick:
-        key(XK_Alt_L, true);
-        clickAt(pointer);
-        key(XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::click(m_display, pointer);
+        XTestInput::key(m_display, XK_Alt_L, false);
         break;
     case TriggerMethod::autoSelect:
-        clickAt(pointer);
+        XTestInput::click(m_display, pointer);
         break;
     }
 
@@ -192,7 +167,7 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
             }
         }
         QVERIFY(!adds.isEmpty());
-        clickAt(adds.first()->mapToGlobal(adds.first()->rect().center()));
+        XTestInput::click(m_display, adds.first()->mapToGlobal(adds.first()->rect().center()));
         QTRY_VERIFY(std::any_of(m_services->journal().entries().begin(),
                                 m_services->journal().entries().end(),
                                 [](const WordEntry& e) { return e.word == "serendipity"; }));
@@ -206,7 +181,7 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
         QCOMPARE(rows, 1);
         QVERIFY(panel->isVisible());
 
-        clickAt(QPoint(80, 80)); // in the helper's window, outside the card
+        XTestInput::click(m_display, QPoint(80, 80)); // in the helper's window, outside the card
         QTRY_VERIFY(!panel->isVisible());
         QVERIFY(!road.hasClickMonitor());
     }
@@ -253,7 +228,7 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     // A click on the part-of-speech heading, away from every button and text.
     auto* heading = card()->findChild<QWidget*>(QStringLiteral("partOfSpeech"));
     QVERIFY(heading);
-    clickAt(heading->mapToGlobal(QPoint(4, heading->height() / 2)));
+    XTestInput::click(m_display, heading->mapToGlobal(QPoint(4, heading->height() / 2)));
     QTRY_COMPARE(QGuiApplication::focusWindow(), panel->windowHandle());
     QVERIFY(panel->isVisible());
 
@@ -263,8 +238,8 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     QList<QWidget*> stops{QApplication::focusWidget()};
     for (int step = 0; step < 3; ++step) {
         QWidget* before = QApplication::focusWidget();
-        key(XK_Tab, true);
-        key(XK_Tab, false);
+        XTestInput::key(m_display, XK_Tab, true);
+        XTestInput::key(m_display, XK_Tab, false);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(card()->isAncestorOf(focused));
@@ -274,8 +249,8 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     QCOMPARE(walked, (QStringList{"pronounceButton", "closeButton", "addButton", "addButton"}));
     QVERIFY(stops[2] != stops[3]);
 
-    key(XK_Escape, true);
-    key(XK_Escape, false);
+    XTestInput::key(m_display, XK_Escape, true);
+    XTestInput::key(m_display, XK_Escape, false);
     QTRY_VERIFY(!panel->isVisible());
     QCOMPARE(panel->windowOpacity(), 1.0); // faded out, then made opaque again for its next showing
     QCOMPARE(road.popupWindow(), panel);

@@ -2,6 +2,7 @@
 #include "SelectionAnswer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
+#include "XTestInput.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SelectionSource.h"
@@ -40,10 +41,6 @@ private slots:
     void clicksOnOurOwnWindowsAreNotSeen();
 
 private:
-    void key(KeySym sym, bool press);
-    void click(int x, int y);
-    void settle(int ms = 30);
-
     Display* m_display = nullptr;
     // The desktop's parts, as the app makes them.
     std::unique_ptr<SelectionSource> m_source;
@@ -69,27 +66,6 @@ void TestX11Desktop::cleanupTestCase()
     if (m_display) {
         XCloseDisplay(m_display);
     }
-}
-
-void TestX11Desktop::settle(int ms)
-{
-    XSync(m_display, False);
-    QTest::qWait(ms);
-}
-
-void TestX11Desktop::key(KeySym sym, bool press)
-{
-    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), press ? True : False, CurrentTime);
-    settle();
-}
-
-void TestX11Desktop::click(int x, int y)
-{
-    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    settle(10);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    settle();
 }
 
 void TestX11Desktop::primaryIsReadOnlyFromTheFrontmostApplication()
@@ -189,8 +165,8 @@ void TestX11Desktop::terminalWindowGetsNoChord()
     AccessibilityMonitor reader(m_source.get(), m_copy.get());
     QCOMPARE(SelectionAnswer::read(reader).text, QString());
     // A key of ours after the read: everything before it has arrived.
-    key(XK_x, true);
-    key(XK_x, false);
+    XTestInput::key(m_display, XK_x, true);
+    XTestInput::key(m_display, XK_x, false);
     QVERIFY(helper.waitForLine("key release x"));
     for (const QString& line : helper.keyLines()) {
         QVERIFY2(!line.contains(" c ") && !line.contains("Control"), qPrintable(line));
@@ -224,23 +200,23 @@ void TestX11Desktop::gesturesReachTheHandler()
 
     switch (TriggerMethod(method)) {
     case TriggerMethod::autoSelect:
-        click(150, 150);
+        XTestInput::click(m_display, QPoint(150, 150));
         break;
     case TriggerMethod::shiftClick:
-        key(XK_Shift_L, true);
-        click(150, 150);
-        key(XK_Shift_L, false);
+        XTestInput::key(m_display, XK_Shift_L, true);
+        XTestInput::click(m_display, QPoint(150, 150));
+        XTestInput::key(m_display, XK_Shift_L, false);
         break;
     case TriggerMethod::optionClick:
-        key(XK_Alt_L, true);
-        click(150, 150);
-        key(XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::click(m_display, QPoint(150, 150));
+        XTestInput::key(m_display, XK_Alt_L, false);
         break;
     case TriggerMethod::doubleOption:
-        key(XK_Alt_L, true);
-        key(XK_Alt_L, false);
-        key(XK_Alt_L, true);
-        key(XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::key(m_display, XK_Alt_L, false);
+        XTestInput::key(m_display, XK_Alt_L, true);
+        XTestInput::key(m_display, XK_Alt_L, false);
         break;
     }
     QTRY_COMPARE(selections, QStringList{"serendipity"});
@@ -259,13 +235,13 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
     QStringList captured;
     manager.setActivationHandler([&] { captured.append(manager.consumeOptionPreTriggerTextForFrontmostApp()); });
 
-    key(XK_Alt_L, true); // Alt alone: the selection is captured, by copying
+    XTestInput::key(m_display, XK_Alt_L, true); // Alt alone: the selection is captured, by copying
     QVERIFY(helper.waitForLine("copied"));
     // The click comes once the capture is in, so it cannot fall between the
     // chord and the Alt that is pressed again after it.
     QTRY_VERIFY(!reader.isReadingSelection());
-    click(150, 150);
-    key(XK_Alt_L, false);
+    XTestInput::click(m_display, QPoint(150, 150));
+    XTestInput::key(m_display, XK_Alt_L, false);
     QTRY_COMPARE(captured, QStringList{"ephemeral"});
 
     const QStringList keys = helper.keyLines();
@@ -305,14 +281,14 @@ void TestX11Desktop::autoSelectCopiesOnlyAfterADragOrDoubleClick()
 
     // Three plain clicks, each at its own spot so they make no series.
     for (int n = 0; n < 3; ++n) {
-        click(150 + 50 * n, 150);
+        XTestInput::click(m_display, QPoint(150 + 50 * n, 150));
         QTRY_COMPARE_WITH_TIMEOUT(
             log.lines().filter("AccessibilityMonitor: Not sending Ctrl+C after a plain click").size(), n + 1, 10000);
     }
     QTRY_VERIFY(!reader.isReadingSelection());
     // A key of ours after the reads: everything before it has arrived.
-    key(XK_x, true);
-    key(XK_x, false);
+    XTestInput::key(m_display, XK_x, true);
+    XTestInput::key(m_display, XK_x, false);
     QVERIFY(helper.waitForLine("key release x"));
     for (const QString& line : helper.keyLines()) {
         QVERIFY2(!line.contains(" c ") && !line.contains("Control"), qPrintable(line));
@@ -323,12 +299,12 @@ void TestX11Desktop::autoSelectCopiesOnlyAfterADragOrDoubleClick()
     // A drag across the window.
     XTestFakeMotionEvent(m_display, -1, 300, 200, CurrentTime);
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    settle(10);
+    XTestInput::settle(m_display, 10);
     XTestFakeMotionEvent(m_display, -1, 330, 200, CurrentTime);
-    settle(10);
+    XTestInput::settle(m_display, 10);
     XTestFakeMotionEvent(m_display, -1, 370, 202, CurrentTime);
     XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    settle();
+    XTestInput::settle(m_display);
     QVERIFY(helper.waitForLine("copied"));
     QTRY_COMPARE_WITH_TIMEOUT(selections, QStringList{"lucid"}, 10000);
 
@@ -337,9 +313,9 @@ void TestX11Desktop::autoSelectCopiesOnlyAfterADragOrDoubleClick()
     XTestFakeMotionEvent(m_display, -1, 200, 280, CurrentTime);
     for (int press = 0; press < 2; ++press) {
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        settle(10);
+        XTestInput::settle(m_display, 10);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        settle(10);
+        XTestInput::settle(m_display, 10);
     }
     QTRY_COMPARE_WITH_TIMEOUT(selections, (QStringList{"lucid", "quixotic"}), 10000);
     QTRY_VERIFY(!reader.isReadingSelection());
@@ -364,10 +340,10 @@ void TestX11Desktop::clicksOnOurOwnWindowsAreNotSeen()
     int calls = 0;
     manager.setActivationHandler([&] { ++calls; });
 
-    key(XK_Shift_L, true);
-    click(750, 150);
-    click(150, 150);
-    key(XK_Shift_L, false);
+    XTestInput::key(m_display, XK_Shift_L, true);
+    XTestInput::click(m_display, QPoint(750, 150));
+    XTestInput::click(m_display, QPoint(150, 150));
+    XTestInput::key(m_display, XK_Shift_L, false);
     QTRY_COMPARE(calls, 1);
     QTest::qWait(100);
     QCOMPARE(calls, 1);

@@ -115,7 +115,6 @@ public:
     // Selects the tab when given, then fronts the main window, building a new
     // one when there is none on screen.
     void showMainWindow(std::optional<TabID> selectTabID = std::nullopt);
-    void openMainWindow() { showMainWindow(); }
     void openJournal() { showMainWindow(TabID::journal()); }
     void openPreferences() { showMainWindow(TabID::preferences()); }
     // Closes the main window and forgets it, so the next request builds a new

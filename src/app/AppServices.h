@@ -65,7 +65,6 @@ public:
     DictionaryService& dictionary() { return *m_dictionary; }
     AccessibilityMonitor& reader() { return *m_reader; }
     TriggerManager& triggers() { return *m_triggers; }
-    AIProviderClient& aiClient() { return *m_aiClient; }
     AIInsightService& aiInsights() { return *m_aiInsights; }
     AIRecommendationService& aiRecommendations() { return *m_aiRecommendations; }
     // The insight procedure the card, the word tabs and the Watch panel share.

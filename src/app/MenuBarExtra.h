@@ -30,7 +30,6 @@ public:
 
     bool isTrayAvailable() const { return m_tray != nullptr; }
     QWidget* popup() const { return m_popup; }
-    QMenu* contextMenu() const { return m_menu; }
 
 private:
     void setPresented(bool presented);

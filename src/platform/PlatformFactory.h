@@ -15,7 +15,6 @@ public:
     using Make = std::function<std::unique_ptr<Interface>()>;
 
     static void install(Make make) { slot() = std::move(make); }
-    static bool isInstalled() { return static_cast<bool>(slot()); }
 
     static std::unique_ptr<Interface> make()
     {

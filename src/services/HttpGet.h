@@ -24,7 +24,6 @@ struct HttpResponse
 
     bool isHttp() const { return status.has_value(); }
     bool isTransportError() const { return transportError != QNetworkReply::NoError; }
-    bool isTooLarge() const { return transportError == HttpResponse::tooLargeError; }
 
     // Not a connectivity failure: the offline checks pass it by.
     static constexpr QNetworkReply::NetworkError tooLargeError = QNetworkReply::UnknownContentError;

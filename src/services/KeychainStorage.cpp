@@ -286,11 +286,6 @@ void KeychainStorage::deleteAIApiKey(AIProvider provider, ResultCompletion compl
     enqueue(std::move(job));
 }
 
-int KeychainStorage::jobTimeLimitMs()
-{
-    return timeLimitMs;
-}
-
 void KeychainStorage::setJobTimeLimitMs(int ms)
 {
     timeLimitMs = ms;

@@ -64,6 +64,5 @@ public:
     // How long one call may wait for the keyring. Long enough for a person to
     // answer an unlock prompt; tests shorten it.
     static constexpr int defaultJobTimeLimitMs = 30000;
-    static int jobTimeLimitMs();
     static void setJobTimeLimitMs(int ms);
 };

@@ -31,15 +31,10 @@ public:
     bool isDictionaryReachable() const { return m_isDictionaryReachable.load(); }
     bool isEffectivelyOffline() const { return !isPathSatisfied() || !isDictionaryReachable(); }
 
-    // Short names for the same flags.
-    bool isConnected() const { return isPathSatisfied(); }
-    bool isDictionaryAPIReachable() const { return isDictionaryReachable(); }
-
     // Runs the probe: a GET of the free dictionary service's entry for "test",
     // past every cache, 2.0 s limit. Any 2xx counts as reachable. The flag is
     // set on the main thread, then the completion (when given) runs there.
     void checkDictionaryReachability(std::function<void(bool)> completion = {});
-    void checkDictionaryAPIReachability() { checkDictionaryReachability(); }
 
     // The free dictionary service's entry address for "test".
     static QUrl probeURL();

@@ -103,12 +103,6 @@ std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
     return data;
 }
 
-bool isPlainFile(const QString& path)
-{
-    struct stat info;
-    return lstatPlain(path, info);
-}
-
 QDateTime plainFileModified(const QString& path)
 {
     struct stat info;

@@ -20,8 +20,6 @@ namespace CacheFolder {
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes);
 // The first bytes (at most `count`) of a plain file; none for anything else.
 std::optional<QByteArray> readHead(const QString& path, qint64 count);
-// Whether the path names a plain file itself (a link to one does not count).
-bool isPlainFile(const QString& path);
 // The modification date of a plain file; invalid for anything else.
 QDateTime plainFileModified(const QString& path);
 // Sets the modification date of a plain file (now, or the given date); a

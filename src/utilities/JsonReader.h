@@ -26,7 +26,6 @@ public:
 
     QString requiredString(const char* name);
     std::optional<QString> optionalString(const char* name);
-    double requiredDouble(const char* name);
     std::optional<QStringList> optionalStringList(const char* name);
     QStringList requiredStringList(const char* name);
 

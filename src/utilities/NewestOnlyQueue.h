@@ -29,7 +29,6 @@ public:
 
     bool isRunning() const { return m_running; }
     bool hasWaiting() const { return m_waiting.has_value(); }
-    void dropWaiting() { m_waiting.reset(); }
 
 private:
     bool m_running = false;

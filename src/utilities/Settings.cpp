@@ -163,11 +163,6 @@ double Settings::doubleValue(const QString& key) const
     return value(key).toDouble();
 }
 
-int Settings::intValue(const QString& key) const
-{
-    return value(key).toInt();
-}
-
 namespace {
 QUrl withoutTrailingSlash(const QString& address)
 {

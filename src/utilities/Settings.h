@@ -73,7 +73,6 @@ public:
     QString stringValue(const QString& key) const;
     QStringList stringListValue(const QString& key) const;
     double doubleValue(const QString& key) const;
-    int intValue(const QString& key) const;
     // A base address setting, without a trailing slash, so fixed paths append
     // cleanly. Only an http or https address with a host is used; any other
     // value is refused with a log line (once per value) and the default used.

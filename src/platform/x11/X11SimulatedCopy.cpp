@@ -81,12 +81,6 @@ QList<ClipboardSnapshot::Item> X11SimulatedCopy::served(unsigned long* ownerWind
     return m_served;
 }
 
-bool X11SimulatedCopy::ownsClipboard() const
-{
-    Display* display = X11::threadDisplay();
-    return m_owner && display && XGetSelectionOwner(display, X11::atom(display, "CLIPBOARD")) == m_ownerWindow;
-}
-
 ClipboardSnapshot X11SimulatedCopy::saveClipboard()
 {
     ClipboardSnapshot snapshot;

@@ -28,9 +28,6 @@ public:
     void restoreClipboard(const ClipboardSnapshot& snapshot) override;
     bool sendCopyCommand(const FrontmostApplication& target) override;
 
-    // Whether we currently answer for the clipboard.
-    bool ownsClipboard() const;
-
 private:
     bool ensureOwnerConnection();
     void serveRequests();

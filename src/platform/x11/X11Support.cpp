@@ -170,11 +170,6 @@ Display* threadDisplay()
     return threadConnection.display;
 }
 
-unsigned long errorCount()
-{
-    return threadErrors;
-}
-
 Atom atom(Display* display, const char* name)
 {
     return XInternAtom(display, name, False);

@@ -68,7 +68,4 @@ std::optional<SelectionData> readSelection(Display* display, Atom selection, Ato
 // UTF-8 text of a selection (UTF8_STRING, else STRING as Latin-1).
 std::optional<QString> readSelectionText(Display* display, Atom selection, int timeoutMs = selectionReadTimeoutMs);
 
-// Number of X errors reported on this thread so far (for "did that request fail").
-unsigned long errorCount();
-
 } // namespace X11

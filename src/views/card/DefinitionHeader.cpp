@@ -108,8 +108,3 @@ void DefinitionHeader::setPronounceVisible(bool visible)
 {
     m_speaker->setVisible(visible);
 }
-
-bool DefinitionHeader::isPronounceVisible() const
-{
-    return !m_speaker->isHidden();
-}

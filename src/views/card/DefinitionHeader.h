@@ -26,7 +26,6 @@ public:
     void setPlaying(bool playing);
     // A word whose lookup failed has nothing to pronounce.
     void setPronounceVisible(bool visible);
-    bool isPronounceVisible() const;
 
 signals:
     void pronounceClicked();

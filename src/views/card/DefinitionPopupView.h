@@ -61,7 +61,6 @@ public:
     // The tallest the card may be (its window's limit on a short screen,
     // never above the full card height): past it the definitions scroll.
     void setMaximumCardHeight(int height);
-    int maximumCardHeight() const { return m_maxCardHeight; }
 
     // The AI insight of the card's word: from the word's insight cache file
     // when it has one, else asked of the configured provider and then cached.

@@ -84,7 +84,6 @@ public:
     WordCardGrid* recommendedGrid() const { return m_recommendedGrid; }
     WordCardGrid* aiGrid() const { return m_aiGrid; }
     QWidget* wordsOfTheDaySection() const { return m_wotdSection; }
-    QWidget* recommendedSection() const { return m_recommendedSection; }
     QWidget* aiSection() const { return m_aiSection; }
     QLabel* aiEmptyText() const { return m_aiEmpty; }
     QToolButton* refreshButton() const { return m_refresh; }

@@ -390,11 +390,6 @@ QWidget* JournalView::buildSaveFailure()
     return m_saveFailure;
 }
 
-bool JournalView::showsSaveFailure() const
-{
-    return !m_saveFailure->isHidden();
-}
-
 void JournalView::retryFailedWrites()
 {
     // Each write is made once more; what fails again stays for the next try.
@@ -645,11 +640,6 @@ JournalView::Content JournalView::content() const
 bool JournalView::isPlayingAll() const
 {
     return m_playAll->isRunning();
-}
-
-int JournalView::currentPlayIndex() const
-{
-    return m_playAll->currentIndex();
 }
 
 std::optional<QUuid> JournalView::lookingUpEntryID() const

@@ -52,7 +52,6 @@ public:
     int filteredCount() const;
     Content content() const;
     bool isPlayingAll() const;
-    int currentPlayIndex() const;
     std::optional<QUuid> lookingUpEntryID() const;
     QTableView* table() const { return m_table; }
 
@@ -64,9 +63,6 @@ public:
     void exportToCSV();
     // Asks before deleting; the row goes only on "Delete".
     void confirmDelete(const QUuid& entryID);
-    // After a write the file did not take: the bar that says so is shown
-    // until every such write has been made again or given up.
-    bool showsSaveFailure() const;
     // Makes the writes that failed again (what a click on that bar does).
     void retryFailedWrites();
     // Gives them up: the table shows what the file holds.

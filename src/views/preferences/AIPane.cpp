@@ -326,11 +326,6 @@ void AIPane::showProblem(const QString& text)
     m_problem->setVisible(!text.isEmpty());
 }
 
-QString AIPane::problemText() const
-{
-    return m_problem->isHidden() ? QString() : m_problemText->text();
-}
-
 void AIPane::save()
 {
     const QString text = m_keyField->text();

@@ -35,9 +35,6 @@ public:
 
     static constexpr const char* maskedKey = "••••••••••••";
 
-    // What the pane says about the keyring's last failure; empty when none.
-    QString problemText() const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -53,9 +53,6 @@ public:
     void selectPane(Pane pane);
     // The content of a pane (inside its scroll area).
     QWidget* paneWidget(Pane pane) const;
-    // The line over every pane that says the settings file did not take
-    // the last change.
-    QLabel* saveFailureNotice() const { return m_saveFailure; }
 
     static constexpr int minimumWidth = 640;
     static constexpr int minimumHeight = 520;

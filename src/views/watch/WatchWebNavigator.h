@@ -18,7 +18,6 @@ class WatchWebNavigator : public QObject
 public:
     explicit WatchWebNavigator(QObject* parent = nullptr);
 
-    QWebEngineView* webView() const { return m_webView; }
     // False also where the engine says it can go back and Back was found to lead nowhere.
     bool canGoBack() const { return m_canGoBack; }
     bool canGoForward() const { return m_canGoForward; }

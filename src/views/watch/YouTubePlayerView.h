@@ -99,7 +99,6 @@ private:
     void followSite();
     void forgetPushedValues();
     void pushAllToReadyDocument();
-    void pushRootClass(bool fullScreen);
     void applyChromeBackground(bool fullScreen);
     void installRootClassScript(bool fullScreen);
     // In the caption world unless told otherwise.

@@ -18,8 +18,6 @@ public:
 
     qreal radius() const { return m_radius; }
     QColor fill() const { return m_fill; }
-    QColor borderColor() const { return m_borderColor; }
-    qreal borderWidth() const { return m_borderWidth; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
