@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "app/JournalSaver.h"
 #include "services/AIConfigStore.h"
 #include "services/JournalStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
@@ -12,6 +13,7 @@
 #include "views/mainwindow/MainWindowView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -367,7 +369,7 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
     ManualClock clock;
     LogCapture log;
     Fixture f;
-    f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
+    f.delegate->setJournal(journal);
     const MainWindowCallbacks callbacks = f.delegate->mainWindowCallbacks();
     JournalAddResult result = JournalAddResult::failed;
     JournalDraft draft;
@@ -405,20 +407,21 @@ void TestAppDelegate::duplicateAndFailedSaves()
     QTemporaryDir dir;
     JournalStorage journal(dir.filePath("journal.db"));
     QTRY_VERIFY(journal.hasLoaded());
-    Fixture f;
-    f.delegate->services().addJournalEntry = [&journal](const WordEntry& e) { return journal.addEntry(e); };
-    QCOMPARE(f.delegate->addToJournal(draft("ephemeral", "Short-lived", "adjective")),
-             JournalAddResult::stored);
+    const JournalSaver saver(journal);
+    QCOMPARE(saver.addToJournal(draft("ephemeral", "Short-lived", "adjective")), JournalAddResult::stored);
     LogCapture log;
-    QCOMPARE(f.delegate->addToJournal(draft("Ephemeral", "short-LIVED", "adjective")),
-             JournalAddResult::duplicate);
+    QCOMPARE(saver.addToJournal(draft("Ephemeral", "short-LIVED", "adjective")), JournalAddResult::duplicate);
     QCOMPARE(journal.entries().size(), 1);
     QVERIFY(log.contains("AppDelegate: ✅ addToJournal() complete"));
 
-    // A write that did not land is not reported as done.
+    // A write that did not land is not reported as done: a journal whose
+    // folder cannot be made (a file stands in its place) takes no row.
+    QFile blocker(dir.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    JournalStorage unwritable(dir.filePath("file/journal.db"));
     log.clear();
-    f.delegate->services().addJournalEntry = [](const WordEntry&) { return JournalAddResult::failed; };
-    QCOMPARE(f.delegate->addToJournal(draft("serendipity", "luck", "noun")), JournalAddResult::failed);
+    QCOMPARE(JournalSaver(unwritable).addToJournal(draft("serendipity", "luck", "noun")), JournalAddResult::failed);
     QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
     QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
 }
@@ -492,9 +495,11 @@ void TestAppDelegate::reopenFrontsMainWindowOnlyWhenNoneVisible()
 void TestAppDelegate::lookupsGoThroughTheRoad()
 {
     Fixture f;
-    f.delegate->lookupWord("ephemeral");
-    f.delegate->lookupWordAndShowPopup("serendipity");
-    QCOMPARE(f.calls, (QStringList{"lookupWord:ephemeral", "popup:serendipity"}));
+    // What the menu and the main window's views call.
+    f.delegate->menuBarActions().onLookupWord("ephemeral");
+    f.delegate->mainWindowCallbacks().onLookupWordInPopup("serendipity");
+    f.delegate->mainWindowCallbacks().onLookupWord("lucid");
+    QCOMPARE(f.calls, (QStringList{"lookupWord:ephemeral", "popup:serendipity", "lookupWord:lucid"}));
     // What the road calls after cleaning the text: the word tab, fronted.
     f.delegate->openWordTab("  ephemeral ");
     QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::word("ephemeral"));

@@ -2,6 +2,7 @@
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWordLookup.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -343,10 +344,11 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
-    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
-        done(word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream());
-    };
-    deps.aiUsable = [] { return true; };
+    FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
+        return word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
+    });
+    deps.dictionary = &dictionary;
+    deps.aiConfig = &m_ai->ai.config;
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road);

@@ -2,6 +2,7 @@
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWordLookup.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -512,8 +513,9 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     AppDelegate delegate(menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
-    deps.lookup = [](const QString&, CardLookupRoad::Completion done) { done(DefinitionFixtures::run()); };
-    deps.aiUsable = [] { return true; };
+    FakeWordLookup dictionary([](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
+    deps.dictionary = &dictionary;
+    deps.aiConfig = &ai.ai.config;
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road);
     CardLookupRoad road(delegate, deps);

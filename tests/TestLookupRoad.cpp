@@ -1,5 +1,7 @@
+#include "AIConfigFixture.h"
 #include "FakeInputRig.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWordLookup.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "app/AppDelegate.h"
@@ -42,13 +44,15 @@ private:
     struct Rig : FakeInputRig
     {
         MenuBarPopoverCoordinator menuBarPopover;
-        AIConfigStore aiConfig;
-        AppDelegate delegate{menuBarPopover, aiConfig, std::make_unique<FakeSoftwareUpdater>()};
+        // AI set up with a key but switched off: setEnabled() makes it usable.
+        AIConfigFixture ai;
+        AppDelegate delegate{menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>()};
         QTemporaryDir journalDir;
         JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};
         QList<CardLookupRoad::CardContent> cards;
-        QList<QPair<QString, CardLookupRoad::Completion>> lookups;
-        bool aiUsable = false;
+        // Each lookup waits here for the test to answer it.
+        FakeWordLookup dictionary;
+        QList<FakeWordLookup::Call>& lookups = dictionary.calls;
         QPoint pointer{300, 200};
         std::unique_ptr<CardLookupRoad> road;
 
@@ -58,10 +62,9 @@ private:
             deps.triggers = &manager;
             deps.reader = &reader;
             deps.input = &input;
-            deps.lookup = [this](const QString& word, CardLookupRoad::Completion done) {
-                lookups.append({word, std::move(done)});
-            };
-            deps.aiUsable = [this] { return aiUsable; };
+            deps.dictionary = &dictionary;
+            deps.aiConfig = &ai.ai.config;
+            deps.journal = &journal;
             deps.pointer = [this] { return pointer; };
             deps.buildCard = [this](const CardLookupRoad::CardContent& content) {
                 cards.append(content);
@@ -70,9 +73,6 @@ private:
                 return CardLookupRoad::CardView{view, 0, {}};
             };
             road = std::make_unique<CardLookupRoad>(delegate, deps);
-            delegate.services().addJournalEntry = [this](const WordEntry& entry) {
-                return journal.addEntry(entry);
-            };
         }
         KeyablePanel* card() const { return road->popupWindow(); }
         static DictionaryResult result(const QString& word)
@@ -99,14 +99,15 @@ void TestLookupRoad::gestureShowsLoadingCardThenResult()
     QCOMPARE(rig.cards.size(), 1);
     QVERIFY(rig.cards.last().isLoading);
     QCOMPARE(rig.lookups.size(), 1);
-    QCOMPARE(rig.lookups.first().first, QStringLiteral("Serendipity"));
+    QCOMPARE(rig.lookups.first().word, QStringLiteral("Serendipity"));
+    QVERIFY(rig.lookups.first().recordRecentLookup); // the card's words are the recent lookups
     QVERIFY(!rig.card()->testAttribute(Qt::WA_TranslucentBackground)); // no margin, no see-through
     QCOMPARE(rig.card()->size(), QSize(CardPlacement::cardWidth, CardPlacement::fullCardHeight));
     const QRect area = QGuiApplication::screenAt(rig.pointer)->availableGeometry();
     QCOMPARE(rig.card()->pos(), CardPlacement::panelOrigin(rig.pointer, area, CardPlacement::fullCardHeight, 0));
 
     KeyablePanel* loading = rig.card();
-    rig.lookups.first().second(Rig::result(QStringLiteral("serendipity")));
+    rig.lookups.first().completion(Rig::result(QStringLiteral("serendipity")));
     QVERIFY(rig.card() == loading); // the answer acts in a turn of its own
     QTRY_VERIFY(rig.card() != loading && rig.card()->isVisible());
     QCOMPARE(rig.cards.size(), 2);
@@ -207,7 +208,7 @@ void TestLookupRoad::newestLookupOwnsTheCard()
     rig.road->lookupWordAndShowPopup(QStringLiteral("second phrase"));
     QTRY_COMPARE(rig.lookups.size(), 2);
 
-    rig.lookups.at(1).second(Rig::result(QStringLiteral("second phrase")));
+    rig.lookups.at(1).completion(Rig::result(QStringLiteral("second phrase")));
     QTRY_VERIFY(rig.card() && rig.card()->contentView()->objectName() == "card:second phrase" &&
                 !rig.cards.last().isLoading);
     KeyablePanel* newest = rig.card();
@@ -215,8 +216,8 @@ void TestLookupRoad::newestLookupOwnsTheCard()
     // The older lookup answers late, with a result and then (say) a failure:
     // neither touches the newer card.
     LogCapture log;
-    rig.lookups.at(0).second(Rig::result(QStringLiteral("first")));
-    rig.lookups.at(0).second(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
+    rig.lookups.at(0).completion(Rig::result(QStringLiteral("first")));
+    rig.lookups.at(0).completion(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
     QTest::qWait(30);
     QCOMPARE(rig.card(), newest);
     QVERIFY(newest->isVisible());
@@ -229,7 +230,7 @@ void TestLookupRoad::failureClosesTheCard()
     rig.road->lookupWordAndShowPopup(QStringLiteral("zzxq"));
     QTRY_COMPARE(rig.lookups.size(), 1);
     QVERIFY(rig.card()->isVisible());
-    rig.lookups.first().second(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
+    rig.lookups.first().completion(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
     QTRY_VERIFY(!rig.card()->isVisible());
 }
 
@@ -258,13 +259,13 @@ void TestLookupRoad::cardHeightFollowsAI()
     QVERIFY2(area.height() >= CardPlacement::fullCardHeight + 2 * CardPlacement::gap, "the screen holds a card");
     rig.pointer = pointerFromBottom ? QPoint(area.center().x(), area.bottom() + 1 - pointerFromBottom)
                                     : QPoint(area.x() + 10, area.y() + 10);
-    rig.aiUsable = aiUsable;
+    rig.ai.setEnabled(aiUsable);
     rig.road->lookupWordAndShowPopup(QStringLiteral("lucid"));
     QTRY_COMPARE(rig.lookups.size(), 1);
     QCOMPARE(rig.card()->height(), CardPlacement::fullCardHeight); // loading is always full height
     QVERIFY(!rig.cards.last().onAIInsightLoaded);
 
-    rig.lookups.first().second(Rig::result(QStringLiteral("lucid")));
+    rig.lookups.first().completion(Rig::result(QStringLiteral("lucid")));
     QTRY_COMPARE(rig.cards.size(), 2);
     QCOMPARE(rig.card()->height(), resultHeight);
     QCOMPARE(bool(rig.cards.last().onAIInsightLoaded), grows);

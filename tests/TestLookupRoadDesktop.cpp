@@ -1,4 +1,5 @@
 #include "FakeSoftwareUpdater.h"
+#include "FakeWordLookup.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
@@ -102,10 +103,6 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
 
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
                          std::make_unique<FakeSoftwareUpdater>());
-    JournalStorage* journal = &m_services->journal();
-    delegate.services().addJournalEntry = [journal](const WordEntry& entry) {
-        return journal->addEntry(entry);
-    };
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     CardLookupRoad road(delegate, deps);
@@ -202,7 +199,7 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(200, 180); };
-    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
+    FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
         DictionaryResult result;
         result.word = word;
         Meaning meaning;
@@ -212,8 +209,9 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
                                                      std::nullopt, std::nullopt, std::nullopt});
         }
         result.meanings.push_back(meaning);
-        done(result);
-    };
+        return result;
+    });
+    deps.dictionary = &dictionary;
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("serendipity"));
     auto card = [&road]() -> DefinitionPopupView* {
@@ -266,7 +264,7 @@ void TestLookupRoadDesktop::cardsLeaveNothingBehind()
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(300, 200); };
-    deps.lookup = [](const QString& word, CardLookupRoad::Completion done) {
+    FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
         DictionaryResult result;
         result.word = word;
         result.sourceUrls = QStringList{QStringLiteral("macOS Dictionary")};
@@ -280,8 +278,9 @@ void TestLookupRoadDesktop::cardsLeaveNothingBehind()
             }
             result.meanings.push_back(meaning);
         }
-        done(result);
-    };
+        return result;
+    });
+    deps.dictionary = &dictionary;
     CardLookupRoad road(delegate, deps);
 
     auto showCards = [&road](int count) {

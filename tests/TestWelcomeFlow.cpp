@@ -2,7 +2,7 @@
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
 
-#include "app/AppWiring.h"
+#include "services/SelectionPermission.h"
 #include "utilities/Settings.h"
 #include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
@@ -21,6 +21,31 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+// The session's permission as a test sets it; what the flow asks of it is
+// noted in the test's list of calls.
+class FakePermission : public SelectionPermission
+{
+public:
+    explicit FakePermission(QStringList& calls) : m_calls(calls) {}
+
+    bool hasAccessibilityPermission() const override { return granted; }
+    QString permissionProblem() const override { return problem; }
+    void checkAccessibilityPermission(bool showPrompt) override
+    {
+        m_calls << QString("check(%1)").arg(showPrompt);
+    }
+    void requestPermission() override { m_calls << "request"; }
+    void startMonitoring() override { m_calls << "startMonitoring"; }
+
+    bool granted = false;
+    QString problem;
+
+private:
+    QStringList& m_calls;
+};
+} // namespace
 
 // The welcome flow on the offscreen platform, with the real settings file of
 // a private temporary home. The permission is a flag the tests set; the
@@ -65,11 +90,11 @@ private:
     void goToStep(int step);
     QStringList visibleFooterButtons() const;
 
-    // The reader and gesture manager the flow's live services drive.
+    // The gesture manager the flow drives (the rig's reader is not asked:
+    // the permission is the fake's).
     FakeInputRig m_input;
-    bool m_permission = false;
-    QString m_problem;
     QStringList m_calls;
+    FakePermission m_permission{m_calls};
     std::unique_ptr<WelcomeFlowView> m_flow;
 };
 
@@ -78,7 +103,7 @@ void TestWelcomeFlow::init()
     Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
     m_input.manager.setTriggerMethod(TriggerMethod::autoSelect);
     m_calls.clear();
-    m_problem.clear();
+    m_permission.problem.clear();
 }
 
 void TestWelcomeFlow::cleanup()
@@ -88,7 +113,7 @@ void TestWelcomeFlow::cleanup()
 
 void TestWelcomeFlow::makeFlow(bool permission)
 {
-    m_permission = permission;
+    m_permission.granted = permission;
     WelcomeActions actions{
         [this] {
             m_calls << QString("complete(flag=%1)").arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
@@ -97,20 +122,9 @@ void TestWelcomeFlow::makeFlow(bool permission)
             m_calls << QString("openJournal(flag=%1)")
                            .arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
         },
+        [this] { m_calls << "openSettings"; },
     };
-    WelcomeFlowView::Services services;
-    services.hasAccessibilityPermission = [this] { return m_permission; };
-    services.checkAccessibilityPermission = [this](bool prompt) { m_calls << QString("check(%1)").arg(prompt); };
-    services.requestPermission = [this] { m_calls << "request"; };
-    services.startMonitoring = [this] { m_calls << "startMonitoring"; };
-    services.openAccessibilitySettings = [this] { m_calls << "openSettings"; };
-    services.permissionProblem = [this] { return m_problem; };
-    const WelcomeFlowView::Services live =
-        AppWiring::welcomeServices(nullptr, m_input.reader, m_input.manager);
-    services.triggerMethods = live.triggerMethods;
-    services.triggerMethod = live.triggerMethod;
-    services.setTriggerMethod = live.setTriggerMethod;
-    m_flow = std::make_unique<WelcomeFlowView>(actions, services);
+    m_flow = std::make_unique<WelcomeFlowView>(actions, m_permission, m_input.manager);
     m_flow->show();
     m_flow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_flow.get()));
@@ -329,7 +343,7 @@ void TestWelcomeFlow::permissionShownLive()
     request->click();
     QCOMPARE(m_calls, (QStringList{"openSettings", "request"}));
 
-    m_permission = true;
+    m_permission.granted = true;
     m_flow->accessibilityPermissionChanged();
     QVERIFY(step->showsConfirmation());
     QVERIFY(!open->isVisible());
@@ -358,7 +372,7 @@ void TestWelcomeFlow::stepOneSaysWhatIsMissing()
     QFETCH(QString, button);
     QFETCH(QString, problem);
     QFETCH(QString, notice);
-    m_problem = problem;
+    m_permission.problem = problem;
     makeFlow(false);
     auto* step = m_flow->findChild<WelcomeAccessibilityStep*>();
     QCOMPARE(m_flow->findChild<QLabel*>("accessibilityExplanation")->text(),
@@ -379,7 +393,7 @@ void TestWelcomeFlow::stepOneSaysWhatIsMissing()
     QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
                  qPrintable(QString("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
 
-    m_permission = true;
+    m_permission.granted = true;
     m_flow->accessibilityPermissionChanged();
     QVERIFY(step->showsConfirmation());
     QCOMPARE(step->missingNotice(), QString());
@@ -567,7 +581,7 @@ void TestWelcomeFlow::screenshots()
     makeFlow(true);
     QTest::qWait(50);
     QVERIFY(m_flow->grab().save(TestEnvironment::artifactsDir() + "/welcome-step-1-granted.png"));
-    m_problem = "The X server does not offer the RECORD extension, which Quillomarch needs to see lookup gestures in "
+    m_permission.problem = "The X server does not offer the RECORD extension, which Quillomarch needs to see lookup gestures in "
                 "other applications.";
     makeFlow(false);
     m_flow->findChild<QPushButton*>("openSystemSettingsButton")->click();

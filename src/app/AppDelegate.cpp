@@ -1,7 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include "models/SourceTags.h"
-
 #include "app/MainWindow.h"
 #include "platform/PlatformFactory.h"
 #include "platform/WindowActivation.h"
@@ -51,11 +49,6 @@ void bringToFront(QWidget* window)
     if (!window->windowHandle() || !WindowActivation::activate(window->windowHandle())) {
         window->activateWindow();
     }
-}
-
-QString quoted(const QString& text)
-{
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 } // namespace
 
@@ -120,11 +113,11 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
             m_services.refreshRecentLookups();
         }
     };
-    callbacks.onAddToJournal = [this](const JournalDraft& draft) { return addToJournal(draft); };
+    callbacks.onAddToJournal = [this](const JournalDraft& draft) { return m_journal.addToJournal(draft); };
     callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft) {
-        return addToJournalWithSource(draft);
+        return m_journal.addToJournalWithSource(draft);
     };
-    callbacks.onAddAIToJournal = [this](const JournalDraft& draft) { return addAIToJournal(draft); };
+    callbacks.onAddAIToJournal = [this](const JournalDraft& draft) { return m_journal.addAIToJournal(draft); };
     return callbacks;
 }
 
@@ -143,8 +136,8 @@ void AppDelegate::applicationDidFinishLaunching()
         QPointer<AppDelegate> weakSelf(this);
         m_lookupRoad->setActivationHandler([weakSelf] {
             Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
-            if (weakSelf) {
-                weakSelf->handleLookup();
+            if (weakSelf && weakSelf->m_lookupRoad) {
+                weakSelf->m_lookupRoad->handleLookup();
             }
         });
         m_lookupRoad->startSelectionPoll();
@@ -303,6 +296,11 @@ void AppDelegate::showWelcomeFlow()
         m_welcomeWindow.clear();
         showMainWindow(TabID::journal());
     };
+    actions.onOpenAccessibilitySettings = [this] {
+        if (m_lookupRoad) {
+            m_lookupRoad->openAccessibilitySettings();
+        }
+    };
 
     auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint);
@@ -450,13 +448,6 @@ void AppDelegate::hideOfflineBannerWindow()
 
 // --- Lookups --------------------------------------------------------------
 
-void AppDelegate::handleLookup()
-{
-    if (m_lookupRoad) {
-        m_lookupRoad->handleLookup();
-    }
-}
-
 void AppDelegate::lookupWordAndShowPopup(const QString& text)
 {
     if (m_lookupRoad) {
@@ -484,45 +475,4 @@ void AppDelegate::openWordTab(const QString& word)
     }
     m_mainWindowState.addOrSelectDefinitionTab(trimmed);
     showMainWindow(m_mainWindowState.selectedTabID());
-}
-
-// --- Journal callbacks ------------------------------------------------------
-
-JournalAddResult AppDelegate::addToJournal(const JournalDraft& draft)
-{
-    JournalDraft stamped = draft;
-    stamped.source = SourceTags::systemDictionary();
-    return storeJournalEntry(stamped);
-}
-
-JournalAddResult AppDelegate::addToJournalWithSource(const JournalDraft& draft)
-{
-    return storeJournalEntry(draft);
-}
-
-JournalAddResult AppDelegate::addAIToJournal(const JournalDraft& draft)
-{
-    JournalDraft stamped = draft;
-    stamped.source = SourceTags::ai();
-    return storeJournalEntry(stamped);
-}
-
-JournalAddResult AppDelegate::storeJournalEntry(const JournalDraft& draft)
-{
-    Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
-    Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
-    Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(draft.partOfSpeech));
-    WordEntry entry = WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example,
-                                      draft.notes, draft.source);
-    entry.dateLookedUp = Clock::shared().now();
-    const JournalAddResult result =
-        m_services.addJournalEntry ? m_services.addJournalEntry(entry) : JournalAddResult::failed;
-    // A skipped duplicate is a finished save; only a row that could not be
-    // written is reported as a failure.
-    if (result == JournalAddResult::failed) {
-        Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
-    } else {
-        Log::line(QStringLiteral("AppDelegate: ✅ addToJournal() complete"));
-    }
-    return result;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/JournalSaver.h"
 #include "app/LookupRoad.h"
 #include "app/MainWindow.h"
 #include "shell/MainWindowState.h"
 #include "shell/ShellHooks.h"
 #include "shell/TabID.h"
 
-#include "models/JournalAddResult.h"
-#include "models/WordEntry.h"
 #include "platform/SoftwareUpdater.h"
 #include "utilities/ToggleGate.h"
 
@@ -34,9 +33,8 @@ class QWindow;
 // - setMenuBarContentBuilder(): the content of the tray's menu-bar window.
 // - setWelcomeViewBuilder(): the welcome flow shown on first run.
 // - tabContentBuilders(): Explore, word tab, Watch, Journal and Preferences contents.
-// - services(): the journal store, the reachability probe and the network path.
-// - aiStatus(): the AI switch behind the main window's capsule (the AI settings
-//   store given to the constructor unless a test swaps it).
+// - setJournal(): the store the main window's add buttons save to.
+// - services(): the reachability probe, the network path and the recent lookups.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -45,8 +43,6 @@ public:
     // Services the delegate calls but other subsystems own.
     struct Services
     {
-        // Stores one journal row synchronously.
-        std::function<JournalAddResult(const WordEntry&)> addJournalEntry;
         // Probes the dictionary service once; fire and forget.
         std::function<void()> checkDictionaryReachability;
         // Whether the machine has a network path at all.
@@ -63,8 +59,8 @@ public:
     static constexpr int quitDelayMs = 200;
 
     // The tray window's open state is closed by the quit routine; the AI
-    // settings are the capsule's switch until a test swaps aiStatus(). Both
-    // are the app's (AppServices) and outlive the delegate.
+    // settings are the main window capsule's switch. Both are the app's
+    // (AppServices) and outlive the delegate.
     AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
                 std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -77,8 +73,8 @@ public:
     void setWelcomeViewBuilder(std::function<QWidget*(const WelcomeActions&)> builder);
     TabContentBuilders& tabContentBuilders() { return m_tabBuilders; }
     Services& services() { return m_services; }
-    // The AI switch for the main window's capsule.
-    AIStatusHooks& aiStatus() { return m_aiStatus; }
+    // The app's journal (it outlives the delegate); until it is set every save fails.
+    void setJournal(JournalStorage& journal) { m_journal = JournalSaver(journal); }
     SoftwareUpdater& updater() { return *m_updater; }
 
     // --- State -----------------------------------------------------------
@@ -121,7 +117,6 @@ public:
     // one; the main-window state (word tabs, selected tab) stays. Safe from a
     // handler inside the window: it is deleted on a later turn of the loop.
     void closeMainWindow();
-    void addOrSelectDefinitionTab(const QString& word) { m_mainWindowState.addOrSelectDefinitionTab(word); }
     void quit() { requestTermination(); }
     void toggleMainWindowNativeFullScreen();
     void leaveMainWindowNativeFullScreen();
@@ -131,22 +126,9 @@ public:
     void setupOfflineBanner();
     void showOfflineBannerWindow();
 
-    // --- Lookups (forwarded to the lookup road) --------------------------
-    void handleLookup();
-    void lookupWordAndShowPopup(const QString& text);
-    void lookupWord(const QString& text);
-    // Opens or selects the word's tab and fronts the main window on it.
+    // Opens or selects the word's tab and fronts the main window on it (the
+    // lookup road's end for a word from the menu or the main window).
     void openWordTab(const QString& word);
-
-    // --- Journal callbacks -------------------------------------------------
-    // Each builds a WordEntry from the draft (new id, now, the source tag)
-    // and stores it synchronously; the result says whether a row landed.
-    // The main result's definitions go under the system dictionary's tag and
-    // AI insights under the AI tag, whatever source the draft names; only
-    // addToJournalWithSource keeps the draft's own.
-    JournalAddResult addToJournal(const JournalDraft& draft);
-    JournalAddResult addToJournalWithSource(const JournalDraft& draft);
-    JournalAddResult addAIToJournal(const JournalDraft& draft);
 
 signals:
     // The process should end now (QuillomarchApp leaves its event loop).
@@ -158,7 +140,10 @@ private:
     void showAccessibilityAlert();
     void mainWindowDidBecomeKey(QWindow* window);
     void hideOfflineBannerWindow();
-    JournalAddResult storeJournalEntry(const JournalDraft& draft);
+    // The menu's and the main window's lookups: through the road, or
+    // straight to the word tab when there is none.
+    void lookupWordAndShowPopup(const QString& text);
+    void lookupWord(const QString& text);
 
     QPointer<MainWindow> m_mainWindow;
     MainWindowState m_mainWindowState;
@@ -178,5 +163,7 @@ private:
     std::function<QWidget*(const WelcomeActions&)> m_welcomeBuilder;
     TabContentBuilders m_tabBuilders;
     Services m_services;
+    JournalSaver m_journal;
+    // The AI switch behind the main window's capsule.
     AIStatusHooks m_aiStatus;
 };

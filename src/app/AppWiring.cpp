@@ -23,7 +23,6 @@
 #include "services/watch/WordHighlightData.h"
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/Settings.h"
-#include "utilities/TriggerMethod.h"
 #include "views/explore/DailyWords.h"
 #include "views/explore/LookupTabView.h"
 #include "views/journal/JournalView.h"
@@ -47,9 +46,7 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
 {
     JournalStorage* journal = &services.journal();
     DictionaryService* dictionary = &services.dictionary();
-    delegate.services().addJournalEntry = [journal](const WordEntry& entry) {
-        return journal->addEntry(entry);
-    };
+    delegate.setJournal(*journal);
     delegate.tabContentBuilders().journal = [journal, dictionary] {
         return new JournalView(*journal,
                                [dictionary](const QString& word, JournalView::LookupCompletion completion) {
@@ -77,12 +74,9 @@ CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& serv
     deps.triggers = &services.triggers();
     deps.reader = &services.reader();
     deps.input = &services.input();
-    DictionaryService* dictionary = &services.dictionary();
-    deps.lookup = [dictionary](const QString& word, CardLookupRoad::Completion completion) {
-        dictionary->lookup(word, true, std::move(completion));
-    };
-    AIConfigStore* config = &services.aiConfig();
-    deps.aiUsable = [config] { return config->hasValidConfig(); };
+    deps.dictionary = &services.dictionary();
+    deps.aiConfig = &services.aiConfig();
+    deps.journal = &services.journal();
     deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
     return deps;
 }
@@ -97,8 +91,11 @@ void AppWiring::wireMenuBarAndWelcome(AppDelegate& delegate, AppServices& servic
 
     AccessibilityMonitor* reader = &services.reader();
     TriggerManager* triggers = &services.triggers();
-    delegate.setWelcomeViewBuilder([&delegate, reader, triggers](const WelcomeActions& actions) -> QWidget* {
-        auto* view = new WelcomeFlowView(actions, welcomeServices(&delegate, *reader, *triggers));
+    delegate.setWelcomeViewBuilder([reader, triggers](const WelcomeActions& actions) -> QWidget* {
+        // The step shows what the monitor holds; read it once now so a flow opened
+        // before the selection poll started does not show a stale answer.
+        reader->checkAccessibilityPermission(false);
+        auto* view = new WelcomeFlowView(actions, *reader, *triggers);
         QObject::connect(reader, &AccessibilityMonitor::hasAccessibilityPermissionChanged, view,
                          &WelcomeFlowView::accessibilityPermissionChanged);
         QObject::connect(triggers, &TriggerManager::triggerMethodChanged, view,
@@ -247,42 +244,6 @@ PreferencesView::Services AppWiring::preferencesServices(AppDelegate* delegate)
         // later, tied to the delegate since the pane goes with the window.
         app->closeMainWindow();
         QTimer::singleShot(0, app, [app] { app->showWelcomeFlow(); });
-    };
-    return services;
-}
-
-WelcomeFlowView::Services AppWiring::welcomeServices(AppDelegate* delegate, AccessibilityMonitor& reader,
-                                                     TriggerManager& triggers)
-{
-    // The step shows what the monitor holds; read it once now so a flow opened
-    // before the selection poll started does not show a stale answer.
-    reader.checkAccessibilityPermission(false);
-
-    AccessibilityMonitor* monitor = &reader;
-    TriggerManager* manager = &triggers;
-    WelcomeFlowView::Services services;
-    services.hasAccessibilityPermission = [monitor] { return monitor->hasAccessibilityPermission(); };
-    services.checkAccessibilityPermission = [monitor](bool showPrompt) {
-        monitor->checkAccessibilityPermission(showPrompt);
-    };
-    services.requestPermission = [monitor] { monitor->requestPermission(); };
-    services.startMonitoring = [monitor] { monitor->startMonitoring(); };
-    services.permissionProblem = [monitor] { return monitor->permissionProblem(); };
-    QPointer<AppDelegate> shell(delegate);
-    services.openAccessibilitySettings = [shell] {
-        if (shell && shell->lookupRoad()) {
-            shell->lookupRoad()->openAccessibilitySettings();
-        }
-    };
-    for (TriggerMethod method : TriggerMethods::allCases()) {
-        services.triggerMethods.append({TriggerMethods::storedValue(method), TriggerMethods::displayName(method),
-                                        TriggerMethods::detailText(method)});
-    }
-    services.triggerMethod = [manager] { return TriggerMethods::storedValue(manager->triggerMethod()); };
-    services.setTriggerMethod = [manager](const QString& rawValue) {
-        if (const auto method = TriggerMethods::fromStoredValue(rawValue)) {
-            manager->setTriggerMethod(*method);
-        }
     };
     return services;
 }

@@ -6,10 +6,8 @@
 #include "views/preferences/PreferencesView.h"
 #include "views/welcome/WelcomeFlowView.h"
 
-class AccessibilityMonitor;
 class AppDelegate;
 class AppServices;
-class TriggerManager;
 class WordHighlightData;
 
 // Where each subsystem plugs its parts into the app delegate at start-up,
@@ -29,10 +27,6 @@ void wireLookupRoad(AppDelegate& delegate, AppServices& services);
 CardLookupRoad::Dependencies lookupRoadDependencies(AppServices& services);
 // The menu-bar window's content and the welcome flow.
 void wireMenuBarAndWelcome(AppDelegate& delegate, AppServices& services);
-// What the welcome flow reads and asks: the selection reader and gesture
-// manager; the delegate (may be null) for the settings button.
-WelcomeFlowView::Services welcomeServices(AppDelegate* delegate, AccessibilityMonitor& reader,
-                                          TriggerManager& triggers);
 // Tab contents of the main window: Explore, word tabs, Watch, Preferences.
 void wireMainWindowTabs(AppDelegate& delegate, AppServices& services);
 // What the Watch tab and its word popup use of the app's services.

@@ -3,8 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/KeyablePanel.h"
 #include "platform/GlobalInputMonitor.h"
+#include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
+#include "services/WordLookup.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Log.h"
 
@@ -14,6 +16,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+
+// The road's lines keep the delegate's name ("AppDelegate: "), which ran this
+// road before it had a class of its own: tests and log readers look for them
+// under it.
 
 namespace {
 // The card is as tall as its content wants, up to the height its state
@@ -38,7 +44,8 @@ QString kindOf(const QString& text)
 } // namespace
 
 CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies))
+    : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies)),
+      m_journal(m_dependencies.journal ? JournalSaver(*m_dependencies.journal) : JournalSaver())
 {
     if (!m_dependencies.pointer) {
         m_dependencies.pointer = [] { return QCursor::pos(); };
@@ -205,7 +212,7 @@ void CardLookupRoad::lookupWordAndShowPopup(const QString& text)
                 return; // a newer lookup started before this one's turn came
             }
             self->showDefinitionPopup(word, std::nullopt, true);
-            self->m_dependencies.lookup(word, [self, word, serial](Decoded<DictionaryResult> outcome) {
+            self->m_dependencies.dictionary->lookup(word, true, [self, word, serial](Decoded<DictionaryResult> outcome) {
                 // Always a turn of its own, even when the answer came at once.
                 QMetaObject::invokeMethod(
                     qApp,
@@ -263,7 +270,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         m_popupWindow = nullptr;
     }
 
-    const bool aiUsable = definition.has_value() && m_dependencies.aiUsable();
+    const bool aiUsable = definition.has_value() && m_dependencies.aiConfig->hasValidConfig();
     const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
 
     CardContent content;
@@ -275,12 +282,12 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
                       .arg(draft.definition.left(50)));
         draft.word = word;
-        return self ? self->m_delegate.addToJournal(draft) : JournalAddResult::failed;
+        return self ? self->m_journal.addToJournal(draft) : JournalAddResult::failed;
     };
     content.onAddAIInsightToJournal = [self, word](JournalDraft draft) {
         Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
         draft.word = word;
-        return self ? self->m_delegate.addAIToJournal(draft) : JournalAddResult::failed;
+        return self ? self->m_journal.addAIToJournal(draft) : JournalAddResult::failed;
     };
 
     auto* panel = new KeyablePanel();

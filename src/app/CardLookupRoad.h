@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JournalSaver.h"
 #include "app/KeyablePanel.h"
 #include "app/LookupRoad.h"
 
@@ -15,12 +16,14 @@
 #include <functional>
 #include <optional>
 
+class AIConfigStore;
 class AccessibilityMonitor;
 class AppDelegate;
 class GlobalInputMonitor;
+class JournalStorage;
 class QMessageBox;
-
 class TriggerManager;
+class WordLookup;
 
 // The main road: from a recognised gesture to the definition card at the
 // pointer. It reads the selection, cleans it, shows the loading card, asks the
@@ -52,17 +55,21 @@ public:
         // scrolls rather than reaching past the window; may be empty.
         std::function<void(int maxCardHeight)> limitHeight;
     };
-    using Completion = std::function<void(Decoded<DictionaryResult>)>;
-
     // The parts are the app's (AppServices); none may be null or empty but
-    // the pointer, which is QCursor::pos() when empty.
+    // the journal (without one every save fails) and the pointer, which is
+    // QCursor::pos() when empty.
     struct Dependencies
     {
         TriggerManager* triggers = nullptr;
         AccessibilityMonitor* reader = nullptr;
         GlobalInputMonitor* input = nullptr;
-        std::function<void(const QString& word, Completion completion)> lookup;
-        std::function<bool()> aiUsable;
+        // The cleaned selection's dictionary (DictionaryService); each card
+        // lookup is recorded as a recent lookup.
+        WordLookup* dictionary = nullptr;
+        // A shown result gets an AI section when this has a valid configuration.
+        AIConfigStore* aiConfig = nullptr;
+        // Where the card's add buttons save.
+        JournalStorage* journal = nullptr;
         std::function<QPoint()> pointer;
         std::function<CardView(const CardContent&)> buildCard;
     };
@@ -100,6 +107,7 @@ private:
 
     AppDelegate& m_delegate;
     Dependencies m_dependencies;
+    JournalSaver m_journal;
     QPointer<KeyablePanel> m_popupWindow;
     QPointer<QMessageBox> m_noTextSelectedAlert; // the one showing, if any
     int m_popupMargin = 0;

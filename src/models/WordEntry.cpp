@@ -8,3 +8,17 @@ WordEntry WordEntry::make(const QString& word, const QString& definition, const 
     return WordEntry{QUuid::createUuid(), word,  definition, partOfSpeech, example, Clock::shared().now(),
                      notes,               std::move(source)};
 }
+
+WordEntry WordEntry::fromDraft(const JournalDraft& draft)
+{
+    WordEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.word = draft.word;
+    entry.definition = draft.definition;
+    entry.partOfSpeech = draft.partOfSpeech;
+    entry.example = draft.example;
+    entry.dateLookedUp = Clock::shared().now();
+    entry.notes = draft.notes;
+    entry.source = draft.source;
+    return entry;
+}

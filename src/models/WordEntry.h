@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/JournalDraft.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -21,4 +23,7 @@ struct WordEntry
     // A fresh entry: new random id, created now.
     static WordEntry make(const QString& word, const QString& definition, const QString& partOfSpeech,
                           const QString& example, const QString& notes, std::optional<QString> source);
+    // A fresh entry from what an add button handed on, its fields as they
+    // stand (the source too, empty or not).
+    static WordEntry fromDraft(const JournalDraft& draft);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SimulatedCopy.h"
+#include "services/SelectionPermission.h"
 
 #include <QList>
 #include <QMutex>
@@ -23,7 +24,7 @@ class SelectionSource;
 // The live read waits on other clients (a slow selection or clipboard owner
 // may take seconds to give up on), so it runs on a thread of its own and
 // answers the main thread when done.
-class AccessibilityMonitor : public QObject
+class AccessibilityMonitor : public QObject, public SelectionPermission
 {
     Q_OBJECT
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY
@@ -34,19 +35,19 @@ public:
     AccessibilityMonitor(SelectionSource* source, SimulatedCopy* copy, QObject* parent = nullptr);
     ~AccessibilityMonitor() override;
 
-    bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }
+    bool hasAccessibilityPermission() const override { return m_hasAccessibilityPermission; }
     // What the session lacks, for the alert; empty when granted.
-    QString permissionProblem() const;
+    QString permissionProblem() const override;
     // What the permission means on this desktop, as the alert and the
     // welcome flow say it: "an X11 session ... extensions".
     static QString permissionRequirement();
 
     // There is no system prompt on this desktop; showPrompt changes nothing.
-    void checkAccessibilityPermission(bool showPrompt);
-    void requestPermission();
+    void checkAccessibilityPermission(bool showPrompt) override;
+    void requestPermission() override;
 
     // Starts (or restarts) the 0.5 s poll when the permission is granted.
-    void startMonitoring();
+    void startMonitoring() override;
     // Cancels the poll (the quit routine).
     void stopMonitoring();
     bool isMonitoring() const;

@@ -3,6 +3,7 @@
 #include "models/DictionaryResult.h"
 #include "models/LocalDictionaryEntry.h"
 #include "services/LocalDictionaryIndex.h"
+#include "services/WordLookup.h"
 #include "platform/Lemmatizer.h"
 #include "platform/SystemDictionary.h"
 #include "utilities/Decoded.h"
@@ -39,12 +40,12 @@ struct BackgroundWork;
 //     the code is the QNetworkReply::NetworkError
 //     (NetworkMonitor::isNetworkError(failure) says whether it means offline);
 //   - decodingErrorDomain: the reply was not the expected JSON.
-class DictionaryService : public QObject
+class DictionaryService : public QObject, public WordLookup
 {
     Q_OBJECT
 
 public:
-    using Completion = std::function<void(Decoded<DictionaryResult>)>;
+    using Completion = WordLookup::Completion;
 
     static constexpr int maxRecentLookups = 5;
     static constexpr qsizetype maxSystemDictionaryTermLength = 200;
@@ -78,7 +79,7 @@ public:
     // inside lookup). With recordRecentLookup a successful result's word
     // becomes the newest recent lookup, just after the completion. Call on the
     // main thread.
-    void lookup(const QString& word, bool recordRecentLookup, Completion completion);
+    void lookup(const QString& word, bool recordRecentLookup, Completion completion) override;
 
     // The two online services on their own, for views that show their answers
     // next to the main result: no cache, no fallback, the word as given (case

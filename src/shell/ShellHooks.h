@@ -27,6 +27,8 @@ struct WelcomeActions
 {
     std::function<void()> onComplete;
     std::function<void()> onOpenJournal;
+    // Step 1's first button: the lookup road checks the session again.
+    std::function<void()> onOpenAccessibilitySettings;
 };
 
 // What the main window hands its tab contents: the journal callbacks every

@@ -23,11 +23,9 @@ QString buttonSheet(const QColor& fill, const QColor& pressed, const QColor& tex
 }
 } // namespace
 
-WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPermission,
-                                                   std::function<void()> openSettings,
-                                                   std::function<void()> requestPermission,
-                                                   std::function<QString()> permissionProblem, QWidget* parent)
-    : QWidget(parent), m_hasPermission(std::move(hasPermission)), m_permissionProblem(std::move(permissionProblem))
+WelcomeAccessibilityStep::WelcomeAccessibilityStep(SelectionPermission& permission, std::function<void()> openSettings,
+                                                   QWidget* parent)
+    : QWidget(parent), m_permission(permission)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -78,10 +76,8 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(std::function<bool()> hasPerm
         }
         checked();
     });
-    connect(request, &QPushButton::clicked, this, [this, requestPermission = std::move(requestPermission)] {
-        if (requestPermission) {
-            requestPermission();
-        }
+    connect(request, &QPushButton::clicked, this, [this] {
+        m_permission.requestPermission();
         checked();
     });
 
@@ -147,8 +143,8 @@ void WelcomeAccessibilityStep::checked()
 
 void WelcomeAccessibilityStep::refresh()
 {
-    const bool granted = m_hasPermission && m_hasPermission();
-    const QString problem = m_permissionProblem ? m_permissionProblem() : QString();
+    const bool granted = m_permission.hasAccessibilityPermission();
+    const QString problem = m_permission.permissionProblem();
     const bool showNotice = m_hasChecked && !granted;
     m_noticeText->setText(problem.isEmpty() ? QStringLiteral("Still missing: ") +
                                                   AccessibilityMonitor::permissionRequirement() + QLatin1Char('.')

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class SelectionPermission;
 
 // The welcome flow's first step: why the permission is needed and, until it
 // is granted, the two ways to ask for it, with what is still missing once
@@ -16,8 +17,8 @@ class WelcomeAccessibilityStep : public QWidget
     Q_OBJECT
 
 public:
-    WelcomeAccessibilityStep(std::function<bool()> hasPermission, std::function<void()> openSettings,
-                             std::function<void()> requestPermission, std::function<QString()> permissionProblem,
+    // The permission is the app's and outlives the step; openSettings may be empty.
+    WelcomeAccessibilityStep(SelectionPermission& permission, std::function<void()> openSettings,
                              QWidget* parent = nullptr);
 
     // Shows the confirmation or the buttons, whichever the permission calls for.
@@ -33,8 +34,7 @@ signals:
 private:
     void checked();
 
-    std::function<bool()> m_hasPermission;
-    std::function<QString()> m_permissionProblem;
+    SelectionPermission& m_permission;
     QWidget* m_buttons = nullptr;
     QWidget* m_confirmation = nullptr;
     QWidget* m_notice = nullptr;

@@ -8,6 +8,7 @@
 #include "views/welcome/WelcomeProgressDots.h"
 #include "views/welcome/WelcomeStepHeading.h"
 #include "views/welcome/WelcomeWatchStep.h"
+#include "services/SelectionPermission.h"
 #include "utilities/Settings.h"
 
 #include <QApplication>
@@ -31,8 +32,9 @@ void setTextColour(QLabel* label, const QColor& colour)
 }
 } // namespace
 
-WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_services(std::move(services)),
+WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, SelectionPermission& permission,
+                                 TriggerManager& triggers, int totalSteps, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_permission(permission), m_triggers(triggers),
       m_totalSteps(std::max(1, totalSteps))
 {
     setFixedSize(contentWidth, contentHeight);
@@ -159,9 +161,7 @@ QWidget* WelcomeFlowView::buildCard()
     column->addWidget(m_headingGap);
 
     m_bodies = new QStackedWidget(card);
-    m_accessibilityStep = new WelcomeAccessibilityStep(
-        m_services.hasAccessibilityPermission, m_services.openAccessibilitySettings,
-        m_services.requestPermission, m_services.permissionProblem, m_bodies);
+    m_accessibilityStep = new WelcomeAccessibilityStep(m_permission, m_actions.onOpenAccessibilitySettings, m_bodies);
     connect(m_accessibilityStep, &WelcomeAccessibilityStep::contentChanged, this, [this] {
         if (m_card) {
             fitCard();
@@ -169,8 +169,7 @@ QWidget* WelcomeFlowView::buildCard()
     });
     m_bodies->addWidget(m_accessibilityStep);
 
-    m_triggersStep = new WelcomeTriggersStep(m_services.triggerMethods, m_services.triggerMethod,
-                                             m_services.setTriggerMethod);
+    m_triggersStep = new WelcomeTriggersStep(m_triggers);
     auto* scroll = new QScrollArea(m_bodies);
     scroll->setObjectName(QStringLiteral("triggersScroll"));
     // No stop of its own: the cards inside take the focus, and it scrolls to them.
@@ -233,14 +232,14 @@ QWidget* WelcomeFlowView::buildFooter()
 
 bool WelcomeFlowView::hasPermission() const
 {
-    return m_services.hasAccessibilityPermission && m_services.hasAccessibilityPermission();
+    return m_permission.hasAccessibilityPermission();
 }
 
 void WelcomeFlowView::advance()
 {
-    if (m_currentStep == 1 && !hasPermission() && m_services.checkAccessibilityPermission) {
+    if (m_currentStep == 1 && !hasPermission()) {
         // The step moves on whatever the answer; the check only refreshes what step 1 showed.
-        m_services.checkAccessibilityPermission(false);
+        m_permission.checkAccessibilityPermission(false);
     }
     if (m_currentStep < m_totalSteps) {
         ++m_currentStep;
@@ -259,9 +258,7 @@ void WelcomeFlowView::goBack()
 void WelcomeFlowView::complete(const std::function<void()>& then)
 {
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
-    if (m_services.startMonitoring) {
-        m_services.startMonitoring();
-    }
+    m_permission.startMonitoring();
     if (then) {
         // A copy: the callback closes the window and may let it go.
         std::function<void()> run = then;

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QLabel;
+class SelectionPermission;
+class TriggerManager;
 class QShortcut;
 class QStackedWidget;
 class QVBoxLayout;
@@ -27,25 +29,13 @@ class WelcomeFlowView : public QWidget
     Q_OBJECT
 
 public:
-    // What the flow reads and asks of the selection reader and the gesture
-    // manager. The host calls accessibilityPermissionChanged() and
-    // triggerMethodChanged() when those publish.
-    struct Services
-    {
-        std::function<bool()> hasAccessibilityPermission;
-        std::function<void(bool showPrompt)> checkAccessibilityPermission;
-        std::function<void()> requestPermission;
-        std::function<void()> startMonitoring;
-        std::function<void()> openAccessibilitySettings;
-        // What the session lacks for the permission; empty when nothing does.
-        std::function<QString()> permissionProblem;
-        QList<WelcomeTriggersStep::Method> triggerMethods;
-        std::function<QString()> triggerMethod;
-        std::function<void(const QString& rawValue)> setTriggerMethod;
-    };
-
-    // actions.onComplete runs after "Done", actions.onOpenJournal after "Open Journal".
-    WelcomeFlowView(WelcomeActions actions, Services services, int totalSteps = 3, QWidget* parent = nullptr);
+    // The flow reads and asks the selection reader's permission and the
+    // gesture manager (both the app's, outliving the view). The host calls
+    // accessibilityPermissionChanged() and triggerMethodChanged() when those
+    // publish. actions.onComplete runs after "Done", actions.onOpenJournal
+    // after "Open Journal".
+    WelcomeFlowView(WelcomeActions actions, SelectionPermission& permission, TriggerManager& triggers,
+                    int totalSteps = 3, QWidget* parent = nullptr);
 
     int currentStep() const { return m_currentStep; }
     int totalSteps() const { return m_totalSteps; }
@@ -74,7 +64,8 @@ private:
     bool hasPermission() const;
 
     WelcomeActions m_actions;
-    Services m_services;
+    SelectionPermission& m_permission;
+    TriggerManager& m_triggers;
     int m_currentStep = 1;
     int m_totalSteps;
 

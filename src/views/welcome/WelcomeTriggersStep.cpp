@@ -1,22 +1,22 @@
 #include "views/welcome/WelcomeTriggersStep.h"
 
+#include "services/TriggerManager.h"
+#include "utilities/TriggerMethod.h"
 #include "views/welcome/WelcomeTriggerCard.h"
 
 #include <QVBoxLayout>
 
-WelcomeTriggersStep::WelcomeTriggersStep(QList<Method> methods, std::function<QString()> triggerMethod,
-                                         std::function<void(const QString&)> setTriggerMethod, QWidget* parent)
-    : QWidget(parent), m_triggerMethod(std::move(triggerMethod)), m_setTriggerMethod(std::move(setTriggerMethod))
+WelcomeTriggersStep::WelcomeTriggersStep(TriggerManager& triggers, QWidget* parent)
+    : QWidget(parent), m_triggers(triggers)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
-    for (const Method& method : std::as_const(methods)) {
-        auto* card = new WelcomeTriggerCard(method.rawValue, method.title, method.description, this);
-        connect(card, &WelcomeTriggerCard::clicked, this, [this, raw = method.rawValue] {
-            if (m_setTriggerMethod) {
-                m_setTriggerMethod(raw);
-            }
+    for (TriggerMethod method : TriggerMethods::allCases()) {
+        auto* card = new WelcomeTriggerCard(TriggerMethods::storedValue(method), TriggerMethods::displayName(method),
+                                            TriggerMethods::detailText(method), this);
+        connect(card, &WelcomeTriggerCard::clicked, this, [this, method] {
+            m_triggers.setTriggerMethod(method);
             refresh();
         });
         column->addWidget(card);
@@ -28,7 +28,7 @@ WelcomeTriggersStep::WelcomeTriggersStep(QList<Method> methods, std::function<QS
 
 void WelcomeTriggersStep::refresh()
 {
-    const QString current = m_triggerMethod ? m_triggerMethod() : QString();
+    const QString current = TriggerMethods::storedValue(m_triggers.triggerMethod());
     for (WelcomeTriggerCard* card : std::as_const(m_cards)) {
         card->setSelected(card->rawValue() == current);
     }
