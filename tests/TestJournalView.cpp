@@ -7,6 +7,7 @@
 
 #include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
+#include "services/WordLookup.h"
 #include "utilities/Contrast.h"
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
@@ -87,17 +88,16 @@ private:
 };
 
 // A dictionary whose answers the test hands out when it wants.
-struct FakeLookup
+struct FakeLookup : WordLookup
 {
     QStringList words;
-    QList<JournalView::LookupCompletion> pending;
+    QList<Completion> pending;
 
-    JournalView::LookupFunction function()
+    void lookup(const QString& word, bool recordRecentLookup, Completion completion) override
     {
-        return [this](const QString& word, JournalView::LookupCompletion completion) {
-            words << word;
-            pending << std::move(completion);
-        };
+        QVERIFY(recordRecentLookup); // a filled word counts as looked up
+        words << word;
+        pending << std::move(completion);
     }
     void answer(Decoded<DictionaryResult> result)
     {
@@ -227,11 +227,12 @@ void TestJournalView::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, JournalView::LookupFunction());
+    m_view = std::make_unique<JournalView>(*m_storage, nullptr);
     m_speaker = std::make_shared<FakeSpeaker>();
     m_view->setSpeaker(m_speaker);
-    m_lookup = FakeLookup{};
-    m_view->setLookup(m_lookup.function());
+    m_lookup.words.clear();
+    m_lookup.pending.clear();
+    m_view->setDictionary(&m_lookup);
     m_view->resize(1400, 520);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -378,7 +379,7 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     }
     JournalStorage storage(path);
     QTRY_VERIFY(storage.hasLoaded());
-    JournalView view(storage, {});
+    JournalView view(storage, nullptr);
     view.resize(900, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -423,7 +424,7 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
     m_view.reset();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, m_lookup.function());
+    m_view = std::make_unique<JournalView>(*m_storage, &m_lookup);
     m_view->resize(1400, 520);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -1229,7 +1230,7 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
     addEntries({entry("zephyr", "A soft breeze.")});
     clock.advance(1000);
     addEntries({entry("yonder", "Over there.")});
-    JournalView view(*m_storage, {});
+    JournalView view(*m_storage, nullptr);
     view.resize(1200, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -1288,7 +1289,7 @@ void TestJournalView::screenshot()
 
     JournalStorage empty(m_dir->filePath("empty.db"));
     QTRY_VERIFY(empty.hasLoaded());
-    JournalView emptyView(empty, {});
+    JournalView emptyView(empty, nullptr);
     emptyView.resize(900, 420);
     emptyView.show();
     QVERIFY(QTest::qWaitForWindowExposed(&emptyView));

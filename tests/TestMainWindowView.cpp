@@ -601,7 +601,7 @@ void TestMainWindowView::screenshots()
     journal.addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries", "noun", "",
                                      "", "Wiktionary"));
     TabContentBuilders builders;
-    builders.journal = [&journal] { return new JournalView(journal, {}); };
+    builders.journal = [&journal] { return new JournalView(journal, nullptr); };
     MainWindow window(f.state, {}, builders, f.ai());
     window.resize(800, 600);
     window.show();

@@ -48,10 +48,7 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
     DictionaryService* dictionary = &services.dictionary();
     delegate.setJournal(*journal);
     delegate.tabContentBuilders().journal = [journal, dictionary] {
-        return new JournalView(*journal,
-                               [dictionary](const QString& word, JournalView::LookupCompletion completion) {
-                                   dictionary->lookup(word, true, std::move(completion));
-                               });
+        return new JournalView(*journal, dictionary);
     };
 }
 

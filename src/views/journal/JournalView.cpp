@@ -3,6 +3,7 @@
 #include "models/SourceTags.h"
 
 #include "services/JournalStorage.h"
+#include "services/WordLookup.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
@@ -139,7 +140,7 @@ BrandButton::Look playAllLook(bool playing)
 
 } // namespace
 
-JournalView::JournalView(JournalStorage& storage, LookupFunction lookup, QWidget* parent)
+JournalView::JournalView(JournalStorage& storage, WordLookup* dictionary, QWidget* parent)
     : QWidget(parent), m_storage(storage), m_model(new JournalTableModel(storage, this)),
       m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this))
 {
@@ -148,7 +149,7 @@ JournalView::JournalView(JournalStorage& storage, LookupFunction lookup, QWidget
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(m_sortColumn, m_sortOrder);
     m_speaker = std::make_shared<PlayerSpeaker>();
-    m_lookup = std::move(lookup);
+    m_dictionary = dictionary;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,9 +204,9 @@ JournalView::~JournalView()
     }
 }
 
-void JournalView::setLookup(LookupFunction lookup)
+void JournalView::setDictionary(WordLookup* dictionary)
 {
-    m_lookup = std::move(lookup);
+    m_dictionary = dictionary;
 }
 
 void JournalView::setSpeaker(std::shared_ptr<WordSpeaker> speaker)
@@ -731,10 +732,13 @@ void JournalView::addWord()
 
 void JournalView::autoLookup(const QString& word, const QUuid& entryID)
 {
+    if (!m_dictionary) {
+        return;
+    }
     m_model->setLookingUpEntryID(entryID);
     m_spinnerTimer->start();
     QPointer<JournalView> self(this);
-    m_lookup(word, [self, word, entryID](Decoded<DictionaryResult> result) {
+    m_dictionary->lookup(word, true, [self, word, entryID](Decoded<DictionaryResult> result) {
         // Queued even when the answer came at once, so the fill always
         // follows the word's own write.
         QMetaObject::invokeMethod(

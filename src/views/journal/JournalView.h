@@ -22,6 +22,7 @@ class QMessageBox;
 class QStackedWidget;
 class QTableView;
 class QTimer;
+class WordLookup;
 class WordSpeaker;
 
 // The Journal tab: the saved words in a searchable, sortable table edited in
@@ -33,18 +34,16 @@ class JournalView : public QWidget
     Q_OBJECT
 
 public:
-    using LookupCompletion = std::function<void(Decoded<DictionaryResult>)>;
-    // Looks a word up and records it among the recent lookups.
-    using LookupFunction = std::function<void(const QString& word, LookupCompletion completion)>;
-
     // openFailure: the journal file could not be opened; one line says why.
     enum class Content { emptyState, noResults, table, openFailure };
 
-    // The rows come from the storage; the lookup fills a row's empty definition.
-    JournalView(JournalStorage& storage, LookupFunction lookup, QWidget* parent = nullptr);
+    // The rows come from the storage; the dictionary (DictionaryService, or
+    // none: nothing is filled) fills a row's empty definition, recording the
+    // word among the recent lookups. Both outlive the view.
+    JournalView(JournalStorage& storage, WordLookup* dictionary, QWidget* parent = nullptr);
     ~JournalView() override;
 
-    void setLookup(LookupFunction lookup);
+    void setDictionary(WordLookup* dictionary);
     void setSpeaker(std::shared_ptr<WordSpeaker> speaker);
 
     QString searchText() const;
@@ -99,7 +98,7 @@ private:
     JournalTableModel* m_model = nullptr;
     JournalFilterProxy* m_proxy = nullptr;
     PlayAllRunner* m_playAll = nullptr;
-    LookupFunction m_lookup;
+    WordLookup* m_dictionary = nullptr;
     std::shared_ptr<WordSpeaker> m_speaker;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
