@@ -117,7 +117,8 @@ void TestDictionaryCache::wordFileLayouts()
     QFETCH(QString, word);
     QFETCH(QString, lettersKept);
     QFETCH(QString, dictionary);
-    QCOMPARE(wordFileKey(word), lettersKept);
+    QCOMPARE(wordFileKey(word, WordFileLayout::lettersKept), lettersKept);
+    QCOMPARE(wordFileKey(word, WordFileLayout::asciiEscaped) + ".json", dictionary);
     QCOMPARE(DictionaryCacheFiles::fileName(word), dictionary);
 }
 
