@@ -11,6 +11,7 @@
 #include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"
+#include "views/watch/WatchVideoArea.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
@@ -67,13 +68,13 @@ struct TabRig
     {
         YouTubeTabView::Services s;
         s.pages = pages.factory();
-        s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-        s.fetchCaptions = [](const QString&, YouTubeTabView::CaptionsCompletion completion) {
+        s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
+        s.session.fetchCaptions = [](const QString&, WatchSession::CaptionsCompletion completion) {
             completion(cues(600));
         };
-        s.difficultyOrdinal = ordinalOf;
-        s.learnerOrdinal = [] { return 3; };
-        s.journalEntries = [this] { return entries; };
+        s.session.difficultyOrdinal = ordinalOf;
+        s.session.learnerOrdinal = [] { return 3; };
+        s.session.journalEntries = [this] { return entries; };
         s.aiConfig = &aiConfig;
         s.autoPopups = &autoPopups;
         if (instantLookup) {
@@ -109,7 +110,7 @@ void BM_NewTwelveWordCueDrawn(benchmark::State& state)
     for (auto _ : state) {
         cue = (cue + 1) % 500;
         emit rig.pages.player->timeUpdate(cue * 3.0 + 0.1);
-        benchmark::DoNotOptimize(rig.tab->subtitleBar()->grab());
+        benchmark::DoNotOptimize(rig.tab->videoRegion()->subtitleBar()->grab());
     }
 }
 BENCHMARK(BM_NewTwelveWordCueDrawn)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchWebPages.h"
+#include "views/watch/WatchVideoArea.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
@@ -99,8 +100,8 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
                                 WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
     };
-    s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-    s.fetchCaptions = [](const QString&, YouTubeTabView::CaptionsCompletion done) {
+    s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
+    s.session.fetchCaptions = [](const QString&, WatchSession::CaptionsCompletion done) {
         CaptionCue cue;
         cue.duration = 60;
         cue.text = QStringLiteral("The ephemeral line");
@@ -113,7 +114,7 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     tab.show();
     tab.loadVideo(QStringLiteral("video"));
     emit pages.player->timeUpdate(1.0);
-    SubtitleWordButton* word = tab.subtitleBar()->buttons().at(1);
+    SubtitleWordButton* word = tab.videoRegion()->subtitleBar()->buttons().at(1);
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();

@@ -210,7 +210,7 @@ void TestAIInsight::wordFileKey()
 {
     QFETCH(QString, word);
     QFETCH(QString, key);
-    QCOMPARE(::wordFileKey(word), key);
+    QCOMPARE(::wordFileKey(word, WordFileLayout::lettersKept), key);
     QCOMPARE(AIInsightCache::fileURL(word), AppPaths::applicationSupportDir() + "/AIInsights/" + key + ".json");
 }
 

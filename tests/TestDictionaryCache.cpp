@@ -4,6 +4,7 @@
 
 #include "services/DictionaryCacheFiles.h"
 #include "utilities/Settings.h"
+#include "utilities/WordFileKey.h"
 
 #include <QFile>
 #include <QDir>
@@ -22,6 +23,8 @@ class TestDictionaryCache : public QObject
 private slots:
     void fileNames_data();
     void fileNames();
+    void wordFileLayouts_data();
+    void wordFileLayouts();
     void fileDates();
     void recentLookups();
     void hiddenWords();
@@ -77,6 +80,46 @@ void TestDictionaryCache::fileNames()
     QVERIFY(longName.toUtf8().size() <= 255);
     QVERIFY(longName.endsWith(".json"));
     QVERIFY(longName != DictionaryCacheFiles::fileName(QString("ü").repeated(151)));
+}
+
+void TestDictionaryCache::wordFileLayouts_data()
+{
+    // The names files already carry on disk: pictures and AI insights keep
+    // letters and drop the rest, the dictionary cache writes "_" and escapes.
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("lettersKept");
+    QTest::addColumn<QString>("dictionary");
+
+    QTest::newRow("plain") << "Ephemeral" << "ephemeral" << "ephemeral.json";
+    QTest::newRow("phrase") << "Ice cream" << "ice_cream" << "ice_cream.json";
+    QTest::newRow("apostrophe") << "don't" << "dont" << "don_t.json";
+    QTest::newRow("hyphen") << "well-being" << "wellbeing" << "well_being.json";
+    QTest::newRow("digits and underscore") << "a_1 b" << "a_1_b" << "a_1_b.json";
+    QTest::newRow("tab") << "a\tb" << "ab" << "a_b.json";
+    QTest::newRow("path characters") << "../../etc/passwd" << "etcpasswd" << "______etc_passwd.json";
+    QTest::newRow("only punctuation") << "?!" << "" << "__.json";
+    QTest::newRow("accented letter") << "Café" << "café" << "caf%C3%A9.json";
+    QTest::newRow("upper-case accented letter") << "NAÏVE" << "naïve" << "na%C3%AFve.json";
+    QTest::newRow("sharp s") << "Straße" << "straße" << "stra%C3%9Fe.json";
+    QTest::newRow("letters beyond Latin") << "日本語" << "日本語" << "%E6%97%A5%E6%9C%AC%E8%AA%9E.json";
+    QTest::newRow("emoji") << "smile😀" << "smile" << "smile%F0%9F%98%80.json";
+    QTest::newRow("letter outside the basic plane")
+        << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x" << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
+        << "%F0%9D%92%9Cx.json";
+    QTest::newRow("over-long word") << QString(300, QLatin1Char('a')) << QString(300, QLatin1Char('a'))
+                                    << QString(175, QLatin1Char('a')) +
+                                           "-9835fa6bf4e20a9b9ea812506302e98982721a6cf8d2cae67af57129bf21ae90.json";
+}
+
+// Both layouts of per-word file names, byte for byte as the files on disk.
+void TestDictionaryCache::wordFileLayouts()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, lettersKept);
+    QFETCH(QString, dictionary);
+    QCOMPARE(wordFileKey(word, WordFileLayout::lettersKept), lettersKept);
+    QCOMPARE(wordFileKey(word, WordFileLayout::asciiEscaped) + ".json", dictionary);
+    QCOMPARE(DictionaryCacheFiles::fileName(word), dictionary);
 }
 
 void TestDictionaryCache::fileDates()

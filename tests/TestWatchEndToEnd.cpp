@@ -16,6 +16,9 @@
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchPopupGeometry.h"
 #include "views/watch/WatchWebPages.h"
+#include "views/watch/WatchPopupViews.h"
+#include "views/watch/WatchVideoArea.h"
+#include "views/watch/WatchWarningCard.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
@@ -91,13 +94,13 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.aiConfig = &aiConfig;
     services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
-    services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
-    services.fetchCaptions = [](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
+    services.session.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
+    services.session.fetchCaptions = [](const QString& id, WatchSession::CaptionsCompletion completion) {
         YouTubeCaptionService::fetchCaptions(id, nullptr, std::move(completion));
     };
-    services.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
-    services.learnerOrdinal = [] { return 3; };
-    services.journalEntries = [&journal] { return journal.entries(); };
+    services.session.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
+    services.session.learnerOrdinal = [] { return 3; };
+    services.session.journalEntries = [&journal] { return journal.entries(); };
     services.popup.lookup = [&lookups](const QString& word, bool record,
                                        WatchPopupController::LookupCompletion done) {
         lookups.lookup(word, record, std::move(done));
@@ -124,19 +127,19 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(
         evalJs(browse, QStringLiteral("!!document.querySelector('a[href*=\"watch?v=\"]')")).toBool(), 60000);
     evalJs(browse, QStringLiteral("document.querySelector('a[href*=\"watch?v=\"]').click(); true"));
-    QTRY_VERIFY_WITH_TIMEOUT(tab->videoID().has_value(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab->captions().isEmpty(), 60000);
-    QCOMPARE(tab->captions().first().text, line);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().videoID().has_value(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->session().captions().isEmpty(), 60000);
+    QCOMPARE(tab->session().captions().first().text, line);
 
     // The page reports time; the tab's own line shows with its tints.
-    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 60000);
     QPointer<QWebEngineView> player = webViewOf(tab);
     QVERIFY(player);
     // Read as one answer: a page without its video yet is not a playing one.
     QTRY_VERIFY_WITH_TIMEOUT(
         evalJs(player, QStringLiteral("(v => !!v && !v.paused)(document.querySelector('video'))")).toBool(), 60000);
     SubtitleWordButton* tinted = nullptr;
-    for (SubtitleWordButton* button : tab->subtitleBar()->buttons()) {
+    for (SubtitleWordButton* button : tab->videoRegion()->subtitleBar()->buttons()) {
         if (button->isHighlighted() && !tinted)
             tinted = button;
     }
@@ -148,7 +151,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(
         evalJs(player, QStringLiteral("(v => !!v && v.paused)(document.querySelector('video'))")).toBool(), 60000);
     QTRY_VERIFY(tab->popup().state().result.has_value());
-    WatchDefinitionPanel* panel = tab->definitionPanel();
+    WatchDefinitionPanel* panel = tab->popupViews().definitionPanel();
     QVERIFY(panel && panel->isVisible());
     QCOMPARE(panel->definitionView()->content().word, word);
     QList<AddToJournalButton*> adds = panel->findChildren<AddToJournalButton*>();
@@ -159,8 +162,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QCOMPARE(journal.entries().first().definition,
              QStringLiteral("a thing named ") + word + QLatin1Char('.'));
     // Saved: its tint goes, in the bar and in the page's known words.
-    QTRY_VERIFY(!tab->subtitleBar()->buttons().isEmpty());
-    QVERIFY(tab->knownJournalWords().contains(word));
+    QTRY_VERIFY(!tab->videoRegion()->subtitleBar()->buttons().isEmpty());
+    QVERIFY(tab->session().knownJournalWords().contains(word));
     QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
     QVERIFY(!tab->popup().state().isOpen());
 
@@ -176,7 +179,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     tab->setWindowFullScreen(true);
     QTRY_VERIFY_WITH_TIMEOUT(tab->popup().state().showsCard(), 60000);
     QVERIFY(*tab->popup().state().word != word);
-    WatchAutoWordCard* card = tab->autoCard();
+    WatchAutoWordCard* card = tab->popupViews().autoCard();
     // The default place follows the video's size, which on a loaded machine
     // may still be settling into full screen: read it on every try.
     const auto offDefaultPlace = [&] {
@@ -202,7 +205,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     evalJs(player, QStringLiteral("document.querySelector('video').play(); true"));
     window.close();
     QVERIFY(!player);
-    QVERIFY(!tab->videoID());
+    QVERIFY(!tab->session().videoID());
     window.show();
     QTRY_VERIFY(webViewOf(tab));
 }

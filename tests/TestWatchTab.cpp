@@ -13,6 +13,9 @@
 #include "views/watch/WatchDefinitionPanel.h"
 #include "views/watch/WatchPopupGeometry.h"
 #include "views/watch/WatchPopupShadow.h"
+#include "views/watch/WatchPopupViews.h"
+#include "views/watch/WatchVideoArea.h"
+#include "views/watch/WatchWarningCard.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
@@ -46,7 +49,7 @@ struct Rig
     // A caption download's answer, given by the test: cues, or a failure of a kind.
     struct CaptionAnswer
     {
-        YouTubeTabView::CaptionsCompletion done;
+        WatchSession::CaptionsCompletion done;
         void operator()(const QList<CaptionCue>& cues) const { done(cues); }
         void operator()(const YouTubeCaptionError& error) const { done(error); }
     };
@@ -81,7 +84,7 @@ struct Rig
     {
         YouTubeTabView::Services s;
         s.pages = pages.factory();
-        s.extractVideoID = [](const QString& text) -> std::optional<QString> {
+        s.session.extractVideoID = [](const QString& text) -> std::optional<QString> {
             const qsizetype at = text.indexOf(QStringLiteral("v="));
             if (at >= 0)
                 return text.mid(at + 2);
@@ -89,17 +92,17 @@ struct Rig
                 return text.mid(3);
             return std::nullopt;
         };
-        s.fetchCaptions = [this](const QString& id, YouTubeTabView::CaptionsCompletion completion) {
+        s.session.fetchCaptions = [this](const QString& id, WatchSession::CaptionsCompletion completion) {
             captionRequests.append({id, {std::move(completion)}});
         };
         s.siteBase = siteBase;
-        s.difficultyOrdinal = [](const QString& token) {
+        s.session.difficultyOrdinal = [](const QString& token) {
             static const QHash<QString, int> levels{
                 {"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
             return levels.value(token, -1);
         };
-        s.learnerOrdinal = [this] { return learner; };
-        s.journalEntries = [this] { return journal; };
+        s.session.learnerOrdinal = [this] { return learner; };
+        s.session.journalEntries = [this] { return journal; };
         s.popup.lookup = [this](const QString& word, bool record,
                                 WatchPopupController::LookupCompletion completion) {
             lookups.append({word, record, std::move(completion)});
@@ -158,6 +161,7 @@ private slots:
     void subtitleBarKeepsClearOfThePlayersControls_data();
     void subtitleBarKeepsClearOfThePlayersControls();
     void automaticCardFollowsTheLines();
+    void draggedCardRestsWhereLeft();
     void nothingStaysOverAnotherSite();
     void panelSavesWithTheWordFirst();
     void panelIsPlacedForItsCappedHeight();
@@ -197,8 +201,8 @@ void TestWatchTab::navigation()
     // A video picked in the page plays in a new player.
     rig.pages.browse->onVideoSelected(QStringLiteral("vid1"));
     QCOMPARE(rig.pages.playersMade, QStringList{"vid1"});
-    QCOMPARE(tab->videoID(), std::optional<QString>("vid1"));
-    QVERIFY(tab->isLoadingCaptions());
+    QCOMPARE(tab->session().videoID(), std::optional<QString>("vid1"));
+    QVERIFY(tab->session().isLoadingCaptions());
     QCOMPARE(tab->backHelp(), QStringLiteral("Back to YouTube home"));
     QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward"));
     tab->reload();
@@ -206,21 +210,21 @@ void TestWatchTab::navigation()
 
     // No history in the player: Back returns to the site's home page.
     tab->goBack();
-    QVERIFY(!tab->videoID());
+    QVERIFY(!tab->session().videoID());
     QCOMPARE(rig.pages.browsePagesMade, 2);
     QVERIFY(tab->forwardEnabled());
     QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward to video"));
     QCOMPARE(tab->forwardButton()->toolTip(), QStringLiteral("Forward to video"));
     tab->goForward();
     QCOMPARE(rig.pages.playersMade, (QStringList{"vid1", "vid1"}));
-    QVERIFY(!tab->watchForwardVideoID());
+    QVERIFY(!tab->session().watchForwardVideoID());
 
     // A new video clears what Forward remembered.
     tab->goBack();
-    QVERIFY(tab->watchForwardVideoID());
+    QVERIFY(tab->session().watchForwardVideoID());
     rig.pages.browse->onVideoSelected(QStringLiteral("vid2"));
-    QVERIFY(!tab->watchForwardVideoID());
-    QCOMPARE(tab->videoID(), std::optional<QString>("vid2"));
+    QVERIFY(!tab->session().watchForwardVideoID());
+    QCOMPARE(tab->session().videoID(), std::optional<QString>("vid2"));
 
     // The player's page says it can go back, yet Back leads nowhere (its only
     // earlier entry is one the engine skips): Back leaves the player.
@@ -231,8 +235,8 @@ void TestWatchTab::navigation()
     QCOMPARE(tab->backHelp(), QStringLiteral("Back"));
     tab->goBack();
     QVERIFY(!player);
-    QVERIFY(!tab->videoID());
-    QCOMPARE(tab->watchForwardVideoID(), std::optional<QString>("vid2"));
+    QVERIFY(!tab->session().videoID());
+    QCOMPARE(tab->session().watchForwardVideoID(), std::optional<QString>("vid2"));
     QCOMPARE(rig.pages.browsePagesMade, 4);
 }
 
@@ -241,15 +245,15 @@ void TestWatchTab::invalidAddressKeepsTheMode()
     Rig rig;
     auto tab = rig.make();
     tab->loadVideo(QStringLiteral("  not a video \t"));
-    QCOMPARE(tab->captionError(), std::optional<QString>("Invalid YouTube URL"));
-    QVERIFY(!tab->isLoadingCaptions());
-    QVERIFY(!tab->videoID());
+    QCOMPARE(tab->session().captionError(), std::optional<QString>("Invalid YouTube URL"));
+    QVERIFY(!tab->session().isLoadingCaptions());
+    QVERIFY(!tab->session().videoID());
     QVERIFY(rig.pages.playersMade.isEmpty());
     QVERIFY(!tab->captionErrorRow()->isHidden());
     QCOMPARE(tab->captionErrorRow()->findChild<QLabel*>("captionErrorText")->text(),
              QStringLiteral("Invalid YouTube URL"));
     tab->loadVideo(QStringLiteral(" \t "));
-    QCOMPARE(tab->captionError(), std::optional<QString>("Invalid YouTube URL"));
+    QCOMPARE(tab->session().captionError(), std::optional<QString>("Invalid YouTube URL"));
 }
 
 void TestWatchTab::lateCaptionsAreDropped()
@@ -262,14 +266,14 @@ void TestWatchTab::lateCaptionsAreDropped()
     QCOMPARE(rig.captionRequests.size(), 2);
     // The first video's download ends after the second started: not its captions.
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, "first video")});
-    QVERIFY(tab->captions().isEmpty());
-    QVERIFY(tab->isLoadingCaptions());
+    QVERIFY(tab->session().captions().isEmpty());
+    QVERIFY(tab->session().isLoadingCaptions());
     rig.captionRequests[1].completion(QList<CaptionCue>{cue(0, 5, "second video")});
-    QCOMPARE(tab->captions().size(), 1);
-    QCOMPARE(tab->captions()[0].text, QStringLiteral("second video"));
+    QCOMPARE(tab->session().captions().size(), 1);
+    QCOMPARE(tab->session().captions()[0].text, QStringLiteral("second video"));
     // Captions from the page never replace the tab's own.
     emit rig.pages.player->captionsLoaded({cue(0, 5, "from the page")});
-    QCOMPARE(tab->captions()[0].text, QStringLiteral("second video"));
+    QCOMPARE(tab->session().captions()[0].text, QStringLiteral("second video"));
 }
 
 void TestWatchTab::captionFailures_data()
@@ -294,17 +298,17 @@ void TestWatchTab::captionFailures()
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
-    QVERIFY(tab->loadingPill()->isVisible());
+    QVERIFY(tab->videoRegion()->loadingPill()->isVisible());
     rig.captionRequests[0].completion(error);
-    QVERIFY(!tab->isLoadingCaptions());
+    QVERIFY(!tab->session().isLoadingCaptions());
     QCOMPARE(tab->captionErrorRow()->isVisible(), rowShown);
-    QVERIFY(!tab->loadingPill()->isVisible());
-    QVERIFY(!tab->subtitleBar()->isVisible());
-    QCOMPARE(tab->videoID(), std::optional<QString>("v")); // plays on
+    QVERIFY(!tab->videoRegion()->loadingPill()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
+    QCOMPARE(tab->session().videoID(), std::optional<QString>("v")); // plays on
     // The page's captions fill in when the tab has none.
     emit rig.pages.player->captionsLoaded({cue(0, 5, "from the page")});
-    QCOMPARE(tab->captions().size(), 1);
-    QVERIFY(!tab->captionError());
+    QCOMPARE(tab->session().captions().size(), 1);
+    QVERIFY(!tab->session().captionError());
 }
 
 void TestWatchTab::fullScreen()
@@ -333,8 +337,8 @@ void TestWatchTab::fullScreen()
     // A failed reload shows nothing and keeps what was there.
     rig.captionRequests[1].completion(
         YouTubeCaptionError{YouTubeCaptionError::Kind::fetchFailed, QStringLiteral("HTTP 500")});
-    QVERIFY(!tab->captionError());
-    QVERIFY(!tab->isLoadingCaptions());
+    QVERIFY(!tab->session().captionError());
+    QVERIFY(!tab->session().isLoadingCaptions());
 
     emit rig.pages.player->toggleNativeFullScreen();
     QCOMPARE(rig.fullScreenToggles, 1);
@@ -384,45 +388,45 @@ void TestWatchTab::stoppedPagesComeBack()
     auto tab = rig.make();
     tab->show();
     const auto title = [&tab] {
-        return tab->playerErrorCard()->findChild<QLabel*>("playerErrorTitle")->text();
+        return tab->videoRegion()->errorCard()->findChild<QLabel*>("playerErrorTitle")->text();
     };
 
     // The browse page's process ended: the same card, with Reload.
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     emit rig.pages.browse->pageStopped();
     QVERIFY(tab->browseStopped());
-    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QCOMPARE(title(), QStringLiteral("This page stopped"));
-    QVERIFY(tab->reloadPlayerButton()->isVisible());
-    QVERIFY(!tab->openInBrowserButton()->isVisible());
-    QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
+    QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
+    QVERIFY(!tab->videoRegion()->openInBrowserButton()->isVisible());
+    QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
     QCOMPARE(rig.pages.browse->reloads, 1);
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     // Any new load after a stop (here Back) brings the page back.
     emit rig.pages.browse->pageStopped();
-    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     emit rig.pages.browse->pageResumed();
     QVERIFY(!tab->browseStopped());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
 
     // The player's process ended; Back loads a working page: card gone, the line back.
     tab->loadVideo(QStringLiteral("id:v"));
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 30, "The ephemeral nature")});
     emit rig.pages.player->timeUpdate(1.0);
-    QVERIFY(tab->subtitleBar()->isVisible());
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     emit rig.pages.player->pageStopped();
-    QVERIFY(tab->playerErrorCard()->isVisible());
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QCOMPARE(title(), QStringLiteral("This video stopped"));
-    QVERIFY(!tab->subtitleBar()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     rig.pages.player->record.back = true;
     emit rig.pages.player->navigationChanged();
     tab->goBack();
     QCOMPARE(rig.pages.player->record.backCalls, 1);
     emit rig.pages.player->pageResumed();
-    QVERIFY(!tab->playerStopped());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->session().playerStopped());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     emit rig.pages.player->timeUpdate(2.0);
-    QVERIFY(tab->subtitleBar()->isVisible());
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 }
 
 void TestWatchTab::subtitleBarFollowsTheCue()
@@ -435,10 +439,10 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     rig.captionRequests[0].completion(
         QList<CaptionCue>{cue(1, 2, "The ephemeral, serene luminous"), cue(4, 2, "nature")});
     emit rig.pages.player->timeUpdate(0.5);
-    QVERIFY(!tab->subtitleBar()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     emit rig.pages.player->timeUpdate(1.0);
-    QVERIFY(tab->subtitleBar()->isVisible());
-    const QList<SubtitleWordButton*> buttons = tab->subtitleBar()->buttons();
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
+    const QList<SubtitleWordButton*> buttons = tab->videoRegion()->subtitleBar()->buttons();
     QCOMPARE(buttons.size(), 4);
     QList<bool> tints;
     for (auto* b : buttons)
@@ -447,9 +451,9 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     // Further reports in the same cue rebuild nothing.
     emit rig.pages.player->timeUpdate(1.25);
     emit rig.pages.player->timeUpdate(1.5);
-    QCOMPARE(tab->subtitleBar()->buttons(), buttons);
-    QCOMPARE(tab->playbackPulse(), 4);
-    const QRect bar = tab->subtitleBar()->geometry();
+    QCOMPARE(tab->videoRegion()->subtitleBar()->buttons(), buttons);
+    QCOMPARE(tab->session().playbackPulse(), 4);
+    const QRect bar = tab->videoRegion()->subtitleBar()->geometry();
     QCOMPARE(bar.bottom() + 1, tab->videoRegion()->height() - 40);
 
     // A click pauses once and opens the panel for the word, case kept.
@@ -459,16 +463,16 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
     QVERIFY(rig.lookups[0].record);
     QCOMPARE(tab->popup().state().anchor, QPointF(0.5, 0.78));
-    QVERIFY(tab->definitionPanel() && tab->definitionPanel()->isVisible());
+    QVERIFY(tab->popupViews().definitionPanel() && tab->popupViews().definitionPanel()->isVisible());
 
     // Saving the word removes its tint at once.
     rig.journal.append(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
     tab->journalChanged();
-    QVERIFY(!tab->subtitleBar()->buttons()[1]->isHighlighted());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->buttons()[1]->isHighlighted());
     // Rebuilt on screen: every word still shows, and the bar is as wide as before.
-    for (auto* b : tab->subtitleBar()->buttons())
+    for (auto* b : tab->videoRegion()->subtitleBar()->buttons())
         QVERIFY(b->isVisible());
-    QCOMPARE(tab->subtitleBar()->width(), bar.width());
+    QCOMPARE(tab->videoRegion()->subtitleBar()->width(), bar.width());
     QVERIFY(rig.pages.player->record.knownWords.contains("ephemeral"));
 
     // A click in the video area closes the panel and pauses once more.
@@ -504,7 +508,7 @@ void TestWatchTab::subtitleBarWrapsLongLines()
     tab->loadVideo(QStringLiteral("id:v"));
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, line)});
     emit rig.pages.player->timeUpdate(1.0);
-    SubtitleBar* bar = tab->subtitleBar();
+    SubtitleBar* bar = tab->videoRegion()->subtitleBar();
     QVERIFY(bar->isVisible());
     const QRect region = tab->videoRegion()->rect();
     QVERIFY(region.adjusted(24, 0, -24, 0).contains(bar->geometry()));
@@ -557,7 +561,7 @@ void TestWatchTab::aCutWordLeavesTheLineInSight()
                                               QStringLiteral(" after the ephemeral end"));
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, line)});
     emit rig.pages.player->timeUpdate(1.0);
-    SubtitleBar* bar = tab->subtitleBar();
+    SubtitleBar* bar = tab->videoRegion()->subtitleBar();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->buttons().size(), 6);
     for (SubtitleWordButton* button : bar->buttons()) {
@@ -595,8 +599,8 @@ void TestWatchTab::subtitleBarKeepsClearOfThePlayersControls()
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(0, 5, "The ephemeral nature")});
     emit rig.pages.player->controlsMoved(top, bottom);
     emit rig.pages.player->timeUpdate(1.0);
-    const QRect bar = tab->subtitleBar()->geometry();
-    QVERIFY(tab->subtitleBar()->isVisible());
+    const QRect bar = tab->videoRegion()->subtitleBar()->geometry();
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     const int height = tab->videoRegion()->height();
     if (moves) {
         QCOMPARE(bar.bottom() + 1, int(std::floor(top * height)) - 8);
@@ -608,7 +612,7 @@ void TestWatchTab::subtitleBarKeepsClearOfThePlayersControls()
 
     // The controls go out of sight: the line goes back to its place.
     emit rig.pages.player->controlsMoved(0, 0);
-    QCOMPARE(tab->subtitleBar()->geometry().bottom() + 1, height - 40);
+    QCOMPARE(tab->videoRegion()->subtitleBar()->geometry().bottom() + 1, height - 40);
 }
 
 void TestWatchTab::automaticCardFollowsTheLines()
@@ -625,8 +629,8 @@ void TestWatchTab::automaticCardFollowsTheLines()
     QCOMPARE(rig.lookups.size(), 1);
     QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
     QVERIFY(!rig.lookups[0].record);
-    QCOMPARE(tab->lastAutoPopupCueSignature(), QStringLiteral("1.0|2.0|The ephemeral nature"));
-    WatchAutoWordCard* card = tab->autoCard();
+    QCOMPARE(tab->session().lastAutoPopupCueSignature(), QStringLiteral("1.0|2.0|The ephemeral nature"));
+    WatchAutoWordCard* card = tab->popupViews().autoCard();
     QVERIFY(card->isVisible());
     // The default place: right edge 16 and bottom edge 80 from the video area's.
     const QSize region = tab->videoRegion()->size();
@@ -634,7 +638,7 @@ void TestWatchTab::automaticCardFollowsTheLines()
     QCOMPARE(card->size(), size.toSize());
     QVERIFY(std::abs(card->geometry().right() + 1 - (region.width() - 16)) <= 1);
     QVERIFY(std::abs(card->geometry().bottom() + 1 - (region.height() - 80)) <= 1);
-    QVERIFY(!tab->definitionPanel());
+    QVERIFY(!tab->popupViews().definitionPanel());
 
     // The same cue again opens nothing; the next line with the same word restarts the timer.
     emit rig.pages.player->timeUpdate(1.25);
@@ -658,13 +662,62 @@ void TestWatchTab::automaticCardFollowsTheLines()
     QVERIFY(tab->popup().state().showsCard());
     rig.autoPopups.setEnabled(false);
     QVERIFY(!tab->popup().state().isOpen());
-    QVERIFY(tab->lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(tab->session().lastAutoPopupCueSignature().isEmpty());
     rig.autoPopups.setEnabled(true);
     emit rig.pages.player->timeUpdate(1.5);
     QVERIFY(tab->popup().state().showsCard());
     // Leaving full screen closes it at once.
     tab->setWindowFullScreen(false);
     QVERIFY(!tab->popup().state().isOpen());
+}
+
+// A drag moves the card with the pointer; where it ends is stored as
+// fractions of the video area, and the card rests there from then on, in
+// this tab and in the next one.
+void TestWatchTab::draggedCardRestsWhereLeft()
+{
+    Rig rig;
+    auto tab = rig.make(true);
+    tab->show();
+    tab->loadVideo(QStringLiteral("id:v"));
+    QTRY_COMPARE(tab->videoRegion()->height(), tab->height());
+    rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 20, "The ephemeral nature")});
+    emit rig.pages.player->timeUpdate(1.0);
+    WatchAutoWordCard* card = tab->popupViews().autoCard();
+    QVERIFY(card->isVisible());
+    const QRect before = card->geometry();
+    QCOMPARE(rig.autoPopups.storedCardCentre(), QPointF(-1, -1));
+
+    emit card->dragMoved(QPointF(-300, -200));
+    QCOMPARE(card->geometry(), before.translated(-300, -200));
+    emit card->dragFinished();
+    QCOMPARE(card->geometry(), before.translated(-300, -200));
+    QCOMPARE(tab->popup().state().autoDragOffset, QPointF());
+    const QSizeF area = tab->videoRegion()->size();
+    const QPointF stored = rig.autoPopups.storedCardCentre();
+    QVERIFY2(std::abs(stored.x() * area.width() - card->geometry().center().x()) <= 1 &&
+                 std::abs(stored.y() * area.height() - card->geometry().center().y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(stored.x()).arg(stored.y())));
+    QCOMPARE(Settings::shared().doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)), stored.x());
+    QCOMPARE(Settings::shared().doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)), stored.y());
+
+    // A drag far past the edge keeps the card inside with its margin.
+    emit card->dragMoved(QPointF(-5000, -5000));
+    QCOMPARE(card->geometry().topLeft(), QPoint(10, 10));
+    emit card->dragFinished();
+
+    // The next tab's card comes up where this one was left.
+    const QRect left = card->geometry();
+    tab.reset();
+    auto next = rig.make(true);
+    next->show();
+    next->loadVideo(QStringLiteral("id:v"));
+    QTRY_COMPARE(next->videoRegion()->height(), next->height());
+    rig.captionRequests.last().completion(QList<CaptionCue>{cue(1, 20, "The ephemeral nature")});
+    emit rig.pages.player->timeUpdate(1.0);
+    QVERIFY(next->popupViews().autoCard()->isVisible());
+    QVERIFY2((next->popupViews().autoCard()->geometry().topLeft() - left.topLeft()).manhattanLength() <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(next->popupViews().autoCard()->x()).arg(next->popupViews().autoCard()->y())));
 }
 
 void TestWatchTab::nothingStaysOverAnotherSite()
@@ -675,22 +728,22 @@ void TestWatchTab::nothingStaysOverAnotherSite()
     tab->loadVideo(QStringLiteral("id:v"));
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature")});
     emit rig.pages.player->timeUpdate(1.0);
-    QVERIFY(tab->subtitleBar()->isVisible());
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(tab->popup().state().showsCard());
 
     // The page went to another host: it reports no time, so its last line and card go.
     emit rig.pages.player->siteChanged(false);
-    QVERIFY(!tab->subtitleBar()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(!tab->popup().state().isOpen());
-    QVERIFY(tab->lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(tab->session().lastAutoPopupCueSignature().isEmpty());
     emit rig.pages.player->timeUpdate(1.25);
-    QVERIFY(!tab->subtitleBar()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(!tab->popup().state().isOpen());
 
     // Back on the site, the next report shows the line and its card again.
     emit rig.pages.player->siteChanged(true);
     emit rig.pages.player->timeUpdate(1.5);
-    QVERIFY(tab->subtitleBar()->isVisible());
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(tab->popup().state().showsCard());
 }
 
@@ -705,7 +758,7 @@ void TestWatchTab::panelSavesWithTheWordFirst()
         emit rig.pages.player->wordClicked(QStringLiteral("Running\n"), QPointF(0.2, 0.3));
         QCOMPARE(rig.lookups[0].word, QStringLiteral("running"));
         rig.lookups[0].completion(DefinitionFixtures::run());
-        WatchDefinitionPanel* panel = tab->definitionPanel();
+        WatchDefinitionPanel* panel = tab->popupViews().definitionPanel();
         QVERIFY(panel);
         QList<AddToJournalButton*> adds = panel->findChildren<AddToJournalButton*>();
         QVERIFY(!adds.isEmpty());
@@ -720,7 +773,7 @@ void TestWatchTab::panelSavesWithTheWordFirst()
         }
         QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
         QVERIFY(!tab->popup().state().isOpen());
-        QVERIFY(!tab->definitionPanel());
+        QVERIFY(!tab->popupViews().definitionPanel());
     }
 }
 
@@ -733,7 +786,7 @@ void TestWatchTab::panelIsPlacedForItsCappedHeight()
     tab->loadVideo(QStringLiteral("id:v"));
     emit rig.pages.player->wordClicked(QStringLiteral("run"), QPointF(0.5, 0.9));
     rig.lookups[0].completion(DefinitionFixtures::run()); // a long entry
-    WatchDefinitionPanel* panel = tab->definitionPanel();
+    WatchDefinitionPanel* panel = tab->popupViews().definitionPanel();
     QTRY_COMPARE(panel->height(), WatchDefinitionPanel::maxHeight);
     QCOMPARE(tab->popup().state().contentHeight, WatchDefinitionPanel::maxHeight);
     // Inside the video area with its margin, so the close button is in reach.
@@ -788,13 +841,13 @@ void TestWatchTab::panelOverTheCardHidesIt()
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 20, "The ephemeral nature")});
     emit rig.pages.player->timeUpdate(1.0);
     rig.lookups[0].completion(DefinitionFixtures::run());
-    WatchAutoWordCard* card = tab->autoCard();
+    WatchAutoWordCard* card = tab->popupViews().autoCard();
     QVERIFY(card->isVisible());
     QTRY_VERIFY(!card->graphicsEffect()); // come in
     const QRect place = card->geometry();
 
     emit card->expandRequested();
-    WatchDefinitionPanel* panel = tab->definitionPanel();
+    WatchDefinitionPanel* panel = tab->popupViews().definitionPanel();
     QVERIFY(panel && panel->isVisible());
     QTRY_VERIFY(!panel->graphicsEffect()); // in place
     QCOMPARE(panel->geometry().intersects(card->geometry()), covered);
@@ -829,7 +882,7 @@ void TestWatchTab::panelLook()
     tab->loadVideo(QStringLiteral("id:v"));
     emit rig.pages.player->wordClicked(QStringLiteral("hello"), QPointF(0.3, 0.3));
     rig.lookups[0].completion(DefinitionFixtures::hello());
-    WatchDefinitionPanel* panel = tab->definitionPanel();
+    WatchDefinitionPanel* panel = tab->popupViews().definitionPanel();
     QVERIFY(panel);
     QTRY_VERIFY(panel->isVisible());
     QTRY_VERIFY(!panel->graphicsEffect()); // faded in
@@ -907,7 +960,7 @@ void TestWatchTab::panelLook()
     QVERIFY(!shadow->isVisible());
     QTRY_VERIFY(!gone);
     QTRY_COMPARE(tab->videoRegion()->findChildren<WatchPopupShadow*>(
-                     QStringLiteral("watchDefinitionPanelShadow")).size(), tab->definitionPanel() ? 1 : 0);
+                     QStringLiteral("watchDefinitionPanelShadow")).size(), tab->popupViews().definitionPanel() ? 1 : 0);
 }
 
 void TestWatchTab::automaticCardHasItsShadow()
@@ -917,7 +970,7 @@ void TestWatchTab::automaticCardHasItsShadow()
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
     rig.captionRequests[0].completion(QList<CaptionCue>{cue(1, 2, "The ephemeral nature"), cue(3, 2, "the end")});
-    WatchAutoWordCard* card = tab->autoCard();
+    WatchAutoWordCard* card = tab->popupViews().autoCard();
     auto* shadow = tab->videoRegion()->findChild<WatchPopupShadow*>(QStringLiteral("autoWordCardShadow"));
     QVERIFY(shadow);
     QVERIFY(!shadow->isVisible());
@@ -939,7 +992,7 @@ void TestWatchTab::leavingWithWorkPending()
     auto tab = rig.make(true);
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
-    tab->refetchCaptionsForWatch(QStringLiteral("v"));
+    tab->session().refetchCaptions(QStringLiteral("v"));
     emit rig.pages.player->wordClicked(QStringLiteral("serene"), QPointF(0.5, 0.5));
     tab.reset();
     // Answers for the gone tab land nowhere.
@@ -949,8 +1002,8 @@ void TestWatchTab::leavingWithWorkPending()
 
     // A new tab starts at the home page with nothing remembered.
     auto next = rig.make();
-    QVERIFY(!next->videoID());
-    QVERIFY(!next->watchForwardVideoID());
+    QVERIFY(!next->session().videoID());
+    QVERIFY(!next->session().watchForwardVideoID());
     QVERIFY(!next->popup().state().isOpen());
 }
 
@@ -973,7 +1026,7 @@ void TestWatchTab::closingTheWindowReleasesThePlayer()
     window.showNormal();
     window.close();
     QVERIFY(!player);
-    QVERIFY(!tab->videoID());
+    QVERIFY(!tab->session().videoID());
     window.show();
     QTRY_VERIFY(tab->page());
     QCOMPARE(rig.pages.browsePagesMade, 2);
@@ -988,21 +1041,21 @@ void TestWatchTab::withoutWebPagesTheTabSaysWhy()
     YouTubeTabView tab(services, rig.callbacks(), false);
     tab.resize(900, 600);
     tab.show();
-    QVERIFY(tab.unavailableNotice()->isVisible());
-    QCOMPARE(tab.unavailableNotice()->findChild<QLabel*>(QStringLiteral("watchUnavailableReason"))->text(),
+    QVERIFY(tab.videoRegion()->unavailableNotice()->isVisible());
+    QCOMPARE(tab.videoRegion()->unavailableNotice()->findChild<QLabel*>(QStringLiteral("watchUnavailableReason"))->text(),
              QStringLiteral("No pages here."));
-    QVERIFY(tab.videoRegion()->rect().contains(tab.unavailableNotice()->geometry()));
+    QVERIFY(tab.videoRegion()->rect().contains(tab.videoRegion()->unavailableNotice()->geometry()));
     QVERIFY(!tab.page());
     QVERIFY(!tab.backEnabled() && !tab.forwardEnabled());
     tab.loadVideo(QStringLiteral("id:v"));
-    QVERIFY(!tab.videoID());
+    QVERIFY(!tab.session().videoID());
     QVERIFY(rig.captionRequests.isEmpty());
     tab.reload();
 
     // With pages, no notice.
     auto normal = rig.make();
     normal->show();
-    QVERIFY(!normal->unavailableNotice()->isVisible());
+    QVERIFY(!normal->videoRegion()->unavailableNotice()->isVisible());
 }
 
 void TestWatchTab::openInBrowser_data()
@@ -1022,10 +1075,10 @@ void TestWatchTab::openInBrowser()
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:a&b=c"));
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     emit rig.pages.player->playerError();
-    QVERIFY(tab->playerErrorCard()->isVisible());
-    QTest::mouseClick(tab->openInBrowserButton(), Qt::LeftButton);
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
+    QTest::mouseClick(tab->videoRegion()->openInBrowserButton(), Qt::LeftButton);
     QCOMPARE(rig.opener.opened.size(), 1);
     const QUrl opened = rig.opener.opened[0];
     QCOMPARE(opened.path(), path);
@@ -1033,7 +1086,7 @@ void TestWatchTab::openInBrowser()
     QCOMPARE(QUrlQuery(opened).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded),
              QStringLiteral("a&b=c"));
     tab->goBack();
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestWatchTab)

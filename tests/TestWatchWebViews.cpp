@@ -24,6 +24,9 @@
 #include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
+#include "views/watch/WatchPopupViews.h"
+#include "views/watch/WatchVideoArea.h"
+#include "views/watch/WatchWarningCard.h"
 #include "views/watch/YouTubeTabView.h"
 
 #include <QApplication>
@@ -699,15 +702,15 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.aiConfig = &m_aiConfig;
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
-    services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
-    services.fetchCaptions = [this, captions, byVideo](const QString& id,
-                                                       YouTubeTabView::CaptionsCompletion completion) {
+    services.session.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
+    services.session.fetchCaptions = [this, captions, byVideo](const QString& id,
+                                                       WatchSession::CaptionsCompletion completion) {
         m_captionRequests << id;
         completion(byVideo.value(id, captions));
     };
     WordHighlightData* levels = m_levels.get();
-    services.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
-    services.learnerOrdinal = [] { return 3; };
+    services.session.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
+    services.session.learnerOrdinal = [] { return 3; };
     services.toggleNativeFullScreen = [this] { ++m_fullScreenToggles; };
     services.leaveNativeFullScreen = [this] { ++m_fullScreenLeaves; };
     // Lookups never answer: a card shows its word while it loads.
@@ -734,9 +737,9 @@ void TestWatchWebViews::backAfterAScriptRedirectLeavesThePlayer()
     QVERIFY(tab->backButton()->isEnabled());
 
     QTest::mouseClick(tab->backButton(), Qt::LeftButton);
-    QTRY_VERIFY(!tab->videoID());
+    QTRY_VERIFY(!tab->session().videoID());
     QCOMPARE(tab->page()->objectName(), QStringLiteral("watchBrowsePage"));
-    QCOMPARE(tab->watchForwardVideoID(), std::optional<QString>(WatchFixtureSite::redirectVideoID));
+    QCOMPARE(tab->session().watchForwardVideoID(), std::optional<QString>(WatchFixtureSite::redirectVideoID));
     QCOMPARE(tab->forwardHelp(), QStringLiteral("Forward to video"));
 }
 
@@ -767,8 +770,8 @@ void TestWatchWebViews::captionsFollowTheVideo()
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
-    QCOMPARE(tab->subtitleBar()->text(), QStringLiteral("beautiful first line"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
+    QCOMPARE(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"));
     QVERIFY(waitJs(web, QStringLiteral("document.getElementById('next') !== null")));
 
     if (byLink) {
@@ -778,10 +781,10 @@ void TestWatchWebViews::captionsFollowTheVideo()
     } else {
         evalJs(web, QStringLiteral("history.pushState({}, '', '/watch?v=%1'); true").arg(next));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(tab->videoID(), std::optional<QString>(next), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(next), 20000);
     QCOMPARE(m_captionRequests, (QStringList{first, next}));
-    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
-    QCOMPARE(tab->subtitleBar()->text(), QStringLiteral("castle second line"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
+    QCOMPARE(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("castle second line"));
     QCOMPARE(tab->page()->objectName(), QStringLiteral("watchPlayerPage")); // the same player
     if (!byLink)
         return;
@@ -790,8 +793,8 @@ void TestWatchWebViews::captionsFollowTheVideo()
     QTRY_VERIFY(tab->backButton()->isEnabled());
     QCOMPARE(tab->backHelp(), QStringLiteral("Back"));
     QTest::mouseClick(tab->backButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->videoID(), std::optional<QString>(first), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->subtitleBar()->text(), QStringLiteral("beautiful first line"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(first), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"), 20000);
     QCOMPARE(m_captionRequests, (QStringList{first, next, first}));
 }
 
@@ -812,7 +815,7 @@ void TestWatchWebViews::subtitleBarKeepsClearOfTheControls()
     // would end 40 above the bottom, at 350.
     tab->resize(900, 390 + tab->height() - tab->videoRegion()->height());
     QTRY_COMPARE(tab->videoRegion()->height(), 390);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
     QVERIFY(waitJs(web, QStringLiteral("window.innerHeight === 390")));
     const QVariantList box = evalJs(web, QStringLiteral("(function () { var r = document.querySelector("
                                                         "'.ytp-chrome-bottom').getBoundingClientRect();"
@@ -820,8 +823,8 @@ void TestWatchWebViews::subtitleBarKeepsClearOfTheControls()
                                  .toList();
     QCOMPARE(box.size(), 2);
     const int controlsTop = int(box[0].toDouble());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->subtitleBar()->geometry().bottom() < controlsTop, 10000);
-    QVERIFY(tab->subtitleBar()->geometry().bottom() >= controlsTop - 12);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->geometry().bottom() < controlsTop, 10000);
+    QVERIFY(tab->videoRegion()->subtitleBar()->geometry().bottom() >= controlsTop - 12);
     tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-subtitle-over-controls.png"));
 }
 
@@ -836,10 +839,10 @@ void TestWatchWebViews::crashedPlayerReloads()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
-    QTRY_VERIFY(tab->subtitleBar()->isVisible());
-    QTRY_VERIFY(tab->autoCard()->isVisible());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
+    QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
 
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
@@ -848,25 +851,25 @@ void TestWatchWebViews::crashedPlayerReloads()
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
 
     // The error card with Reload; nothing of the dead page's last report stays.
-    QTRY_VERIFY_WITH_TIMEOUT(tab->playerStopped(), 20000);
-    QVERIFY(tab->playerErrorCard()->isVisible());
-    QVERIFY(tab->reloadPlayerButton()->isVisible());
-    QVERIFY(!tab->openInBrowserButton()->isVisible());
-    QVERIFY(!tab->subtitleBar()->isVisible());
-    QVERIFY(!tab->loadingPill()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), 20000);
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
+    QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
+    QVERIFY(!tab->videoRegion()->openInBrowserButton()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
+    QVERIFY(!tab->videoRegion()->loadingPill()->isVisible());
     QVERIFY(!tab->popup().state().isOpen());
-    QTRY_VERIFY(!tab->autoCard()->isVisible());
+    QTRY_VERIFY(!tab->popupViews().autoCard()->isVisible());
     tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-stopped.png"));
-    tab->handleCueChangeAutoPopup(); // no card for a stopped page
+    tab->session().handleCueChangeAutoPopup(); // no card for a stopped page
     QVERIFY(!tab->popup().state().isOpen());
 
     // Reload brings the video back, its bar and its cards with it.
-    QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
-    QVERIFY(!tab->playerStopped());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
-    QTRY_VERIFY(tab->subtitleBar()->isVisible());
-    QTRY_VERIFY(tab->autoCard()->isVisible());
+    QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
+    QVERIFY(!tab->session().playerStopped());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
+    QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(web->page()->renderProcessPid() != pid);
 }
 
@@ -881,8 +884,8 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
-    QTRY_VERIFY(tab->subtitleBar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
 
@@ -898,16 +901,16 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->playerStopped(), 20000);
-    QVERIFY(tab->playerErrorCard()->isVisible());
-    QVERIFY(!tab->subtitleBar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), 20000);
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
+    QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
 
     tab->goBack();
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), 20000);
-    QTRY_VERIFY(!tab->playerStopped());
-    QVERIFY(!tab->playerErrorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0.2, 20000);
-    QTRY_VERIFY(tab->subtitleBar()->isVisible());
+    QTRY_VERIFY(!tab->session().playerStopped());
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 }
 
 void TestWatchWebViews::playerControlsAndKeys()
@@ -1083,7 +1086,7 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
             .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->currentTime() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0, 20000);
     QVERIFY(waitForInput(web));
     // A page that takes every key for itself.
     evalJs(web,
@@ -1268,11 +1271,11 @@ void TestWatchWebViews::crashedBrowsePageReloads()
         evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(tab->browseStopped(), 20000);
-    QVERIFY(tab->playerErrorCard()->isVisible());
-    QVERIFY(tab->reloadPlayerButton()->isVisible());
+    QVERIFY(tab->videoRegion()->errorCard()->isVisible());
+    QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
     tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse-stopped.png"));
-    QTest::mouseClick(tab->reloadPlayerButton(), Qt::LeftButton);
-    QVERIFY(!tab->playerErrorCard()->isVisible());
+    QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
+    QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(
         evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
     QVERIFY(!tab->browseStopped());
@@ -1782,7 +1785,7 @@ static int watchTabChild(int argc, char** argv)
     YouTubeTabView tab(services, MainWindowCallbacks{}, false);
     tab.resize(800, 600);
     tab.show();
-    if (tab.unavailableNotice()->isVisible()) {
+    if (tab.videoRegion()->unavailableNotice()->isVisible()) {
         std::puts("tab: notice");
         std::fflush(stdout);
     } else {

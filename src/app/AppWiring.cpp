@@ -136,15 +136,17 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     }
     services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
     JournalStorage* journal = &appServices.journal();
-    services.journalEntries = [journal] { return journal->entries(); };
-    services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
-    services.fetchCaptions = [](const QString& videoID, YouTubeTabView::CaptionsCompletion completion) {
+    services.session.journalEntries = [journal] { return journal->entries(); };
+    services.session.extractVideoID = [](const QString& text) {
+        return YouTubeCaptionService::extractVideoID(text);
+    };
+    services.session.fetchCaptions = [](const QString& videoID, WatchSession::CaptionsCompletion completion) {
         // The tab guards itself and matches the answer to its video.
         YouTubeCaptionService::fetchCaptions(videoID, nullptr, std::move(completion));
     };
     CEFRSettingsStore* levels = &appServices.cefrSettings();
-    services.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };
-    services.difficultyOrdinal = [owner](const QString& token) {
+    services.session.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };
+    services.session.difficultyOrdinal = [owner](const QString& token) {
         return owner->wordLevels().difficultyOrdinal(token);
     };
     services.popup = watchPopupServices(appServices);

@@ -21,7 +21,6 @@ public:
     Kind kind() const { return m_kind; }
     // The carried text of apiError and transport; empty otherwise.
     const QString& text() const { return m_text; }
-    QNetworkReply::NetworkError networkError() const { return m_networkError; }
 
     // The message the views show: "API key not configured", "Invalid response
     // from AI", "Could not parse AI response", or the carried text.

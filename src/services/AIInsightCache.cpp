@@ -16,7 +16,7 @@ QString AIInsightCache::cacheDirectory()
 
 QString AIInsightCache::fileKey(const QString& word)
 {
-    const QString key = wordFileKey(word);
+    const QString key = wordFileKey(word, WordFileLayout::lettersKept);
     if (!key.isEmpty() || word.isEmpty()) {
         return key;
     }

@@ -16,7 +16,7 @@ class AIInsightCache : public QObject
 public:
     // The folder, created with its parents when missing.
     static QString cacheDirectory();
-    // wordFileKey(word); for a word that keeps nothing (only emoji or
+    // wordFileKey(word, lettersKept); for a word that keeps nothing (only emoji or
     // symbols), "~" and the SHA-256 of the lower-cased word in hex instead.
     static QString fileKey(const QString& word);
     // The word's file: the folder, fileKey(word) and ".json". Callers

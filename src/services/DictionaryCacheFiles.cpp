@@ -1,8 +1,8 @@
 #include "services/DictionaryCacheFiles.h"
 
 #include "utilities/CacheFolder.h"
+#include "utilities/WordFileKey.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -12,37 +12,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
-bool isAsciiLowerOrDigit(char32_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// Room for ".json" within the usual 255-byte limit of a file name.
-constexpr qsizetype maxStemBytes = 240;
-} // namespace
-
 DictionaryCacheFiles::DictionaryCacheFiles(QString dir) : m_dir(std::move(dir)) {}
 
 QString DictionaryCacheFiles::fileName(const QString& key)
 {
-    const QString lower = key.toLower();
-    QByteArray stem;
-    for (const char32_t c : lower.toUcs4()) {
-        if (isAsciiLowerOrDigit(c)) {
-            stem.append(char(c));
-        } else if (c < 0x80) {
-            stem.append('_');
-        } else {
-            // Never a-z, 0-9 or "_", so these names cannot meet an ASCII key's.
-            stem.append(QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding());
-        }
-    }
-    if (stem.size() > maxStemBytes) {
-        const QByteArray digest = QCryptographicHash::hash(stem, QCryptographicHash::Sha256).toHex();
-        stem = stem.left(maxStemBytes - digest.size() - 1) + '-' + digest;
-    }
-    return QString::fromLatin1(stem) + QStringLiteral(".json");
+    return wordFileKey(key, WordFileLayout::asciiEscaped) + QStringLiteral(".json");
 }
 
 QString DictionaryCacheFiles::fileFor(const QString& key) const

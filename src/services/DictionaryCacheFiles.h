@@ -25,9 +25,9 @@ public:
 
     QString dir() const { return m_dir; }
     QString fileFor(const QString& key) const;
-    // ASCII keys: lower-cased, every character but a-z and 0-9 as "_".
-    // Other characters are percent-encoded instead, so "naïve" and "naöve"
-    // keep files of their own; over-long names end in a digest.
+    // The key in the dictionary's layout of per-word names (WordFileKey.h:
+    // every ASCII character but a-z and 0-9 as "_", others percent-encoded,
+    // over-long names ending in a digest) and ".json".
     static QString fileName(const QString& key);
 
     // Writes the result through a temporary file renamed into place. Without bumpRecentOrder the file keeps its previous

@@ -131,11 +131,6 @@ QString DictionaryService::systemDictionarySourceMarker()
     return SourceTags::systemDictionaryMarker();
 }
 
-QString DictionaryService::systemDictionaryDisplayName()
-{
-    return SourceTags::displayName(SourceTags::systemDictionaryMarker());
-}
-
 DictionaryService::Dependencies DictionaryService::systemDependencies()
 {
     Dependencies d;
@@ -532,11 +527,6 @@ std::optional<DictionaryResult> DictionaryService::fetchFromSystemDictionary(con
 }
 
 // MARK: - Caches and recent lookups
-
-QString DictionaryService::persistentCacheURL(const QString& key) const
-{
-    return m_files->fileFor(key);
-}
 
 void DictionaryService::saveToPersistentCache(const QString& key, const DictionaryResult& result, bool bumpRecentOrder)
 {

@@ -52,9 +52,8 @@ public:
     static QString errorDomain();
     static QString decodingErrorDomain();
     // The marker the system dictionary puts into sourceUrls. Files and other
-    // code compare against it; show the user systemDictionaryDisplayName().
+    // code compare against it; the user sees SourceTags::displayName of it.
     static QString systemDictionarySourceMarker();
-    static QString systemDictionaryDisplayName();
 
     // What the service reads and where it keeps its files. The app's uses the
     // system's dictionary and lemmatiser, the user's cache folder and the
@@ -117,10 +116,6 @@ public:
     // has none.
     std::optional<DictionaryResult> fetchFromSystemDictionary(const QString& word);
 
-    // The per-word file of a key: ASCII keys lower-cased with every other
-    // character as "_" (so "Ice Cream" and "ice-cream" share "ice_cream.json");
-    // keys with other characters keep them apart by percent-encoding them.
-    QString persistentCacheURL(const QString& key) const;
     QString persistentCacheDir() const { return m_dependencies.cacheDir; }
 
     // Results held in memory at most; any other cached word costs one file read.

@@ -17,12 +17,12 @@ QString WordImageCache::cacheDirectory()
 
 QString WordImageCache::fileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral(".png");
+    return cacheDirectory() + '/' + wordFileKey(word, WordFileLayout::lettersKept) + QStringLiteral(".png");
 }
 
 QString WordImageCache::attributionFileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word) + QStringLiteral("_attribution.json");
+    return cacheDirectory() + '/' + wordFileKey(word, WordFileLayout::lettersKept) + QStringLiteral("_attribution.json");
 }
 
 namespace {

@@ -69,13 +69,6 @@ JsonWriter& JsonWriter::number(double value)
     return *this;
 }
 
-JsonWriter& JsonWriter::boolean(bool value)
-{
-    separate();
-    m_out += value ? "true" : "false";
-    return *this;
-}
-
 JsonWriter& JsonWriter::stringList(const QStringList& values)
 {
     beginArray();

@@ -18,7 +18,6 @@ public:
     JsonWriter& key(const char* name);
     JsonWriter& string(const QString& value);
     JsonWriter& number(double value);
-    JsonWriter& boolean(bool value);
     JsonWriter& stringList(const QStringList& values);
 
     // Members that are left out entirely when they hold no value.

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
-SerialQueue::SerialQueue(const QString& label) : m_label(label)
+SerialQueue::SerialQueue(const QString& label)
 {
     m_thread.setObjectName(label);
     m_context = new QObject();

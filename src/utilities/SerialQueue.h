@@ -36,10 +36,8 @@ public:
     void drain();
 
     bool isCurrent() const;
-    QString label() const { return m_label; }
 
 private:
-    QString m_label;
     QThread m_thread;
     QObject* m_context = nullptr;
     // Held while a task runs, so tasks never overlap wherever they run.

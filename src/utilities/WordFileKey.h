@@ -4,14 +4,30 @@
 
 #include <optional>
 
-// The file name (without extension) under which per-word files are kept: the
-// word lower-cased, each space made "_", then every character dropped that is
-// not a Unicode letter, number or "_". So "Ice cream" is "ice_cream",
-// "don't" is "dont", and no word can reach outside its folder.
-QString wordFileKey(const QString& word);
+// How a word is written as the name of its own file in a folder of per-word
+// files. Every layout lower-cases the word, keeps a-z and 0-9 and writes a
+// space or "_" as "_", so no word can reach outside its folder. What becomes
+// of every other character is the layout's, fixed by the files already on
+// disk:
+enum class WordFileLayout
+{
+    // Pictures and AI insights: any other Unicode letter or number is kept as
+    // it is, anything else dropped. "Ice cream" is "ice_cream", "don't"
+    // "dont", "Café" "café".
+    lettersKept,
+    // The dictionary cache: any other ASCII character is "_" too, any other
+    // character percent-encoded from its UTF-8 bytes, so "naïve" and "naöve"
+    // keep files of their own; a name over 240 bytes keeps its start and
+    // ends in "-" and a SHA-256 digest of the whole. "don't" is "don_t",
+    // "Café" "caf%C3%A9".
+    asciiEscaped,
+};
 
-// Whether a per-word file answers `word`. The key drops characters, so words
-// meet in one file ("we'll" and "well", "re-sign" and "resign"): a file that
+// The file name (without extension) under which the word's file is kept.
+QString wordFileKey(const QString& word, WordFileLayout layout);
+
+// Whether a per-word file of the lettersKept layout answers `word`. Its key
+// drops characters, so words meet in one file ("we'll" and "well", "re-sign" and "resign"): a file that
 // names the word it was written for answers that word only (letter case
 // aside); an older file that names none answers only a word its key keeps
 // whole, the only word sure to be its own.

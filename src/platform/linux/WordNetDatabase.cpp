@@ -101,7 +101,7 @@ const WordNetDatabase& WordNetDatabase::system()
     return database;
 }
 
-WordNetDatabase::WordNetDatabase(const QString& directory) : m_directory(directory)
+WordNetDatabase::WordNetDatabase(const QString& directory)
 {
     bool ok = true;
     for (size_t i = 0; i < allParts.size(); ++i) {

@@ -36,7 +36,6 @@ public:
 
     // False when any of the index or data files is missing.
     bool isOpen() const { return m_open; }
-    QString directory() const { return m_directory; }
 
     struct IndexEntry
     {
@@ -74,7 +73,6 @@ private:
     static std::optional<QByteArrayView> findLine(const Mapped& file, QByteArrayView key);
     static std::optional<IndexEntry> parseIndexLine(QByteArrayView line);
 
-    QString m_directory;
     bool m_open = false;
     std::array<std::unique_ptr<Mapped>, 4> m_index;
     std::array<std::unique_ptr<Mapped>, 4> m_data;

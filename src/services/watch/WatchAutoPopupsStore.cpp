@@ -16,3 +16,18 @@ void WatchAutoPopupsStore::setEnabled(bool enabled)
     Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, enabled);
     emit enabledChanged(enabled);
 }
+
+QPointF WatchAutoPopupsStore::storedCardCentre() const
+{
+    const Settings& settings = Settings::shared();
+    return {settings.doubleValue(SettingsKeys::watchAutoPopupNormCenterX),
+            settings.doubleValue(SettingsKeys::watchAutoPopupNormCenterY)};
+}
+
+void WatchAutoPopupsStore::setStoredCardCentre(QPointF fractions)
+{
+    Settings& settings = Settings::shared();
+    settings.setValue(SettingsKeys::watchAutoPopupNormCenterX, fractions.x());
+    settings.setValue(SettingsKeys::watchAutoPopupNormCenterY, fractions.y());
+    emit storedCardCentreChanged();
+}

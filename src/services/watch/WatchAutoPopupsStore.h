@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 
-// Whether the Watch tab shows its automatic word cards in full screen, kept
-// under "watchAutoPopupsInFullscreen" in the settings and published to the
-// Watch tab and the preferences. Main thread only.
+// The Watch tab's automatic word cards as the user left them: whether they
+// show in full screen, kept under "watchAutoPopupsInFullscreen" in the
+// settings and published to the Watch tab and the preferences, and where the
+// card rests after the user dragged it. Main thread only.
 class WatchAutoPopupsStore : public QObject
 {
     Q_OBJECT
@@ -18,9 +20,17 @@ public:
     // Saved at once when the value changes.
     void setEnabled(bool enabled);
 
+    // The card's resting centre as fractions of the video area, kept under
+    // "watchAutoPopupNormCenterX" and "...Y"; negative while none is stored
+    // (the default place). Read from the settings each time it is asked for.
+    QPointF storedCardCentre() const;
+    // Both fractions written, then storedCardCentreChanged.
+    void setStoredCardCentre(QPointF fractions);
+
 signals:
     // Emitted after the stored value was written.
     void enabledChanged(bool enabled);
+    void storedCardCentreChanged();
 
 private:
     bool m_enabled = true;

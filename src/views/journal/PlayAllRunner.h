@@ -23,7 +23,6 @@ public:
 
     bool isRunning() const { return m_running; }
     int currentIndex() const { return m_currentIndex; }
-    int wordCount() const { return int(m_words.size()); }
 
     void start(const QStringList& words, std::shared_ptr<WordSpeaker> speaker);
     void stop();

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr int wordPadding = 2;
 constexpr double wordRadius = 4;
@@ -219,4 +222,18 @@ void SubtitleBar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.75f));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+int SubtitleBar::overlayBottom(int areaHeight, int height, double controlsTop, double controlsBottom)
+{
+    const int bottom = areaHeight - 40;
+    if (controlsBottom <= controlsTop)
+        return bottom;
+    // Where the page lays its player out so that its controls come low in the
+    // view (a narrow window, full screen), the line sits just above them.
+    const int top = int(std::floor(controlsTop * areaHeight));
+    const int end = int(std::ceil(controlsBottom * areaHeight));
+    if (bottom <= top || bottom - height >= end)
+        return bottom;
+    return std::max(height, top - 8);
 }

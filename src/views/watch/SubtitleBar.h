@@ -56,6 +56,12 @@ public:
     // `spacing` between items; a word wider than a row takes a row of its own.
     static Rows breakIntoRows(const QList<int>& widths, int available, int spacing, int ellipsisWidth);
 
+    // The bottom edge of a caption overlay (this bar, the loading pill) of the
+    // given height in an area so tall: 40 above the area's bottom, or just above
+    // the player's own controls (fractions of the area's height; both 0: none in
+    // sight) where it would cover them.
+    static int overlayBottom(int areaHeight, int height, double controlsTop, double controlsBottom);
+
     explicit SubtitleBar(QWidget* parent = nullptr);
 
     // Rebuilds the buttons only when the text or the verdicts changed.

@@ -53,7 +53,6 @@ public:
 
     // New inputs and size; the content is rebuilt.
     void setInputs(const Inputs& inputs, QSizeF size);
-    const Inputs& inputs() const { return m_inputs; }
 
     QLabel* headwordLabel() const { return m_headword; }
     QLabel* definitionLabel() const { return m_definition; }

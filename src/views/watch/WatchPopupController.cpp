@@ -2,6 +2,7 @@
 
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
+#include "views/watch/WatchPopupGeometry.h"
 
 #include <QPointer>
 
@@ -365,4 +366,70 @@ void WatchPopupController::resetAutoDragOffset()
 {
     m_state.autoDragOffset = QPointF();
     emit changed(layout);
+}
+
+// --- Placement ---------------------------------------------------------------
+
+namespace G = WatchPopupGeometry;
+
+QRectF WatchPopupController::Placement::cardRect() const
+{
+    return {cardCentre - QPointF(cardSize.width() / 2, cardSize.height() / 2), cardSize};
+}
+
+QPointF WatchPopupController::cardBase(QSizeF layer, QSizeF cardSize, QPointF storedCardCentre)
+{
+    return G::resolvedAutoCardBaseCentre(layer, cardSize, storedCardCentre.x(), storedCardCentre.y());
+}
+
+QPointF WatchPopupController::panelPlace(QSizeF layer, QPointF cardCentre, QSizeF cardSize,
+                                         double panelHeight) const
+{
+    if (m_state.isAutoCaptionPopup && m_state.showManualDefinitionOverAuto)
+        return G::panelBesideCard(cardCentre, cardSize, layer, panelHeight);
+    return G::panelFromWord(m_state.anchor, layer, panelHeight);
+}
+
+WatchPopupController::Placement WatchPopupController::placement(QSizeF layer, QPointF storedCardCentre) const
+{
+    Placement placement;
+    placement.cardSize = G::autoCardSize(layer.width());
+    placement.cardCentre =
+        G::clampCentre(cardBase(layer, placement.cardSize, storedCardCentre) + m_state.autoDragOffset,
+                       placement.cardSize, layer);
+    if (m_state.showsPanel()) {
+        // Placed for the height the view reports: capped, so a long entry keeps its close button on screen.
+        const double height = G::panelHeight(m_state.contentHeight);
+        const QSizeF size(G::panelWidth, height);
+        const QPointF centre = G::clampCentre(
+            panelPlace(layer, placement.cardCentre, placement.cardSize, height) + m_state.dragOffset, size,
+            layer);
+        placement.panel = QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    }
+    return placement;
+}
+
+void WatchPopupController::dragAutoCard(QPointF translation, QSizeF layer, QPointF storedCardCentre)
+{
+    const QSizeF size = G::autoCardSize(layer.width());
+    setAutoDragOffset(
+        G::autoCardDragOffset(cardBase(layer, size, storedCardCentre), translation, size, layer));
+}
+
+void WatchPopupController::dragPanel(QPointF translation, QSizeF layer, QPointF storedCardCentre)
+{
+    const double height = G::panelHeight(m_state.contentHeight);
+    const QSizeF cardSize = G::autoCardSize(layer.width());
+    const QPointF card =
+        G::clampCentre(cardBase(layer, cardSize, storedCardCentre) + m_state.autoDragOffset, cardSize, layer);
+    setPanelDragOffset(G::panelDragOffset(panelPlace(layer, card, cardSize, height), m_state.dragBase,
+                                          translation, layer, height));
+}
+
+std::optional<QPointF> WatchPopupController::storedCardCentreAfterDrag(QSizeF layer,
+                                                                       QPointF storedCardCentre) const
+{
+    const QSizeF size = G::autoCardSize(layer.width());
+    return G::storedFractionsAfterDrag(cardBase(layer, size, storedCardCentre), m_state.autoDragOffset, size,
+                                       layer);
 }

@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTimer>
 
@@ -119,6 +121,27 @@ public:
     void setAutoDragOffset(QPointF offset);
     void resetAutoDragOffset();
 
+    // --- Where the card and the panel sit --------------------------------
+    // In a video area (the layer) of the given size, with the card's stored
+    // resting centre (fractions of the area, negative: the default place; see
+    // WatchAutoPopupsStore). Placed by WatchPopupGeometry; the drags included.
+    struct Placement
+    {
+        QSizeF cardSize;
+        QPointF cardCentre;
+        // Set while the state shows the panel, at the height it is placed for.
+        std::optional<QRectF> panel;
+
+        QRectF cardRect() const;
+    };
+    Placement placement(QSizeF layer, QPointF storedCardCentre) const;
+    // Drags by the pointer's travel since the press.
+    void dragAutoCard(QPointF translation, QSizeF layer, QPointF storedCardCentre);
+    void dragPanel(QPointF translation, QSizeF layer, QPointF storedCardCentre);
+    // Where the card rests after its drag, as fractions to store; nothing when
+    // the area is too small to say.
+    std::optional<QPointF> storedCardCentreAfterDrag(QSizeF layer, QPointF storedCardCentre) const;
+
 signals:
     void changed(int changes);
     // The video should pause once (expanding the card, a click beside the popup).
@@ -140,6 +163,10 @@ private:
     void finishLookup(quint64 generation, const QString& word, bool isAutomatic,
                       Decoded<DictionaryResult> result);
     void expire();
+    // The panel's centre before its own drag.
+    QPointF panelPlace(QSizeF layer, QPointF cardCentre, QSizeF cardSize, double panelHeight) const;
+    // The card's centre before its drag: where it rests.
+    static QPointF cardBase(QSizeF layer, QSizeF cardSize, QPointF storedCardCentre);
 
     Services m_services;
     State m_state;

@@ -16,9 +16,6 @@ public:
     void setFill(const QColor& fill);
     void setBorder(const QColor& color, qreal width);
 
-    qreal radius() const { return m_radius; }
-    QColor fill() const { return m_fill; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
