@@ -7,6 +7,7 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
 #include "services/AIConfigStore.h"
 #include "services/AIRecommendationCache.h"
 #include "services/DictionaryService.h"
@@ -63,7 +64,7 @@ struct Rig
     std::unique_ptr<DismissedWordsStore> dismissed = std::make_unique<DismissedWordsStore>();
     DismissedWOTDStore dismissedWOTD;
     // The app's services (AppServices), after the keyring they read.
-    DictionaryService dictionary{DictionaryService::systemDependencies()};
+    DictionaryService dictionary{PlatformServices::dictionaryDependencies()};
     AIServicesRig ai;
     UnsplashImageService pictures;
 

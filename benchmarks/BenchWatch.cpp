@@ -1,5 +1,6 @@
 // The video tab's main-thread work per time report (four a second), per new
 // caption line, per journal change, and from a word click to its panel.
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
 #include "FakeWatchPages.h"
@@ -66,6 +67,8 @@ struct TabRig
     explicit TabRig(bool instantLookup = false)
     {
         YouTubeTabView::Services s;
+        s.displayLemmatizer = &appLemmatizer();
+        s.speakers = &testSpeakers();
         s.pages = pages.factory();
         s.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
         s.fetchCaptions = [](const QString&, YouTubeTabView::CaptionsCompletion completion) {

@@ -7,6 +7,7 @@
 // it runs offscreen). As root the renderer needs QTWEBENGINE_DISABLE_SANDBOX=1,
 // which this benchmark sets for itself.
 
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "FakeWatchPages.h"
@@ -42,6 +43,8 @@ WatchAutoPopupsStore* autoPopups = nullptr;
 YouTubeTabView::Services services()
 {
     YouTubeTabView::Services s;
+    s.displayLemmatizer = &appLemmatizer();
+    s.speakers = &testSpeakers();
     s.pages = WatchWebPages::factory([]() -> WordHighlightData& {
         if (!levels)
             levels = appWordLevels();
@@ -93,6 +96,8 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     DictionaryService& lookups = dictionary.start();
     (void)dictionary.lookup(QStringLiteral("ephemeral")); // now cached
     YouTubeTabView::Services s;
+    s.displayLemmatizer = &appLemmatizer();
+    s.speakers = &testSpeakers();
     s.aiConfig = aiConfig;
     s.autoPopups = autoPopups;
     s.popup.lookup = [&lookups](const QString& word, bool record,

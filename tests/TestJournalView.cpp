@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "ManualClock.h"
@@ -227,7 +228,7 @@ void TestJournalView::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, JournalView::LookupFunction());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), JournalView::LookupFunction());
     m_speaker = std::make_shared<FakeSpeaker>();
     m_view->setSpeaker(m_speaker);
     m_lookup = FakeLookup{};
@@ -378,7 +379,7 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     }
     JournalStorage storage(path);
     QTRY_VERIFY(storage.hasLoaded());
-    JournalView view(storage, {});
+    JournalView view(storage, testSpeakers(), {});
     view.resize(900, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -423,7 +424,7 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
     m_view.reset();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, m_lookup.function());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), m_lookup.function());
     m_view->resize(1400, 520);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -1220,16 +1221,13 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
     server.route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 not really audio"));
     Settings::shared().setValue(SettingsKeys::ttsBaseURL, server.baseUrl().toString());
     Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("true"));
-    PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
-    checks.isOffline = [] { return false; };
-    PronunciationPlayer::setNetworkChecks(checks);
     QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
 
     ManualClock clock;
     addEntries({entry("zephyr", "A soft breeze.")});
     clock.advance(1000);
     addEntries({entry("yonder", "Over there.")});
-    JournalView view(*m_storage, {});
+    JournalView view(*m_storage, testSpeakers(), {});
     view.resize(1200, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -1256,7 +1254,6 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
              QStringList({"PronunciationPlayer: Playing all - [1/2] 'yonder'",
                           "PronunciationPlayer: Playing all - [2/2] 'zephyr'"}));
 
-    PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
     Settings::shared().remove(SettingsKeys::audioPlayerCommand);
     Settings::shared().remove(SettingsKeys::ttsBaseURL);
 }
@@ -1288,7 +1285,7 @@ void TestJournalView::screenshot()
 
     JournalStorage empty(m_dir->filePath("empty.db"));
     QTRY_VERIFY(empty.hasLoaded());
-    JournalView emptyView(empty, {});
+    JournalView emptyView(empty, testSpeakers(), {});
     emptyView.resize(900, 420);
     emptyView.show();
     QVERIFY(QTest::qWaitForWindowExposed(&emptyView));

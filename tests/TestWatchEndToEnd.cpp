@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
@@ -89,6 +90,8 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     YouTubeTabView::Services services;
     services.pages = WatchWebPages::factory([words]() -> WordHighlightData& { return *words; });
     services.aiConfig = &aiConfig;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };

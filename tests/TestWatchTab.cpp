@@ -1,3 +1,5 @@
+#include "TestSpeakers.h"
+#include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
 #include "FakeUrlOpener.h"
 #include "FakeWatchPages.h"
@@ -81,6 +83,8 @@ struct Rig
     {
         YouTubeTabView::Services s;
         s.pages = pages.factory();
+        s.displayLemmatizer = &appLemmatizer();
+        s.speakers = &testSpeakers();
         s.extractVideoID = [](const QString& text) -> std::optional<QString> {
             const qsizetype at = text.indexOf(QStringLiteral("v="));
             if (at >= 0)

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
@@ -697,6 +698,8 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
         return *m_appLevels;
     });
     services.aiConfig = &m_aiConfig;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
@@ -1771,6 +1774,8 @@ static int watchTabChild(int argc, char** argv)
     AIConfigStore aiConfig;
     WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.pages = WatchWebPages::factory([&levels]() -> WordHighlightData& {
         if (!levels)
             levels = appWordLevels();

@@ -25,8 +25,8 @@ class MenuBarPopoverCoordinator;
 class QWindow;
 
 // The application delegate: runs start-up and the one quit routine, and owns
-// every window but the menu-bar window (main window, welcome window, offline
-// banner; the card window through the lookup road). Main thread only.
+// every window but the menu-bar window and the offline banner (main window,
+// welcome window; the card window through the lookup road). Main thread only.
 //
 // Where other subsystems plug in (call these before applicationDidFinishLaunching,
 // from AppWiring.cpp):
@@ -66,7 +66,7 @@ public:
     // settings are the capsule's switch until a test swaps aiStatus(). Both
     // are the app's (AppServices) and outlive the delegate.
     AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
-                std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
+                std::unique_ptr<SoftwareUpdater> updater, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // --- Hook points -----------------------------------------------------
@@ -85,7 +85,6 @@ public:
     MainWindowState& mainWindowState() { return m_mainWindowState; }
     MainWindow* mainWindow() const { return m_mainWindow; }
     QWidget* welcomeWindow() const { return m_welcomeWindow; }
-    QWidget* offlineBannerWindow() const { return m_offlineBannerWindow; }
     bool isPerformingQuit() const { return m_isPerformingQuit; }
     // What the tray's menu-bar window is handed.
     MenuBarActions menuBarActions();
@@ -128,8 +127,6 @@ public:
     // The main window reports its full-screen transitions here.
     void windowDidEnterFullScreen();
     void windowDidExitFullScreen();
-    void setupOfflineBanner();
-    void showOfflineBannerWindow();
 
     // --- Lookups (forwarded to the lookup road) --------------------------
     void handleLookup();
@@ -157,7 +154,6 @@ private:
     void runBackgroundUpdateCheck();
     void showAccessibilityAlert();
     void mainWindowDidBecomeKey(QWindow* window);
-    void hideOfflineBannerWindow();
     JournalAddResult storeJournalEntry(const JournalDraft& draft);
 
     QPointer<MainWindow> m_mainWindow;
@@ -167,9 +163,7 @@ private:
     // without one) and be half a second old before the next one.
     ToggleGate m_fullScreenToggles{500, 2000};
     bool m_isPerformingQuit = false;
-    QPointer<QWidget> m_offlineBannerWindow;
     QPointer<QWidget> m_welcomeWindow;
-    bool m_bannerSubscribed = false;
     MenuBarPopoverCoordinator& m_menuBarPopover;
     std::unique_ptr<SoftwareUpdater> m_updater;
 

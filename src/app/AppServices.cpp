@@ -13,14 +13,31 @@
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
+#include "services/NetworkMonitor.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/SpeakerFactory.h"
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 
+namespace {
+DictionaryService::Dependencies withBanner(DictionaryService::Dependencies dependencies,
+                                           OfflineBannerCoordinator& banner)
+{
+    dependencies.offlineBanner = &banner;
+    return dependencies;
+}
+} // namespace
+
 AppServices::AppServices(Parts parts)
-    : m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
+    : m_network(std::make_unique<NetworkMonitor>(std::move(parts.networkPath))),
+      m_offlineBanner(std::make_unique<OfflineBannerCoordinator>()),
+      m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
+      m_displayLemmatizer(std::move(parts.displayLemmatizer)),
+      m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
+          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network), m_offlineBanner.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
       m_aiConfig(std::make_unique<AIConfigStore>()), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
@@ -29,7 +46,7 @@ AppServices::AppServices(Parts parts)
       m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),
       // Its first load starts now, while the app starts.
       m_journal(std::make_unique<JournalStorage>(parts.journalDatabasePath)),
-      m_dictionary(std::make_unique<DictionaryService>(std::move(parts.dictionary))),
+      m_dictionary(std::make_unique<DictionaryService>(withBanner(std::move(parts.dictionary), *m_offlineBanner))),
       m_reader(std::make_unique<AccessibilityMonitor>(m_selection.get(), m_copy.get())),
       m_triggers(std::make_unique<TriggerManager>(m_input.get(), m_reader.get(), m_selection.get())),
       m_aiClient(std::make_unique<AIProviderClient>()),
@@ -46,8 +63,8 @@ WordHighlightData& AppServices::wordLevels()
 {
     if (!m_wordLevels) {
         m_wordLevels = std::make_unique<WordHighlightData>(
-            m_resourceDir, [](const QString& word) -> std::optional<QString> {
-                const QString lemma = DictionaryService::englishLemmaForDisplay(word);
+            m_resourceDir, [lemmatizer = m_displayLemmatizer.get()](const QString& word) -> std::optional<QString> {
+                const QString lemma = DictionaryService::englishLemmaForDisplay(word, *lemmatizer);
                 return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
             });
     }

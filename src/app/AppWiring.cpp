@@ -16,6 +16,7 @@
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
+#include "services/SpeakerFactory.h"
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
@@ -50,8 +51,9 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
     delegate.services().addJournalEntry = [journal](const WordEntry& entry) {
         return journal->addEntry(entry);
     };
-    delegate.tabContentBuilders().journal = [journal, dictionary] {
-        return new JournalView(*journal,
+    const SpeakerFactory* speakers = &services.speakers();
+    delegate.tabContentBuilders().journal = [journal, dictionary, speakers] {
+        return new JournalView(*journal, *speakers,
                                [dictionary](const QString& word, JournalView::LookupCompletion completion) {
                                    dictionary->lookup(word, true, std::move(completion));
                                });
@@ -61,8 +63,9 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
 void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 {
     DictionaryService* dictionary = &services.dictionary();
-    delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
-    delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+    NetworkMonitor* network = &services.network();
+    delegate.services().checkDictionaryReachability = [network] { network->checkDictionaryReachability(); };
+    delegate.services().isNetworkPathSatisfied = [network] { return network->isPathSatisfied(); };
     delegate.services().refreshRecentLookups = [dictionary] { dictionary->refreshRecentLookups(); };
 }
 
@@ -83,7 +86,8 @@ CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& serv
     };
     AIConfigStore* config = &services.aiConfig();
     deps.aiUsable = [config] { return config->hasValidConfig(); };
-    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
+    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad(),
+                                                         services.speakers());
     return deps;
 }
 
@@ -157,6 +161,8 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.urlOpener = &urlOpener;
     services.aiConfig = &appServices.aiConfig();
     services.autoPopups = &appServices.watchAutoPopups();
+    services.displayLemmatizer = &appServices.displayLemmatizer();
+    services.speakers = &appServices.speakers();
     QPointer<AppDelegate> shell(&delegate);
     services.toggleNativeFullScreen = [shell] {
         if (shell)
@@ -175,7 +181,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
     delegate.tabContentBuilders().word = [owner](const QSharedPointer<DefinitionTabState>& tab,
                                                  const MainWindowCallbacks& callbacks) -> QWidget* {
         return new DefinitionTabContentView(tab, callbacks, owner->dictionary(), owner->aiConfig(),
-                                            owner->aiInsightRoad());
+                                            owner->aiInsightRoad(), owner->speakers());
     };
     delegate.tabContentBuilders().explore = [owner](const MainWindowCallbacks& callbacks) -> QWidget* {
         return new LookupTabView(callbacks, exploreStores(*owner),

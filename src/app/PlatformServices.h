@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "platform/SoftwareUpdater.h"
+#include "services/DictionaryService.h"
+
+#include <memory>
 
 // The app's one place outside src/platform/ that names the Linux
 // implementations. Services and views see the interfaces.
@@ -12,6 +16,15 @@ void install();
 // The desktop's parts and the user's folders for the app's services; call
 // after install().
 AppServices::Parts desktopParts();
+// The dictionary's desktop parts (WordNet) and the user's folders.
+DictionaryService::Dependencies dictionaryDependencies();
+// The audio player the settings name; a fresh one per word, so a changed
+// setting takes effect at the next.
+std::unique_ptr<AudioPlayer> audioPlayer();
+// WordNet's lemmatiser.
+std::unique_ptr<Lemmatizer> lemmatizer();
+// The distribution's package manager, for the update check.
+std::unique_ptr<SoftwareUpdater> updater();
 
 // The exit status when the X server went away (a logout, a crashed server):
 // the same as Qt's own ending when it notices first.

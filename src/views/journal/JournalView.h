@@ -13,6 +13,7 @@
 class BrandButton;
 class CountBadge;
 class JournalFilterProxy;
+class SpeakerFactory;
 class JournalStorage;
 class JournalTableModel;
 class PlayAllRunner;
@@ -41,7 +42,9 @@ public:
     enum class Content { emptyState, noResults, table, openFailure };
 
     // The rows come from the storage; the lookup fills a row's empty definition.
-    JournalView(JournalStorage& storage, LookupFunction lookup, QWidget* parent = nullptr);
+    // The rows' player comes from the speaker factory, which outlives the view.
+    JournalView(JournalStorage& storage, const SpeakerFactory& speakers, LookupFunction lookup,
+                QWidget* parent = nullptr);
     ~JournalView() override;
 
     void setLookup(LookupFunction lookup);

@@ -238,7 +238,7 @@ void YouTubeTabView::buildVideoRegion()
                                                 DefinitionStyle::font(14), Qt::white));
     m_loadingPill->hide();
 
-    m_card = new WatchAutoWordCard(m_region);
+    m_card = new WatchAutoWordCard(*m_services.displayLemmatizer, m_region);
     m_card->hide();
     connect(m_card, &WatchAutoWordCard::closeRequested, m_popup, &WatchPopupController::closeAutoCard);
     connect(m_card, &WatchAutoWordCard::expandRequested, m_popup,
@@ -749,7 +749,7 @@ void YouTubeTabView::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = new WatchDefinitionPanel(*m_services.aiConfig, panelCallbacks(), isFullScreen(), m_region);
+    m_panel = new WatchDefinitionPanel(*m_services.aiConfig, *m_services.speakers, panelCallbacks(), isFullScreen(), m_region);
     connect(m_panel, &WatchDefinitionPanel::closeRequested, m_popup,
             &WatchPopupController::closeManualDefinitionPopup);
     connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, m_popup,

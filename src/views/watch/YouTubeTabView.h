@@ -26,6 +26,8 @@ class SubtitleBar;
 class UrlOpener;
 class WatchAutoWordCard;
 class AIConfigStore;
+class Lemmatizer;
+class SpeakerFactory;
 class WatchAutoPopupsStore;
 class WatchDefinitionPanel;
 
@@ -69,6 +71,10 @@ public:
         AIConfigStore* aiConfig = nullptr;
         // Whether automatic cards show in full screen; the tab follows its changes.
         WatchAutoPopupsStore* autoPopups = nullptr;
+        // The automatic card's headword for a word without an entry (the app's display lemmatiser).
+        Lemmatizer* displayLemmatizer = nullptr;
+        // Where the definition panel's player comes from (the app's).
+        const SpeakerFactory* speakers = nullptr;
     };
 
     YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,
