@@ -67,6 +67,8 @@ struct Rig
     DictionaryService dictionary{PlatformServices::dictionaryDependencies()};
     AIServicesRig ai;
     UnsplashImageService pictures;
+    AIRecommendationCache recommendationCache;
+    WordImageCache pictureCache;
 
     Rig()
     {
@@ -120,9 +122,9 @@ struct Rig
         stores.dismissedWOTD = &dismissedWOTD;
         stores.aiConfig = &ai.config;
         stores.aiRecommendations = &ai.recommendations;
-        stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+        stores.aiRecommendationCache = &recommendationCache;
         stores.pictures.service = &pictures;
-        stores.pictures.cache = &WordImageCache::notifier();
+        stores.pictures.cache = &pictureCache;
         stores.pictureCheck = [](const QString&, std::function<void(bool)> answer) { answer(true); };
         auto view = std::make_unique<LookupTabView>(MainWindowCallbacks(), stores,
                                                     DailyWords::todaysWords(DailyWords::dayNumber()));

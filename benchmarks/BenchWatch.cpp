@@ -1,5 +1,6 @@
 // The video tab's main-thread work per time report (four a second), per new
 // caption line, per journal change, and from a word click to its panel.
+#include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
@@ -60,7 +61,7 @@ struct TabRig
 {
     FakeWatchPages pages;
     QList<WordEntry> entries = journal(5000);
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     std::unique_ptr<YouTubeTabView> tab;
 

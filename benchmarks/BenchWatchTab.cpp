@@ -7,6 +7,7 @@
 // it runs offscreen). As root the renderer needs QTWEBENGINE_DISABLE_SANDBOX=1,
 // which this benchmark sets for itself.
 
+#include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WatchFixtureSite fixture;
     site = &fixture;
-    AIConfigStore config;
+    AIConfigStore config{testKeychain()};
     aiConfig = &config;
     WatchAutoPopupsStore popups;
     autoPopups = &popups;

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "FakeInputRig.h"
 #include "FakeSoftwareUpdater.h"
 #include "LogCapture.h"
@@ -42,7 +43,7 @@ private:
     struct Rig : FakeInputRig
     {
         MenuBarPopoverCoordinator menuBarPopover;
-        AIConfigStore aiConfig;
+        AIConfigStore aiConfig{testKeychain()};
         AppDelegate delegate{menuBarPopover, aiConfig, std::make_unique<FakeSoftwareUpdater>()};
         QTemporaryDir journalDir;
         JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};

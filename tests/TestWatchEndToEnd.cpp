@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
@@ -85,7 +86,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     // The word levels and AI settings as the app has them.
     std::unique_ptr<WordHighlightData> levels = appWordLevels();
     WordHighlightData* words = levels.get();
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
     services.pages = WatchWebPages::factory([words]() -> WordHighlightData& { return *words; });

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
@@ -75,7 +76,7 @@ struct Rig
     bool withAddCallback = true;
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
     // What the definition panel's AI section follows; the settings have AI off.
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     // Read from the settings as each test starts them.
     WatchAutoPopupsStore autoPopups;
 

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "ManualClock.h"
@@ -219,7 +220,7 @@ private:
     std::unique_ptr<WordHighlightData> m_levels;
     // The word levels and AI settings the Watch tab gets in the app.
     std::unique_ptr<WordHighlightData> m_appLevels;
-    AIConfigStore m_aiConfig;
+    AIConfigStore m_aiConfig{testKeychain()};
     WatchAutoPopupsStore m_autoPopups;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
     // What the tabs of makeTab asked of the window.
@@ -1771,7 +1772,7 @@ static int watchTabChild(int argc, char** argv)
         return 4;
     Settings::shared().setValue(SettingsKeys::videoSiteBaseURL, QString::fromUtf8(argv[2]));
     std::unique_ptr<WordHighlightData> levels;
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
     services.displayLemmatizer = &appLemmatizer();

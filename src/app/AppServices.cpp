@@ -4,6 +4,8 @@
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIRecommendationCache.h"
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/AIProviderClient.h"
@@ -12,12 +14,14 @@
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
+#include "services/KeychainStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/SpeakerFactory.h"
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
@@ -34,13 +38,16 @@ DictionaryService::Dependencies withBanner(DictionaryService::Dependencies depen
 AppServices::AppServices(Parts parts)
     : m_network(std::make_unique<NetworkMonitor>(std::move(parts.networkPath))),
       m_offlineBanner(std::make_unique<OfflineBannerCoordinator>()),
+      m_secrets(std::move(parts.secrets)), m_keychain(std::make_unique<KeychainStorage>(*m_secrets)),
+      m_pictureCache(std::make_unique<WordImageCache>()), m_aiInsightCache(std::make_unique<AIInsightCache>()),
+      m_aiRecommendationCache(std::make_unique<AIRecommendationCache>()),
       m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
       m_displayLemmatizer(std::move(parts.displayLemmatizer)),
       m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
           std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network), m_offlineBanner.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
-      m_aiConfig(std::make_unique<AIConfigStore>()), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
+      m_aiConfig(std::make_unique<AIConfigStore>(*m_keychain)), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
       m_watchAutoPopups(std::make_unique<WatchAutoPopupsStore>()),
       m_dismissedWords(std::make_unique<DismissedWordsStore>()),
       m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),

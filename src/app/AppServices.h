@@ -4,6 +4,7 @@
 #include "platform/AudioPlayer.h"
 #include "platform/Lemmatizer.h"
 #include "platform/NetworkPath.h"
+#include "platform/SecretStore.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/DictionaryService.h"
@@ -14,6 +15,9 @@
 #include <memory>
 
 class AIConfigStore;
+class AIInsightCache;
+class AIRecommendationCache;
+class WordImageCache;
 class AIInsightRoad;
 class AIInsightService;
 class AIProviderClient;
@@ -23,6 +27,7 @@ class CEFRSettingsStore;
 class DismissedWOTDStore;
 class DismissedWordsStore;
 class JournalStorage;
+class KeychainStorage;
 class MenuBarPopoverCoordinator;
 class NetworkMonitor;
 class OfflineBannerCoordinator;
@@ -45,6 +50,7 @@ public:
     struct Parts
     {
         std::unique_ptr<NetworkPath> networkPath;
+        std::unique_ptr<SecretStore> secrets;
         // A fresh audio player for each word spoken.
         std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
         std::unique_ptr<SelectionSource> selection;
@@ -65,6 +71,11 @@ public:
 
     NetworkMonitor& network() { return *m_network; }
     OfflineBannerCoordinator& offlineBanner() { return *m_offlineBanner; }
+    KeychainStorage& keychain() { return *m_keychain; }
+    // The caches' clearing and its signal; their files are read and written directly.
+    WordImageCache& pictureCache() { return *m_pictureCache; }
+    AIInsightCache& aiInsightCache() { return *m_aiInsightCache; }
+    AIRecommendationCache& aiRecommendationCache() { return *m_aiRecommendationCache; }
     // What views make their pronunciation players with.
     const SpeakerFactory& speakers() { return *m_speakers; }
     SelectionSource& selection() { return *m_selection; }
@@ -95,6 +106,11 @@ private:
     // Declared in creation order; members are destroyed in reverse.
     std::unique_ptr<NetworkMonitor> m_network;
     std::unique_ptr<OfflineBannerCoordinator> m_offlineBanner;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<KeychainStorage> m_keychain;
+    std::unique_ptr<WordImageCache> m_pictureCache;
+    std::unique_ptr<AIInsightCache> m_aiInsightCache;
+    std::unique_ptr<AIRecommendationCache> m_aiRecommendationCache;
     std::unique_ptr<SelectionSource> m_selection;
     std::unique_ptr<SimulatedCopy> m_copy;
     std::unique_ptr<GlobalInputMonitor> m_input;

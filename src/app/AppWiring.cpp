@@ -194,6 +194,9 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
         preferences.aiConfig = &owner->aiConfig();
         preferences.cefrSettings = &owner->cefrSettings();
         preferences.watchAutoPopups = &owner->watchAutoPopups();
+        preferences.pictureCache = &owner->pictureCache();
+        preferences.aiInsightCache = &owner->aiInsightCache();
+        preferences.aiRecommendationCache = &owner->aiRecommendationCache();
         return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);
@@ -224,9 +227,9 @@ LookupTabView::Stores AppWiring::exploreStores(AppServices& services)
     stores.dismissedWOTD = &services.dismissedWOTD();
     stores.aiConfig = &services.aiConfig();
     stores.aiRecommendations = &services.aiRecommendations();
-    stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+    stores.aiRecommendationCache = &services.aiRecommendationCache();
     stores.pictures.service = &services.pictures();
-    stores.pictures.cache = &WordImageCache::notifier();
+    stores.pictures.cache = &services.pictureCache();
     UnsplashImageService* pictures = &services.pictures();
     stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
         pictures->checkImageAvailability({word}, std::move(answer));

@@ -25,7 +25,6 @@ void install()
     PlatformFactory<GlobalInputMonitor>::install([] { return std::make_unique<X11GlobalInputMonitor>(); });
     PlatformFactory<SelectionSource>::install([] { return std::make_unique<X11SelectionSource>(); });
     PlatformFactory<SimulatedCopy>::install([] { return std::make_unique<X11SimulatedCopy>(); });
-    PlatformFactory<SecretStore>::install([] { return std::make_unique<QtKeychainSecretStore>(); });
 }
 
 void quitWhenTheDisplayGoes(QObject* owner)
@@ -40,6 +39,7 @@ AppServices::Parts desktopParts()
 {
     AppServices::Parts parts;
     parts.networkPath = std::make_unique<QtNetworkPath>();
+    parts.secrets = secretStore();
     parts.makeAudioPlayer = audioPlayer;
     parts.selection = PlatformFactory<SelectionSource>::make();
     parts.copy = PlatformFactory<SimulatedCopy>::make();
@@ -59,6 +59,11 @@ DictionaryService::Dependencies dictionaryDependencies()
     d.cacheDir = AppPaths::cachesDir() + QStringLiteral("/dictionary");
     d.localDictionaryPath = AppPaths::resourceDir() + QStringLiteral("/dictionary.json");
     return d;
+}
+
+std::unique_ptr<SecretStore> secretStore()
+{
+    return std::make_unique<QtKeychainSecretStore>();
 }
 
 std::unique_ptr<AudioPlayer> audioPlayer()

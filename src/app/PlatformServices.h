@@ -18,6 +18,8 @@ void install();
 AppServices::Parts desktopParts();
 // The dictionary's desktop parts (WordNet) and the user's folders.
 DictionaryService::Dependencies dictionaryDependencies();
+// The session's keyring.
+std::unique_ptr<SecretStore> secretStore();
 // The audio player the settings name; a fresh one per word, so a changed
 // setting takes effect at the next.
 std::unique_ptr<AudioPlayer> audioPlayer();
