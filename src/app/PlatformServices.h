@@ -9,9 +9,8 @@
 // The app's one place outside src/platform/ that names the Linux
 // implementations. Services and views see the interfaces.
 namespace PlatformServices {
-// Leaves the recipes for the platform objects still made where they are used
-// (the audio player, the updater, the keyring, the network path, the
-// lemmatiser of the word levels). Tests call this too.
+// Leaves the recipes for the X11 input and selection parts (desktopParts()
+// makes them; the X11 desktop tests make theirs the same way). Tests call this too.
 void install();
 // The desktop's parts and the user's folders for the app's services; call
 // after install().
