@@ -1,5 +1,6 @@
 // Speed of the AI services' local work: what runs on the main thread around
 // each request, and the check every redraw makes.
+#include "TestKeychain.h"
 #include "app/PlatformServices.h"
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
@@ -61,7 +62,7 @@ BENCHMARK(BM_RecommendationPrompt)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchm
 void BM_HasValidConfig(benchmark::State& state)
 {
     FakeSecretStore keyring;
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setEnabled(true);
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.hasValidConfig());

@@ -1,5 +1,6 @@
 // How long a definition view takes to appear: building the card and the
 // inline view for a result, which happens on the main thread at every lookup.
+#include "TestSpeakers.h"
 #include "AIServicesRig.h"
 #include "TestEnvironment.h"
 #include "app/PlatformServices.h"
@@ -43,7 +44,7 @@ void BM_CardForResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
@@ -56,7 +57,7 @@ void BM_CardForResultAllRows(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         for (MeaningList* list : card.findChildren<MeaningList*>())
             list->completeRows();
@@ -73,7 +74,7 @@ void BM_CardShownUntilComplete(benchmark::State& state)
     const int rows = int(state.range(0));
     const DictionaryResult result = resultWith(2, rows / 2);
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         card.resize(card.sizeHint());
         card.show();
@@ -119,7 +120,7 @@ void BM_CardAtResultLimits(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
@@ -129,7 +130,7 @@ BENCHMARK(BM_CardAtResultLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_CardLoadingToResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, 3);
-    DefinitionPopupView card(ai->config, QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
+    DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
                              nullptr);
     for (auto _ : state) {
         card.setContent(QStringLiteral("run"), result, false);
@@ -146,7 +147,7 @@ void BM_InlineViewWithExtraSources(benchmark::State& state)
     content.wiktionaryResult = resultWith(2, 3);
     content.freeDictApiResult = resultWith(2, 3);
     for (auto _ : state) {
-        InlineDefinitionView view(ai->config, {}, {});
+        InlineDefinitionView view(ai->config, testSpeakers(), {}, {});
         view.setContent(content);
         benchmark::DoNotOptimize(view.sizeHint());
     }

@@ -7,6 +7,7 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
 #include "services/AIConfigStore.h"
 #include "services/AIRecommendationCache.h"
 #include "services/DictionaryService.h"
@@ -63,9 +64,11 @@ struct Rig
     std::unique_ptr<DismissedWordsStore> dismissed = std::make_unique<DismissedWordsStore>();
     DismissedWOTDStore dismissedWOTD;
     // The app's services (AppServices), after the keyring they read.
-    DictionaryService dictionary{DictionaryService::systemDependencies()};
+    DictionaryService dictionary{PlatformServices::dictionaryDependencies()};
     AIServicesRig ai;
     UnsplashImageService pictures;
+    AIRecommendationCache recommendationCache;
+    WordImageCache pictureCache;
 
     Rig()
     {
@@ -119,9 +122,9 @@ struct Rig
         stores.dismissedWOTD = &dismissedWOTD;
         stores.aiConfig = &ai.config;
         stores.aiRecommendations = &ai.recommendations;
-        stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+        stores.aiRecommendationCache = &recommendationCache;
         stores.pictures.service = &pictures;
-        stores.pictures.cache = &WordImageCache::notifier();
+        stores.pictures.cache = &pictureCache;
         stores.pictureCheck = [](const QString&, std::function<void(bool)> answer) { answer(true); };
         auto view = std::make_unique<LookupTabView>(MainWindowCallbacks(), stores,
                                                     DailyWords::todaysWords(DailyWords::dayNumber()));

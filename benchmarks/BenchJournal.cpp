@@ -1,5 +1,6 @@
 // The journal's speed goals with 10,000 saved words: opening and loading the
 // file, filtering the tab for a search text (one frame), adding one word.
+#include "TestSpeakers.h"
 #include "app/PlatformServices.h"
 #include "TestEnvironment.h"
 
@@ -81,7 +82,7 @@ BENCHMARK(BM_OpenAndLoad)->Unit(benchmark::kMillisecond);
 void BM_FilterTab(benchmark::State& state)
 {
     auto storage = openLoaded();
-    JournalView view(*storage, {});
+    JournalView view(*storage, testSpeakers(), {});
     view.resize(1300, 700);
     view.show();
     QCoreApplication::processEvents();

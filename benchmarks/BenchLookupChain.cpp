@@ -52,7 +52,7 @@ const QStringList& commonWords()
 
 DictionaryService::Dependencies dependencies(const QString& cacheDir, const QString& localDictionary)
 {
-    DictionaryService::Dependencies d = DictionaryService::systemDependencies();
+    DictionaryService::Dependencies d = PlatformServices::dictionaryDependencies();
     d.cacheDir = cacheDir;
     d.localDictionaryPath = localDictionary;
     return d;

@@ -1,5 +1,7 @@
 // The video tab's main-thread work per time report (four a second), per new
 // caption line, per journal change, and from a word click to its panel.
+#include "TestKeychain.h"
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
 #include "FakeWatchPages.h"
@@ -60,13 +62,15 @@ struct TabRig
 {
     FakeWatchPages pages;
     QList<WordEntry> entries = journal(5000);
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     std::unique_ptr<YouTubeTabView> tab;
 
     explicit TabRig(bool instantLookup = false)
     {
         YouTubeTabView::Services s;
+        s.displayLemmatizer = &appLemmatizer();
+        s.speakers = &testSpeakers();
         s.pages = pages.factory();
         s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
         s.session.fetchCaptions = [](const QString&, WatchSession::CaptionsCompletion completion) {

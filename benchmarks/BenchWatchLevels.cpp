@@ -6,6 +6,7 @@
 //     the address at the end and with no address (the fallback pattern runs).
 // Run: build/bin/BenchWatchLevels
 
+#include "AppWordLevels.h"
 #include "TestEnvironment.h"
 
 #include "services/DictionaryService.h"
@@ -24,7 +25,7 @@
 namespace {
 std::optional<QString> wordNetLemma(const QString& word)
 {
-    return DictionaryService::englishLemmaForDisplay(word);
+    return DictionaryService::englishLemmaForDisplay(word, appLemmatizer());
 }
 
 WordHighlightData& shippedLevels()

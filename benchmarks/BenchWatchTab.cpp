@@ -7,6 +7,8 @@
 // it runs offscreen). As root the renderer needs QTWEBENGINE_DISABLE_SANDBOX=1,
 // which this benchmark sets for itself.
 
+#include "TestKeychain.h"
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "FakeWatchPages.h"
@@ -43,6 +45,8 @@ WatchAutoPopupsStore* autoPopups = nullptr;
 YouTubeTabView::Services services()
 {
     YouTubeTabView::Services s;
+    s.displayLemmatizer = &appLemmatizer();
+    s.speakers = &testSpeakers();
     s.pages = WatchWebPages::factory([]() -> WordHighlightData& {
         if (!levels)
             levels = appWordLevels();
@@ -94,6 +98,8 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     DictionaryService& lookups = dictionary.start();
     (void)dictionary.lookup(QStringLiteral("ephemeral")); // now cached
     YouTubeTabView::Services s;
+    s.displayLemmatizer = &appLemmatizer();
+    s.speakers = &testSpeakers();
     s.aiConfig = aiConfig;
     s.autoPopups = autoPopups;
     s.popup.lookup = [&lookups](const QString& word, bool record,
@@ -140,7 +146,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WatchFixtureSite fixture;
     site = &fixture;
-    AIConfigStore config;
+    AIConfigStore config{testKeychain()};
     aiConfig = &config;
     WatchAutoPopupsStore popups;
     autoPopups = &popups;

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
@@ -21,7 +22,7 @@ std::optional<QString> readKey(AIProvider provider)
 {
     bool done = false;
     std::optional<QString> result;
-    KeychainStorage::getAIApiKey(provider, [&](std::optional<QString> key) {
+    testKeychain().getAIApiKey(provider, [&](std::optional<QString> key) {
         result = key;
         done = true;
     });
@@ -94,7 +95,7 @@ void TestAIConfig::cleanup()
     // over from the test can reach the next test's keyring.
     m_keyring->hang = false;
     readKey(AIProvider::openAI);
-    KeychainStorage::setJobTimeLimitMs(KeychainStorage::defaultJobTimeLimitMs);
+    testKeychain().setJobTimeLimitMs(KeychainStorage::defaultJobTimeLimitMs);
     m_keyring.reset();
 }
 
@@ -128,7 +129,7 @@ void TestAIConfig::providerValues()
 
 void TestAIConfig::firstStartIsOffWithGemini()
 {
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     QVERIFY(!store.isEnabled());
     QCOMPARE(store.provider(), AIProvider::gemini);
     QVERIFY(!store.hasValidConfig());
@@ -139,7 +140,7 @@ void TestAIConfig::firstStartIsOffWithGemini()
 void TestAIConfig::unknownStoredProviderGivesGemini()
 {
     Settings::shared().setValue(AIConfigStore::providerKey, QStringLiteral("claude"));
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     QCOMPARE(store.provider(), AIProvider::gemini);
     QCOMPARE(Settings::shared().stringValue(AIConfigStore::providerKey), QStringLiteral("claude"));
     store.setProvider(AIProvider::deepSeek);
@@ -148,12 +149,12 @@ void TestAIConfig::unknownStoredProviderGivesGemini()
 
 void TestAIConfig::settingsAreSavedOnEveryAssignment()
 {
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     QSignalSpy changed(&store, &AIConfigStore::changed);
     store.setEnabled(true);
     store.setProvider(AIProvider::openAI);
     QCOMPARE(changed.count(), 2);
-    AIConfigStore reread;
+    AIConfigStore reread{testKeychain()};
     QVERIFY(reread.isEnabled());
     QCOMPARE(reread.provider(), AIProvider::openAI);
 }
@@ -208,7 +209,7 @@ void TestAIConfig::setApiKeyStoresTheCleanedKey()
     if (keyBefore) {
         m_keyring->items.insert(itemOf(AIProvider::gemini), "sk-old");
     }
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setEnabled(true);
     QSignalSpy changed(&store, &AIConfigStore::changed);
     QVERIFY(setKey(store, input));
@@ -238,7 +239,7 @@ void TestAIConfig::refusedOrFailedKeyTellsNoOne()
     QFETCH(bool, failWrites);
     QFETCH(bool, failRemoves);
     m_keyring->items.insert(itemOf(AIProvider::gemini), "sk-old");
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setEnabled(true);
     QTRY_VERIFY(store.hasValidConfig());
     m_keyring->failWrites = failWrites;
@@ -253,7 +254,7 @@ void TestAIConfig::refusedOrFailedKeyTellsNoOne()
 void TestAIConfig::clearApiKeySucceedsWithoutAKey()
 {
     m_keyring->items.insert(itemOf(AIProvider::openAI), "sk-openai");
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setEnabled(true); // provider gemini has no key
     bool result = false;
     bool done = false;
@@ -269,7 +270,7 @@ void TestAIConfig::clearApiKeySucceedsWithoutAKey()
 void TestAIConfig::switchedOffNeverReadsTheKeyring()
 {
     m_keyring->items.insert(itemOf(AIProvider::gemini), "sk-gemini");
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setProvider(AIProvider::openAI);
     store.setProvider(AIProvider::gemini);
     QCoreApplication::processEvents();
@@ -282,7 +283,7 @@ void TestAIConfig::keyStateLoadsWhenSwitchedOnAndFollowsTheProvider()
     m_keyring->items.insert(itemOf(AIProvider::openAI), "sk-openai");
     Settings::shared().setValue(AIConfigStore::enabledKey, true);
     Settings::shared().setValue(AIConfigStore::providerKey, QStringLiteral("openai"));
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     QSignalSpy validity(&store, &AIConfigStore::hasValidConfigChanged);
     // Until the keyring answers the store does not claim a key.
     QVERIFY(!store.hasValidConfig());
@@ -354,17 +355,17 @@ void TestAIConfig::lostConnectionIsOpenedAfreshWithinTheCall()
     bool done = false;
     bool ok = false;
     if (call == "read") {
-        KeychainStorage::readAIApiKey(AIProvider::gemini, [&](const KeychainStorage::KeyRead& read) {
+        testKeychain().readAIApiKey(AIProvider::gemini, [&](const KeychainStorage::KeyRead& read) {
             ok = !read.failed && read.key == QStringLiteral("sk-kept");
             done = true;
         });
     } else if (call == "save") {
-        KeychainStorage::saveAIApiKey("sk-new", AIProvider::gemini, [&](bool result) {
+        testKeychain().saveAIApiKey("sk-new", AIProvider::gemini, [&](bool result) {
             ok = result && m_keyring->items.value(itemOf(AIProvider::gemini)) == "sk-new";
             done = true;
         });
     } else {
-        KeychainStorage::deleteAIApiKey(AIProvider::gemini, [&](bool result) {
+        testKeychain().deleteAIApiKey(AIProvider::gemini, [&](bool result) {
             ok = result && !m_keyring->items.contains(itemOf(AIProvider::gemini));
             done = true;
         });
@@ -380,9 +381,9 @@ void TestAIConfig::lostConnectionIsOpenedAfreshWithinTheCall()
 // next one runs on a fresh connection.
 void TestAIConfig::keyringThatNeverAnswersIsGivenUp()
 {
-    KeychainStorage::setJobTimeLimitMs(200);
+    testKeychain().setJobTimeLimitMs(200);
     m_keyring->hang = true;
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     bool saveDone = false;
     bool saved = true;
     store.setApiKey("sk-waiting", [&](bool ok) {
@@ -390,7 +391,7 @@ void TestAIConfig::keyringThatNeverAnswersIsGivenUp()
         saveDone = true;
     });
     std::optional<KeychainStorage::KeyRead> read;
-    KeychainStorage::readAIApiKey(AIProvider::gemini,
+    testKeychain().readAIApiKey(AIProvider::gemini,
                                   [&](const KeychainStorage::KeyRead& result) { read = result; });
     QTRY_VERIFY_WITH_TIMEOUT(saveDone, 20000);
     QVERIFY(!saved);
@@ -406,14 +407,14 @@ void TestAIConfig::keyringThatNeverAnswersIsGivenUp()
 void TestAIConfig::failedReadIsToldFromAMissingKey()
 {
     std::optional<KeychainStorage::KeyRead> read;
-    KeychainStorage::readAIApiKey(AIProvider::deepSeek,
+    testKeychain().readAIApiKey(AIProvider::deepSeek,
                                   [&](const KeychainStorage::KeyRead& result) { read = result; });
     QTRY_VERIFY(read.has_value());
     QVERIFY(!read->failed && !read->key);
 
     m_keyring->failReads = true;
     read.reset();
-    KeychainStorage::readAIApiKey(AIProvider::deepSeek,
+    testKeychain().readAIApiKey(AIProvider::deepSeek,
                                   [&](const KeychainStorage::KeyRead& result) { read = result; });
     QTRY_VERIFY(read.has_value());
     QVERIFY(read->failed && !read->key);

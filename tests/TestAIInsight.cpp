@@ -361,8 +361,9 @@ void TestAIInsight::clearAllRemovesFilesAndSignals()
 {
     QVERIFY(AIInsightCache::store("one", insight(std::nullopt, "1", std::nullopt)));
     QVERIFY(AIInsightCache::store("two", insight(std::nullopt, "2", std::nullopt)));
-    QSignalSpy cleared(&AIInsightCache::notifier(), &AIInsightCache::aiInsightCacheDidClear);
-    AIInsightCache::clearAll();
+    AIInsightCache cache;
+    QSignalSpy cleared(&cache, &AIInsightCache::aiInsightCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 1);
     QVERIFY(QDir(AIInsightCache::cacheDirectory()).isEmpty());
 }
@@ -376,8 +377,9 @@ void TestAIInsight::clearAllWithoutAListableFolderDoesNothing()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write("not a folder");
     blocker.close();
-    QSignalSpy cleared(&AIInsightCache::notifier(), &AIInsightCache::aiInsightCacheDidClear);
-    AIInsightCache::clearAll();
+    AIInsightCache cache;
+    QSignalSpy cleared(&cache, &AIInsightCache::aiInsightCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 0);
     QVERIFY(QFile::exists(folder));
     LogCapture log;

@@ -308,8 +308,9 @@ void TestAIRecommendations::storeRefusesAKeyThatIsNotADigest()
 void TestAIRecommendations::clearAllRemovesFilesAndSignals()
 {
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey({}, {}), {rec("a", "b")}));
-    QSignalSpy cleared(&AIRecommendationCache::notifier(), &AIRecommendationCache::aiRecommendationCacheDidClear);
-    AIRecommendationCache::clearAll();
+    AIRecommendationCache cache;
+    QSignalSpy cleared(&cache, &AIRecommendationCache::aiRecommendationCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 1);
     QVERIFY(QDir(AIRecommendationCache::cacheDirectory()).isEmpty());
 }

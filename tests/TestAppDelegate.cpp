@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "FakeLookupRoad.h"
 #include "FakeSoftwareUpdater.h"
 #include "LogCapture.h"
@@ -89,7 +90,7 @@ private:
         FakeSoftwareUpdater* updater = nullptr;
         // What the app hands the delegate (AppServices).
         MenuBarPopoverCoordinator menuBarPopover;
-        AIConfigStore aiConfig;
+        AIConfigStore aiConfig{testKeychain()};
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
@@ -111,7 +112,7 @@ std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word
                                                              AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
-        m_ai->ai.config, word, result, !result, nullptr, std::move(onAdd), nullptr,
+        m_ai->ai.config, testSpeakers(), word, result, !result, nullptr, std::move(onAdd), nullptr,
         [this] { ++m_loadedCalls; }, &m_ai->ai.road);
     view->show();
     return view;
@@ -236,7 +237,7 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView(m_ai->ai.config, "ice cream", result, false, nullptr, nullptr,
+    auto* view = new DefinitionPopupView(m_ai->ai.config, testSpeakers(), "ice cream", result, false, nullptr, nullptr,
                                          nullptr, nullptr, &m_ai->ai.road);
     window.resize(view->sizeHint());
     layout->addWidget(view);
@@ -351,7 +352,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiConfig = &m_ai->ai.config;
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road);
+    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road, testSpeakers());
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 

@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
 #include "TestEnvironment.h"
 
@@ -50,7 +51,7 @@ DictionaryResult ephemeral()
 std::unique_ptr<DefinitionPopupView> openCard(AIServicesRig& ai)
 {
     // The app's road, over the fixture's config store and insight service.
-    return std::make_unique<DefinitionPopupView>(ai.config, "ephemeral", ephemeral(), false, nullptr, nullptr,
+    return std::make_unique<DefinitionPopupView>(ai.config, testSpeakers(), "ephemeral", ephemeral(), false, nullptr, nullptr,
                                                  nullptr, nullptr, &ai.road);
 }
 } // namespace

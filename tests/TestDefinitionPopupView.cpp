@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AIServicesRig.h"
 #include "DefinitionFixtures.h"
 #include "FakeAudioPlayer.h"
@@ -205,7 +206,7 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
                                                        bool loading, QList<AddCall>* calls, JournalAddResult answer)
 {
     auto card = std::make_unique<DefinitionPopupView>(
-        m_ai.config, word, result, loading,
+        m_ai.config, testSpeakers(), word, result, loading,
         [calls, answer](const JournalDraft& d) {
             if (calls)
                 calls->append({d.definition, d.partOfSpeech, d.example});
@@ -438,7 +439,7 @@ void TestDefinitionPopupView::longListIsWholeInEveryFrame()
                             QStringLiteral("\"an example of the %1th sense\"").arg(i)));
         verbs.push_back(def(QStringLiteral("to do the %1th thing").arg(i)));
     }
-    DefinitionPopupView card(m_ai.config, "run",
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run",
                              make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
                              nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
@@ -499,7 +500,7 @@ void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
     // Every row built before the first frame is laid out before it, a
     // row's text several times over: one that the frame does not show
     // keeps the card off the screen for nothing.
-    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto* list = card.findChild<MeaningList*>();
     QVERIFY(list);
@@ -623,7 +624,7 @@ void TestDefinitionPopupView::closeButtonDismisses()
 {
     int dismissed = 0;
     DefinitionPopupView card(
-        m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
+        m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
         nullptr);
     card.findChild<QToolButton*>("closeButton")->click();
     QCOMPARE(dismissed, 1);
@@ -668,7 +669,7 @@ void TestDefinitionPopupView::dataIsNeverMarkup()
 void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
                              nullptr);
     WindowCompositing::setOverride(true);
     QCOMPARE(card.margin(), 0);

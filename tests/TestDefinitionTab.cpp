@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
@@ -128,7 +129,7 @@ TestDefinitionTab::showTab(const QSharedPointer<DefinitionTabState>& tab, AIServ
 {
     AIServicesRig& services = ai ? *ai : *m_ai;
     auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks(), m_rig->service(),
-                                                           services.config, services.road);
+                                                           services.config, services.road, testSpeakers());
     view->resize(700, 600);
     view->show();
     return view;

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
@@ -200,7 +201,7 @@ void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const 
 void TestDefinitionViewsOnX11::titleDragMovesTheWindow()
 {
     WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
                              nullptr);
     WindowCompositing::setOverride(std::nullopt);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -223,7 +224,7 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
     const QColor light(0xE8, 0xEC, 0xF1);
     const QColor dark(0x30, 0x34, 0x3A);
     WindowCompositing::setOverride(true);
-    DefinitionPopupView run(m_ai.config, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+    DefinitionPopupView run(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
                             nullptr);
     run.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot runShot;
@@ -237,7 +238,7 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
             run.findChild<QLabel*>(QStringLiteral("word"))->mapTo(&run, QPoint(0, 0)).y());
     QVERIFY(inkIn(runShot.overDesktop, runShot.onDesktop(run, *definitions.first())) > 30);
 
-    DefinitionPopupView hello(m_ai.config, "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
+    DefinitionPopupView hello(m_ai.config, testSpeakers(), "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
                               nullptr, nullptr);
     hello.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot helloShot;
@@ -245,14 +246,14 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
     checkCard(hello, helloShot, dark);
 
     WindowCompositing::setOverride(false);
-    DefinitionPopupView phrase(m_ai.config, "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
+    DefinitionPopupView phrase(m_ai.config, testSpeakers(), "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
                                nullptr, nullptr, nullptr);
     phrase.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot phraseShot;
     shoot(phrase, "definition-card-ice-cream-no-compositor.png", light, phraseShot);
     checkCard(phrase, phraseShot, light);
 
-    DefinitionPopupView loading(m_ai.config, "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
+    DefinitionPopupView loading(m_ai.config, testSpeakers(), "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
                                 nullptr);
     loading.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot loadingShot;
@@ -283,14 +284,14 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     WindowCompositing::setOverride(true);
     AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
-        ai.ai.config, "run", DefinitionFixtures::run(), false, nullptr,
+        ai.ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr,
         [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
-    DefinitionPopupView failed(ai.ai.config, "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
+    DefinitionPopupView failed(ai.ai.config, testSpeakers(), "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
                                nullptr, nullptr, nullptr, &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
@@ -298,7 +299,7 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
 
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
-    DefinitionPopupView failedWithFooter(ai.ai.config, "hello", hello, false, nullptr, nullptr, nullptr,
+    DefinitionPopupView failedWithFooter(ai.ai.config, testSpeakers(), "hello", hello, false, nullptr, nullptr, nullptr,
                                          nullptr, &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
@@ -316,7 +317,7 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     callbacks.onAddToJournalWithSource = [](auto&&...) { return JournalAddResult::stored; };
     callbacks.onAddAIToJournal = [](auto&&...) { return JournalAddResult::stored; };
     callbacks.onRetryAI = [] {};
-    InlineDefinitionView view(ai.ai.config, callbacks, {});
+    InlineDefinitionView view(ai.ai.config, testSpeakers(), callbacks, {});
     InlineDefinitionView::Content content;
     content.word = QStringLiteral("hello");
     content.result = DefinitionFixtures::hello();
@@ -357,7 +358,7 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     QVERIFY(explanation && explanation->isVisible());
     QVERIFY(explanation->text().contains(QStringLiteral("A word used to greet someone.")));
 
-    InlineDefinitionView error(ai.ai.config, callbacks, {});
+    InlineDefinitionView error(ai.ai.config, testSpeakers(), callbacks, {});
     InlineDefinitionView::Content failed;
     failed.word = QStringLiteral("ice cream");
     failed.errorMessage = QStringLiteral("No definition found for \"ice cream\".");
@@ -517,7 +518,7 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     deps.dictionary = &dictionary;
     deps.aiConfig = &ai.ai.config;
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road);
+    deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road, testSpeakers());
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
 

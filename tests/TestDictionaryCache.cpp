@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
 #include "services/DictionaryCacheFiles.h"
 #include "utilities/Settings.h"
 #include "utilities/WordFileKey.h"
@@ -538,14 +539,14 @@ void TestDictionaryCache::shippedListFollowsTheResourceSetting()
 {
     QTemporaryDir resources;
     Settings::shared().setValue(SettingsKeys::resourceDir, resources.path());
-    const DictionaryService::Dependencies d = DictionaryService::systemDependencies();
+    const DictionaryService::Dependencies d = PlatformServices::dictionaryDependencies();
     Settings::shared().remove(SettingsKeys::resourceDir);
     QCOMPARE(d.localDictionaryPath, resources.path() + "/dictionary.json");
     QVERIFY(d.cacheDir.endsWith("/Quillomarch/dictionary"));
     QVERIFY(d.cacheDir.startsWith(TestEnvironment::home()));
 
     // Without the setting, the build tree's generated list (with its licence notice).
-    const QString shipped = DictionaryService::systemDependencies().localDictionaryPath;
+    const QString shipped = PlatformServices::dictionaryDependencies().localDictionaryPath;
     QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
     QVERIFY(QFile::exists(QFileInfo(shipped).dir().filePath("WordNet-LICENSE.txt")));
 }

@@ -161,6 +161,8 @@ private:
     std::unique_ptr<DictionaryServiceRig> m_rig;
     std::unique_ptr<QTemporaryDir> m_journalDir;
     std::unique_ptr<JournalStorage> m_journal;
+    AIRecommendationCache m_recommendationCache;
+    WordImageCache m_pictureCache;
     std::unique_ptr<DismissedWordsStore> m_dismissed;
     std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
     std::unique_ptr<AIConfigFixture> m_ai;
@@ -230,9 +232,9 @@ std::unique_ptr<LookupTabView> TestExploreView::explore(int width)
     stores.dismissedWOTD = m_dismissedWOTD.get();
     stores.aiConfig = &m_ai->ai.config;
     stores.aiRecommendations = &m_ai->ai.recommendations;
-    stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+    stores.aiRecommendationCache = &m_recommendationCache;
     stores.pictures.service = &m_pictures;
-    stores.pictures.cache = &WordImageCache::notifier();
+    stores.pictures.cache = &m_pictureCache;
     UnsplashImageService* pictures = &m_pictures;
     stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
         pictures->checkImageAvailability({word}, std::move(answer));
@@ -592,7 +594,7 @@ void TestExploreView::clearingTheCacheOrSwitchingAIOffEmptiesTheList()
                                          recommendations({"candor", "dulcet"})));
     auto view = explore();
     QTRY_COMPARE_WITH_TIMEOUT(view->aiRecommendations().size(), 2, 30000);
-    AIRecommendationCache::clearAll();
+    m_recommendationCache.clearAll();
     QVERIFY(view->aiRecommendations().isEmpty());
     QVERIFY(view->aiEmptyText()->isVisible());
     waitForKeyringAnswers(m_ai->ai.config);
@@ -617,7 +619,7 @@ void TestExploreView::keyringAnswerAfterAClearAsksNoProvider()
     QVERIFY(AIRecommendationCache::store(AIRecommendationCache::cacheKey(m_journal->entries(), {}),
                                          recommendations({"candor", "dulcet"})));
     auto view = explore(); // shown: its first run waits on the keyring
-    AIRecommendationCache::clearAll();
+    m_recommendationCache.clearAll();
     waitForKeyringAnswers(m_ai->ai.config);
     QCOMPARE(providerRequests(m_ai->server), 0);
     QVERIFY(!view->aiRecommendationsLoading());

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
 #include "TestEnvironment.h"
@@ -131,7 +132,7 @@ void TestInlineDefinitionView::bodyFollowsTheInputs()
     QFETCH(Content, input);
     QFETCH(QString, body);
     InlineDefinitionView view(
-        m_ai->ai.config, {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+        m_ai->ai.config, testSpeakers(), {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
     view.setContent(input);
     view.show();
     QCOMPARE(bodyName(view), body);
@@ -172,7 +173,7 @@ void TestInlineDefinitionView::sectionsAndDividers()
     c.wiktionaryResult = DefinitionFixtures::hello();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
     c.aiInsight = AIWordInsight{std::nullopt, "To move fast.", std::nullopt, {}, {}};
-    InlineDefinitionView view(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(m_ai->ai.config, testSpeakers(), {nullptr, nullptr, nullptr, nullptr}, {});
     view.setContent(c);
     QCOMPARE(sectionOrder(view), order);
 
@@ -214,7 +215,7 @@ void TestInlineDefinitionView::sectionsAndDividers()
 void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 {
     QStringList mainCall, sourceCall;
-    InlineDefinitionView view(m_ai->ai.config,
+    InlineDefinitionView view(m_ai->ai.config, testSpeakers(),
                               {[&](const JournalDraft& d) {
                                    mainCall = {d.definition, d.partOfSpeech, d.example};
                                    return JournalAddResult::stored;
@@ -257,7 +258,7 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 void TestInlineDefinitionView::extraRowsNeedTheSourceCallback()
 {
     InlineDefinitionView view(
-        m_ai->ai.config, {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+        m_ai->ai.config, testSpeakers(), {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
     Content c = content(DefinitionFixtures::hello());
     c.wiktionaryResult = DefinitionFixtures::run();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -297,7 +298,7 @@ void TestInlineDefinitionView::aiSectionStates()
     int retries = 0;
     QStringList aiCall;
     InlineDefinitionView view(
-        m_ai->ai.config,
+        m_ai->ai.config, testSpeakers(),
         {nullptr, nullptr,
          [&](const JournalDraft& d) {
              aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
@@ -335,7 +336,7 @@ void TestInlineDefinitionView::aiSectionStates()
 
 void TestInlineDefinitionView::heightReport()
 {
-    InlineDefinitionView shortView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
+    InlineDefinitionView shortView(m_ai->ai.config, testSpeakers(), {nullptr, nullptr, nullptr, nullptr}, {300, true});
     QSignalSpy reports(&shortView, &InlineDefinitionView::contentHeightChanged);
     shortView.resize(480, 600);
     shortView.setContent(content(DefinitionFixtures::iceCream()));
@@ -345,14 +346,14 @@ void TestInlineDefinitionView::heightReport()
     QCOMPARE(shortView.height(), shortView.reportedHeight());
     QCOMPARE(reports.last().first().toInt(), shortView.reportedHeight());
 
-    InlineDefinitionView longView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
+    InlineDefinitionView longView(m_ai->ai.config, testSpeakers(), {nullptr, nullptr, nullptr, nullptr}, {300, true});
     longView.resize(480, 600);
     longView.setContent(content(DefinitionFixtures::run()));
     longView.show();
     QCOMPARE(longView.reportedHeight(), 300);
     QCOMPARE(longView.height(), 300);
 
-    InlineDefinitionView filling(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView filling(m_ai->ai.config, testSpeakers(), {nullptr, nullptr, nullptr, nullptr}, {});
     QSignalSpy none(&filling, &InlineDefinitionView::contentHeightChanged);
     filling.setContent(content(DefinitionFixtures::run()));
     QCOMPARE(filling.reportedHeight(), 0);
@@ -380,7 +381,7 @@ void TestInlineDefinitionView::heightReportInAnyOrder()
     host.setFixedWidth(520);
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new InlineDefinitionView(m_ai->ai.config, {nullptr, nullptr, nullptr, nullptr}, {300, true});
+    auto* view = new InlineDefinitionView(m_ai->ai.config, testSpeakers(), {nullptr, nullptr, nullptr, nullptr}, {300, true});
     layout->addWidget(view, 0, Qt::AlignTop);
     QSignalSpy reports(view, &InlineDefinitionView::contentHeightChanged);
     for (const QString& step : steps) {
@@ -428,7 +429,7 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
 
-    InlineDefinitionView first(m_ai->ai.config, callbacks, {});
+    InlineDefinitionView first(m_ai->ai.config, testSpeakers(), callbacks, {});
     first.setContent(c);
     buttonsIn(first, "freedict")[0]->click();
     buttonsIn(first, "freedict")[0]->click(); // disabled now: no second row
@@ -441,7 +442,7 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     QCOMPARE(journal.entries().first().source, std::optional<QString>("NOAD"));
 
     // A new view offers the button again; the store answers "duplicate" and the button says so.
-    InlineDefinitionView second(m_ai->ai.config, callbacks, {});
+    InlineDefinitionView second(m_ai->ai.config, testSpeakers(), callbacks, {});
     second.setContent(c);
     AddToJournalButton* again = buttonsIn(second, QString())[0];
     QVERIFY(again->isEnabled());
@@ -478,7 +479,7 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
 
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = [](const JournalDraft&) { return JournalAddResult::duplicate; };
-    auto* view = new InlineDefinitionView(m_ai->ai.config, callbacks, {520, true}, &host);
+    auto* view = new InlineDefinitionView(m_ai->ai.config, testSpeakers(), callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);
     Content c = content(DefinitionFixtures::run()); // long: rows follow after the first paint

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "ManualClock.h"
@@ -227,7 +228,7 @@ void TestJournalView::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, nullptr);
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), nullptr);
     m_speaker = std::make_shared<FakeSpeaker>();
     m_view->setSpeaker(m_speaker);
     m_lookup.words.clear();
@@ -379,7 +380,7 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     }
     JournalStorage storage(path);
     QTRY_VERIFY(storage.hasLoaded());
-    JournalView view(storage, nullptr);
+    JournalView view(storage, testSpeakers(), nullptr);
     view.resize(900, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -424,7 +425,7 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
     m_view.reset();
     m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
     QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, &m_lookup);
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
     m_view->resize(1400, 520);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -1221,16 +1222,13 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
     server.route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 not really audio"));
     Settings::shared().setValue(SettingsKeys::ttsBaseURL, server.baseUrl().toString());
     Settings::shared().setValue(SettingsKeys::audioPlayerCommand, QStringLiteral("true"));
-    PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
-    checks.isOffline = [] { return false; };
-    PronunciationPlayer::setNetworkChecks(checks);
     QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
 
     ManualClock clock;
     addEntries({entry("zephyr", "A soft breeze.")});
     clock.advance(1000);
     addEntries({entry("yonder", "Over there.")});
-    JournalView view(*m_storage, nullptr);
+    JournalView view(*m_storage, testSpeakers(), nullptr);
     view.resize(1200, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -1257,7 +1255,6 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
              QStringList({"PronunciationPlayer: Playing all - [1/2] 'yonder'",
                           "PronunciationPlayer: Playing all - [2/2] 'zephyr'"}));
 
-    PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
     Settings::shared().remove(SettingsKeys::audioPlayerCommand);
     Settings::shared().remove(SettingsKeys::ttsBaseURL);
 }
@@ -1289,7 +1286,7 @@ void TestJournalView::screenshot()
 
     JournalStorage empty(m_dir->filePath("empty.db"));
     QTRY_VERIFY(empty.hasLoaded());
-    JournalView emptyView(empty, nullptr);
+    JournalView emptyView(empty, testSpeakers(), nullptr);
     emptyView.resize(900, 420);
     emptyView.show();
     QVERIFY(QTest::qWaitForWindowExposed(&emptyView));

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "KeychainCall.h"
 #include "TestEnvironment.h"
 
@@ -61,7 +62,7 @@ void TestKeyring::savedKeyLivesOnlyInTheKeyring()
 {
     const QString key = "sk-real-keyring-0042";
     {
-        AIConfigStore store;
+        AIConfigStore store{testKeychain()};
         store.setEnabled(true);
         store.setProvider(AIProvider::deepSeek);
         QVERIFY(call([&](auto done) { store.setApiKey("  " + key + "\n", done); }));
@@ -70,7 +71,7 @@ void TestKeyring::savedKeyLivesOnlyInTheKeyring()
     QCOMPARE(lookup("ai_api_key_deepseek"), key);
 
     // A fresh start learns from the keyring that the provider has a key.
-    AIConfigStore restarted;
+    AIConfigStore restarted{testKeychain()};
     QTRY_VERIFY_WITH_TIMEOUT(restarted.hasValidConfig(), 15000);
 
     // Not in the settings, not in any file of ours.
@@ -88,20 +89,20 @@ void TestKeyring::savedKeyLivesOnlyInTheKeyring()
     secretTool({"lookup", "server", "com.quillomarch", "user", "ai_api_key_deepseek"}, QByteArray(), &exitCode);
     QVERIFY(exitCode != 0);
     // Removing a key that is not there succeeds.
-    QVERIFY(call([&](auto done) { KeychainStorage::deleteAIApiKey(AIProvider::deepSeek, done); }));
+    QVERIFY(call([&](auto done) { testKeychain().deleteAIApiKey(AIProvider::deepSeek, done); }));
 }
 
 void TestKeyring::olderSingleKeyMovesToTheProvider()
 {
     // Written the way an older build of ours wrote it: through the same layer.
     QVERIFY(call([](auto done) {
-        SecretStore::shared().write(KeychainStorage::service(), KeychainStorage::legacyAccount(), "sk-older", done);
+        TestSecretStore::instance().write(KeychainStorage::service(), KeychainStorage::legacyAccount(), "sk-older", done);
     }));
     QCOMPARE(lookup("ai_api_key"), QString("sk-older"));
 
     bool done = false;
     std::optional<QString> key;
-    KeychainStorage::getAIApiKey(AIProvider::openAI, [&](std::optional<QString> result) {
+    testKeychain().getAIApiKey(AIProvider::openAI, [&](std::optional<QString> result) {
         key = result;
         done = true;
     });
@@ -109,7 +110,7 @@ void TestKeyring::olderSingleKeyMovesToTheProvider()
     QCOMPARE(key, std::optional<QString>("sk-older"));
     QCOMPARE(lookup("ai_api_key_openai"), QString("sk-older"));
     QCOMPARE(lookup("ai_api_key"), QString());
-    QVERIFY(call([&](auto done) { KeychainStorage::deleteAIApiKey(AIProvider::openAI, done); }));
+    QVERIFY(call([&](auto done) { testKeychain().deleteAIApiKey(AIProvider::openAI, done); }));
 }
 
 QUILLOMARCH_TEST_MAIN(TestKeyring)

@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "KeychainCall.h"
 #include "TestEnvironment.h"
 
@@ -28,7 +29,7 @@ bool call(const std::function<void(KeychainStorage::ResultCompletion)>& start)
 KeychainStorage::KeyRead readKey(AIProvider provider)
 {
     std::optional<KeychainStorage::KeyRead> read;
-    KeychainStorage::readAIApiKey(provider, [&](const KeychainStorage::KeyRead& result) { read = result; });
+    testKeychain().readAIApiKey(provider, [&](const KeychainStorage::KeyRead& result) { read = result; });
     [&] { QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 60000); }();
     return read.value_or(KeychainStorage::KeyRead{true, std::nullopt});
 }
@@ -85,12 +86,12 @@ void TestKeyringRecovery::initTestCase()
     // Before the first keyring call, so this process never reaches another bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     QVERIFY(startKeyring());
-    KeychainStorage::setJobTimeLimitMs(10000);
+    testKeychain().setJobTimeLimitMs(10000);
 }
 
 void TestKeyringRecovery::cleanupTestCase()
 {
-    KeychainStorage::setJobTimeLimitMs(KeychainStorage::defaultJobTimeLimitMs);
+    testKeychain().setJobTimeLimitMs(KeychainStorage::defaultJobTimeLimitMs);
     stopKeyring();
     if (m_bus.state() != QProcess::NotRunning) {
         m_bus.terminate();
@@ -157,7 +158,7 @@ void TestKeyringRecovery::stopKeyring()
 // until the app was restarted.
 void TestKeyringRecovery::restartedDaemonIsReachedAgain()
 {
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setProvider(AIProvider::deepSeek);
     QVERIFY(call([&](auto done) { store.setApiKey("sk-before-restart", done); }));
     QCOMPARE(readKey(AIProvider::deepSeek).key, std::optional<QString>("sk-before-restart"));
@@ -180,7 +181,7 @@ void TestKeyringRecovery::lockedCollectionRefusesThenTheNextSaveWorks()
     QVERIFY(busAnswers({"--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
                         "org.freedesktop.Secret.Service.Lock",
                         "array:objpath:/org/freedesktop/secrets/collection/login"}));
-    AIConfigStore store;
+    AIConfigStore store{testKeychain()};
     store.setProvider(AIProvider::openAI);
     QVERIFY2(!call([&](auto done) { store.setApiKey("sk-while-locked", done); }),
              "a locked collection takes no key");

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 
@@ -138,7 +139,7 @@ void TestLookupChain::scenarios()
         return l.contains("✅") || l.contains("System dictionary —") || l.contains("Using dictionary");
     });
     QCOMPARE(chainLines, logs);
-    QVERIFY(!OfflineBannerCoordinator::shared().isShowing()); // HTTP errors never raise it
+    QVERIFY(!rig.offlineBanner.isShowing()); // HTTP errors never raise it
 }
 
 void TestLookupChain::memoryHits_data()
@@ -241,7 +242,7 @@ void TestLookupChain::recordingOffLeavesRecentsAlone()
 void TestLookupChain::offlineRunThroughWordNet()
 {
     QTemporaryDir cache;
-    DictionaryService::Dependencies d = DictionaryService::systemDependencies();
+    DictionaryService::Dependencies d = PlatformServices::dictionaryDependencies();
     d.cacheDir = cache.path();
     d.localDictionaryPath = TestEnvironment::dataDir() + "/dictionary/three-phrases.json";
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());

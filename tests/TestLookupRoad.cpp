@@ -1,4 +1,5 @@
 #include "AIConfigFixture.h"
+#include "TestKeychain.h"
 #include "FakeInputRig.h"
 #include "FakeSoftwareUpdater.h"
 #include "FakeWordLookup.h"

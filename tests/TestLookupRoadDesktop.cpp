@@ -79,8 +79,9 @@ CardLookupRoad::Dependencies TestLookupRoadDesktop::desktopDependencies(TriggerM
     deps.triggers = &triggers;
     // Cards without an AI section, as the road's tests have them.
     AIConfigStore* config = &m_services->aiConfig();
-    deps.buildCard = [config](const CardLookupRoad::CardContent& content) {
-        return DefinitionCardBuilder::build(content, *config);
+    const SpeakerFactory* speakers = &m_services->speakers();
+    deps.buildCard = [config, speakers](const CardLookupRoad::CardContent& content) {
+        return DefinitionCardBuilder::build(content, *config, *speakers);
     };
     return deps;
 }

@@ -1,3 +1,4 @@
+#include "TestSpeakers.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
@@ -601,7 +602,7 @@ void TestMainWindowView::screenshots()
     journal.addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries", "noun", "",
                                      "", "Wiktionary"));
     TabContentBuilders builders;
-    builders.journal = [&journal] { return new JournalView(journal, nullptr); };
+    builders.journal = [&journal] { return new JournalView(journal, testSpeakers(), nullptr); };
     MainWindow window(f.state, {}, builders, f.ai());
     window.resize(800, 600);
     window.show();

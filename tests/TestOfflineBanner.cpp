@@ -1,9 +1,7 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
-#include "app/AppDelegate.h"
-#include "services/AIConfigStore.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "app/OfflineBannerWindow.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "views/mainwindow/OfflineBannerView.h"
 
@@ -13,7 +11,7 @@
 #include <QtTest>
 
 // The offline banner: when the coordinator lets it show, and the window the
-// app delegate puts on screen for it.
+// app puts on screen for it.
 class TestOfflineBanner : public QObject
 {
     Q_OBJECT
@@ -28,9 +26,11 @@ private slots:
     void screenshot();
 
 private:
-    static QString messageOnScreen(AppDelegate& delegate)
+    std::unique_ptr<OfflineBannerCoordinator> m_banner;
+
+    static QString messageOnScreen(OfflineBannerWindow& banner)
     {
-        auto* view = delegate.offlineBannerWindow()->findChild<OfflineBannerView*>();
+        auto* view = banner.window()->findChild<OfflineBannerView*>();
         return view ? view->message() : QString();
     }
 };
@@ -42,9 +42,7 @@ const QString pronunciationText = QStringLiteral("No internet — pronunciation 
 
 void TestOfflineBanner::init()
 {
-    OfflineBannerCoordinator::shared().reset();
-    OfflineBannerCoordinator::shared().show(dictionaryText);
-    OfflineBannerCoordinator::shared().reset();
+    m_banner = std::make_unique<OfflineBannerCoordinator>();
 }
 
 // Steps: "+<seconds>" moves the clock, "show", "show:<p|d>" (pronunciation or
@@ -80,7 +78,7 @@ void TestOfflineBanner::throttleCountsFromLastShowing()
     QFETCH(QString, message);
 
     ManualClock clock;
-    auto& coordinator = OfflineBannerCoordinator::shared();
+    auto& coordinator = *m_banner;
     int shown = 0;
     auto connection = connect(&coordinator, &OfflineBannerCoordinator::isShowingChanged, this,
                               [&shown](bool showing) { shown += showing ? 1 : 0; });
@@ -104,72 +102,63 @@ void TestOfflineBanner::throttleCountsFromLastShowing()
 void TestOfflineBanner::windowShowsTheMessageAtTopCentre()
 {
     ManualClock clock;
-    MenuBarPopoverCoordinator menuBarPopover;
-    AIConfigStore aiConfig;
-    AppDelegate delegate(menuBarPopover, aiConfig);
-    delegate.setupOfflineBanner();
+    OfflineBannerWindow banner(*m_banner);
     QCoreApplication::processEvents();
-    QVERIFY(!delegate.offlineBannerWindow());
+    QVERIFY(!banner.window());
 
-    OfflineBannerCoordinator::shared().show(pronunciationText);
+    m_banner->show(pronunciationText);
     // The window follows one turn later.
-    QVERIFY(!delegate.offlineBannerWindow());
-    QTRY_VERIFY(delegate.offlineBannerWindow() && delegate.offlineBannerWindow()->isVisible());
-    QWidget* window = delegate.offlineBannerWindow();
+    QVERIFY(!banner.window());
+    QTRY_VERIFY(banner.window() && banner.window()->isVisible());
+    QWidget* window = banner.window();
     QCOMPARE(window->size(), QSize(420, 44));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(window->pos(), QPoint(area.left() + area.width() / 2 - 210, area.top() + 20));
-    QCOMPARE(messageOnScreen(delegate), pronunciationText);
+    QCOMPARE(messageOnScreen(banner), pronunciationText);
 
     // A new message while it is up does not change the text on screen.
-    OfflineBannerCoordinator::shared().show(dictionaryText);
+    m_banner->show(dictionaryText);
     QCoreApplication::processEvents();
-    QCOMPARE(messageOnScreen(delegate), pronunciationText);
+    QCOMPARE(messageOnScreen(banner), pronunciationText);
 
-    OfflineBannerCoordinator::shared().dismiss();
+    m_banner->dismiss();
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(delegate.offlineBannerWindow(), window); // kept, only hidden
+    QCOMPARE(banner.window(), window); // kept, only hidden
 }
 
 void TestOfflineBanner::closeButtonHidesAndKeepsThrottle()
 {
     ManualClock clock;
-    MenuBarPopoverCoordinator menuBarPopover;
-    AIConfigStore aiConfig;
-    AppDelegate delegate(menuBarPopover, aiConfig);
-    delegate.setupOfflineBanner();
-    OfflineBannerCoordinator::shared().show();
-    QTRY_VERIFY(delegate.offlineBannerWindow() && delegate.offlineBannerWindow()->isVisible());
-    auto* close = delegate.offlineBannerWindow()->findChild<QToolButton*>("offlineBannerClose");
+    OfflineBannerWindow banner(*m_banner);
+    m_banner->show();
+    QTRY_VERIFY(banner.window() && banner.window()->isVisible());
+    auto* close = banner.window()->findChild<QToolButton*>("offlineBannerClose");
     QVERIFY(close);
     close->click();
-    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
-    QTRY_VERIFY(!delegate.offlineBannerWindow()->isVisible());
+    QVERIFY(!m_banner->isShowing());
+    QTRY_VERIFY(!banner.window()->isVisible());
     clock.advanceSeconds(30);
-    OfflineBannerCoordinator::shared().show();
+    m_banner->show();
     QTest::qWait(20);
-    QVERIFY(!delegate.offlineBannerWindow()->isVisible());
+    QVERIFY(!banner.window()->isVisible());
 }
 
 void TestOfflineBanner::laterShowingUsesLatestMessage()
 {
     ManualClock clock;
-    MenuBarPopoverCoordinator menuBarPopover;
-    AIConfigStore aiConfig;
-    AppDelegate delegate(menuBarPopover, aiConfig);
-    delegate.setupOfflineBanner();
-    OfflineBannerCoordinator::shared().show(pronunciationText);
-    QTRY_VERIFY(delegate.offlineBannerWindow() && delegate.offlineBannerWindow()->isVisible());
-    OfflineBannerCoordinator::shared().dismiss();
-    QTRY_VERIFY(!delegate.offlineBannerWindow()->isVisible());
+    OfflineBannerWindow banner(*m_banner);
+    m_banner->show(pronunciationText);
+    QTRY_VERIFY(banner.window() && banner.window()->isVisible());
+    m_banner->dismiss();
+    QTRY_VERIFY(!banner.window()->isVisible());
     clock.advanceSeconds(20);
-    OfflineBannerCoordinator::shared().show(dictionaryText);
+    m_banner->show(dictionaryText);
     clock.advanceSeconds(41);
-    OfflineBannerCoordinator::shared().show();
-    QTRY_VERIFY(delegate.offlineBannerWindow()->isVisible());
-    QCOMPARE(messageOnScreen(delegate), dictionaryText);
+    m_banner->show();
+    QTRY_VERIFY(banner.window()->isVisible());
+    QCOMPARE(messageOnScreen(banner), dictionaryText);
 }
 
 void TestOfflineBanner::screenshot()

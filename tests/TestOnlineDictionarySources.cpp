@@ -205,9 +205,9 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
         QCOMPARE(NetworkMonitor::isNetworkError(outcome.error()), banner);
     }
     QCoreApplication::processEvents();
-    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+    QCOMPARE(rig.offlineBanner.isShowing(), banner);
     if (banner) {
-        QCOMPARE(OfflineBannerCoordinator::shared().message(),
+        QCOMPARE(rig.offlineBanner.message(),
                  QStringLiteral("No internet — dictionary lookups may not work."));
     }
 }
@@ -277,7 +277,7 @@ void TestOnlineDictionarySources::wiktionaryReplies()
         QVERIFY2(outcome.error().message.contains(description), qPrintable(outcome.error().message));
     }
     QCoreApplication::processEvents();
-    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+    QCOMPARE(rig.offlineBanner.isShowing(), banner);
 }
 
 void TestOnlineDictionarySources::wiktionaryResult()

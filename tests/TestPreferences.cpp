@@ -1,3 +1,4 @@
+#include "TestKeychain.h"
 #include "FakeInputRig.h"
 #include "FakeLookupRoad.h"
 #include "FakeSecretStore.h"
@@ -90,9 +91,12 @@ private:
     struct Rig : FakeInputRig
     {
         FakeSecretStore keyring;
-        AIConfigStore config;
+        AIConfigStore config{testKeychain()};
         CEFRSettingsStore levels;
         WatchAutoPopupsStore autoPopups;
+        WordImageCache pictureCache;
+        AIInsightCache insightCache;
+        AIRecommendationCache recommendationCache;
         QStringList calls;
 
         PreferencesView::Services services()
@@ -103,6 +107,9 @@ private:
             s.aiConfig = &config;
             s.cefrSettings = &levels;
             s.watchAutoPopups = &autoPopups;
+            s.pictureCache = &pictureCache;
+            s.aiInsightCache = &insightCache;
+            s.aiRecommendationCache = &recommendationCache;
             s.openAccessibilitySettings = [this] { calls << "openSettings"; };
             s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
             return s;
@@ -765,9 +772,9 @@ void TestPreferences::clearTouchesOnlyItsCache()
         }
     }
     QList<std::shared_ptr<QSignalSpy>> spies{
-        std::make_shared<QSignalSpy>(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear),
-        std::make_shared<QSignalSpy>(&AIInsightCache::notifier(), &AIInsightCache::aiInsightCacheDidClear),
-        std::make_shared<QSignalSpy>(&AIRecommendationCache::notifier(),
+        std::make_shared<QSignalSpy>(&m_rig->pictureCache, &WordImageCache::wordImageCacheDidClear),
+        std::make_shared<QSignalSpy>(&m_rig->insightCache, &AIInsightCache::aiInsightCacheDidClear),
+        std::make_shared<QSignalSpy>(&m_rig->recommendationCache,
                                      &AIRecommendationCache::aiRecommendationCacheDidClear),
     };
     makeView();
@@ -803,6 +810,9 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
         services.accessibilityMonitor = &m_rig->reader;
         services.triggerManager = &m_rig->manager;
         services.aiConfig = &m_rig->config;
+        services.pictureCache = &m_rig->pictureCache;
+        services.aiInsightCache = &m_rig->insightCache;
+        services.aiRecommendationCache = &m_rig->recommendationCache;
         services.cefrSettings = &m_rig->levels;
         services.watchAutoPopups = &m_rig->autoPopups;
         return new PreferencesView(services);

@@ -4,6 +4,8 @@
 #include "TestEnvironment.h"
 
 #include "platform/linux/CommandAudioPlayer.h"
+#include "app/PlatformServices.h"
+#include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/Settings.h"
@@ -56,6 +58,8 @@ private:
     void pronounceAndWait(PronunciationPlayer& player, const QString& word, const std::optional<QUrl>& url);
     std::optional<LoopbackHttpServer> m_server;
     std::atomic<bool> m_offline{false};
+    std::unique_ptr<OfflineBannerCoordinator> m_banner;
+    std::shared_ptr<PronunciationPlayer::Link> m_link;
 };
 
 void TestPronunciationPlayer::init()
@@ -63,17 +67,24 @@ void TestPronunciationPlayer::init()
     m_server.emplace();
     Settings::shared().setValue(SettingsKeys::ttsBaseURL, m_server->baseUrl().toString());
     QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
-    OfflineBannerCoordinator::shared().dismiss();
-    OfflineBannerCoordinator::shared().reset();
+    m_banner = std::make_unique<OfflineBannerCoordinator>();
     m_offline = false;
-    PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
-    checks.isOffline = [this] { return m_offline.load(); };
-    PronunciationPlayer::setNetworkChecks(checks);
+    PronunciationPlayer::Parts parts;
+    parts.makeAudioPlayer = &PlatformServices::audioPlayer;
+    parts.network.isOffline = [this] { return m_offline.load(); };
+    parts.network.isNetworkError = [](QNetworkReply::NetworkError error) {
+        return NetworkMonitor::isNetworkError(error);
+    };
+    parts.banner = m_banner.get();
+    m_link = std::make_shared<PronunciationPlayer::Link>(std::move(parts));
 }
 
 void TestPronunciationPlayer::cleanup()
 {
-    PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
+    // Playback still under way reads neither the flag nor the banner after this.
+    m_link->close();
+    m_link.reset();
+    m_banner.reset();
     PronunciationPlayer::setDownloadTimeoutMs(PronunciationPlayer::requestTimeoutMs);
     m_server.reset();
 }
@@ -128,7 +139,7 @@ void TestPronunciationPlayer::textToSpeechQueryIsEscaped()
     QFETCH(QByteArray, target);
     FakeAudioPlayer fake;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 mp3"));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, word, std::nullopt);
     QCOMPARE(m_server->requestCount(), 1);
     QCOMPARE(m_server->requests().first().target, target);
@@ -141,7 +152,7 @@ void TestPronunciationPlayer::playsDictionaryAudioOnceThenFromCache()
     LogCapture log;
     m_server->route("/media/hello-us.mp3", LoopbackHttpServer::Reply::text("ID3 hello audio"));
     const QUrl audio = m_server->baseUrl().resolved(QUrl("/media/hello-us.mp3"));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     QSignalSpy playing(&player, &PronunciationPlayer::isPlayingChanged);
 
     pronounceAndWait(player, "Hello", audio);
@@ -177,7 +188,7 @@ void TestPronunciationPlayer::audioThatCannotBeCachedStillPlaysAndSaysSo()
     // A folder where the cached file would go: the file cannot be put there.
     const QString cached = PronunciationPlayer::cacheFilePath("blocked");
     QVERIFY(QDir().mkpath(cached));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
 
     pronounceAndWait(player, "Blocked", audio);
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 blocked audio"});
@@ -221,7 +232,7 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech()
     m_server->route("/media/x.mp3", audioReply);
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 tts audio"));
     const QUrl url = audio.startsWith('/') ? m_server->baseUrl().resolved(QUrl(audio)) : QUrl(audio);
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", url);
 
     QCOMPARE(m_server->requestCount(), requests);
@@ -229,7 +240,7 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech()
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 tts audio"});
     if (!failureLine.isEmpty())
         QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
-    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+    QVERIFY(!m_banner->isShowing());
 }
 
 void TestPronunciationPlayer::offlineAnswersRaiseTheBanner_data()
@@ -253,15 +264,15 @@ void TestPronunciationPlayer::offlineAnswersRaiseTheBanner()
     LogCapture log;
     m_offline = monitorOffline;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("busy", status));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", std::nullopt);
     QCoreApplication::processEvents();
 
     QCOMPARE(fake.playCount(), 0);
     QVERIFY(log.contains("PronunciationPlayer: ❌ All audio sources failed for 'word'"));
-    QCOMPARE(OfflineBannerCoordinator::shared().isShowing(), banner);
+    QCOMPARE(m_banner->isShowing(), banner);
     if (banner)
-        QCOMPARE(OfflineBannerCoordinator::shared().message(), QStringLiteral("No internet — pronunciation may not work."));
+        QCOMPARE(m_banner->message(), QStringLiteral("No internet — pronunciation may not work."));
 }
 
 void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
@@ -275,11 +286,11 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
     cached.write("ID3 cached audio");
     cached.close();
 
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "Ice Cream", std::nullopt);
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 cached audio"});
     QCoreApplication::processEvents();
-    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+    QVERIFY(!m_banner->isShowing());
 
     // A cached file the player cannot play sends the attempt to the network;
     // a refused connection while offline ends in the banner.
@@ -288,7 +299,7 @@ void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
     pronounceAndWait(player, "ice cream", std::nullopt);
     QVERIFY(log.contains("PronunciationPlayer: ✅ Playing from cache for 'ice cream'"));
     QVERIFY(log.linesStartingWith("PronunciationPlayer: Download error: ").size() == 1);
-    QTRY_VERIFY(OfflineBannerCoordinator::shared().isShowing());
+    QTRY_VERIFY(m_banner->isShowing());
 }
 
 void TestPronunciationPlayer::looksLikeMp3_data()
@@ -336,7 +347,7 @@ void TestPronunciationPlayer::downloadsEndAtTheirLimits()
     LogCapture log;
     m_server->route("/translate_tts", reply);
     PronunciationPlayer::setDownloadTimeoutMs(timeoutMs); // back to the usual in cleanup()
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", std::nullopt);
     QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
     QVERIFY(fake.playedContents().isEmpty());
@@ -355,7 +366,7 @@ void TestPronunciationPlayer::cacheEntryThatIsALinkIsNeverUsed()
     QVERIFY(QFile::link(target, PronunciationPlayer::cacheFilePath("word")));
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 downloaded"));
 
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", std::nullopt);
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 downloaded"});
     // The link was replaced by the download; what it pointed at is untouched.
@@ -370,7 +381,7 @@ void TestPronunciationPlayer::secondCallWhilePlayingIsIgnored()
     fake.setDelaySeconds(0.5);
     LogCapture log;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     player.pronounce("one");
     player.pronounce("two");
     QVERIFY(player.isPlaying());
@@ -386,7 +397,7 @@ void TestPronunciationPlayer::stopClearsPlayingAtOnce()
     FakeAudioPlayer fake;
     fake.setDelaySeconds(0.5);
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
-    auto* player = new PronunciationPlayer;
+    auto* player = new PronunciationPlayer(m_link);
     player->pronounce("word");
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(), 1, 10000);
     player->stop();
@@ -400,7 +411,7 @@ void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
 {
     FakeAudioPlayer fake;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 sync audio"));
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     bool heard = false;
     std::thread([&] { heard = player.playWordSync("journal"); }).join();
     QVERIFY(heard);
@@ -410,7 +421,7 @@ void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
     std::thread([&] { heard = player.playWordSync("missing"); }).join();
     QVERIFY(!heard);
     QCoreApplication::processEvents();
-    QVERIFY(!OfflineBannerCoordinator::shared().isShowing());
+    QVERIFY(!m_banner->isShowing());
 }
 
 void TestPronunciationPlayer::commandPlayerHasATimeLimit()
@@ -444,7 +455,7 @@ void TestPronunciationPlayer::commandPlayerThatCannotStart()
     cached.close();
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 audio"));
     LogCapture log;
-    PronunciationPlayer player;
+    PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", std::nullopt);
     QVERIFY(log.linesStartingWith("PronunciationPlayer: player failed: ").size() == 2);
     QVERIFY(log.contains("PronunciationPlayer: player exited with non-zero status"));

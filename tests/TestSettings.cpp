@@ -200,7 +200,7 @@ void TestSettings::offlineBanner()
     QFETCH(bool, showing);
     QFETCH(QString, message);
     ManualClock clock;
-    auto& banner = OfflineBannerCoordinator::shared();
+    OfflineBannerCoordinator banner;
     banner.reset();
     banner.show(QStringLiteral("No internet — dictionary lookups may not work."));
     banner.reset();

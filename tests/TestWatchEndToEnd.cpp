@@ -1,3 +1,5 @@
+#include "TestKeychain.h"
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
@@ -87,11 +89,13 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     // The word levels and AI settings as the app has them.
     std::unique_ptr<WordHighlightData> levels = appWordLevels();
     WordHighlightData* words = levels.get();
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
     services.pages = WatchWebPages::factory([words]() -> WordHighlightData& { return *words; });
     services.aiConfig = &aiConfig;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.session.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };

@@ -1,3 +1,6 @@
+#include "TestKeychain.h"
+#include "TestSpeakers.h"
+#include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
 #include "FakeUrlOpener.h"
 #include "FakeWatchPages.h"
@@ -76,7 +79,7 @@ struct Rig
     bool withAddCallback = true;
     QUrl siteBase{QStringLiteral("http://127.0.0.1:8123")};
     // What the definition panel's AI section follows; the settings have AI off.
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     // Read from the settings as each test starts them.
     WatchAutoPopupsStore autoPopups;
 
@@ -84,6 +87,8 @@ struct Rig
     {
         YouTubeTabView::Services s;
         s.pages = pages.factory();
+        s.displayLemmatizer = &appLemmatizer();
+        s.speakers = &testSpeakers();
         s.session.extractVideoID = [](const QString& text) -> std::optional<QString> {
             const qsizetype at = text.indexOf(QStringLiteral("v="));
             if (at >= 0)

@@ -1,3 +1,4 @@
+#include "AppWordLevels.h"
 #include "TestEnvironment.h"
 
 #include "views/watch/SubtitleBar.h"
@@ -192,7 +193,7 @@ void TestWatchViews::cardTexts()
     if (QTest::currentDataTag() == QByteArray("error replaces the line") ||
         QTest::currentDataTag() == QByteArray("empty error counts as none"))
         inputs.errorMessage = error;
-    WatchAutoWordCard card;
+    WatchAutoWordCard card(appLemmatizer());
     card.setInputs(inputs, {338.4, 190.35});
     QCOMPARE(card.headwordLabel()->text(), headword);
     QCOMPARE(card.partOfSpeechLabel() ? card.partOfSpeechLabel()->text() : QString(), posShown);
@@ -223,7 +224,7 @@ void TestWatchViews::cardMetrics()
 
 void TestWatchViews::cardClicks()
 {
-    WatchAutoWordCard card;
+    WatchAutoWordCard card(appLemmatizer());
     card.setInputs({QStringLiteral("ephemeral"),
                     resultWith("ephemeral", "adjective", "Lasting a very short time."), false, std::nullopt},
                    {280, 157.5});

@@ -1,3 +1,5 @@
+#include "TestKeychain.h"
+#include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
@@ -221,7 +223,7 @@ private:
     std::unique_ptr<WordHighlightData> m_levels;
     // The word levels and AI settings the Watch tab gets in the app.
     std::unique_ptr<WordHighlightData> m_appLevels;
-    AIConfigStore m_aiConfig;
+    AIConfigStore m_aiConfig{testKeychain()};
     WatchAutoPopupsStore m_autoPopups;
     std::unique_ptr<YouTubePlayerView> m_sharedPlayer;
     // What the tabs of makeTab asked of the window.
@@ -700,6 +702,8 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
         return *m_appLevels;
     });
     services.aiConfig = &m_aiConfig;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.session.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
@@ -1771,9 +1775,11 @@ static int watchTabChild(int argc, char** argv)
         return 4;
     Settings::shared().setValue(SettingsKeys::videoSiteBaseURL, QString::fromUtf8(argv[2]));
     std::unique_ptr<WordHighlightData> levels;
-    AIConfigStore aiConfig;
+    AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     YouTubeTabView::Services services;
+    services.displayLemmatizer = &appLemmatizer();
+    services.speakers = &testSpeakers();
     services.pages = WatchWebPages::factory([&levels]() -> WordHighlightData& {
         if (!levels)
             levels = appWordLevels();

@@ -352,8 +352,9 @@ void TestWordImageCache::clearAllRemovesEveryFileAndSignals()
     // Every punctuation-only word shares the hidden ".png".
     WordImageCache::save(encodedPicture({8, 8}, "PNG"), "...", credit);
     QVERIFY(QFile::exists(folder() + "/.png"));
-    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
-    WordImageCache::clearAll();
+    WordImageCache cache;
+    QSignalSpy cleared(&cache, &WordImageCache::wordImageCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 1);
     QVERIFY(QDir(folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     QCOMPARE(WordImageCache::load("one"), std::nullopt);
@@ -362,8 +363,9 @@ void TestWordImageCache::clearAllRemovesEveryFileAndSignals()
 
 void TestWordImageCache::clearAllOnAnEmptyFolderStillSignals()
 {
-    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
-    WordImageCache::clearAll();
+    WordImageCache cache;
+    QSignalSpy cleared(&cache, &WordImageCache::wordImageCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 1);
 }
 
@@ -374,8 +376,9 @@ void TestWordImageCache::clearAllWithoutAListableFolderDoesNothing()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write("not a folder");
     blocker.close();
-    QSignalSpy cleared(&WordImageCache::notifier(), &WordImageCache::wordImageCacheDidClear);
-    WordImageCache::clearAll();
+    WordImageCache cache;
+    QSignalSpy cleared(&cache, &WordImageCache::wordImageCacheDidClear);
+    cache.clearAll();
     QCOMPARE(cleared.count(), 0);
     QVERIFY(QFile::exists(folder()));
     QVERIFY(QFile::remove(folder()));

@@ -1,6 +1,7 @@
 #include "FakeLemmatizer.h"
 #include "TestEnvironment.h"
 
+#include "app/PlatformServices.h"
 #include "services/DictionaryService.h"
 
 #include <QtTest>
@@ -92,9 +93,10 @@ void TestWordNormalisation::lemmaForDisplay()
 
 void TestWordNormalisation::lemmaThroughWordNet()
 {
-    QCOMPARE(DictionaryService::englishLemmaForDisplay(" Mice"), QStringLiteral("mouse"));
-    QCOMPARE(DictionaryService::englishLemmaForDisplay("ran"), QStringLiteral("run"));
-    QCOMPARE(DictionaryService::englishLemmaForDisplay("quendle"), QStringLiteral("quendle"));
+    const std::unique_ptr<Lemmatizer> wordNet = PlatformServices::lemmatizer();
+    QCOMPARE(DictionaryService::englishLemmaForDisplay(" Mice", *wordNet), QStringLiteral("mouse"));
+    QCOMPARE(DictionaryService::englishLemmaForDisplay("ran", *wordNet), QStringLiteral("run"));
+    QCOMPARE(DictionaryService::englishLemmaForDisplay("quendle", *wordNet), QStringLiteral("quendle"));
 }
 
 QUILLOMARCH_TEST_MAIN(TestWordNormalisation)

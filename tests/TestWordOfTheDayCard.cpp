@@ -99,6 +99,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_server;
     // The picture service as the app makes it (AppServices).
     UnsplashImageService m_pictures;
+    WordImageCache m_pictureCache;
     int m_taps = 0;
     int m_dismissals = 0;
     // Long enough that the fetching state outlasts the polls that look for it.
@@ -130,7 +131,7 @@ void TestWordOfTheDayCard::init()
 std::unique_ptr<WordOfTheDayCard> TestWordOfTheDayCard::card(const DailyWordEntry& entry, int width)
 {
     auto c = std::make_unique<WordOfTheDayCard>(
-        entry, WordOfTheDayCard::Pictures{&m_pictures, &WordImageCache::notifier()}, width, 207,
+        entry, WordOfTheDayCard::Pictures{&m_pictures, &m_pictureCache}, width, 207,
         [this] { ++m_taps; }, [this] { ++m_dismissals; });
     c->show();
     return c;
@@ -284,7 +285,7 @@ void TestWordOfTheDayCard::clearingTheCacheFetchesAgain()
     auto c = card(poolEntry(0));
     QTRY_VERIFY(c->hasPicture());
     const int requests = m_server->requestCount();
-    WordImageCache::clearAll();
+    m_pictureCache.clearAll();
     QVERIFY2(!c->hasPicture() && !c->attribution(), "the picture and its credit go at once");
     QTRY_VERIFY(c->isLoading());
     QTRY_VERIFY(c->hasPicture());

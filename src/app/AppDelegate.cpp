@@ -1,16 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindow.h"
-#include "platform/PlatformFactory.h"
 #include "platform/WindowActivation.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/MenuBarPopoverCoordinator.h"
-#include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
-#include "views/mainwindow/OfflineBannerView.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -55,7 +52,7 @@ void bringToFront(QWidget* window)
 AppDelegate::AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
                          std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
     : QObject(parent), m_menuBarPopover(menuBarPopover),
-      m_updater(updater ? std::move(updater) : PlatformFactory<SoftwareUpdater>::make())
+      m_updater(std::move(updater))
 {
     m_updater->start();
     AIConfigStore* config = &aiConfig;
@@ -74,7 +71,6 @@ AppDelegate::~AppDelegate()
 {
     delete m_mainWindow;
     delete m_welcomeWindow;
-    delete m_offlineBannerWindow;
 }
 
 void AppDelegate::setLookupRoad(std::unique_ptr<LookupRoad> road)
@@ -142,8 +138,6 @@ void AppDelegate::applicationDidFinishLaunching()
         });
         m_lookupRoad->startSelectionPoll();
     }
-
-    setupOfflineBanner();
 
     const auto probe = m_services.checkDictionaryReachability;
     QTimer::singleShot(reachabilityProbeDelayMs, Qt::PreciseTimer, qApp, [probe] {
@@ -398,51 +392,6 @@ void AppDelegate::mainWindowDidBecomeKey(QWindow* window)
     }
     if (m_lookupRoad) {
         m_lookupRoad->closeCard(true);
-    }
-}
-
-// --- Offline banner -------------------------------------------------------
-
-void AppDelegate::setupOfflineBanner()
-{
-    if (m_bannerSubscribed) {
-        return;
-    }
-    m_bannerSubscribed = true;
-    auto& coordinator = OfflineBannerCoordinator::shared();
-    // One turn after the flag changes, current value first.
-    connect(&coordinator, &OfflineBannerCoordinator::isShowingChanged, this,
-            [this](bool showing) { showing ? showOfflineBannerWindow() : hideOfflineBannerWindow(); },
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            OfflineBannerCoordinator::shared().isShowing() ? showOfflineBannerWindow() : hideOfflineBannerWindow();
-        },
-        Qt::QueuedConnection);
-}
-
-void AppDelegate::showOfflineBannerWindow()
-{
-    if (!m_offlineBannerWindow) {
-        m_offlineBannerWindow = OfflineBannerView::makeWindow();
-    }
-    // The text is fixed when the banner is shown; the next showing takes the latest message.
-    OfflineBannerView::setContent(m_offlineBannerWindow, OfflineBannerCoordinator::shared().message(),
-                                  [] { OfflineBannerCoordinator::shared().dismiss(); });
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect frame = screen->availableGeometry();
-        m_offlineBannerWindow->move(frame.left() + frame.width() / 2 - OfflineBannerView::windowSize.width() / 2,
-                                    frame.top() + OfflineBannerView::topMargin);
-    }
-    m_offlineBannerWindow->show();
-    m_offlineBannerWindow->raise();
-}
-
-void AppDelegate::hideOfflineBannerWindow()
-{
-    if (m_offlineBannerWindow) {
-        m_offlineBannerWindow->hide();
     }
 }
 

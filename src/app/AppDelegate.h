@@ -24,8 +24,8 @@ class MenuBarPopoverCoordinator;
 class QWindow;
 
 // The application delegate: runs start-up and the one quit routine, and owns
-// every window but the menu-bar window (main window, welcome window, offline
-// banner; the card window through the lookup road). Main thread only.
+// every window but the menu-bar window and the offline banner (main window,
+// welcome window; the card window through the lookup road). Main thread only.
 //
 // Where other subsystems plug in (call these before applicationDidFinishLaunching,
 // from AppWiring.cpp):
@@ -62,7 +62,7 @@ public:
     // settings are the main window capsule's switch. Both are the app's
     // (AppServices) and outlive the delegate.
     AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
-                std::unique_ptr<SoftwareUpdater> updater = nullptr, QObject* parent = nullptr);
+                std::unique_ptr<SoftwareUpdater> updater, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // --- Hook points -----------------------------------------------------
@@ -81,7 +81,6 @@ public:
     MainWindowState& mainWindowState() { return m_mainWindowState; }
     MainWindow* mainWindow() const { return m_mainWindow; }
     QWidget* welcomeWindow() const { return m_welcomeWindow; }
-    QWidget* offlineBannerWindow() const { return m_offlineBannerWindow; }
     bool isPerformingQuit() const { return m_isPerformingQuit; }
     // What the tray's menu-bar window is handed.
     MenuBarActions menuBarActions();
@@ -123,8 +122,6 @@ public:
     // The main window reports its full-screen transitions here.
     void windowDidEnterFullScreen();
     void windowDidExitFullScreen();
-    void setupOfflineBanner();
-    void showOfflineBannerWindow();
 
     // Opens or selects the word's tab and fronts the main window on it (the
     // lookup road's end for a word from the menu or the main window).
@@ -139,7 +136,6 @@ private:
     void runBackgroundUpdateCheck();
     void showAccessibilityAlert();
     void mainWindowDidBecomeKey(QWindow* window);
-    void hideOfflineBannerWindow();
     // The menu's and the main window's lookups: through the road, or
     // straight to the word tab when there is none.
     void lookupWordAndShowPopup(const QString& text);
@@ -152,9 +148,7 @@ private:
     // without one) and be half a second old before the next one.
     ToggleGate m_fullScreenToggles{500, 2000};
     bool m_isPerformingQuit = false;
-    QPointer<QWidget> m_offlineBannerWindow;
     QPointer<QWidget> m_welcomeWindow;
-    bool m_bannerSubscribed = false;
     MenuBarPopoverCoordinator& m_menuBarPopover;
     std::unique_ptr<SoftwareUpdater> m_updater;
 

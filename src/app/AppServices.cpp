@@ -4,6 +4,8 @@
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
+#include "services/AIRecommendationCache.h"
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/AIProviderClient.h"
@@ -12,24 +14,46 @@
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
+#include "services/KeychainStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
+#include "services/NetworkMonitor.h"
+#include "services/OfflineBannerCoordinator.h"
+#include "services/SpeakerFactory.h"
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
+#include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 
+namespace {
+DictionaryService::Dependencies withBanner(DictionaryService::Dependencies dependencies,
+                                           OfflineBannerCoordinator& banner)
+{
+    dependencies.offlineBanner = &banner;
+    return dependencies;
+}
+} // namespace
+
 AppServices::AppServices(Parts parts)
-    : m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
+    : m_network(std::make_unique<NetworkMonitor>(std::move(parts.networkPath))),
+      m_offlineBanner(std::make_unique<OfflineBannerCoordinator>()),
+      m_secrets(std::move(parts.secrets)), m_keychain(std::make_unique<KeychainStorage>(*m_secrets)),
+      m_pictureCache(std::make_unique<WordImageCache>()), m_aiInsightCache(std::make_unique<AIInsightCache>()),
+      m_aiRecommendationCache(std::make_unique<AIRecommendationCache>()),
+      m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
+      m_displayLemmatizer(std::move(parts.displayLemmatizer)),
+      m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
+          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network), m_offlineBanner.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
-      m_aiConfig(std::make_unique<AIConfigStore>()), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
+      m_aiConfig(std::make_unique<AIConfigStore>(*m_keychain)), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
       m_watchAutoPopups(std::make_unique<WatchAutoPopupsStore>()),
       m_dismissedWords(std::make_unique<DismissedWordsStore>()),
       m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),
       // Its first load starts now, while the app starts.
       m_journal(std::make_unique<JournalStorage>(parts.journalDatabasePath)),
-      m_dictionary(std::make_unique<DictionaryService>(std::move(parts.dictionary))),
+      m_dictionary(std::make_unique<DictionaryService>(withBanner(std::move(parts.dictionary), *m_offlineBanner))),
       m_reader(std::make_unique<AccessibilityMonitor>(m_selection.get(), m_copy.get())),
       m_triggers(std::make_unique<TriggerManager>(m_input.get(), m_reader.get(), m_selection.get())),
       m_aiClient(std::make_unique<AIProviderClient>()),
@@ -46,8 +70,8 @@ WordHighlightData& AppServices::wordLevels()
 {
     if (!m_wordLevels) {
         m_wordLevels = std::make_unique<WordHighlightData>(
-            m_resourceDir, [](const QString& word) -> std::optional<QString> {
-                const QString lemma = DictionaryService::englishLemmaForDisplay(word);
+            m_resourceDir, [lemmatizer = m_displayLemmatizer.get()](const QString& word) -> std::optional<QString> {
+                const QString lemma = DictionaryService::englishLemmaForDisplay(word, *lemmatizer);
                 return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
             });
     }

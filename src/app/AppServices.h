@@ -1,15 +1,23 @@
 #pragma once
 
 #include "platform/GlobalInputMonitor.h"
+#include "platform/AudioPlayer.h"
+#include "platform/Lemmatizer.h"
+#include "platform/NetworkPath.h"
+#include "platform/SecretStore.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
 #include "services/DictionaryService.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AIConfigStore;
+class AIInsightCache;
+class AIRecommendationCache;
+class WordImageCache;
 class AIInsightRoad;
 class AIInsightService;
 class AIProviderClient;
@@ -19,7 +27,11 @@ class CEFRSettingsStore;
 class DismissedWOTDStore;
 class DismissedWordsStore;
 class JournalStorage;
+class KeychainStorage;
 class MenuBarPopoverCoordinator;
+class NetworkMonitor;
+class OfflineBannerCoordinator;
+class SpeakerFactory;
 class TriggerManager;
 class UnsplashImageService;
 class WatchAutoPopupsStore;
@@ -37,10 +49,16 @@ public:
     // temporary folders.
     struct Parts
     {
+        std::unique_ptr<NetworkPath> networkPath;
+        std::unique_ptr<SecretStore> secrets;
+        // A fresh audio player for each word spoken.
+        std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
         std::unique_ptr<SelectionSource> selection;
         std::unique_ptr<SimulatedCopy> copy;
         std::unique_ptr<GlobalInputMonitor> input;
         DictionaryService::Dependencies dictionary;
+        // The lemmas the Watch tab shows and levels words by.
+        std::unique_ptr<Lemmatizer> displayLemmatizer;
         QString journalDatabasePath;
         // Where the word-level lists are read from.
         QString resourceDir;
@@ -51,9 +69,19 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    NetworkMonitor& network() { return *m_network; }
+    OfflineBannerCoordinator& offlineBanner() { return *m_offlineBanner; }
+    KeychainStorage& keychain() { return *m_keychain; }
+    // The caches' clearing and its signal; their files are read and written directly.
+    WordImageCache& pictureCache() { return *m_pictureCache; }
+    AIInsightCache& aiInsightCache() { return *m_aiInsightCache; }
+    AIRecommendationCache& aiRecommendationCache() { return *m_aiRecommendationCache; }
+    // What views make their pronunciation players with.
+    const SpeakerFactory& speakers() { return *m_speakers; }
     SelectionSource& selection() { return *m_selection; }
     SimulatedCopy& copy() { return *m_copy; }
     GlobalInputMonitor& input() { return *m_input; }
+    Lemmatizer& displayLemmatizer() { return *m_displayLemmatizer; }
 
     MenuBarPopoverCoordinator& menuBarPopover() { return *m_menuBarPopover; }
     AIConfigStore& aiConfig() { return *m_aiConfig; }
@@ -76,9 +104,18 @@ public:
 
 private:
     // Declared in creation order; members are destroyed in reverse.
+    std::unique_ptr<NetworkMonitor> m_network;
+    std::unique_ptr<OfflineBannerCoordinator> m_offlineBanner;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<KeychainStorage> m_keychain;
+    std::unique_ptr<WordImageCache> m_pictureCache;
+    std::unique_ptr<AIInsightCache> m_aiInsightCache;
+    std::unique_ptr<AIRecommendationCache> m_aiRecommendationCache;
     std::unique_ptr<SelectionSource> m_selection;
     std::unique_ptr<SimulatedCopy> m_copy;
     std::unique_ptr<GlobalInputMonitor> m_input;
+    std::unique_ptr<Lemmatizer> m_displayLemmatizer;
+    std::unique_ptr<SpeakerFactory> m_speakers;
     QString m_resourceDir;
     std::unique_ptr<MenuBarPopoverCoordinator> m_menuBarPopover;
     std::unique_ptr<AIConfigStore> m_aiConfig;

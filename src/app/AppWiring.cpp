@@ -16,6 +16,7 @@
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
 #include "services/NetworkMonitor.h"
+#include "services/SpeakerFactory.h"
 #include "services/TriggerManager.h"
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
@@ -47,16 +48,18 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
     JournalStorage* journal = &services.journal();
     DictionaryService* dictionary = &services.dictionary();
     delegate.setJournal(*journal);
-    delegate.tabContentBuilders().journal = [journal, dictionary] {
-        return new JournalView(*journal, dictionary);
+    const SpeakerFactory* speakers = &services.speakers();
+    delegate.tabContentBuilders().journal = [journal, dictionary, speakers] {
+        return new JournalView(*journal, *speakers, dictionary);
     };
 }
 
 void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 {
     DictionaryService* dictionary = &services.dictionary();
-    delegate.services().checkDictionaryReachability = [] { NetworkMonitor::shared().checkDictionaryReachability(); };
-    delegate.services().isNetworkPathSatisfied = [] { return NetworkMonitor::shared().isPathSatisfied(); };
+    NetworkMonitor* network = &services.network();
+    delegate.services().checkDictionaryReachability = [network] { network->checkDictionaryReachability(); };
+    delegate.services().isNetworkPathSatisfied = [network] { return network->isPathSatisfied(); };
     delegate.services().refreshRecentLookups = [dictionary] { dictionary->refreshRecentLookups(); };
 }
 
@@ -74,7 +77,8 @@ CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& serv
     deps.dictionary = &services.dictionary();
     deps.aiConfig = &services.aiConfig();
     deps.journal = &services.journal();
-    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad());
+    deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad(),
+                                                         services.speakers());
     return deps;
 }
 
@@ -153,6 +157,8 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.urlOpener = &urlOpener;
     services.aiConfig = &appServices.aiConfig();
     services.autoPopups = &appServices.watchAutoPopups();
+    services.displayLemmatizer = &appServices.displayLemmatizer();
+    services.speakers = &appServices.speakers();
     QPointer<AppDelegate> shell(&delegate);
     services.toggleNativeFullScreen = [shell] {
         if (shell)
@@ -171,7 +177,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
     delegate.tabContentBuilders().word = [owner](const QSharedPointer<DefinitionTabState>& tab,
                                                  const MainWindowCallbacks& callbacks) -> QWidget* {
         return new DefinitionTabContentView(tab, callbacks, owner->dictionary(), owner->aiConfig(),
-                                            owner->aiInsightRoad());
+                                            owner->aiInsightRoad(), owner->speakers());
     };
     delegate.tabContentBuilders().explore = [owner](const MainWindowCallbacks& callbacks) -> QWidget* {
         return new LookupTabView(callbacks, exploreStores(*owner),
@@ -184,6 +190,9 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
         preferences.aiConfig = &owner->aiConfig();
         preferences.cefrSettings = &owner->cefrSettings();
         preferences.watchAutoPopups = &owner->watchAutoPopups();
+        preferences.pictureCache = &owner->pictureCache();
+        preferences.aiInsightCache = &owner->aiInsightCache();
+        preferences.aiRecommendationCache = &owner->aiRecommendationCache();
         return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);
@@ -214,9 +223,9 @@ LookupTabView::Stores AppWiring::exploreStores(AppServices& services)
     stores.dismissedWOTD = &services.dismissedWOTD();
     stores.aiConfig = &services.aiConfig();
     stores.aiRecommendations = &services.aiRecommendations();
-    stores.aiRecommendationCache = &AIRecommendationCache::notifier();
+    stores.aiRecommendationCache = &services.aiRecommendationCache();
     stores.pictures.service = &services.pictures();
-    stores.pictures.cache = &WordImageCache::notifier();
+    stores.pictures.cache = &services.pictureCache();
     UnsplashImageService* pictures = &services.pictures();
     stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
         pictures->checkImageAvailability({word}, std::move(answer));

@@ -4,9 +4,9 @@
 
 namespace {
 CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
-                                   AIInsightRoad* aiInsights)
+                                   const SpeakerFactory& speakers, AIInsightRoad* aiInsights)
 {
-    auto* view = new DefinitionPopupView(aiConfig, content.word, content.result, content.isLoading,
+    auto* view = new DefinitionPopupView(aiConfig, speakers, content.word, content.result, content.isLoading,
                                          content.onAddToJournal, content.onAddAIInsightToJournal,
                                          content.onDismiss, content.onAIInsightLoaded, aiInsights);
     return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
@@ -14,17 +14,19 @@ CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, A
 } // namespace
 
 CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content,
-                                                      AIConfigStore& aiConfig)
+                                                      AIConfigStore& aiConfig, const SpeakerFactory& speakers)
 {
-    return buildCard(content, aiConfig, nullptr);
+    return buildCard(content, aiConfig, speakers, nullptr);
 }
 
 std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
-DefinitionCardBuilder::withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights)
+DefinitionCardBuilder::withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights,
+                                    const SpeakerFactory& speakers)
 {
     AIConfigStore* config = &aiConfig;
     AIInsightRoad* road = &aiInsights;
-    return [config, road](const CardLookupRoad::CardContent& content) {
-        return buildCard(content, *config, road);
+    const SpeakerFactory* factory = &speakers;
+    return [config, road, factory](const CardLookupRoad::CardContent& content) {
+        return buildCard(content, *config, *factory, road);
     };
 }

@@ -6,13 +6,15 @@
 
 class AIConfigStore;
 class AIInsightRoad;
+class SpeakerFactory;
 
 // The card view the lookup road puts in its window: the definition card, over
-// the app's AI settings, which must outlive it.
+// the app's AI settings and speaker factory, which must outlive it.
 namespace DefinitionCardBuilder {
 // A card without an AI insight section.
-CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig);
+CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
+                               const SpeakerFactory& speakers);
 // The builder of cards whose AI insight runs on the given road, which must outlive them.
 std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
-withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights);
+withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights, const SpeakerFactory& speakers);
 } // namespace DefinitionCardBuilder

@@ -25,17 +25,6 @@ void install()
     PlatformFactory<GlobalInputMonitor>::install([] { return std::make_unique<X11GlobalInputMonitor>(); });
     PlatformFactory<SelectionSource>::install([] { return std::make_unique<X11SelectionSource>(); });
     PlatformFactory<SimulatedCopy>::install([] { return std::make_unique<X11SimulatedCopy>(); });
-    PlatformFactory<SecretStore>::install([] { return std::make_unique<QtKeychainSecretStore>(); });
-    PlatformFactory<NetworkPath>::install([] { return std::make_unique<QtNetworkPath>(); });
-    PlatformFactory<SystemDictionary>::install([] { return std::make_unique<WordNetDictionary>(); });
-    PlatformFactory<Lemmatizer>::install([] { return std::make_unique<WordNetLemmatizer>(); });
-    PlatformFactory<AudioPlayer>::install([] {
-        return std::make_unique<CommandAudioPlayer>(Settings::shared().stringValue(SettingsKeys::audioPlayerCommand));
-    });
-    PlatformFactory<SoftwareUpdater>::install([] {
-        return std::make_unique<PackageManagerUpdater>(
-            [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
-    });
 }
 
 void quitWhenTheDisplayGoes(QObject* owner)
@@ -49,12 +38,47 @@ void quitWhenTheDisplayGoes(QObject* owner)
 AppServices::Parts desktopParts()
 {
     AppServices::Parts parts;
+    parts.networkPath = std::make_unique<QtNetworkPath>();
+    parts.secrets = secretStore();
+    parts.makeAudioPlayer = audioPlayer;
     parts.selection = PlatformFactory<SelectionSource>::make();
     parts.copy = PlatformFactory<SimulatedCopy>::make();
     parts.input = PlatformFactory<GlobalInputMonitor>::make();
-    parts.dictionary = DictionaryService::systemDependencies();
+    parts.dictionary = dictionaryDependencies();
+    parts.displayLemmatizer = lemmatizer();
     parts.journalDatabasePath = JournalStorage::defaultDatabasePath();
     parts.resourceDir = AppPaths::resourceDir();
     return parts;
+}
+
+DictionaryService::Dependencies dictionaryDependencies()
+{
+    DictionaryService::Dependencies d;
+    d.systemDictionary = std::make_unique<WordNetDictionary>();
+    d.lemmatizer = std::make_unique<WordNetLemmatizer>();
+    d.cacheDir = AppPaths::cachesDir() + QStringLiteral("/dictionary");
+    d.localDictionaryPath = AppPaths::resourceDir() + QStringLiteral("/dictionary.json");
+    return d;
+}
+
+std::unique_ptr<SecretStore> secretStore()
+{
+    return std::make_unique<QtKeychainSecretStore>();
+}
+
+std::unique_ptr<AudioPlayer> audioPlayer()
+{
+    return std::make_unique<CommandAudioPlayer>(Settings::shared().stringValue(SettingsKeys::audioPlayerCommand));
+}
+
+std::unique_ptr<Lemmatizer> lemmatizer()
+{
+    return std::make_unique<WordNetLemmatizer>();
+}
+
+std::unique_ptr<SoftwareUpdater> updater()
+{
+    return std::make_unique<PackageManagerUpdater>(
+        [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
 }
 } // namespace PlatformServices

@@ -1,17 +1,31 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "platform/SoftwareUpdater.h"
+#include "services/DictionaryService.h"
+
+#include <memory>
 
 // The app's one place outside src/platform/ that names the Linux
 // implementations. Services and views see the interfaces.
 namespace PlatformServices {
-// Leaves the recipes for the platform objects still made where they are used
-// (the audio player, the updater, the keyring, the network path, the
-// lemmatiser of the word levels). Tests call this too.
+// Leaves the recipes for the X11 input and selection parts (desktopParts()
+// makes them; the X11 desktop tests make theirs the same way). Tests call this too.
 void install();
 // The desktop's parts and the user's folders for the app's services; call
 // after install().
 AppServices::Parts desktopParts();
+// The dictionary's desktop parts (WordNet) and the user's folders.
+DictionaryService::Dependencies dictionaryDependencies();
+// The session's keyring.
+std::unique_ptr<SecretStore> secretStore();
+// The audio player the settings name; a fresh one per word, so a changed
+// setting takes effect at the next.
+std::unique_ptr<AudioPlayer> audioPlayer();
+// WordNet's lemmatiser.
+std::unique_ptr<Lemmatizer> lemmatizer();
+// The distribution's package manager, for the update check.
+std::unique_ptr<SoftwareUpdater> updater();
 
 // The exit status when the X server went away (a logout, a crashed server):
 // the same as Qt's own ending when it notices first.

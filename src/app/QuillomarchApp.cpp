@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
 #include "app/MenuBarExtra.h"
+#include "app/OfflineBannerWindow.h"
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
@@ -40,7 +41,8 @@ int QuillomarchApp::run()
         return 0;
     }
     m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
-    m_delegate = std::make_unique<AppDelegate>(m_services->menuBarPopover(), m_services->aiConfig());
+    m_delegate = std::make_unique<AppDelegate>(m_services->menuBarPopover(), m_services->aiConfig(),
+                                               PlatformServices::updater());
     AppWiring::wireAll(*m_delegate, *m_services);
     AppDelegate* delegate = m_delegate.get();
 
@@ -56,7 +58,10 @@ int QuillomarchApp::run()
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
+    // Follows the banner from the event loop's first turns on.
+    m_offlineBanner = std::make_unique<OfflineBannerWindow>(m_services->offlineBanner());
     const int code = QApplication::exec();
+    m_offlineBanner.reset();
     m_menuBarExtra.reset();
     m_delegate.reset();
     // The services go in the reverse of their making; the dictionary's

@@ -7,6 +7,7 @@
 class AppDelegate;
 class AppServices;
 class MenuBarExtra;
+class OfflineBannerWindow;
 class SingleInstance;
 class UnixSignalWatcher;
 
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::unique_ptr<OfflineBannerWindow> m_offlineBanner;
     SingleInstance* m_singleInstance = nullptr;
     UnixSignalWatcher* m_signalWatcher = nullptr;
 };

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <memory>
-
 // Plays one audio file to its end. Implementations block the calling thread
 // (never the main thread) until playback has finished or failed.
 class AudioPlayer
@@ -21,8 +19,4 @@ public:
     virtual Outcome play(const QString& filePath) = 0;
     // A short name for log lines ("mpg123").
     virtual QString name() const = 0;
-
-    // The desktop's player, as the app installed it (a fresh one per use, so
-    // a changed player setting takes effect at the next word).
-    static std::unique_ptr<AudioPlayer> fromSettings();
 };

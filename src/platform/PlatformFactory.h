@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-// Where the app's composition root leaves the recipe for a platform object, so
-// that nothing below it names a concrete implementation. The object is still
-// made lazily, at first use, as before.
+// Where the app's composition root (PlatformServices, and only it) leaves the
+// recipe for a platform object, so that a test can make the desktop's own the
+// way the app does.
 template <class Interface>
 class PlatformFactory
 {

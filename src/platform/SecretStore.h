@@ -31,9 +31,4 @@ public:
     // new one: after the keyring's daemon restarted, the old connection names
     // a session that no longer exists. Operations under way are left alone.
     virtual void reconnect() {}
-
-    // The keyring of the session, unless a test installed its own store.
-    static SecretStore& shared();
-    // For tests: nullptr restores the system store. The store must outlive its use.
-    static void setShared(SecretStore* store);
 };

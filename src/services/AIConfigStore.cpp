@@ -2,7 +2,7 @@
 
 #include "utilities/Settings.h"
 
-AIConfigStore::AIConfigStore(QObject* parent) : QObject(parent)
+AIConfigStore::AIConfigStore(KeychainStorage& keychain, QObject* parent) : QObject(parent), m_keychain(keychain)
 {
     Settings& settings = Settings::shared();
     m_enabled = settings.boolValue(enabledKey);
@@ -41,7 +41,7 @@ bool AIConfigStore::hasValidConfig() const
 
 void AIConfigStore::apiKey(KeychainStorage::KeyCompletion completion, QObject* context) const
 {
-    KeychainStorage::getAIApiKey(m_provider, std::move(completion), context);
+    m_keychain.getAIApiKey(m_provider, std::move(completion), context);
 }
 
 AIConfigStore::CleanedKey AIConfigStore::cleanApiKey(const QString& key)
@@ -73,11 +73,11 @@ void AIConfigStore::setApiKey(const QString& key, KeychainStorage::ResultComplet
         QMetaObject::invokeMethod(this, [finish] { finish(false, KeyState::unknown); }, Qt::QueuedConnection);
         return;
     case KeyAction::remove:
-        KeychainStorage::deleteAIApiKey(provider, [finish](bool ok) { finish(ok, KeyState::absent); }, this);
+        m_keychain.deleteAIApiKey(provider, [finish](bool ok) { finish(ok, KeyState::absent); }, this);
         return;
     case KeyAction::store:
-        KeychainStorage::saveAIApiKey(cleaned.text, provider, [finish](bool ok) { finish(ok, KeyState::present); },
-                                      this);
+        m_keychain.saveAIApiKey(cleaned.text, provider, [finish](bool ok) { finish(ok, KeyState::present); },
+                                this);
         return;
     }
 }
@@ -85,7 +85,7 @@ void AIConfigStore::setApiKey(const QString& key, KeychainStorage::ResultComplet
 void AIConfigStore::clearApiKey(KeychainStorage::ResultCompletion completion)
 {
     const AIProvider provider = m_provider;
-    KeychainStorage::deleteAIApiKey(
+    m_keychain.deleteAIApiKey(
         provider,
         [this, provider, completion](bool ok) {
             if (ok) {
@@ -107,7 +107,7 @@ void AIConfigStore::refreshKey()
 
 void AIConfigStore::refreshKeyState(AIProvider provider)
 {
-    KeychainStorage::getAIApiKey(
+    m_keychain.getAIApiKey(
         provider,
         [this, provider](std::optional<QString> key) {
             const KeyState state = key && !key->isEmpty() ? KeyState::present : KeyState::absent;

@@ -28,7 +28,11 @@ public:
 
     // Reads the two settings once (nothing is written back). The app makes
     // one (AppServices); tests make their own to start from given settings.
-    explicit AIConfigStore(QObject* parent = nullptr);
+    // The keys are kept in `keychain`, which outlives the store.
+    explicit AIConfigStore(KeychainStorage& keychain, QObject* parent = nullptr);
+
+    // Where the providers' keys are kept.
+    KeychainStorage& keychain() const { return m_keychain; }
 
     bool isEnabled() const { return m_enabled; }
     // Saved at once on every assignment.
@@ -81,4 +85,5 @@ private:
     bool m_enabled = false;
     AIProvider m_provider = AIProvider::gemini;
     QHash<AIProvider, KeyState> m_keyStates;
+    KeychainStorage& m_keychain;
 };

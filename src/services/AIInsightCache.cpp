@@ -83,12 +83,7 @@ bool AIInsightCache::store(const QString& word, const AIWordInsight& insight)
 void AIInsightCache::clearAll()
 {
     if (CacheFolder::removeAllFiles(cacheDirectory())) {
-        emit notifier().aiInsightCacheDidClear();
+        emit aiInsightCacheDidClear();
     }
 }
 
-AIInsightCache& AIInsightCache::notifier()
-{
-    static AIInsightCache* instance = new AIInsightCache();
-    return *instance;
-}

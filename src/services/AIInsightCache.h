@@ -14,6 +14,10 @@ class AIInsightCache : public QObject
     Q_OBJECT
 
 public:
+    // The app has one (AppServices): what clears the cache and tells the
+    // views that show it. The files are the same for every instance.
+    explicit AIInsightCache(QObject* parent = nullptr) : QObject(parent) {}
+
     // The folder, created with its parents when missing.
     static QString cacheDirectory();
     // wordFileKey(word, lettersKept); for a word that keeps nothing (only emoji or
@@ -40,14 +44,9 @@ public:
 
     // Removes every file of the folder, then emits aiInsightCacheDidClear().
     // When the folder cannot be listed nothing is removed and nothing emitted.
-    static void clearAll();
-
-    // The object that emits the cache's signal.
-    static AIInsightCache& notifier();
+    void clearAll();
 
 signals:
     void aiInsightCacheDidClear();
 
-private:
-    AIInsightCache() = default;
 };

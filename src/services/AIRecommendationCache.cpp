@@ -90,12 +90,7 @@ bool AIRecommendationCache::store(const QString& cacheKey, const QList<AIRecomme
 void AIRecommendationCache::clearAll()
 {
     if (CacheFolder::removeAllFiles(cacheDirectory())) {
-        emit notifier().aiRecommendationCacheDidClear();
+        emit aiRecommendationCacheDidClear();
     }
 }
 
-AIRecommendationCache& AIRecommendationCache::notifier()
-{
-    static AIRecommendationCache* instance = new AIRecommendationCache();
-    return *instance;
-}

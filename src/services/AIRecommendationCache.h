@@ -18,6 +18,10 @@ class AIRecommendationCache : public QObject
     Q_OBJECT
 
 public:
+    // The app has one (AppServices): what clears the cache and tells the
+    // views that show it. The files are the same for every instance.
+    explicit AIRecommendationCache(QObject* parent = nullptr) : QObject(parent) {}
+
     // The folder, created with its parents when missing.
     static QString cacheDirectory();
     // SHA-256 (64 lower-case hex digits) of the journal words lower-cased and
@@ -39,13 +43,9 @@ public:
 
     // Removes every file, then emits aiRecommendationCacheDidClear(); when the
     // folder cannot be listed nothing is removed and nothing emitted.
-    static void clearAll();
-
-    static AIRecommendationCache& notifier();
+    void clearAll();
 
 signals:
     void aiRecommendationCacheDidClear();
 
-private:
-    AIRecommendationCache() = default;
 };

@@ -4,7 +4,6 @@
 
 #include <malloc.h>
 
-#include "platform/PlatformFactory.h"
 #include "services/DictionaryCacheFiles.h"
 #include "services/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
@@ -131,21 +130,11 @@ QString DictionaryService::systemDictionarySourceMarker()
     return SourceTags::systemDictionaryMarker();
 }
 
-DictionaryService::Dependencies DictionaryService::systemDependencies()
-{
-    Dependencies d;
-    d.systemDictionary = PlatformFactory<SystemDictionary>::make();
-    d.lemmatizer = PlatformFactory<Lemmatizer>::make();
-    d.cacheDir = AppPaths::cachesDir() + QStringLiteral("/dictionary");
-    d.localDictionaryPath = AppPaths::resourceDir() + QStringLiteral("/dictionary.json");
-    return d;
-}
-
 DictionaryService::DictionaryService(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),
       m_files(std::make_unique<DictionaryCacheFiles>(m_dependencies.cacheDir)),
-      m_online(std::make_unique<OnlineDictionarySources>()),
+      m_online(std::make_unique<OnlineDictionarySources>(m_dependencies.offlineBanner)),
       m_cacheQueue(std::make_unique<SerialQueue>(QStringLiteral("com.quillomarch.cache"))),
       m_background(std::make_shared<BackgroundWork>())
 {
@@ -353,12 +342,6 @@ QString withoutPossessive(const QString& word)
     return end > 0 && word.at(end - 1).isLetterOrNumber() ? word.left(end) : word;
 }
 } // namespace
-
-QString DictionaryService::englishLemmaForDisplay(const QString& word)
-{
-    static const std::unique_ptr<Lemmatizer> lemmatizer = PlatformFactory<Lemmatizer>::make();
-    return englishLemmaForDisplay(word, *lemmatizer);
-}
 
 QString DictionaryService::englishLemmaForDisplay(const QString& word, Lemmatizer& lemmatizer)
 {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class DictionaryCacheFiles;
+class OfflineBannerCoordinator;
 class OnlineDictionarySources;
 class SerialQueue;
 struct BackgroundWork;
@@ -57,7 +58,8 @@ public:
 
     // What the service reads and where it keeps its files. The app's uses the
     // system's dictionary and lemmatiser, the user's cache folder and the
-    // resource folder; tests pass fakes and temporary folders.
+    // resource folder (PlatformServices::dictionaryDependencies); tests pass
+    // fakes and temporary folders.
     struct Dependencies
     {
         std::shared_ptr<SystemDictionary> systemDictionary;
@@ -65,9 +67,10 @@ public:
         QString cacheDir;            // the folder of the per-word files
         QString localDictionaryPath; // the shipped "dictionary.json"
         int requestTimeoutMs = 2000; // each online request
+        // Told of connectivity failures (the app's); none: nobody is told.
+        OfflineBannerCoordinator* offlineBanner = nullptr;
     };
 
-    static Dependencies systemDependencies();
     // Starts the background load of the cache files, the recent lookups and
     // the local word list.
     explicit DictionaryService(Dependencies dependencies, QObject* parent = nullptr);
@@ -96,7 +99,6 @@ public:
 
     // The lemma of a single word (lower-cased), or the trimmed, lower-cased
     // text itself for phrases and words without a different lemma.
-    static QString englishLemmaForDisplay(const QString& word);
     static QString englishLemmaForDisplay(const QString& word, Lemmatizer& lemmatizer);
     // Ordered base-form guesses from suffix rules ("studies": study, studie, studi).
     static QStringList suffixStrippedCandidates(const QString& word);

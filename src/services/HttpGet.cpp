@@ -9,6 +9,9 @@
 #include <memory>
 
 namespace {
+// Process-wide, as HttpGet::send is static: every service's request goes
+// through it, on the main thread. Made at the first request and left to the
+// end of the process, so a reply finishing during quit still has its manager.
 QNetworkAccessManager& manager()
 {
     static QNetworkAccessManager* instance = [] {

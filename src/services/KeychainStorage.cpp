@@ -24,16 +24,26 @@ struct Job
     std::function<void()> giveUp;
 };
 
-std::deque<Job>& pending()
+} // namespace
+
+// The keyring's jobs, one at a time. Held by the calls under way as well as
+// by the storage: the keyring may answer after the storage has gone (at
+// quit), and then nothing more is asked of it.
+struct KeychainStorage::Queue
 {
-    static std::deque<Job> queue;
-    return queue;
-}
+    explicit Queue(SecretStore& secrets) : store(&secrets) {}
+    SecretStore* store;
+    std::deque<Job> pending;
+    bool running = false;
+    int timeLimitMs = KeychainStorage::defaultJobTimeLimitMs;
+    // Where the queue's timers live: the storage, so they end with it.
+    QObject* context = nullptr;
+};
 
-bool running = false;
-int timeLimitMs = KeychainStorage::defaultJobTimeLimitMs;
+namespace {
+using Queue = KeychainStorage::Queue;
 
-void runNext();
+void runNext(const std::shared_ptr<Queue>& queue);
 
 // A job under way. Its caller's completion lives in giveUp only until the
 // job ends: the time limit's timer outlives the job, and must not keep what
@@ -45,40 +55,44 @@ struct Running
 };
 
 // Ends the job once: false when it had ended already.
-bool endJob(Running& job)
+bool endJob(const std::shared_ptr<Queue>& queue, Running& job)
 {
     if (job.finished) {
         return false;
     }
     job.finished = true;
     job.giveUp = nullptr;
-    running = false;
+    queue->running = false;
     // Queued, so a long chain of calls never grows the stack.
-    QTimer::singleShot(0, QCoreApplication::instance(), runNext);
+    if (queue->context) {
+        QTimer::singleShot(0, queue->context, [queue] { runNext(queue); });
+    }
     return true;
 }
 
-void runNext()
+void runNext(const std::shared_ptr<Queue>& queue)
 {
-    if (running || pending().empty()) {
+    if (queue->running || queue->pending.empty() || !queue->store) {
         return;
     }
-    running = true;
-    Job job = std::move(pending().front());
-    pending().pop_front();
+    queue->running = true;
+    Job job = std::move(queue->pending.front());
+    queue->pending.pop_front();
     auto state = std::make_shared<Running>();
     state->giveUp = std::move(job.giveUp);
     // The first of the answer and the time limit ends the job; the other is
     // ignored, and the queue moves on either way.
     const Current current = [state] { return !state->finished; };
-    const Finish finish = [state] { return endJob(*state); };
+    const Finish finish = [queue, state] { return endJob(queue, *state); };
     // A keyring that never answers (a daemon gone without a word, an unlock
     // prompt nobody sees) would otherwise hold every later call for good.
-    QTimer::singleShot(timeLimitMs, QCoreApplication::instance(), [state] {
+    QTimer::singleShot(queue->timeLimitMs, queue->context, [queue, state] {
         const std::function<void()> giveUp = state->giveUp;
-        if (endJob(*state)) {
+        if (endJob(queue, *state)) {
             // Whatever the keyring still holds of this job is not trusted.
-            SecretStore::shared().reconnect();
+            if (queue->store) {
+                queue->store->reconnect();
+            }
             if (giveUp) {
                 giveUp();
             }
@@ -87,10 +101,10 @@ void runNext()
     job.run(finish, current);
 }
 
-void enqueue(Job job)
+void enqueue(const std::shared_ptr<Queue>& queue, Job job)
 {
-    pending().push_back(std::move(job));
-    runNext();
+    queue->pending.push_back(std::move(job));
+    runNext(queue);
 }
 
 // Delivers to the caller unless its context object has gone meanwhile.
@@ -108,44 +122,57 @@ void deliver(const Completion& completion, bool hadContext, const QPointer<QObje
 // a session the new daemon never opened, and every call through it fails.
 // A job that has run out of time is not tried again: a later job may have
 // changed the secret since.
-void readSecret(const QString& account, const Current& current, SecretStore::ReadCompletion completion)
+void readSecret(const std::shared_ptr<Queue>& queue, const QString& account, const Current& current,
+                SecretStore::ReadCompletion completion)
 {
-    SecretStore::shared().read(
+    if (!queue->store) {
+        completion(SecretStore::ReadStatus::failed, {});
+        return;
+    }
+    queue->store->read(
         KeychainStorage::service(), account,
-        [account, current, completion](SecretStore::ReadStatus status, const QByteArray& data) {
-            if (status != SecretStore::ReadStatus::failed || !current()) {
+        [queue, account, current, completion](SecretStore::ReadStatus status, const QByteArray& data) {
+            if (status != SecretStore::ReadStatus::failed || !current() || !queue->store) {
                 completion(status, data);
                 return;
             }
-            SecretStore::shared().reconnect();
-            SecretStore::shared().read(KeychainStorage::service(), account, completion);
+            queue->store->reconnect();
+            queue->store->read(KeychainStorage::service(), account, completion);
         });
 }
 
-void writeSecret(const QString& account, const QByteArray& data, const Current& current,
-                 SecretStore::WriteCompletion completion)
+void writeSecret(const std::shared_ptr<Queue>& queue, const QString& account, const QByteArray& data,
+                 const Current& current, SecretStore::WriteCompletion completion)
 {
-    SecretStore::shared().write(KeychainStorage::service(), account, data,
-                                [account, data, current, completion](bool ok) {
-                                    if (ok || !current()) {
-                                        completion(ok);
-                                        return;
-                                    }
-                                    SecretStore::shared().reconnect();
-                                    SecretStore::shared().write(KeychainStorage::service(), account, data,
-                                                                completion);
-                                });
+    if (!queue->store) {
+        completion(false);
+        return;
+    }
+    queue->store->write(KeychainStorage::service(), account, data,
+                        [queue, account, data, current, completion](bool ok) {
+                            if (ok || !current() || !queue->store) {
+                                completion(ok);
+                                return;
+                            }
+                            queue->store->reconnect();
+                            queue->store->write(KeychainStorage::service(), account, data, completion);
+                        });
 }
 
-void removeSecret(const QString& account, const Current& current, SecretStore::RemoveCompletion completion)
+void removeSecret(const std::shared_ptr<Queue>& queue, const QString& account, const Current& current,
+                  SecretStore::RemoveCompletion completion)
 {
-    SecretStore::shared().remove(KeychainStorage::service(), account, [account, current, completion](bool ok) {
-        if (ok || !current()) {
+    if (!queue->store) {
+        completion(false);
+        return;
+    }
+    queue->store->remove(KeychainStorage::service(), account, [queue, account, current, completion](bool ok) {
+        if (ok || !current() || !queue->store) {
             completion(ok);
             return;
         }
-        SecretStore::shared().reconnect();
-        SecretStore::shared().remove(KeychainStorage::service(), account, completion);
+        queue->store->reconnect();
+        queue->store->remove(KeychainStorage::service(), account, completion);
     });
 }
 
@@ -161,10 +188,10 @@ std::optional<QString> decodeUtf8(const QByteArray& data)
 
 // The secret as text: none when there is none or it is not UTF-8; failed
 // when the keyring could not be read.
-void readKey(const QString& account, const Current& current,
+void readKey(const std::shared_ptr<Queue>& queue, const QString& account, const Current& current,
              std::function<void(bool failed, std::optional<QString>)> then)
 {
-    readSecret(account, current, [then](SecretStore::ReadStatus status, const QByteArray& data) {
+    readSecret(queue, account, current, [then](SecretStore::ReadStatus status, const QByteArray& data) {
         if (status != SecretStore::ReadStatus::found) {
             then(status == SecretStore::ReadStatus::failed, std::nullopt);
             return;
@@ -215,6 +242,7 @@ void KeychainStorage::getAIApiKey(AIProvider provider, KeyCompletion completion,
 
 void KeychainStorage::readAIApiKey(AIProvider provider, KeyReadCompletion completion, QObject* context)
 {
+    const std::shared_ptr<Queue> queue = m_queue;
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
     Job job;
@@ -229,64 +257,80 @@ void KeychainStorage::readAIApiKey(AIProvider provider, KeyReadCompletion comple
             }
             deliver(completion, hadContext, guard, KeyRead{failed, key});
         };
-        readKey(account(provider), current, [=](bool failed, std::optional<QString> key) {
+        readKey(queue, account(provider), current, [=](bool failed, std::optional<QString> key) {
             if (key || failed) {
                 answer(failed, key);
                 return;
             }
-            readKey(legacyAccount(), current, [=](bool legacyFailed, std::optional<QString> legacy) {
+            readKey(queue, legacyAccount(), current, [=](bool legacyFailed, std::optional<QString> legacy) {
                 if (!legacy) {
                     // The provider has no key; an older one may be unreadable.
                     answer(legacyFailed, std::nullopt);
                     return;
                 }
-                writeSecret(account(provider), legacy->toUtf8(), current, [=](bool stored) {
+                writeSecret(queue, account(provider), legacy->toUtf8(), current, [=](bool stored) {
                     if (!stored) {
                         answer(false, legacy);
                         return;
                     }
-                    removeSecret(legacyAccount(), current, [=](bool) { answer(false, legacy); });
+                    removeSecret(queue, legacyAccount(), current, [=](bool) { answer(false, legacy); });
                 });
             });
         });
     };
-    enqueue(std::move(job));
+    enqueue(m_queue, std::move(job));
 }
 
 void KeychainStorage::saveAIApiKey(const QString& key, AIProvider provider, ResultCompletion completion,
                                    QObject* context)
 {
+    const std::shared_ptr<Queue> queue = m_queue;
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
     Job job;
     job.giveUp = [=] { deliver(completion, hadContext, guard, false); };
     job.run = [=](Finish finish, Current current) {
-        writeSecret(account(provider), key.toUtf8(), current, [=](bool ok) {
+        writeSecret(queue, account(provider), key.toUtf8(), current, [=](bool ok) {
             if (finish()) {
                 deliver(completion, hadContext, guard, ok);
             }
         });
     };
-    enqueue(std::move(job));
+    enqueue(m_queue, std::move(job));
 }
 
 void KeychainStorage::deleteAIApiKey(AIProvider provider, ResultCompletion completion, QObject* context)
 {
+    const std::shared_ptr<Queue> queue = m_queue;
     const bool hadContext = context != nullptr;
     QPointer<QObject> guard(context);
     Job job;
     job.giveUp = [=] { deliver(completion, hadContext, guard, false); };
     job.run = [=](Finish finish, Current current) {
-        removeSecret(account(provider), current, [=](bool ok) {
+        removeSecret(queue, account(provider), current, [=](bool ok) {
             if (finish()) {
                 deliver(completion, hadContext, guard, ok);
             }
         });
     };
-    enqueue(std::move(job));
+    enqueue(m_queue, std::move(job));
+}
+
+KeychainStorage::KeychainStorage(SecretStore& store, QObject* parent)
+    : QObject(parent), m_queue(std::make_shared<Queue>(store))
+{
+    m_queue->context = this;
+}
+
+KeychainStorage::~KeychainStorage()
+{
+    // Jobs left and answers still to come touch the keyring no more.
+    m_queue->store = nullptr;
+    m_queue->context = nullptr;
+    m_queue->pending.clear();
 }
 
 void KeychainStorage::setJobTimeLimitMs(int ms)
 {
-    timeLimitMs = ms;
+    m_queue->timeLimitMs = ms;
 }

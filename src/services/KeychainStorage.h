@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SecretStore;
 
 // The per-provider API keys, one secret each in the desktop keyring (service
 // "com.quillomarch", account "ai_api_key_" + the provider's stored value).
@@ -22,9 +25,18 @@
 // fails and the next one runs, and an operation that fails is tried once more
 // on a fresh connection to the keyring, so the app never needs a restart to
 // reach it again.
-class KeychainStorage
+//
+// The app has one (AppServices), over the desktop's keyring; each holds its
+// own queue of calls.
+class KeychainStorage : public QObject
 {
+    Q_OBJECT
+
 public:
+    // The secret store outlives this object.
+    explicit KeychainStorage(SecretStore& store, QObject* parent = nullptr);
+    ~KeychainStorage() override;
+
     using KeyCompletion = std::function<void(std::optional<QString> key)>;
     struct KeyRead
     {
@@ -48,21 +60,26 @@ public:
     // the provider has none but the older single key exists, that key is
     // moved to the provider (the older one is removed only once the move
     // stored it) and returned. A secret that is not UTF-8 counts as none.
-    static void getAIApiKey(AIProvider provider, KeyCompletion completion, QObject* context = nullptr);
+    void getAIApiKey(AIProvider provider, KeyCompletion completion, QObject* context = nullptr);
     // The same, telling a failed read from a missing key.
-    static void readAIApiKey(AIProvider provider, KeyReadCompletion completion, QObject* context = nullptr);
+    void readAIApiKey(AIProvider provider, KeyReadCompletion completion, QObject* context = nullptr);
     // The key as it may be used: white space (line breaks too) trimmed from
     // both ends; none when a control character is left inside.
     static std::optional<QString> usableKey(const QString& stored);
 
     // Replaces the provider's key with `key` as given (callers clean it).
-    static void saveAIApiKey(const QString& key, AIProvider provider, ResultCompletion completion = {},
-                             QObject* context = nullptr);
+    void saveAIApiKey(const QString& key, AIProvider provider, ResultCompletion completion = {},
+                      QObject* context = nullptr);
     // Removes the provider's key; a missing key counts as removed.
-    static void deleteAIApiKey(AIProvider provider, ResultCompletion completion = {}, QObject* context = nullptr);
+    void deleteAIApiKey(AIProvider provider, ResultCompletion completion = {}, QObject* context = nullptr);
 
     // How long one call may wait for the keyring. Long enough for a person to
     // answer an unlock prompt; tests shorten it.
     static constexpr int defaultJobTimeLimitMs = 30000;
-    static void setJobTimeLimitMs(int ms);
+    void setJobTimeLimitMs(int ms);
+
+    struct Queue;
+
+private:
+    std::shared_ptr<Queue> m_queue;
 };

@@ -1,18 +1,11 @@
 #include "services/NetworkMonitor.h"
 
-#include "platform/PlatformFactory.h"
 #include "services/HttpGet.h"
 #include "utilities/Settings.h"
 #include "utilities/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-
-NetworkMonitor& NetworkMonitor::shared()
-{
-    static NetworkMonitor* instance = new NetworkMonitor(PlatformFactory<NetworkPath>::make());
-    return *instance;
-}
 
 NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPath> path, QObject* parent)
     : QObject(parent), m_path(std::move(path))

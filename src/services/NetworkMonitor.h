@@ -13,17 +13,16 @@
 #include <functional>
 #include <memory>
 
-// The process-wide judge of being online: the network path (is there a usable
-// route at all) and a one-shot probe of the free dictionary service. Both flags
-// start true and are written on the main thread only; any thread may read them.
+// The judge of being online: the network path (is there a usable route at
+// all) and a one-shot probe of the free dictionary service. The app has one
+// (AppServices). Both flags start true and are written on the main thread
+// only; any thread may read them.
 class NetworkMonitor : public QObject
 {
     Q_OBJECT
 
 public:
-    // Created and started on first use, with the system's network path.
-    static NetworkMonitor& shared();
-    // For tests: a monitor fed by the given path.
+    // Starts following the path (the desktop's, or a fake in tests) at once.
     explicit NetworkMonitor(std::unique_ptr<NetworkPath> path, QObject* parent = nullptr);
     ~NetworkMonitor() override;
 

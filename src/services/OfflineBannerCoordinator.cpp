@@ -2,21 +2,10 @@
 
 #include "utilities/Clock.h"
 
-#include <QCoreApplication>
-
-OfflineBannerCoordinator& OfflineBannerCoordinator::shared()
-{
-    static OfflineBannerCoordinator* instance = new OfflineBannerCoordinator();
-    return *instance;
-}
 
 OfflineBannerCoordinator::OfflineBannerCoordinator(QObject* parent)
     : QObject(parent), m_message(QStringLiteral("No internet — dictionary lookups may not work."))
 {
-    if (QCoreApplication::instance()) {
-        moveToThread(QCoreApplication::instance()->thread());
-        m_dismissTimer.moveToThread(QCoreApplication::instance()->thread());
-    }
     m_dismissTimer.setSingleShot(true);
     m_dismissTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dismissTimer, &QTimer::timeout, this, &OfflineBannerCoordinator::dismiss);

@@ -6,15 +6,15 @@
 
 #include <optional>
 
-// The one offline banner of the process. Any part that meets a network
-// failure the user should know about calls show(); the app shell draws the
-// banner while isShowing() is true.
+// The offline banner's state. The app has one (AppServices), handed to each
+// part that meets a network failure the user should know about: it calls
+// show(), and the app's banner window shows while isShowing() is true.
 class OfflineBannerCoordinator : public QObject
 {
     Q_OBJECT
 
 public:
-    static OfflineBannerCoordinator& shared();
+    explicit OfflineBannerCoordinator(QObject* parent = nullptr);
 
     static constexpr qint64 throttleMs = 60'000;
     static constexpr int autoDismissMs = 4'000;
@@ -35,7 +35,6 @@ signals:
     void messageChanged(const QString& message);
 
 private:
-    explicit OfflineBannerCoordinator(QObject* parent = nullptr);
     void setShowing(bool showing);
 
     bool m_isShowing = false;

@@ -83,12 +83,12 @@ QString OnlineDictionarySources::strippingTags(const QString& html)
     return QString(html).remove(tag);
 }
 
-void OnlineDictionarySources::raiseOfflineBannerIfNeeded(const HttpResponse& response)
+void OnlineDictionarySources::raiseOfflineBannerIfNeeded(OfflineBannerCoordinator* banner,
+                                                         const HttpResponse& response)
 {
-    if (NetworkMonitor::isNetworkError(response.transportError)) {
+    if (banner && NetworkMonitor::isNetworkError(response.transportError)) {
         QMetaObject::invokeMethod(
-            &OfflineBannerCoordinator::shared(),
-            [] { OfflineBannerCoordinator::shared().show(offlineBannerMessage()); }, Qt::QueuedConnection);
+            banner, [banner] { banner->show(offlineBannerMessage()); }, Qt::QueuedConnection);
     }
 }
 
@@ -126,9 +126,10 @@ void OnlineDictionarySources::send(const std::optional<QUrl>& url, const QString
     HttpGet::Options options;
     options.timeoutMs = m_timeoutMs;
     HttpGet::send(*url, options,
-                  [completion = std::move(completion), read = std::move(read)](const HttpResponse& response) {
+                  [completion = std::move(completion), read = std::move(read),
+                   banner = m_offlineBanner](const HttpResponse& response) {
                       if (response.isTransportError()) {
-                          raiseOfflineBannerIfNeeded(response);
+                          raiseOfflineBannerIfNeeded(banner, response);
                           completion(transportFailure(response));
                           return;
                       }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class OfflineBannerCoordinator;
+
 // The free dictionary service and Wiktionary's definition endpoint. Neither
 // caches, falls back or changes the word it is given. A connectivity failure
 // also asks for the offline banner, on the main thread, before the completion.
@@ -18,6 +20,12 @@ class OnlineDictionarySources
 {
 public:
     using Completion = std::function<void(Decoded<DictionaryResult>)>;
+
+    // The banner (none: nobody is told) outlives the sources.
+    explicit OnlineDictionarySources(OfflineBannerCoordinator* offlineBanner = nullptr)
+        : m_offlineBanner(offlineBanner)
+    {
+    }
 
     // Completes later on the main thread, or at once when no address can be formed.
     void fetchFromAPI(const QString& word, Completion completion);
@@ -48,10 +56,11 @@ private:
     void send(const std::optional<QUrl>& url, const QString& addressError, Completion completion,
               ReplyReader read) const;
 
-    static void raiseOfflineBannerIfNeeded(const HttpResponse& response);
+    static void raiseOfflineBannerIfNeeded(OfflineBannerCoordinator* banner, const HttpResponse& response);
     static Decoded<DictionaryResult> transportFailure(const HttpResponse& response);
     static Decoded<DictionaryResult> serviceFailure(const QString& description, int code);
     static Decoded<DictionaryResult> decodingFailure();
 
+    OfflineBannerCoordinator* m_offlineBanner = nullptr;
     int m_timeoutMs = HttpGet::defaultTimeoutMs;
 };

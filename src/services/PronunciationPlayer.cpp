@@ -26,36 +26,10 @@ namespace {
 // Set on the main thread, read on the playing threads.
 std::atomic<int> downloadTimeout{PronunciationPlayer::requestTimeoutMs};
 
-QMutex& checksMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-PronunciationPlayer::NetworkChecks& installedChecks()
-{
-    static PronunciationPlayer::NetworkChecks checks = PronunciationPlayer::defaultNetworkChecks();
-    return checks;
-}
-
-PronunciationPlayer::NetworkChecks currentChecks()
-{
-    QMutexLocker lock(&checksMutex());
-    return installedChecks();
-}
-
 QString hostOf(const QUrl& url, const QString& fallback)
 {
     const QString host = url.host();
     return host.isEmpty() ? fallback : host;
-}
-
-void postOfflineBanner()
-{
-    QMetaObject::invokeMethod(
-        &OfflineBannerCoordinator::shared(),
-        [] { OfflineBannerCoordinator::shared().show(QString::fromUtf8(PronunciationPlayer::offlineMessage)); },
-        Qt::QueuedConnection);
 }
 
 bool isWebAddress(const QUrl& url)
@@ -88,7 +62,7 @@ bool playFile(AudioPlayer& player, const QString& path)
 
 // Blocks the calling (background) thread for the request; its own event loop
 // drives the reply, so the main thread is never involved.
-std::optional<QByteArray> download(const QUrl& url)
+std::optional<QByteArray> download(const PronunciationPlayer::Link& link, const QUrl& url)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);
@@ -107,7 +81,7 @@ std::optional<QByteArray> download(const QUrl& url)
     std::optional<QByteArray> data;
     if (response.isTransportError()) {
         Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(response.transportErrorText));
-        offline = currentChecks().isNetworkError(response.transportError);
+        offline = link.isNetworkError(response.transportError);
     } else if (response.isHttp() && *response.status != 200) {
         const int code = *response.status;
         Log::line(QStringLiteral("PronunciationPlayer: HTTP %1").arg(code));
@@ -116,13 +90,14 @@ std::optional<QByteArray> download(const QUrl& url)
         data = response.body;
     }
     if (offline)
-        postOfflineBanner();
+        link.showOfflineBanner();
     return data;
 }
 
-bool downloadAndPlay(AudioPlayer& player, const QUrl& url, const std::optional<QString>& cacheAs)
+bool downloadAndPlay(const PronunciationPlayer::Link& link, AudioPlayer& player, const QUrl& url,
+                     const std::optional<QString>& cacheAs)
 {
-    const std::optional<QByteArray> data = download(url);
+    const std::optional<QByteArray> data = download(link, url);
     if (!data || data->isEmpty()) {
         Log::line(QStringLiteral("PronunciationPlayer: No audio data from %1").arg(hostOf(url, QStringLiteral("unknown"))));
         return false;
@@ -185,13 +160,46 @@ int PronunciationPlayer::downloadTimeoutMs()
     return downloadTimeout;
 }
 
-PronunciationPlayer::PronunciationPlayer(QObject* parent)
-    : QObject(parent), m_alive(std::make_shared<std::atomic<bool>>(true))
+PronunciationPlayer::Link::Link(Parts parts) : m_parts(std::move(parts)) {}
+
+std::unique_ptr<AudioPlayer> PronunciationPlayer::Link::makeAudioPlayer() const
 {
-    // Both live on the main thread; make sure they exist before a background
-    // attempt reads or posts to them.
-    OfflineBannerCoordinator::shared();
-    NetworkMonitor::shared();
+    return m_parts.makeAudioPlayer();
+}
+
+bool PronunciationPlayer::Link::isOffline() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_open && m_parts.network.isOffline && m_parts.network.isOffline();
+}
+
+bool PronunciationPlayer::Link::isNetworkError(QNetworkReply::NetworkError error) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_open && m_parts.network.isNetworkError && m_parts.network.isNetworkError(error);
+}
+
+void PronunciationPlayer::Link::showOfflineBanner() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_open || !m_parts.banner)
+        return;
+    // Queued to the banner's own thread; dropped should the banner go first.
+    OfflineBannerCoordinator* banner = m_parts.banner;
+    QMetaObject::invokeMethod(
+        banner, [banner] { banner->show(QString::fromUtf8(PronunciationPlayer::offlineMessage)); },
+        Qt::QueuedConnection);
+}
+
+void PronunciationPlayer::Link::close()
+{
+    QMutexLocker lock(&m_mutex);
+    m_open = false;
+}
+
+PronunciationPlayer::PronunciationPlayer(std::shared_ptr<Link> link, QObject* parent)
+    : QObject(parent), m_link(std::move(link)), m_alive(std::make_shared<std::atomic<bool>>(true))
+{
 }
 
 PronunciationPlayer::~PronunciationPlayer()
@@ -199,18 +207,12 @@ PronunciationPlayer::~PronunciationPlayer()
     m_alive->store(false);
 }
 
-PronunciationPlayer::NetworkChecks PronunciationPlayer::defaultNetworkChecks()
+PronunciationPlayer::NetworkChecks PronunciationPlayer::networkChecks(const NetworkMonitor& monitor)
 {
     NetworkChecks checks;
-    checks.isOffline = [] { return NetworkMonitor::shared().isEffectivelyOffline(); };
+    checks.isOffline = [&monitor] { return monitor.isEffectivelyOffline(); };
     checks.isNetworkError = [](QNetworkReply::NetworkError error) { return NetworkMonitor::isNetworkError(error); };
     return checks;
-}
-
-void PronunciationPlayer::setNetworkChecks(NetworkChecks checks)
-{
-    QMutexLocker lock(&checksMutex());
-    installedChecks() = std::move(checks);
 }
 
 QString PronunciationPlayer::cacheDirectory()
@@ -299,23 +301,26 @@ void PronunciationPlayer::pronounce(const QString& word, const std::optional<QUr
     }
     setPlaying(true);
     const std::vector<QUrl> sources = sourcesFor(word, audioURL);
-    std::shared_ptr<AudioPlayer> player = AudioPlayer::fromSettings();
+    std::shared_ptr<AudioPlayer> player = m_link->makeAudioPlayer();
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    std::shared_ptr<Link> link = m_link;
     QPointer<PronunciationPlayer> self(this);
 
-    QThreadPool::globalInstance()->start([word, sources, player, alive, self] {
+    // The process-wide pool: a word being heard is not cut off when its view
+    // closes; the job holds what it reads (the link, the audio player).
+    QThreadPool::globalInstance()->start([word, sources, player, alive, link, self] {
         if (!alive->load())
             return;
         bool heard = playFromCache(*player, word, true);
         for (size_t i = 0; !heard && i < sources.size(); ++i) {
             Log::line(QStringLiteral("PronunciationPlayer: Trying audio from %1")
                           .arg(hostOf(sources[i], sources[i].toString())));
-            heard = downloadAndPlay(*player, sources[i], word);
+            heard = downloadAndPlay(*link, *player, sources[i], word);
         }
         if (!heard) {
             Log::line(QStringLiteral("PronunciationPlayer: ❌ All audio sources failed for '%1'").arg(word));
-            if (currentChecks().isOffline())
-                postOfflineBanner();
+            if (link->isOffline())
+                link->showOfflineBanner();
         }
         // The pointer is read only on the main thread, where the player is deleted.
         QMetaObject::invokeMethod(
@@ -330,15 +335,15 @@ void PronunciationPlayer::pronounce(const QString& word, const std::optional<QUr
 
 bool PronunciationPlayer::playWordSync(const QString& word, const std::optional<QUrl>& audioURL)
 {
-    const std::unique_ptr<AudioPlayer> player = AudioPlayer::fromSettings();
+    const std::unique_ptr<AudioPlayer> player = m_link->makeAudioPlayer();
     if (playFromCache(*player, word, false))
         return true;
     for (const QUrl& source : sourcesFor(word, audioURL)) {
-        if (downloadAndPlay(*player, source, word))
+        if (downloadAndPlay(*m_link, *player, source, word))
             return true;
     }
-    if (currentChecks().isOffline())
-        postOfflineBanner();
+    if (m_link->isOffline())
+        m_link->showOfflineBanner();
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -11,10 +12,15 @@
 #include <optional>
 #include <vector>
 
+class AudioPlayer;
+class NetworkMonitor;
+class OfflineBannerCoordinator;
+
 // Speaks one English word: from the audio cache when the word has a file there,
 // else from the dictionary's audio address, else from the text-to-speech
 // service; the first download that plays is kept in the cache. Every view that
-// offers pronunciation owns one player for its lifetime.
+// offers pronunciation owns one player for its lifetime, made by the app's
+// speaker factory (SpeakerFactory).
 class PronunciationPlayer : public QObject
 {
     Q_OBJECT
@@ -29,7 +35,49 @@ public:
     // A pronunciation is a few kilobytes; anything this large is not one.
     static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
 
-    explicit PronunciationPlayer(QObject* parent = nullptr);
+    // How the player tells that the machine is offline: the app's network
+    // monitor (networkChecks()); tests give their own.
+    struct NetworkChecks
+    {
+        std::function<bool()> isOffline;
+        std::function<bool(QNetworkReply::NetworkError)> isNetworkError;
+    };
+    static NetworkChecks networkChecks(const NetworkMonitor& monitor);
+
+    // What every player of the app shares.
+    struct Parts
+    {
+        // A fresh audio player per word, so a changed player setting takes
+        // effect at the next one.
+        std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
+        NetworkChecks network;
+        // Told when a word could not be heard for want of a network.
+        OfflineBannerCoordinator* banner = nullptr;
+    };
+
+    // The players' hold on their shared parts. Playback runs on pool threads
+    // and can end after its player, and even the app's services, are gone:
+    // the threads hold the link, and its owner cuts it (close()) before the
+    // network monitor and the banner go. After that nothing is offline and
+    // nobody is told.
+    class Link
+    {
+    public:
+        explicit Link(Parts parts);
+        std::unique_ptr<AudioPlayer> makeAudioPlayer() const;
+        bool isOffline() const;
+        bool isNetworkError(QNetworkReply::NetworkError error) const;
+        // Any thread; the banner shows on the main thread, later.
+        void showOfflineBanner() const;
+        void close();
+
+    private:
+        mutable QMutex m_mutex;
+        Parts m_parts;
+        bool m_open = true;
+    };
+
+    explicit PronunciationPlayer(std::shared_ptr<Link> link, QObject* parent = nullptr);
     ~PronunciationPlayer() override;
 
     bool isPlaying() const { return m_isPlaying; }
@@ -58,16 +106,6 @@ public:
     // word wholly percent-encoded so "&" or "+" in it cannot cut or extend the query.
     static QUrl textToSpeechURL(const QString& word);
 
-    // How the player tells that the machine is offline. The defaults come from
-    // the network monitor; tests replace them.
-    struct NetworkChecks
-    {
-        std::function<bool()> isOffline;
-        std::function<bool(QNetworkReply::NetworkError)> isNetworkError;
-    };
-    static void setNetworkChecks(NetworkChecks checks);
-    static NetworkChecks defaultNetworkChecks();
-
     static constexpr const char* offlineMessage = "No internet — pronunciation may not work.";
 
 signals:
@@ -76,6 +114,7 @@ signals:
 private:
     void setPlaying(bool playing);
 
+    std::shared_ptr<Link> m_link;
     bool m_isPlaying = false;
     std::shared_ptr<std::atomic<bool>> m_alive;
 };

@@ -121,12 +121,7 @@ bool WordImageCache::save(const QByteArray& bytes, const QString& word,
 void WordImageCache::clearAll()
 {
     if (CacheFolder::removeAllFiles(cacheDirectory())) {
-        emit notifier().wordImageCacheDidClear();
+        emit wordImageCacheDidClear();
     }
 }
 
-WordImageCache& WordImageCache::notifier()
-{
-    static WordImageCache* instance = new WordImageCache();
-    return *instance;
-}

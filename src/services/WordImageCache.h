@@ -23,6 +23,10 @@ class WordImageCache : public QObject
     Q_OBJECT
 
 public:
+    // The app has one (AppServices): what clears the cache and tells the
+    // views that show it. The files are the same for every instance.
+    explicit WordImageCache(QObject* parent = nullptr) : QObject(parent) {}
+
     // The folder, created with its parents every time it is asked for.
     static QString cacheDirectory();
     // The word's picture file.
@@ -55,15 +59,10 @@ public:
 
     // Removes every file of the folder, then emits wordImageCacheDidClear().
     // When the folder cannot be listed nothing is removed and nothing emitted.
-    static void clearAll();
-
-    // The object that emits the cache's signal.
-    static WordImageCache& notifier();
+    void clearAll();
 
 signals:
     // Every card on screen drops its picture and fetches it again.
     void wordImageCacheDidClear();
 
-private:
-    WordImageCache() = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestKeychain.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
@@ -11,7 +12,7 @@
 // the provider client, the two services over it and the insight road.
 struct AIServicesRig
 {
-    AIConfigStore config;
+    AIConfigStore config{testKeychain()};
     AIProviderClient client;
     AIInsightService insights{client};
     AIRecommendationService recommendations{client};

@@ -3,6 +3,7 @@
 //                                        dictionary knows them all) and quits
 //                                        at the last answer; the owner is
 //                                        destroyed on the way out, as at quit.
+#include "FakeNetworkPath.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeLemmatizer.h"
 #include "FakeSelectionSource.h"
@@ -10,6 +11,7 @@
 #include "FakeSystemDictionary.h"
 
 #include "app/AppServices.h"
+#include "app/PlatformServices.h"
 
 #include <QApplication>
 
@@ -29,6 +31,9 @@ int main(int argc, char** argv)
         system->setEntry(word, word + QStringLiteral(" |  | noun a thing named ") + word + QLatin1Char('.'));
     }
     AppServices::Parts parts;
+    parts.networkPath = std::make_unique<FakeNetworkPath>();
+    parts.makeAudioPlayer = &PlatformServices::audioPlayer;
+    parts.displayLemmatizer = std::make_unique<FakeLemmatizer>();
     parts.selection = std::make_unique<FakeSelectionSource>();
     parts.copy = std::make_unique<FakeSimulatedCopy>();
     parts.input = std::make_unique<FakeGlobalInputMonitor>();

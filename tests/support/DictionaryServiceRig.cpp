@@ -1,6 +1,5 @@
 #include "DictionaryServiceRig.h"
 
-#include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 
 #include <QDir>
@@ -11,7 +10,6 @@ DictionaryServiceRig::DictionaryServiceRig()
     Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, server.baseUrl().toString());
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, server.baseUrl().toString());
     Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
-    OfflineBannerCoordinator::shared().reset();
 }
 
 DictionaryServiceRig::~DictionaryServiceRig()
@@ -28,6 +26,7 @@ DictionaryService& DictionaryServiceRig::start()
     d.cacheDir = m_cacheDir.path();
     d.localDictionaryPath = m_localDictionaryPath;
     d.requestTimeoutMs = m_requestTimeoutMs;
+    d.offlineBanner = &offlineBanner;
     m_service = std::make_unique<DictionaryService>(d);
     m_service->waitForStartupLoad();
     // The restored recent lookups arrive in a main-thread task of their own.

@@ -5,6 +5,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "services/DictionaryService.h"
+#include "services/OfflineBannerCoordinator.h"
 
 #include <QTemporaryDir>
 
@@ -40,6 +41,8 @@ public:
     std::shared_ptr<FakeSystemDictionary> system = std::make_shared<FakeSystemDictionary>();
     std::shared_ptr<FakeLemmatizer> lemmatizer = std::make_shared<FakeLemmatizer>();
     LoopbackHttpServer server;
+    // What connectivity failures raise, as the app's is.
+    OfflineBannerCoordinator offlineBanner;
 
     static QString entryText(const QString& term);
     static QByteArray freeDictionaryReply(const QString& word);

@@ -1,4 +1,5 @@
 #include "FakeSecretStore.h"
+#include "TestKeychain.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,12 +13,12 @@ void later(std::function<void()> work)
 
 FakeSecretStore::FakeSecretStore()
 {
-    SecretStore::setShared(this);
+    TestSecretStore::instance().route(this);
 }
 
 FakeSecretStore::~FakeSecretStore()
 {
-    SecretStore::setShared(nullptr);
+    TestSecretStore::instance().route(nullptr);
 }
 
 void FakeSecretStore::read(const QString& service, const QString& account, ReadCompletion completion)

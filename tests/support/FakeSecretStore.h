@@ -14,7 +14,7 @@ class FakeSecretStore : public SecretStore
 public:
     using Key = QPair<QString, QString>; // service, account
 
-    // Installs itself as SecretStore::shared() while it lives.
+    // The test keychain (testKeychain()) reads this store while it lives.
     FakeSecretStore();
     ~FakeSecretStore() override;
 

@@ -11,6 +11,9 @@
 class X11InjectedEvents
 {
 public:
+    // One for the process: the X server's event recording sees every
+    // connection's injected keys, so whichever copy sent them, whichever
+    // monitor records them must find them here.
     static X11InjectedEvents& shared();
 
     void expect(int keycode, bool press);

@@ -5,6 +5,7 @@
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
+#include "services/SpeakerFactory.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AIInsightSection.h"
 #include "views/card/AddedDefinitions.h"
@@ -63,7 +64,8 @@ void forgetMeasuredSizes(QLayout* layout)
 }
 } // namespace
 
-DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
+DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                                         const QString& word,
                                          const std::optional<DictionaryResult>& result, bool isLoading,
                                          AddToJournalCallback onAddToJournal,
                                          AddToJournalCallback onAddAIInsightToJournal,
@@ -73,7 +75,7 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const QString&
     : QWidget(parent), m_aiConfig(aiConfig), m_onAddToJournal(std::move(onAddToJournal)),
       m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)), m_onDismiss(std::move(onDismiss)),
       m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_aiInsights(aiInsights),
-      m_player(new PronunciationPlayer(this)), m_added(new AddedDefinitions(this))
+      m_player(speakers.make(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;

@@ -16,6 +16,7 @@ class AIInsightRoad;
 class AIInsightSection;
 class DefinitionHeader;
 class PronunciationPlayer;
+class SpeakerFactory;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,8 +39,9 @@ public:
     static constexpr int maxDefinitionsHeight = 280;
     static constexpr int bodyLeadingOffset = 28;
 
-    // The AI settings (the app's store) outlive the card, as does the road.
-    DefinitionPopupView(AIConfigStore& aiConfig, const QString& word,
+    // The AI settings (the app's store) outlive the card, as do the road and
+    // the speaker factory its player comes from.
+    DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers, const QString& word,
                         const std::optional<DictionaryResult>& result, bool isLoading,
                         AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,

@@ -4,6 +4,7 @@
 
 #include "services/AIConfigStore.h"
 #include "services/PronunciationPlayer.h"
+#include "services/SpeakerFactory.h"
 #include "utilities/AppGradients.h"
 #include "views/card/AIInsightSection.h"
 #include "views/widgets/ActivitySpinner.h"
@@ -25,10 +26,10 @@ namespace {
 constexpr int padding = 24;
 }
 
-InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, Callbacks callbacks, Options options,
-                                           QWidget* parent)
+InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                                           Callbacks callbacks, Options options, QWidget* parent)
     : QWidget(parent), m_aiConfig(aiConfig), m_callbacks(std::move(callbacks)), m_options(options),
-      m_player(new PronunciationPlayer(this)), m_added(new AddedDefinitions(this))
+      m_player(speakers.make(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("InlineDefinitionView"));
     DefinitionStyle::markAsColorSource(this);

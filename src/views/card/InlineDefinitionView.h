@@ -14,6 +14,7 @@ class AIInsightSection;
 class AddedDefinitions;
 class DefinitionHeader;
 class PronunciationPlayer;
+class SpeakerFactory;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -56,8 +57,9 @@ public:
     };
 
     // The AI section shows while the AI settings (the app's store) are usable.
-    InlineDefinitionView(AIConfigStore& aiConfig, Callbacks callbacks, Options options,
-                         QWidget* parent = nullptr);
+    // Its player comes from the speaker factory, which outlives the view.
+    InlineDefinitionView(AIConfigStore& aiConfig, const SpeakerFactory& speakers, Callbacks callbacks,
+                         Options options, QWidget* parent = nullptr);
     ~InlineDefinitionView() override;
 
     // New inputs; what was added and the player stay with the view.

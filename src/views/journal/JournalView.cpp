@@ -140,7 +140,8 @@ BrandButton::Look playAllLook(bool playing)
 
 } // namespace
 
-JournalView::JournalView(JournalStorage& storage, WordLookup* dictionary, QWidget* parent)
+JournalView::JournalView(JournalStorage& storage, const SpeakerFactory& speakers, WordLookup* dictionary,
+                         QWidget* parent)
     : QWidget(parent), m_storage(storage), m_model(new JournalTableModel(storage, this)),
       m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this))
 {
@@ -148,7 +149,7 @@ JournalView::JournalView(JournalStorage& storage, WordLookup* dictionary, QWidge
     m_sortColumn = JournalTableModel::DateColumn;
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(m_sortColumn, m_sortOrder);
-    m_speaker = std::make_shared<PlayerSpeaker>();
+    m_speaker = std::make_shared<PlayerSpeaker>(speakers);
     m_dictionary = dictionary;
 
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 class BrandButton;
 class CountBadge;
 class JournalFilterProxy;
+class SpeakerFactory;
 class JournalStorage;
 class JournalTableModel;
 class PlayAllRunner;
@@ -39,8 +40,10 @@ public:
 
     // The rows come from the storage; the dictionary (DictionaryService, or
     // none: nothing is filled) fills a row's empty definition, recording the
-    // word among the recent lookups. Both outlive the view.
-    JournalView(JournalStorage& storage, WordLookup* dictionary, QWidget* parent = nullptr);
+    // word among the recent lookups; the rows' player comes from the speaker
+    // factory. All three outlive the view.
+    JournalView(JournalStorage& storage, const SpeakerFactory& speakers, WordLookup* dictionary,
+                QWidget* parent = nullptr);
     ~JournalView() override;
 
     void setDictionary(WordLookup* dictionary);

@@ -1,9 +1,10 @@
 #include "views/journal/PlayerSpeaker.h"
 
 #include "services/PronunciationPlayer.h"
+#include "services/SpeakerFactory.h"
 
-PlayerSpeaker::PlayerSpeaker()
-    : m_player(new PronunciationPlayer, [](PronunciationPlayer* player) { player->deleteLater(); })
+PlayerSpeaker::PlayerSpeaker(const SpeakerFactory& speakers)
+    : m_player(speakers.make(), [](PronunciationPlayer* player) { player->deleteLater(); })
 {
 }
 

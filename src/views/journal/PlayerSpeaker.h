@@ -5,6 +5,7 @@
 #include <memory>
 
 class PronunciationPlayer;
+class SpeakerFactory;
 
 // The journal's speaker on a pronunciation player of its own. Play All's
 // worker holds this object, so the player outlives a tab closed mid-run and
@@ -12,7 +13,7 @@ class PronunciationPlayer;
 class PlayerSpeaker : public WordSpeaker
 {
 public:
-    PlayerSpeaker();
+    explicit PlayerSpeaker(const SpeakerFactory& speakers);
 
     void pronounce(const QString& word) override;
     bool playWordSync(const QString& word) override;

@@ -52,9 +52,10 @@ void clearAI(DefinitionTabState& tab)
 DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab,
                                                    MainWindowCallbacks callbacks,
                                                    DictionaryService& dictionary, AIConfigStore& aiConfig,
-                                                   AIInsightRoad& aiInsights, QWidget* parent)
+                                                   AIInsightRoad& aiInsights, const SpeakerFactory& speakers,
+                                                   QWidget* parent)
     : QWidget(parent), m_tab(std::move(tab)), m_callbacks(std::move(callbacks)), m_dictionary(dictionary),
-      m_aiConfig(aiConfig), m_aiInsights(aiInsights)
+      m_aiConfig(aiConfig), m_aiInsights(aiInsights), m_speakers(speakers)
 {
     setObjectName(QStringLiteral("definitionTabContent"));
     auto* layout = new QVBoxLayout(this);
@@ -82,7 +83,7 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             fetchAI(m_tab, m_aiInsights);
         }
     };
-    m_view = new InlineDefinitionView(m_aiConfig, std::move(viewCallbacks), InlineDefinitionView::Options());
+    m_view = new InlineDefinitionView(m_aiConfig, m_speakers, std::move(viewCallbacks), InlineDefinitionView::Options());
     layout->addWidget(m_view);
 
     // A completion sets several fields in a row; the view is rebuilt once for all of them.

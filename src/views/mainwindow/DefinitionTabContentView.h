@@ -11,6 +11,7 @@ class AIConfigStore;
 class AIInsightRoad;
 class DictionaryService;
 class InlineDefinitionView;
+class SpeakerFactory;
 
 // The content of one word tab: looks the word up the first time the tab is
 // shown, then fetches the AI insight and the Wiktionary and free dictionary
@@ -25,7 +26,8 @@ class DefinitionTabContentView : public QWidget
 public:
     DefinitionTabContentView(QSharedPointer<DefinitionTabState> tab, MainWindowCallbacks callbacks,
                              DictionaryService& dictionary, AIConfigStore& aiConfig,
-                             AIInsightRoad& aiInsights, QWidget* parent = nullptr);
+                             AIInsightRoad& aiInsights, const SpeakerFactory& speakers,
+                             QWidget* parent = nullptr);
 
     InlineDefinitionView* inlineView() const { return m_view; }
 
@@ -53,6 +55,7 @@ private:
     DictionaryService& m_dictionary;
     AIConfigStore& m_aiConfig;
     AIInsightRoad& m_aiInsights;
+    const SpeakerFactory& m_speakers;
     InlineDefinitionView* m_view = nullptr;
     bool m_lookupTaskRan = false;
     bool m_renderQueued = false;

@@ -294,7 +294,7 @@ void AIPane::readStoredKey(const QString& problem)
 {
     const quint64 read = ++m_keyRead;
     const AIProvider provider = m_config.provider();
-    KeychainStorage::readAIApiKey(
+    m_config.keychain().readAIApiKey(
         provider,
         [this, read, provider, problem](const KeychainStorage::KeyRead& answer) {
             if (read != m_keyRead || provider != m_config.provider()) {

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DataPane::DataPane(QWidget* parent) : QWidget(parent)
+DataPane::DataPane(WordImageCache& pictureCache, AIInsightCache& insightCache,
+                   AIRecommendationCache& recommendationCache, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dataPane"));
     auto* column = new QVBoxLayout(this);
@@ -28,19 +30,19 @@ DataPane::DataPane(QWidget* parent) : QWidget(parent)
     QWidget* images = cacheRow(
         QStringLiteral("Word of the Day images"),
         QStringLiteral("Downloaded Unsplash thumbnails and any AI-generated card backgrounds."),
-        [] { WordImageCache::clearAll(); }, this);
+        [&pictureCache] { pictureCache.clearAll(); }, this);
     images->setObjectName(QStringLiteral("cacheRow_images"));
     cards->addWidget(images);
     QWidget* insights = cacheRow(
         QStringLiteral("AI definition insights"),
         QStringLiteral("Cached popup explanations from your AI provider."),
-        [] { AIInsightCache::clearAll(); }, this);
+        [&insightCache] { insightCache.clearAll(); }, this);
     insights->setObjectName(QStringLiteral("cacheRow_insights"));
     cards->addWidget(insights);
     QWidget* recommendations = cacheRow(
         QStringLiteral("AI word recommendations"),
         QStringLiteral("Cached Word of the Day and Recommended word suggestions."),
-        [] { AIRecommendationCache::clearAll(); }, this);
+        [&recommendationCache] { recommendationCache.clearAll(); }, this);
     recommendations->setObjectName(QStringLiteral("cacheRow_recommendations"));
     cards->addWidget(recommendations);
     column->addLayout(cards);

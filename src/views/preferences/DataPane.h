@@ -4,6 +4,10 @@
 
 #include <functional>
 
+class AIInsightCache;
+class AIRecommendationCache;
+class WordImageCache;
+
 // The Data & Caches pane: one card per local cache of the AI and picture
 // services, each with a "Clear" that empties that cache alone, at once.
 class DataPane : public QWidget
@@ -11,7 +15,9 @@ class DataPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit DataPane(QWidget* parent = nullptr);
+    // The caches (the app's) outlive the pane.
+    DataPane(WordImageCache& pictures, AIInsightCache& insights, AIRecommendationCache& recommendations,
+             QWidget* parent = nullptr);
 
     // One cache card: its title, a line of detail and a "Clear" button that
     // runs `clear`.

@@ -101,7 +101,7 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
                         m_services.openAccessibilitySettings),
         new WatchPane(*m_services.cefrSettings, *m_services.watchAutoPopups),
         new AIPane(*m_services.aiConfig),
-        new DataPane(),
+        new DataPane(*m_services.pictureCache, *m_services.aiInsightCache, *m_services.aiRecommendationCache),
         new AboutPane(m_services.showWelcomeAgain),
     };
     for (QWidget* pane : std::as_const(m_paneWidgets)) {

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class AIInsightCache;
+class AIRecommendationCache;
+class WordImageCache;
 class AccessibilityMonitor;
 class AIConfigStore;
 class CEFRSettingsStore;
@@ -30,6 +33,10 @@ public:
         AIConfigStore* aiConfig = nullptr;
         CEFRSettingsStore* cefrSettings = nullptr;
         WatchAutoPopupsStore* watchAutoPopups = nullptr;
+        // What the Data pane clears.
+        WordImageCache* pictureCache = nullptr;
+        AIInsightCache* aiInsightCache = nullptr;
+        AIRecommendationCache* aiRecommendationCache = nullptr;
         // "Open System Settings": what the welcome flow's button does.
         std::function<void()> openAccessibilitySettings;
         // "Show Welcome Again", after the flag is written: close the main

@@ -82,14 +82,15 @@ WatchAutoWordCard::Metrics WatchAutoWordCard::metricsFor(double width)
     return {title, title * 0.85, std::clamp(width * 0.034, 11.0, 13.0), small, small + 1};
 }
 
-QString WatchAutoWordCard::displayHeadword(const QString& word, const std::optional<DictionaryResult>& result)
+QString WatchAutoWordCard::displayHeadword(const QString& word, const std::optional<DictionaryResult>& result,
+                                           Lemmatizer& lemmatizer)
 {
     if (result) {
         const QString headword = result->word.trimmed();
         if (!headword.isEmpty())
             return headword.toLower();
     }
-    return DictionaryService::englishLemmaForDisplay(word);
+    return DictionaryService::englishLemmaForDisplay(word, lemmatizer);
 }
 
 std::optional<QString> WatchAutoWordCard::partOfSpeech(const std::optional<DictionaryResult>& result)
@@ -118,7 +119,8 @@ QString WatchAutoWordCard::conciseLine(const std::optional<DictionaryResult>& re
     return text;
 }
 
-WatchAutoWordCard::WatchAutoWordCard(QWidget* parent) : QWidget(parent)
+WatchAutoWordCard::WatchAutoWordCard(Lemmatizer& lemmatizer, QWidget* parent)
+    : QWidget(parent), m_lemmatizer(lemmatizer)
 {
     setObjectName(QStringLiteral("autoWordCard"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -174,7 +176,7 @@ void WatchAutoWordCard::rebuild()
     column->addSpacing(4);
     column->addStretch(1);
 
-    const QString headword = displayHeadword(m_inputs.word, m_inputs.result);
+    const QString headword = displayHeadword(m_inputs.word, m_inputs.result, m_lemmatizer);
     auto* block = new QWidget;
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setContentsMargins(16, 0, 16, 0);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class Lemmatizer;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -42,14 +43,17 @@ public:
         double smallSymbol;
     };
     static Metrics metricsFor(double width);
-    static QString displayHeadword(const QString& word, const std::optional<DictionaryResult>& result);
+    // Without a headword from the result, the word's lemma from `lemmatizer`.
+    static QString displayHeadword(const QString& word, const std::optional<DictionaryResult>& result,
+                                   Lemmatizer& lemmatizer);
     static std::optional<QString> partOfSpeech(const std::optional<DictionaryResult>& result);
     // At most 140 characters; longer ones are cut to 137 and "…".
     static QString conciseLine(const std::optional<DictionaryResult>& result);
     // The dark drop shadow and the faint accent glow around the card.
     static std::vector<CardShadow::Layer> shadowLayers();
 
-    explicit WatchAutoWordCard(QWidget* parent = nullptr);
+    // The lemmatiser gives the headword while the word has no entry; it outlives the card.
+    explicit WatchAutoWordCard(Lemmatizer& lemmatizer, QWidget* parent = nullptr);
 
     // New inputs and size; the content is rebuilt.
     void setInputs(const Inputs& inputs, QSizeF size);
@@ -80,6 +84,7 @@ protected:
 private:
     void rebuild();
 
+    Lemmatizer& m_lemmatizer;
     Inputs m_inputs;
     QWidget* m_content = nullptr;
     QLabel* m_headword = nullptr;

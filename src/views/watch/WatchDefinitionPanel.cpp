@@ -68,8 +68,9 @@ private:
 };
 } // namespace
 
-WatchDefinitionPanel::WatchDefinitionPanel(AIConfigStore& aiConfig, InlineDefinitionView::Callbacks callbacks,
-                                           bool fullScreen, QWidget* parent)
+WatchDefinitionPanel::WatchDefinitionPanel(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                                           InlineDefinitionView::Callbacks callbacks, bool fullScreen,
+                                           QWidget* parent)
     : QWidget(parent), m_fullScreen(fullScreen)
 {
     setObjectName(QStringLiteral("watchDefinitionPanel"));
@@ -83,7 +84,7 @@ WatchDefinitionPanel::WatchDefinitionPanel(AIConfigStore& aiConfig, InlineDefini
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The panel draws the rounded background itself, so the view stays transparent.
-    m_view = new InlineDefinitionView(aiConfig, std::move(callbacks), {maxHeight, true}, this);
+    m_view = new InlineDefinitionView(aiConfig, speakers, std::move(callbacks), {maxHeight, true}, this);
     layout->addWidget(m_view, 0, Qt::AlignTop);
     connect(m_view, &InlineDefinitionView::contentHeightChanged, this, [this](int height) {
         setFixedHeight(height);

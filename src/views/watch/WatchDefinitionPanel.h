@@ -25,8 +25,8 @@ public:
     static constexpr int panelWidth = 520;
     static constexpr int maxHeight = 520;
 
-    WatchDefinitionPanel(AIConfigStore& aiConfig, InlineDefinitionView::Callbacks callbacks, bool fullScreen,
-                         QWidget* parent = nullptr);
+    WatchDefinitionPanel(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                         InlineDefinitionView::Callbacks callbacks, bool fullScreen, QWidget* parent = nullptr);
 
     void setContent(const InlineDefinitionView::Content& content);
     InlineDefinitionView* definitionView() const { return m_view; }

@@ -20,15 +20,17 @@ constexpr int manualLeaveMs = 180;
 } // namespace
 
 WatchPopupViews::WatchPopupViews(WatchPopupController& popup, WatchAutoPopupsStore& autoPopups,
-                                 AIConfigStore& aiConfig, const MainWindowCallbacks& host, QWidget* area,
+                                 AIConfigStore& aiConfig, Lemmatizer& displayLemmatizer,
+                                 const SpeakerFactory& speakers, const MainWindowCallbacks& host, QWidget* area,
                                  QObject* parent)
-    : QObject(parent), m_popup(popup), m_autoPopups(autoPopups), m_aiConfig(aiConfig), m_host(host),
+    : QObject(parent), m_popup(popup), m_autoPopups(autoPopups), m_aiConfig(aiConfig), m_speakers(speakers),
+      m_host(host),
       m_area(area)
 {
     connect(&m_popup, &WatchPopupController::changed, this, &WatchPopupViews::redraw);
     connect(&m_autoPopups, &WatchAutoPopupsStore::storedCardCentreChanged, this, &WatchPopupViews::layout);
 
-    m_card = new WatchAutoWordCard(m_area);
+    m_card = new WatchAutoWordCard(displayLemmatizer, m_area);
     m_card->hide();
     connect(m_card, &WatchAutoWordCard::closeRequested, &m_popup, &WatchPopupController::closeAutoCard);
     connect(m_card, &WatchAutoWordCard::expandRequested, &m_popup,
@@ -82,7 +84,7 @@ void WatchPopupViews::ensurePanel()
 {
     if (m_panel)
         return;
-    m_panel = new WatchDefinitionPanel(m_aiConfig, panelCallbacks(), m_popup.isWindowFullScreen(), m_area);
+    m_panel = new WatchDefinitionPanel(m_aiConfig, m_speakers, panelCallbacks(), m_popup.isWindowFullScreen(), m_area);
     connect(m_panel, &WatchDefinitionPanel::closeRequested, &m_popup,
             &WatchPopupController::closeManualDefinitionPopup);
     connect(m_panel, &WatchDefinitionPanel::contentHeightChanged, &m_popup,

@@ -9,6 +9,8 @@
 #include <optional>
 
 class AIConfigStore;
+class Lemmatizer;
+class SpeakerFactory;
 class QWidget;
 class WatchAutoPopupsStore;
 class WatchAutoWordCard;
@@ -26,8 +28,10 @@ class WatchPopupViews : public QObject
     Q_OBJECT
 
 public:
-    // The controller, the stores and the area outlive the views (the tab owns them all).
+    // The controller, the stores and the area outlive the views (the tab owns
+    // them all); the lemmatiser and the speaker factory are the app's.
     WatchPopupViews(WatchPopupController& popup, WatchAutoPopupsStore& autoPopups, AIConfigStore& aiConfig,
+                    Lemmatizer& displayLemmatizer, const SpeakerFactory& speakers,
                     const MainWindowCallbacks& host, QWidget* area, QObject* parent = nullptr);
 
     WatchAutoWordCard* autoCard() const { return m_card; }
@@ -49,6 +53,7 @@ private:
     WatchPopupController& m_popup;
     WatchAutoPopupsStore& m_autoPopups;
     AIConfigStore& m_aiConfig;
+    const SpeakerFactory& m_speakers;
     MainWindowCallbacks m_host;
     QWidget* m_area = nullptr;
     WatchAutoWordCard* m_card = nullptr;

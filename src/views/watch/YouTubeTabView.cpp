@@ -80,7 +80,8 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     });
     column->addWidget(m_area, 1);
     m_popupViews =
-        new WatchPopupViews(*m_popup, *m_services.autoPopups, *m_services.aiConfig, callbacks, m_area, this);
+        new WatchPopupViews(*m_popup, *m_services.autoPopups, *m_services.aiConfig, *m_services.displayLemmatizer,
+                            *m_services.speakers, callbacks, m_area, this);
     connect(m_area, &WatchVideoArea::laidOut, m_popupViews, &WatchPopupViews::layout);
 
     // Wherever the focus is while the tab is shown, the web page included, and

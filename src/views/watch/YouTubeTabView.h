@@ -17,6 +17,8 @@ class QPushButton;
 class QShortcut;
 class QToolButton;
 class AIConfigStore;
+class Lemmatizer;
+class SpeakerFactory;
 class UrlOpener;
 class WatchAutoPopupsStore;
 class WatchPopupViews;
@@ -53,6 +55,10 @@ public:
         AIConfigStore* aiConfig = nullptr;
         // Whether automatic cards show in full screen, and where the card rests; the tab follows its changes.
         WatchAutoPopupsStore* autoPopups = nullptr;
+        // The automatic card's headword for a word without an entry (the app's display lemmatiser).
+        Lemmatizer* displayLemmatizer = nullptr;
+        // Where the definition panel's player comes from (the app's).
+        const SpeakerFactory* speakers = nullptr;
     };
 
     YouTubeTabView(Services services, const MainWindowCallbacks& callbacks, bool isWindowFullScreen,

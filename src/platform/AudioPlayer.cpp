@@ -1,8 +1,0 @@
-#include "platform/AudioPlayer.h"
-
-#include "platform/PlatformFactory.h"
-
-std::unique_ptr<AudioPlayer> AudioPlayer::fromSettings()
-{
-    return PlatformFactory<AudioPlayer>::make();
-}
