@@ -59,6 +59,10 @@ namespace {
 // journal's words and the learner's level.
 constexpr quint32 appWorld = WatchPageScripts::captionWorld;
 
+// A page's loads and its first reports, on a machine busy with other test
+// processes: the render processes start slowly there, so these waits are long.
+constexpr int pageWaitMs = 60000;
+
 // Waits for the script to give true.
 bool waitJs(QWebEngineView* view, const QString& condition, quint32 world = QWebEngineScript::MainWorld,
             int timeoutMs = 10000)
@@ -736,8 +740,8 @@ void TestWatchWebViews::backAfterAScriptRedirectLeavesThePlayer()
                        .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/page2"), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000); // the engine's own history
+    QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/page2"), pageWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), pageWaitMs); // the engine's own history
     QVERIFY(tab->backButton()->isEnabled());
 
     QTest::mouseClick(tab->backButton(), Qt::LeftButton);
@@ -774,7 +778,7 @@ void TestWatchWebViews::captionsFollowTheVideo()
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
     QCOMPARE(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"));
     QVERIFY(waitJs(web, QStringLiteral("document.getElementById('next') !== null")));
 
@@ -785,9 +789,9 @@ void TestWatchWebViews::captionsFollowTheVideo()
     } else {
         evalJs(web, QStringLiteral("history.pushState({}, '', '/watch?v=%1'); true").arg(next));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(next), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(next), pageWaitMs);
     QCOMPARE(m_captionRequests, (QStringList{first, next}));
-    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
     QCOMPARE(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("castle second line"));
     QCOMPARE(tab->page()->objectName(), QStringLiteral("watchPlayerPage")); // the same player
     if (!byLink)
@@ -797,8 +801,8 @@ void TestWatchWebViews::captionsFollowTheVideo()
     QTRY_VERIFY(tab->backButton()->isEnabled());
     QCOMPARE(tab->backHelp(), QStringLiteral("Back"));
     QTest::mouseClick(tab->backButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(first), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(first), pageWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"), pageWaitMs);
     QCOMPARE(m_captionRequests, (QStringList{first, next, first}));
 }
 
@@ -819,7 +823,7 @@ void TestWatchWebViews::subtitleBarKeepsClearOfTheControls()
     // would end 40 above the bottom, at 350.
     tab->resize(900, 390 + tab->height() - tab->videoRegion()->height());
     QTRY_COMPARE(tab->videoRegion()->height(), 390);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
     QVERIFY(waitJs(web, QStringLiteral("window.innerHeight === 390")));
     const QVariantList box = evalJs(web, QStringLiteral("(function () { var r = document.querySelector("
                                                         "'.ytp-chrome-bottom').getBoundingClientRect();"
@@ -843,7 +847,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
@@ -855,7 +859,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
 
     // The error card with Reload; nothing of the dead page's last report stays.
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), pageWaitMs);
     QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
     QVERIFY(!tab->videoRegion()->openInBrowserButton()->isVisible());
@@ -871,7 +875,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
     QVERIFY(!tab->session().playerStopped());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(web->page()->renderProcessPid() != pid);
@@ -888,7 +892,7 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
@@ -902,18 +906,18 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
                     "document.body.appendChild(a); true"));
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {},
                       centreOf(web, QStringLiteral("document.getElementById('crash-next')")));
-    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), pageWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), pageWaitMs);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), pageWaitMs);
     QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
 
     tab->goBack();
-    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), pageWaitMs);
     QTRY_VERIFY(!tab->session().playerStopped());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 }
 
@@ -1090,7 +1094,7 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
             .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0, pageWaitMs);
     QVERIFY(waitForInput(web));
     // A page that takes every key for itself.
     evalJs(web,
@@ -1122,7 +1126,7 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
     // The player leaving the site leaves full screen.
     evalJs(web,
            QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_fullScreenLeaves, 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fullScreenLeaves, 3, pageWaitMs);
 }
 
 void TestWatchWebViews::framesAndWindowsChooseNoVideo()
@@ -1272,16 +1276,16 @@ void TestWatchWebViews::crashedBrowsePageReloads()
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
     QTRY_VERIFY_WITH_TIMEOUT(
-        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), pageWaitMs);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->browseStopped(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->browseStopped(), pageWaitMs);
     QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
     tab->grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-browse-stopped.png"));
     QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(
-        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), 20000);
+        evalJs(web, QStringLiteral("document.getElementById('watch') !== null")).toBool(), pageWaitMs);
     QVERIFY(!tab->browseStopped());
 }
 
