@@ -178,6 +178,8 @@ private slots:
     void longListIsWholeInEveryFrame();
     void firstFrameHoldsOnlyTheFirstScreenful_data();
     void firstFrameHoldsOnlyTheFirstScreenful();
+    void textsAreLaidOutOnlyAtTheirShownWidth_data();
+    void textsAreLaidOutOnlyAtTheirShownWidth();
     void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
     void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
@@ -522,6 +524,62 @@ void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
                             .arg(shown)));
     QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
     QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("definitionRow")).size(), meanings * definitionsEach);
+}
+
+void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth_data()
+{
+    QTest::addColumn<int>("meanings");
+    QTest::addColumn<int>("definitionsEach");
+    QTest::addColumn<QString>("example");
+    QTest::newRow("many senses with examples") << 2 << 30 << QStringLiteral("\"an example sentence long enough to wrap\"");
+    QTest::newRow("many senses") << 1 << 40 << QString();
+    QTest::newRow("a rare word") << 1 << 1 << QStringLiteral("\"an example\"");
+}
+
+void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
+{
+    QFETCH(int, meanings);
+    QFETCH(int, definitionsEach);
+    QFETCH(QString, example);
+    std::vector<Meaning> all;
+    for (int m = 0; m < meanings; ++m) {
+        std::vector<Definition> definitions;
+        for (int i = 0; i < definitionsEach; ++i)
+            definitions.push_back(def(QStringLiteral("a sense described in enough words to wrap onto a second line %1").arg(i),
+                                      example.isEmpty() ? std::nullopt : std::optional(example)));
+        all.push_back(meaning(QStringLiteral("sense%1").arg(m), definitions));
+    }
+    // A text laid out at a width it is never drawn at is a text layout the
+    // card pays for before its first frame: while the card is built its
+    // texts get the width they are shown at, and the hints the layouts read
+    // measure them at that same width.
+    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    card.resize(card.sizeHint());
+    auto texts = [&card] {
+        QList<QLabel*> found;
+        for (QLabel* label : card.findChildren<QLabel*>()) {
+            if (label->objectName() == QLatin1String("definitionText") ||
+                label->objectName() == QLatin1String("exampleText"))
+                found << label;
+        }
+        return found;
+    };
+    // What the definitions area lays its content out at as it takes it.
+    auto* content = card.findChild<QWidget*>(QStringLiteral("definitionsContent"));
+    QVERIFY(content);
+    const int builtWidth = content->width();
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(builtWidth, content->width());
+    QVERIFY(!texts().isEmpty());
+    for (QLabel* label : texts())
+        QCOMPARE(label->sizeHint().width(), label->width());
+    auto* list = card.findChild<MeaningList*>();
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
+    // The rows that came after the first frame are measured the same way.
+    for (QLabel* label : texts())
+        QCOMPARE(label->sizeHint().width(), label->width());
 }
 
 void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()

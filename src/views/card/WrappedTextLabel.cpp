@@ -38,6 +38,15 @@ void WrappedTextLabel::setWidthFromLayout(bool fromLayout)
     updateGeometry();
 }
 
+void WrappedTextLabel::setExpectedWidth(int width)
+{
+    if (width == m_expectedWidth)
+        return;
+    m_expectedWidth = width;
+    if (m_widthFromLayout)
+        updateGeometry();
+}
+
 QSize WrappedTextLabel::minimumSizeHint() const
 {
     if (!m_widthFromLayout)
@@ -66,7 +75,10 @@ QSize WrappedTextLabel::minimumSizeHint() const
 
 QSize WrappedTextLabel::sizeHint() const
 {
-    return m_widthFromLayout ? minimumSizeHint() : QLabel::sizeHint();
+    if (!m_widthFromLayout)
+        return QLabel::sizeHint();
+    const QSize narrowest = minimumSizeHint();
+    return QSize(std::max(narrowest.width(), m_expectedWidth), narrowest.height());
 }
 
 void WrappedTextLabel::changeEvent(QEvent* event)
