@@ -12,6 +12,7 @@
 #include "views/widgets/AccessibleRoles.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/AddedDefinitions.h"
+#include "views/card/CardShadow.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/MeaningList.h"
 #include "views/widgets/GradientLabel.h"
@@ -188,6 +189,7 @@ private slots:
     void speakerPlaysFromNetworkOnceThenFromCache();
     void dataIsNeverMarkup();
     void withoutCompositingTheMarginIsLeftOut();
+    void cardsOfOneSizeShareTheirShadow();
 
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
@@ -732,6 +734,28 @@ void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);
     QVERIFY(!card.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+
+// A new card opens for every lookup, most often at the size of the last one;
+// its shadow is blurred once for that size, not again for every card.
+void TestDefinitionPopupView::cardsOfOneSizeShareTheirShadow()
+{
+    const QSize size(484, 600);
+    const QRectF card = QRectF(QPointF(0, 0), size).adjusted(32, 32, -32, -32);
+    const QImage first = CardShadow::render(size, card, 20, 1);
+    const QImage again = CardShadow::render(size, card, 20, 1);
+    QCOMPARE(again.cacheKey(), first.cacheKey());
+    // Another size, or the same at another pixel ratio, is drawn for itself.
+    const QSize shorter(484, 300);
+    const QImage other = CardShadow::render(shorter, QRectF(QPointF(0, 0), shorter).adjusted(32, 32, -32, -32), 20, 1);
+    QVERIFY(other.cacheKey() != first.cacheKey());
+    QCOMPARE(other.size(), shorter);
+    const QImage sharper = CardShadow::render(size, card, 20, 2);
+    QCOMPARE(sharper.size(), size * 2);
+    QCOMPARE(sharper.devicePixelRatio(), 2.0);
+    // The shadow falls below the card.
+    QVERIFY(qAlpha(first.pixel(242, 572)) > 0);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionPopupView)
