@@ -19,11 +19,13 @@
 #include "views/card/PhraseBadge.h"
 #include "views/widgets/Symbols.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -150,6 +152,56 @@ private:
     const MeaningList* m_list;
 };
 
+// The layouts each definition or example text makes of its document while
+// it paints: the filter delivers the paint itself to see what it costs.
+class LayoutsWhilePainting : public QObject
+{
+public:
+    LayoutsWhilePainting() { qApp->installEventFilter(this); }
+    int painted = 0;
+    QStringList laidOut;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (m_delivering || event->type() != QEvent::Paint || !label ||
+            (label->objectName() != QLatin1String("definitionText") &&
+             label->objectName() != QLatin1String("exampleText")))
+            return false;
+        auto* document = label->findChild<QTextDocument*>();
+        if (!document)
+            return false;
+        int layouts = 0;
+        const QMetaObject::Connection counting =
+            connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, [&layouts] { ++layouts; });
+        m_delivering = true;
+        static_cast<QObject*>(label)->event(event);
+        m_delivering = false;
+        disconnect(counting);
+        ++painted;
+        if (layouts > 0)
+            laidOut << QStringLiteral("%1 (%2 layouts)").arg(label->text().left(24)).arg(layouts);
+        return true;
+    }
+
+private:
+    bool m_delivering = false;
+};
+
+std::vector<Meaning> manySenses(int meanings, int definitionsEach, const QString& example)
+{
+    std::vector<Meaning> all;
+    for (int m = 0; m < meanings; ++m) {
+        std::vector<Definition> definitions;
+        for (int i = 0; i < definitionsEach; ++i)
+            definitions.push_back(def(QStringLiteral("a sense described in enough words to wrap onto a second line %1").arg(i),
+                                      example.isEmpty() ? std::nullopt : std::optional(example)));
+        all.push_back(meaning(QStringLiteral("sense%1").arg(m), definitions));
+    }
+    return all;
+}
+
 QList<AddToJournalButton*> addButtons(const QWidget& root)
 {
     return root.findChildren<AddToJournalButton*>(QStringLiteral("addButton"));
@@ -181,6 +233,8 @@ private slots:
     void firstFrameHoldsOnlyTheFirstScreenful();
     void textsAreLaidOutOnlyAtTheirShownWidth_data();
     void textsAreLaidOutOnlyAtTheirShownWidth();
+    void textsAreNotLaidOutWhilePainted_data();
+    void textsAreNotLaidOutWhilePainted();
     void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
     void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
@@ -543,14 +597,7 @@ void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
     QFETCH(int, meanings);
     QFETCH(int, definitionsEach);
     QFETCH(QString, example);
-    std::vector<Meaning> all;
-    for (int m = 0; m < meanings; ++m) {
-        std::vector<Definition> definitions;
-        for (int i = 0; i < definitionsEach; ++i)
-            definitions.push_back(def(QStringLiteral("a sense described in enough words to wrap onto a second line %1").arg(i),
-                                      example.isEmpty() ? std::nullopt : std::optional(example)));
-        all.push_back(meaning(QStringLiteral("sense%1").arg(m), definitions));
-    }
+    const std::vector<Meaning> all = manySenses(meanings, definitionsEach, example);
     // A text laid out at a width it is never drawn at is a text layout the
     // card pays for before its first frame: while the card is built its
     // texts get the width they are shown at, and the hints the layouts read
@@ -582,6 +629,36 @@ void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
     // The rows that came after the first frame are measured the same way.
     for (QLabel* label : texts())
         QCOMPARE(label->sizeHint().width(), label->width());
+}
+
+void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted_data()
+{
+    textsAreLaidOutOnlyAtTheirShownWidth_data();
+}
+
+void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
+{
+    QFETCH(int, meanings);
+    QFETCH(int, definitionsEach);
+    QFETCH(QString, example);
+    // A selectable text is laid out for the width it is given before the
+    // first frame; laying it out again while it paints (its wrap mode, frame
+    // and width set anew after a resize, each a layout of the whole text)
+    // is paid by every text of the first screenful before the card is seen.
+    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
+                             false, nullptr, nullptr, nullptr, nullptr);
+    card.resize(card.sizeHint());
+    LayoutsWhilePainting watch;
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    auto* list = card.findChild<MeaningList*>();
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
+    QTRY_VERIFY(watch.painted > 0);
+    QVERIFY2(watch.laidOut.isEmpty(), qPrintable(watch.laidOut.join(QStringLiteral("; "))));
+    // Drawn again at the same width, a text keeps its lines.
+    card.repaint();
+    QVERIFY2(watch.laidOut.isEmpty(), qPrintable(watch.laidOut.join(QStringLiteral("; "))));
 }
 
 void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()

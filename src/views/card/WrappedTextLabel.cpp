@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <QTextBoundaryFinder>
 #include <QtMath>
 
@@ -79,6 +80,29 @@ QSize WrappedTextLabel::sizeHint() const
         return QLabel::sizeHint();
     const QSize narrowest = minimumSizeHint();
     return QSize(std::max(narrowest.width(), m_expectedWidth), narrowest.height());
+}
+
+bool WrappedTextLabel::event(QEvent* event)
+{
+    // A selectable label keeps its text in a document, and on every resize
+    // QLabel marks that document for a fresh layout: at the next paint it
+    // sets the wrap mode, the frame and the width again, each a layout of
+    // the whole text, though only the width can have changed. The first
+    // frame of a card paid that for every text it shows. Here only the new
+    // width is given, and only when it differs: the document then has the
+    // lines it is drawn with, and nothing is laid out while painting. The
+    // document is left to QLabel until it has laid the text out once (an
+    // empty one), and wherever the text is not drawn across the whole
+    // label (a margin or an indent).
+    if (event->type() == QEvent::Resize && margin() == 0 && (indent() == 0 || (indent() < 0 && frameWidth() == 0))) {
+        if (auto* document = findChild<QTextDocument*>(); document && !document->isEmpty()) {
+            const qreal width = contentsRect().width();
+            if (document->textWidth() != width)
+                document->setTextWidth(width);
+            return QFrame::event(event);
+        }
+    }
+    return QLabel::event(event);
 }
 
 void WrappedTextLabel::changeEvent(QEvent* event)
