@@ -659,6 +659,13 @@ void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
     // Drawn again at the same width, a text keeps its lines.
     card.repaint();
     QVERIFY2(watch.laidOut.isEmpty(), qPrintable(watch.laidOut.join(QStringLiteral("; "))));
+    // The lines it keeps are the ones the mouse selects from.
+    auto* text = card.findChild<QLabel*>(QStringLiteral("definitionText"));
+    QVERIFY(text);
+    QTest::mousePress(text, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
+    QCOMPARE(text->selectedText(), text->text());
 }
 
 void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()

@@ -25,10 +25,37 @@ int WrappedTextLabel::heightForWidth(int width) const
         if (entry.width == width)
             return entry.height;
     }
-    const int height = QLabel::heightForWidth(width);
+    const int height = measuredHeight(width);
     m_heights[m_nextEntry] = {width, height};
     m_nextEntry = (m_nextEntry + 1) % m_heights.size();
     return height;
+}
+
+int WrappedTextLabel::measuredHeight(int width) const
+{
+    auto* document = findChild<QTextDocument*>();
+    if (!document || !textAcrossWholeLabel() || minimumWidth() > 0 || minimumHeight() > 0)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    if (document->isEmpty() && !text().isEmpty()) {
+        // QLabel has not laid its text out yet: it will put the text in, set
+        // the wrap mode, the frame and the width, each a layout of the whole
+        // text. A document of no size is not laid out, so only the width it
+        // sets last lays the text out.
+        document->setPageSize(QSizeF(0, 0));
+        m_documentText = text();
+        return QLabel::heightForWidth(width);
+    }
+    // Its text laid out at that width already: its height is known.
+    if (m_documentText == text() &&
+        document->textWidth() == qreal(std::max(width - margins.left() - margins.right(), 0)))
+        return qCeil(document->size().height()) + margins.top() + margins.bottom();
+    return QLabel::heightForWidth(width);
+}
+
+bool WrappedTextLabel::textAcrossWholeLabel() const
+{
+    return margin() == 0 && (indent() == 0 || (indent() < 0 && frameWidth() == 0));
 }
 
 void WrappedTextLabel::setWidthFromLayout(bool fromLayout)
@@ -94,7 +121,7 @@ bool WrappedTextLabel::event(QEvent* event)
     // document is left to QLabel until it has laid the text out once (an
     // empty one), and wherever the text is not drawn across the whole
     // label (a margin or an indent).
-    if (event->type() == QEvent::Resize && margin() == 0 && (indent() == 0 || (indent() < 0 && frameWidth() == 0))) {
+    if (event->type() == QEvent::Resize && textAcrossWholeLabel()) {
         if (auto* document = findChild<QTextDocument*>(); document && !document->isEmpty()) {
             const qreal width = contentsRect().width();
             if (document->textWidth() != width)
@@ -113,6 +140,7 @@ void WrappedTextLabel::changeEvent(QEvent* event)
     case QEvent::ContentsRectChange:
         m_heights.fill({});
         m_narrowest = QSize();
+        m_documentText.clear();
         break;
     default:
         break;

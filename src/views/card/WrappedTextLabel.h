@@ -37,6 +37,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int measuredHeight(int width) const;
+    // No margin or indent: the text's document is as wide as the label.
+    bool textAcrossWholeLabel() const;
+
     struct Entry
     {
         int width = -1;
@@ -45,6 +49,8 @@ private:
     mutable std::array<Entry, 4> m_heights;
     mutable std::size_t m_nextEntry = 0;
     mutable QString m_measuredText;
+    // The text QLabel put in its document while this label measured it.
+    mutable QString m_documentText;
     bool m_widthFromLayout = false;
     int m_expectedWidth = 0;
     mutable QSize m_narrowest;
