@@ -13,17 +13,20 @@
 #include "views/widgets/AccessibleRoles.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/AddedDefinitions.h"
+#include "views/card/CardShadow.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/MeaningList.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/card/PhraseBadge.h"
 #include "views/widgets/Symbols.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -150,6 +153,56 @@ private:
     const MeaningList* m_list;
 };
 
+// The layouts each definition or example text makes of its document while
+// it paints: the filter delivers the paint itself to see what it costs.
+class LayoutsWhilePainting : public QObject
+{
+public:
+    LayoutsWhilePainting() { qApp->installEventFilter(this); }
+    int painted = 0;
+    QStringList laidOut;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (m_delivering || event->type() != QEvent::Paint || !label ||
+            (label->objectName() != QLatin1String("definitionText") &&
+             label->objectName() != QLatin1String("exampleText")))
+            return false;
+        auto* document = label->findChild<QTextDocument*>();
+        if (!document)
+            return false;
+        int layouts = 0;
+        const QMetaObject::Connection counting =
+            connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, [&layouts] { ++layouts; });
+        m_delivering = true;
+        static_cast<QObject*>(label)->event(event);
+        m_delivering = false;
+        disconnect(counting);
+        ++painted;
+        if (layouts > 0)
+            laidOut << QStringLiteral("%1 (%2 layouts)").arg(label->text().left(24)).arg(layouts);
+        return true;
+    }
+
+private:
+    bool m_delivering = false;
+};
+
+std::vector<Meaning> manySenses(int meanings, int definitionsEach, const QString& example)
+{
+    std::vector<Meaning> all;
+    for (int m = 0; m < meanings; ++m) {
+        std::vector<Definition> definitions;
+        for (int i = 0; i < definitionsEach; ++i)
+            definitions.push_back(def(QStringLiteral("a sense described in enough words to wrap onto a second line %1").arg(i),
+                                      example.isEmpty() ? std::nullopt : std::optional(example)));
+        all.push_back(meaning(QStringLiteral("sense%1").arg(m), definitions));
+    }
+    return all;
+}
+
 QList<AddToJournalButton*> addButtons(const QWidget& root)
 {
     return root.findChildren<AddToJournalButton*>(QStringLiteral("addButton"));
@@ -179,6 +232,10 @@ private slots:
     void longListIsWholeInEveryFrame();
     void firstFrameHoldsOnlyTheFirstScreenful_data();
     void firstFrameHoldsOnlyTheFirstScreenful();
+    void textsAreLaidOutOnlyAtTheirShownWidth_data();
+    void textsAreLaidOutOnlyAtTheirShownWidth();
+    void textsAreNotLaidOutWhilePainted_data();
+    void textsAreNotLaidOutWhilePainted();
     void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
     void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
@@ -187,6 +244,7 @@ private slots:
     void speakerPlaysFromNetworkOnceThenFromCache();
     void dataIsNeverMarkup();
     void withoutCompositingTheMarginIsLeftOut();
+    void cardsOfOneSizeShareTheirShadow();
 
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
@@ -525,6 +583,92 @@ void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
     QCOMPARE(list->findChildren<QWidget*>(QStringLiteral("definitionRow")).size(), meanings * definitionsEach);
 }
 
+void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth_data()
+{
+    QTest::addColumn<int>("meanings");
+    QTest::addColumn<int>("definitionsEach");
+    QTest::addColumn<QString>("example");
+    QTest::newRow("many senses with examples") << 2 << 30 << QStringLiteral("\"an example sentence long enough to wrap\"");
+    QTest::newRow("many senses") << 1 << 40 << QString();
+    QTest::newRow("a rare word") << 1 << 1 << QStringLiteral("\"an example\"");
+}
+
+void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
+{
+    QFETCH(int, meanings);
+    QFETCH(int, definitionsEach);
+    QFETCH(QString, example);
+    const std::vector<Meaning> all = manySenses(meanings, definitionsEach, example);
+    // A text laid out at a width it is never drawn at is a text layout the
+    // card pays for before its first frame: while the card is built its
+    // texts get the width they are shown at, and the hints the layouts read
+    // measure them at that same width.
+    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    card.resize(card.sizeHint());
+    auto texts = [&card] {
+        QList<QLabel*> found;
+        for (QLabel* label : card.findChildren<QLabel*>()) {
+            if (label->objectName() == QLatin1String("definitionText") ||
+                label->objectName() == QLatin1String("exampleText"))
+                found << label;
+        }
+        return found;
+    };
+    // What the definitions area lays its content out at as it takes it.
+    auto* content = card.findChild<QWidget*>(QStringLiteral("definitionsContent"));
+    QVERIFY(content);
+    const int builtWidth = content->width();
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(builtWidth, content->width());
+    QVERIFY(!texts().isEmpty());
+    for (QLabel* label : texts())
+        QCOMPARE(label->sizeHint().width(), label->width());
+    auto* list = card.findChild<MeaningList*>();
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
+    // The rows that came after the first frame are measured the same way.
+    for (QLabel* label : texts())
+        QCOMPARE(label->sizeHint().width(), label->width());
+}
+
+void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted_data()
+{
+    textsAreLaidOutOnlyAtTheirShownWidth_data();
+}
+
+void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
+{
+    QFETCH(int, meanings);
+    QFETCH(int, definitionsEach);
+    QFETCH(QString, example);
+    // A selectable text is laid out for the width it is given before the
+    // first frame; laying it out again while it paints (its wrap mode, frame
+    // and width set anew after a resize, each a layout of the whole text)
+    // is paid by every text of the first screenful before the card is seen.
+    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
+                             false, nullptr, nullptr, nullptr, nullptr);
+    card.resize(card.sizeHint());
+    LayoutsWhilePainting watch;
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    auto* list = card.findChild<MeaningList*>();
+    QVERIFY(list);
+    QTRY_VERIFY_WITH_TIMEOUT(list->isComplete(), 30000);
+    QTRY_VERIFY(watch.painted > 0);
+    QVERIFY2(watch.laidOut.isEmpty(), qPrintable(watch.laidOut.join(QStringLiteral("; "))));
+    // Drawn again at the same width, a text keeps its lines.
+    card.repaint();
+    QVERIFY2(watch.laidOut.isEmpty(), qPrintable(watch.laidOut.join(QStringLiteral("; "))));
+    // The lines it keeps are the ones the mouse selects from.
+    auto* text = card.findChild<QLabel*>(QStringLiteral("definitionText"));
+    QVERIFY(text);
+    QTest::mousePress(text, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
+    QCOMPARE(text->selectedText(), text->text());
+}
+
 void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()
 {
     QTest::addColumn<QString>("text");
@@ -675,6 +819,28 @@ void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);
     QVERIFY(!card.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+
+// A new card opens for every lookup, most often at the size of the last one;
+// its shadow is blurred once for that size, not again for every card.
+void TestDefinitionPopupView::cardsOfOneSizeShareTheirShadow()
+{
+    const QSize size(484, 600);
+    const QRectF card = QRectF(QPointF(0, 0), size).adjusted(32, 32, -32, -32);
+    const QImage first = CardShadow::render(size, card, 20, 1);
+    const QImage again = CardShadow::render(size, card, 20, 1);
+    QCOMPARE(again.cacheKey(), first.cacheKey());
+    // Another size, or the same at another pixel ratio, is drawn for itself.
+    const QSize shorter(484, 300);
+    const QImage other = CardShadow::render(shorter, QRectF(QPointF(0, 0), shorter).adjusted(32, 32, -32, -32), 20, 1);
+    QVERIFY(other.cacheKey() != first.cacheKey());
+    QCOMPARE(other.size(), shorter);
+    const QImage sharper = CardShadow::render(size, card, 20, 2);
+    QCOMPARE(sharper.size(), size * 2);
+    QCOMPARE(sharper.devicePixelRatio(), 2.0);
+    // The shadow falls below the card.
+    QVERIFY(qAlpha(first.pixel(242, 572)) > 0);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionPopupView)

@@ -53,6 +53,21 @@ void CardShadow::blurAlpha(QImage& image, int radius)
 
 QImage CardShadow::render(const QSize& size, const QRectF& card, double cornerRadius, qreal dpr)
 {
+    // Each lookup opens a new card, most often of the size of the last one
+    // (a many-sense word's card is always the tallest): its shadow, blurred
+    // anew, would cost the first frame several milliseconds.
+    struct Rendered
+    {
+        QSize size;
+        QRectF card;
+        double cornerRadius = 0;
+        qreal dpr = 0;
+        QImage image;
+    };
+    static Rendered last;
+    if (!last.image.isNull() && last.size == size && last.card == card && last.cornerRadius == cornerRadius &&
+        last.dpr == dpr)
+        return last.image;
     const QSize pixels = size * dpr;
     const QImage wide = layer(pixels, card, cornerRadius, 10, 0.15, 28, dpr);
     const QImage tight = layer(pixels, card, cornerRadius, 2, 0.08, 6, dpr);
@@ -69,6 +84,7 @@ QImage CardShadow::render(const QSize& size, const QRectF& card, double cornerRa
         }
     }
     result.setDevicePixelRatio(dpr);
+    last = {size, card, cornerRadius, dpr, result};
     return result;
 }
 

@@ -221,6 +221,12 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // Sized now, its viewport too (a hidden area places that only once
+    // shown): taking the content lays it out across the area, and at a new
+    // window's default width every text would be measured once more at a
+    // width it is never shown at.
+    scroll->resize(cardWidth - 2 * padding, maxDefinitionsHeight);
+    scroll->viewport()->resize(scroll->size());
     scroll->setWidget(content);
 
     // The area is as tall as its content up to the cap; longer content scrolls.

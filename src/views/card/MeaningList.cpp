@@ -21,14 +21,6 @@ QFont headingFont()
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
 }
-// A list laid out at a width given in advance gives every text its width:
-// the texts need not work one out for themselves.
-void takeWidthFromList(QLabel* label, const MeaningList::Options& options)
-{
-    if (auto* wrapped = dynamic_cast<WrappedTextLabel*>(label); wrapped && options.firstScreenful.isValid())
-        wrapped->setWidthFromLayout(true);
-}
-
 // Counts the layout requests the application delivers while it exists.
 class LayoutRequestCounter : public QObject
 {
@@ -170,6 +162,36 @@ void MeaningList::settleLayout()
     }
 }
 
+// A list laid out at a width given in advance gives every text its width:
+// the texts need not work one out for themselves.
+void MeaningList::takeWidthFromList(QLabel* label)
+{
+    auto* wrapped = dynamic_cast<WrappedTextLabel*>(label);
+    if (!wrapped || !m_options.firstScreenful.isValid())
+        return;
+    wrapped->setWidthFromLayout(true);
+    if (m_textWidth > 0)
+        wrapped->setExpectedWidth(m_textWidth);
+}
+
+void MeaningList::measureTextWidth(QWidget* row, QLabel* text)
+{
+    if (m_textWidth >= 0 || !m_options.firstScreenful.isValid())
+        return;
+    // Every row has the same columns: placing the first one across the list
+    // (sizes only, no text laid out) gives the width of every text column.
+    row->layout()->setGeometry(QRect(0, 0, m_options.firstScreenful.width(), row->layout()->minimumSize().height()));
+    m_textWidth = text->width();
+    // The texts' class has no meta-object of its own: every label is found.
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (auto* wrapped = dynamic_cast<WrappedTextLabel*>(label))
+            wrapped->setExpectedWidth(m_textWidth);
+    }
+    // The nested layouts keep the hints they just read.
+    for (QLayout* nested : row->findChildren<QLayout*>())
+        nested->invalidate();
+}
+
 QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& options, AddedDefinitions* marks)
 {
     const Definition& definition = meaning.definitions[size_t(index)];
@@ -194,7 +216,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
     QLabel* text = DefinitionStyle::plainLabel(definition.definition, DefinitionStyle::font(13.5),
                                                DefinitionStyle::primary(), true, true);
     text->setObjectName(QStringLiteral("definitionText"));
-    takeWidthFromList(text, options);
+    takeWidthFromList(text);
     texts->addWidget(text);
     if (definition.example && !definition.example->isEmpty()) {
         auto* example = new QVBoxLayout;
@@ -206,7 +228,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
             DefinitionStyle::font(13, QFont::Normal, DefinitionStyle::Face::serif, true), DefinitionStyle::primary(0.85),
             true, true);
         sentence->setObjectName(QStringLiteral("exampleText"));
-        takeWidthFromList(sentence, options);
+        takeWidthFromList(sentence);
         example->addWidget(sentence);
         texts->addLayout(example);
     }
@@ -235,5 +257,6 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
             emit addRequested(key, definitionText, partOfSpeech, exampleText);
         });
     }
+    measureTextWidth(row, text);
     return row;
 }

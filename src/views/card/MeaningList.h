@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 class AddedDefinitions;
@@ -59,6 +60,9 @@ private:
     // Lays out the widgets up to the window now, while nothing can be drawn.
     void settleLayout();
     QWidget* makeRow(const Meaning& meaning, int index, const Options& options, AddedDefinitions* marks);
+    // The list's texts take their width from it; the first row tells how wide.
+    void takeWidthFromList(QLabel* label);
+    void measureTextWidth(QWidget* row, QLabel* text);
 
     DictionaryResult m_result;
     Options m_options;
@@ -69,4 +73,5 @@ private:
     QList<RowRef> m_rows;
     qsizetype m_next = 0;
     bool m_laterScheduled = false;
+    int m_textWidth = -1; // unknown until the first row is measured
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <QTextBoundaryFinder>
 #include <QtMath>
 
@@ -24,10 +25,37 @@ int WrappedTextLabel::heightForWidth(int width) const
         if (entry.width == width)
             return entry.height;
     }
-    const int height = QLabel::heightForWidth(width);
+    const int height = measuredHeight(width);
     m_heights[m_nextEntry] = {width, height};
     m_nextEntry = (m_nextEntry + 1) % m_heights.size();
     return height;
+}
+
+int WrappedTextLabel::measuredHeight(int width) const
+{
+    auto* document = findChild<QTextDocument*>();
+    if (!document || !textAcrossWholeLabel() || minimumWidth() > 0 || minimumHeight() > 0)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    if (document->isEmpty() && !text().isEmpty()) {
+        // QLabel has not laid its text out yet: it will put the text in, set
+        // the wrap mode, the frame and the width, each a layout of the whole
+        // text. A document of no size is not laid out, so only the width it
+        // sets last lays the text out.
+        document->setPageSize(QSizeF(0, 0));
+        m_documentText = text();
+        return QLabel::heightForWidth(width);
+    }
+    // Its text laid out at that width already: its height is known.
+    if (m_documentText == text() &&
+        document->textWidth() == qreal(std::max(width - margins.left() - margins.right(), 0)))
+        return qCeil(document->size().height()) + margins.top() + margins.bottom();
+    return QLabel::heightForWidth(width);
+}
+
+bool WrappedTextLabel::textAcrossWholeLabel() const
+{
+    return margin() == 0 && (indent() == 0 || (indent() < 0 && frameWidth() == 0));
 }
 
 void WrappedTextLabel::setWidthFromLayout(bool fromLayout)
@@ -36,6 +64,15 @@ void WrappedTextLabel::setWidthFromLayout(bool fromLayout)
         return;
     m_widthFromLayout = fromLayout;
     updateGeometry();
+}
+
+void WrappedTextLabel::setExpectedWidth(int width)
+{
+    if (width == m_expectedWidth)
+        return;
+    m_expectedWidth = width;
+    if (m_widthFromLayout)
+        updateGeometry();
 }
 
 QSize WrappedTextLabel::minimumSizeHint() const
@@ -66,7 +103,33 @@ QSize WrappedTextLabel::minimumSizeHint() const
 
 QSize WrappedTextLabel::sizeHint() const
 {
-    return m_widthFromLayout ? minimumSizeHint() : QLabel::sizeHint();
+    if (!m_widthFromLayout)
+        return QLabel::sizeHint();
+    const QSize narrowest = minimumSizeHint();
+    return QSize(std::max(narrowest.width(), m_expectedWidth), narrowest.height());
+}
+
+bool WrappedTextLabel::event(QEvent* event)
+{
+    // A selectable label keeps its text in a document, and on every resize
+    // QLabel marks that document for a fresh layout: at the next paint it
+    // sets the wrap mode, the frame and the width again, each a layout of
+    // the whole text, though only the width can have changed. The first
+    // frame of a card paid that for every text it shows. Here only the new
+    // width is given, and only when it differs: the document then has the
+    // lines it is drawn with, and nothing is laid out while painting. The
+    // document is left to QLabel until it has laid the text out once (an
+    // empty one), and wherever the text is not drawn across the whole
+    // label (a margin or an indent).
+    if (event->type() == QEvent::Resize && textAcrossWholeLabel()) {
+        if (auto* document = findChild<QTextDocument*>(); document && !document->isEmpty()) {
+            const qreal width = contentsRect().width();
+            if (document->textWidth() != width)
+                document->setTextWidth(width);
+            return QFrame::event(event);
+        }
+    }
+    return QLabel::event(event);
 }
 
 void WrappedTextLabel::changeEvent(QEvent* event)
@@ -77,6 +140,7 @@ void WrappedTextLabel::changeEvent(QEvent* event)
     case QEvent::ContentsRectChange:
         m_heights.fill({});
         m_narrowest = QSize();
+        m_documentText.clear();
         break;
     default:
         break;

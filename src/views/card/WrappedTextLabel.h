@@ -23,13 +23,24 @@ public:
     // such a layout only needs to know how narrow the label can get. The
     // hints are then the widest word and one line.
     void setWidthFromLayout(bool fromLayout);
+    // With its width from the layout: the width that layout is known to give
+    // it, taken as the hint's width. A layout's size hint measures each text
+    // at its hint's width; at the widest word that is a tall layout of one
+    // word a line, thrown away, and at the given width it is the height
+    // measured for the real placement anyway. Zero: the widest word.
+    void setExpectedWidth(int width);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    int measuredHeight(int width) const;
+    // No margin or indent: the text's document is as wide as the label.
+    bool textAcrossWholeLabel() const;
+
     struct Entry
     {
         int width = -1;
@@ -38,7 +49,10 @@ private:
     mutable std::array<Entry, 4> m_heights;
     mutable std::size_t m_nextEntry = 0;
     mutable QString m_measuredText;
+    // The text QLabel put in its document while this label measured it.
+    mutable QString m_documentText;
     bool m_widthFromLayout = false;
+    int m_expectedWidth = 0;
     mutable QSize m_narrowest;
     mutable QString m_narrowestText;
 };
