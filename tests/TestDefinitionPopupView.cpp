@@ -603,7 +603,7 @@ void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
     // card pays for before its first frame: while the card is built its
     // texts get the width they are shown at, and the hints the layouts read
     // measure them at that same width.
-    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto texts = [&card] {
         QList<QLabel*> found;
@@ -646,7 +646,7 @@ void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
     // first frame; laying it out again while it paints (its wrap mode, frame
     // and width set anew after a resize, each a layout of the whole text)
     // is paid by every text of the first screenful before the card is seen.
-    DefinitionPopupView card(m_ai.config, "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
+    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
                              false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     LayoutsWhilePainting watch;
