@@ -261,7 +261,6 @@ BENCHMARK(wordNetRender)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     QCoreApplication app(argc, argv);
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
