@@ -1,7 +1,6 @@
 // Speed of the AI services' local work: what runs on the main thread around
 // each request, and the check every redraw makes.
 #include "TestKeychain.h"
-#include "app/PlatformServices.h"
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
@@ -73,7 +72,6 @@ BENCHMARK(BM_HasValidConfig);
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

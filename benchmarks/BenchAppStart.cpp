@@ -6,7 +6,6 @@
 // Arg 0: the app's own choice of GL for this machine (without a GPU render
 // node: none); arg 1: GL kept because the user asked for the GLX integration,
 // which is what a machine without a render node paid before.
-#include "app/PlatformServices.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -184,7 +183,6 @@ BENCHMARK(BM_IdleResidentMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,6 @@
 #include "TestSpeakers.h"
 #include "AIServicesRig.h"
 #include "TestEnvironment.h"
-#include "app/PlatformServices.h"
 
 #include "models/DictionaryResult.h"
 #include "platform/WindowCompositing.h"
@@ -165,7 +164,6 @@ BENCHMARK(BM_AudioCacheFileName)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Explore on screen: building and painting the tab with all fourteen cards
 // whose pictures sit in the picture cache, re-rendering after a dismissal,
 // and the recommended list that every render computes.
+#include "TestHttp.h"
 #include "AIServicesRig.h"
 #include "FakeSecretStore.h"
 #include "LoopbackHttpServer.h"
@@ -64,9 +65,9 @@ struct Rig
     std::unique_ptr<DismissedWordsStore> dismissed = std::make_unique<DismissedWordsStore>();
     DismissedWOTDStore dismissedWOTD;
     // The app's services (AppServices), after the keyring they read.
-    DictionaryService dictionary{PlatformServices::dictionaryDependencies()};
+    DictionaryService dictionary{PlatformServices::dictionaryDependencies(), testHttp()};
     AIServicesRig ai;
-    UnsplashImageService pictures;
+    UnsplashImageService pictures{testHttp()};
     AIRecommendationCache recommendationCache;
     WordImageCache pictureCache;
 

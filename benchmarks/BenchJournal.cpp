@@ -1,7 +1,6 @@
 // The journal's speed goals with 10,000 saved words: opening and loading the
 // file, filtering the tab for a search text (one frame), adding one word.
 #include "TestSpeakers.h"
-#include "app/PlatformServices.h"
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
@@ -113,7 +112,6 @@ BENCHMARK(BM_AddEntry)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

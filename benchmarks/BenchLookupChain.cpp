@@ -6,6 +6,7 @@
 //     and resident memory), and a hit read from a cache file.
 // Run: build/bin/BenchLookupChain
 
+#include "TestHttp.h"
 #include "app/PlatformServices.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
@@ -71,7 +72,7 @@ void memoryHit(benchmark::State& state)
 {
     const bool record = state.range(0) != 0;
     QTemporaryDir cache;
-    DictionaryService service(dependencies(cache.path(), QString()));
+    DictionaryService service(dependencies(cache.path(), QString()), testHttp());
     service.waitForStartupLoad();
     const QStringList& words = commonWords();
     for (const QString& w : words) {
@@ -91,7 +92,7 @@ void systemDictionaryHit(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto cache = std::make_unique<QTemporaryDir>();
-        auto service = std::make_unique<DictionaryService>(dependencies(cache->path(), QString()));
+        auto service = std::make_unique<DictionaryService>(dependencies(cache->path(), QString()), testHttp());
         service->waitForStartupLoad();
         state.ResumeTiming();
         for (const QString& w : words) {
@@ -115,7 +116,7 @@ void startupLoadDictionaryJson(benchmark::State& state)
     }
     QTemporaryDir cache;
     for (auto _ : state) {
-        auto service = std::make_unique<DictionaryService>(dependencies(cache.path(), path));
+        auto service = std::make_unique<DictionaryService>(dependencies(cache.path(), path), testHttp());
         service->waitForStartupLoad();
         state.PauseTiming();
         service.reset();
@@ -131,7 +132,7 @@ QString twentyThousandCacheFiles()
     static QTemporaryDir cache;
     static const bool made = [] {
         QTemporaryDir scratch;
-        DictionaryService service(dependencies(scratch.path(), QString()));
+        DictionaryService service(dependencies(scratch.path(), QString()), testHttp());
         service.waitForStartupLoad();
         for (const QString& w : commonWords()) {
             lookupAndWait(service, w, true);
@@ -184,7 +185,7 @@ void startupLoadCacheFiles(benchmark::State& state)
         state.PauseTiming();
         const qint64 before = residentBytes();
         state.ResumeTiming();
-        auto service = std::make_unique<DictionaryService>(dependencies(dir, QString()));
+        auto service = std::make_unique<DictionaryService>(dependencies(dir, QString()), testHttp());
         service->waitForStartupLoad();
         state.PauseTiming();
         growth = std::max(growth, double(residentBytes() - before) / (1024.0 * 1024.0));
@@ -203,7 +204,7 @@ void startupLoadCacheFiles(benchmark::State& state)
 void cacheFileHit(benchmark::State& state)
 {
     const QStringList keys = twentyThousandKeys();
-    DictionaryService service(dependencies(twentyThousandCacheFiles(), QString()));
+    DictionaryService service(dependencies(twentyThousandCacheFiles(), QString()), testHttp());
     service.waitForStartupLoad();
     // Steps far enough through the folder that memory never holds the word.
     qsizetype i = 0;
@@ -235,7 +236,7 @@ namespace {
 void systemDictionaryFetch(benchmark::State& state)
 {
     QTemporaryDir cache;
-    DictionaryService service(dependencies(cache.path(), QString()));
+    DictionaryService service(dependencies(cache.path(), QString()), testHttp());
     service.waitForStartupLoad();
     const QStringList& words = commonWords();
     qsizetype i = 0;
@@ -261,7 +262,6 @@ BENCHMARK(wordNetRender)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     QCoreApplication app(argc, argv);
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());

@@ -236,7 +236,6 @@ BENCHMARK(BM_DoubleTapToSettledCard_CommonWords)
 
 int main(int argc, char** argv)
 {
-    PlatformServices::install();
     TestEnvironment::setUp();
     QApplication app(argc, argv);
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());

@@ -1,5 +1,6 @@
 // Speed of the word pictures: probes that must run side by side, and the
 // cache read a card makes before it shows its picture.
+#include "TestHttp.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -30,7 +31,7 @@ void BM_SixProbesSideBySide(benchmark::State& state)
     Settings::shared().setValue(SettingsKeys::unsplashAPIBaseURL, server.baseUrl().toString() + "/api");
     Settings::shared().setValue(SettingsKeys::unsplashAccessKey, "bench-key");
 
-    UnsplashImageService pictures;
+    UnsplashImageService pictures{testHttp()};
     double worstMs = 0;
     for (auto _ : state) {
         int answered = 0;

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -14,7 +15,7 @@ CaptionFetchResult fetchNow(const QString& videoID)
     bool done = false;
     CaptionFetchResult result = QList<CaptionCue>();
     QObject context;
-    YouTubeCaptionService::fetchCaptions(videoID, &context, [&](const CaptionFetchResult& r) {
+    YouTubeCaptionService::fetchCaptions(testHttp(), videoID, &context, [&](const CaptionFetchResult& r) {
         result = r;
         done = true;
     });
@@ -366,7 +367,7 @@ void TestCaptionService::goneContextHearsNothing()
     m_server.route("/watch", LoopbackHttpServer::Reply{200, {}, "<html></html>", 200, false});
     bool called = false;
     auto context = std::make_unique<QObject>();
-    YouTubeCaptionService::fetchCaptions(QStringLiteral("vid"), context.get(),
+    YouTubeCaptionService::fetchCaptions(testHttp(), QStringLiteral("vid"), context.get(),
                                          [&](const CaptionFetchResult&) { called = true; });
     context.reset();
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() > 0, true, 5000);

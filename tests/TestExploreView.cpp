@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "AIConfigFixture.h"
 #include "AccessibilityWalk.h"
 #include "DictionaryServiceRig.h"
@@ -166,7 +167,7 @@ private:
     std::unique_ptr<DismissedWordsStore> m_dismissed;
     std::unique_ptr<DismissedWOTDStore> m_dismissedWOTD;
     std::unique_ptr<AIConfigFixture> m_ai;
-    UnsplashImageService m_pictures;
+    UnsplashImageService m_pictures{testHttp()};
     QStringList m_openedTabs;
     QStringList m_popups;
     QString m_lookupText;

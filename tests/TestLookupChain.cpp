@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "DictionaryServiceRig.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
@@ -248,7 +249,7 @@ void TestLookupChain::offlineRunThroughWordNet()
     const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort());
     Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, closed);
     Settings::shared().setValue(SettingsKeys::wiktionaryBaseURL, closed);
-    DictionaryService service(d);
+    DictionaryService service(d, testHttp());
     service.waitForStartupLoad();
     LogCapture log;
 

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
@@ -128,7 +129,7 @@ void TestMenuBar::startDictionary(const QStringList& recent)
     DictionaryService::Dependencies dependencies;
     dependencies.cacheDir = cacheDir;
     dependencies.localDictionaryPath = m_dir->filePath("no-dictionary.json");
-    m_dictionary = std::make_unique<DictionaryService>(dependencies);
+    m_dictionary = std::make_unique<DictionaryService>(dependencies, testHttp());
     m_dictionary->waitForStartupLoad();
     QTRY_COMPARE(m_dictionary->recentLookups(), recent);
 }

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "FakeNetworkPath.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
@@ -27,7 +28,7 @@ private slots:
 void TestNetworkMonitor::startsOnline()
 {
     auto* path = new FakeNetworkPath();
-    NetworkMonitor monitor{std::unique_ptr<NetworkPath>(path)};
+    NetworkMonitor monitor{std::unique_ptr<NetworkPath>(path), testHttp()};
     QVERIFY(monitor.isPathSatisfied());
     QVERIFY(monitor.isDictionaryReachable());
     QVERIFY(!monitor.isEffectivelyOffline());
@@ -37,7 +38,7 @@ void TestNetworkMonitor::startsOnline()
 void TestNetworkMonitor::followsThePath()
 {
     auto* path = new FakeNetworkPath();
-    NetworkMonitor monitor{std::unique_ptr<NetworkPath>(path)};
+    NetworkMonitor monitor{std::unique_ptr<NetworkPath>(path), testHttp()};
     QTRY_VERIFY(path->started());
     QSignalSpy changed(&monitor, &NetworkMonitor::isPathSatisfiedChanged);
     path->setSatisfied(false);
@@ -84,7 +85,7 @@ void TestNetworkMonitor::probe()
                                 closedPort
                                     ? QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort())
                                     : server.baseUrl().toString());
-    NetworkMonitor monitor{std::make_unique<FakeNetworkPath>()};
+    NetworkMonitor monitor{std::make_unique<FakeNetworkPath>(), testHttp()};
     LogCapture log;
     std::optional<bool> answer;
     bool flagAtCompletion = !reachable;

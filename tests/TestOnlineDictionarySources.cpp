@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "DictionaryServiceRig.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
@@ -361,7 +362,7 @@ void TestOnlineDictionarySources::answersJustInsideTheLimitCount()
         const QUrl url = servers[size_t(i % 3)].baseUrl().resolved(QUrl("/api/v2/entries/en/lamp"));
         QElapsedTimer sent;
         sent.start();
-        HttpGet::send(url, HttpGet::Options{}, [answers, i, sent](const HttpResponse& r) {
+        testHttp().send(url, HttpGet::Options{}, [answers, i, sent](const HttpResponse& r) {
             (*answers)[i] = {r, sent.elapsed()};
         });
     }

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
@@ -100,7 +101,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.siteBase = m_site->server().baseUrl();
     services.session.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
     services.session.fetchCaptions = [](const QString& id, WatchSession::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(id, nullptr, std::move(completion));
+        YouTubeCaptionService::fetchCaptions(testHttp(), id, nullptr, std::move(completion));
     };
     services.session.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
     services.session.learnerOrdinal = [] { return 3; };

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "TestEnvironment.h"
 
 #include "platform/linux/WordNetDatabase.h"
@@ -269,7 +270,7 @@ void TestWordNet::numbersInGlossesStayInTheirSense()
     deps.systemDictionary = std::make_shared<WordNetDictionary>();
     deps.lemmatizer = std::make_shared<WordNetLemmatizer>();
     deps.cacheDir = cache.path();
-    DictionaryService service(deps);
+    DictionaryService service(deps, testHttp());
     const std::optional<DictionaryResult> several =
         service.fetchFromSystemDictionary(QStringLiteral("several"));
     QVERIFY(several);
@@ -330,7 +331,7 @@ struct WordNetLookups
         deps.systemDictionary = std::make_shared<WordNetDictionary>();
         deps.lemmatizer = std::make_shared<WordNetLemmatizer>();
         deps.cacheDir = cache.path();
-        service = std::make_unique<DictionaryService>(deps);
+        service = std::make_unique<DictionaryService>(deps, testHttp());
         service->waitForStartupLoad();
     }
     ~WordNetLookups() { service->waitForPendingCacheWork(); }

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "PictureBytes.h"
@@ -98,7 +99,7 @@ private slots:
 private:
     std::unique_ptr<LoopbackHttpServer> m_server;
     // The picture service as the app makes it (AppServices).
-    UnsplashImageService m_pictures;
+    UnsplashImageService m_pictures{testHttp()};
     WordImageCache m_pictureCache;
     int m_taps = 0;
     int m_dismissals = 0;

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "LoopbackHttpServer.h"
 #include "PictureBytes.h"
 #include "TestEnvironment.h"
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_elsewhere;
     QByteArray m_png;
     // The service as the app makes it (AppServices), one for every test.
-    UnsplashImageService m_pictures;
+    UnsplashImageService m_pictures{testHttp()};
 };
 
 void TestWordPictureService::initTestCase()

@@ -4,9 +4,11 @@
 #include "XHelperProcess.h"
 #include "XTestInput.h"
 #include "platform/GlobalInputMonitor.h"
-#include "platform/PlatformFactory.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
+#include "platform/x11/X11GlobalInputMonitor.h"
+#include "platform/x11/X11SelectionSource.h"
+#include "platform/x11/X11SimulatedCopy.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
 
@@ -52,9 +54,9 @@ void TestX11Desktop::initTestCase()
 {
     m_display = XOpenDisplay(nullptr);
     QVERIFY2(m_display, "these tests need the X server of the test run");
-    m_source = PlatformFactory<SelectionSource>::make();
-    m_copy = PlatformFactory<SimulatedCopy>::make();
-    m_input = PlatformFactory<GlobalInputMonitor>::make();
+    m_source = std::make_unique<X11SelectionSource>();
+    m_copy = std::make_unique<X11SimulatedCopy>();
+    m_input = std::make_unique<X11GlobalInputMonitor>();
     QVERIFY(m_source->hasPermission());
 }
 

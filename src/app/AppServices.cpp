@@ -13,6 +13,7 @@
 #include "services/AccessibilityMonitor.h"
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
+#include "services/HttpGet.h"
 #include "services/JournalStorage.h"
 #include "services/KeychainStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
@@ -36,7 +37,8 @@ DictionaryService::Dependencies withBanner(DictionaryService::Dependencies depen
 } // namespace
 
 AppServices::AppServices(Parts parts)
-    : m_network(std::make_unique<NetworkMonitor>(std::move(parts.networkPath))),
+    : m_http(std::make_unique<HttpGet>()),
+      m_network(std::make_unique<NetworkMonitor>(std::move(parts.networkPath), *m_http)),
       m_offlineBanner(std::make_unique<OfflineBannerCoordinator>()),
       m_secrets(std::move(parts.secrets)), m_keychain(std::make_unique<KeychainStorage>(*m_secrets)),
       m_pictureCache(std::make_unique<WordImageCache>()), m_aiInsightCache(std::make_unique<AIInsightCache>()),
@@ -53,14 +55,15 @@ AppServices::AppServices(Parts parts)
       m_dismissedWOTD(std::make_unique<DismissedWOTDStore>()),
       // Its first load starts now, while the app starts.
       m_journal(std::make_unique<JournalStorage>(parts.journalDatabasePath)),
-      m_dictionary(std::make_unique<DictionaryService>(withBanner(std::move(parts.dictionary), *m_offlineBanner))),
+      m_dictionary(std::make_unique<DictionaryService>(withBanner(std::move(parts.dictionary), *m_offlineBanner),
+                                                         *m_http)),
       m_reader(std::make_unique<AccessibilityMonitor>(m_selection.get(), m_copy.get())),
       m_triggers(std::make_unique<TriggerManager>(m_input.get(), m_reader.get(), m_selection.get())),
       m_aiClient(std::make_unique<AIProviderClient>()),
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
       m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsights)),
-      m_pictures(std::make_unique<UnsplashImageService>())
+      m_pictures(std::make_unique<UnsplashImageService>(*m_http))
 {
 }
 

@@ -26,6 +26,7 @@ class AccessibilityMonitor;
 class CEFRSettingsStore;
 class DismissedWOTDStore;
 class DismissedWordsStore;
+class HttpGet;
 class JournalStorage;
 class KeychainStorage;
 class MenuBarPopoverCoordinator;
@@ -69,6 +70,8 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    // The network client every service's requests go through.
+    const HttpGet& http() { return *m_http; }
     NetworkMonitor& network() { return *m_network; }
     OfflineBannerCoordinator& offlineBanner() { return *m_offlineBanner; }
     KeychainStorage& keychain() { return *m_keychain; }
@@ -104,6 +107,7 @@ public:
 
 private:
     // Declared in creation order; members are destroyed in reverse.
+    std::unique_ptr<HttpGet> m_http;
     std::unique_ptr<NetworkMonitor> m_network;
     std::unique_ptr<OfflineBannerCoordinator> m_offlineBanner;
     std::unique_ptr<SecretStore> m_secrets;

@@ -144,9 +144,10 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.session.extractVideoID = [](const QString& text) {
         return YouTubeCaptionService::extractVideoID(text);
     };
-    services.session.fetchCaptions = [](const QString& videoID, WatchSession::CaptionsCompletion completion) {
+    const HttpGet* http = &appServices.http();
+    services.session.fetchCaptions = [http](const QString& videoID, WatchSession::CaptionsCompletion completion) {
         // The tab guards itself and matches the answer to its video.
-        YouTubeCaptionService::fetchCaptions(videoID, nullptr, std::move(completion));
+        YouTubeCaptionService::fetchCaptions(*http, videoID, nullptr, std::move(completion));
     };
     CEFRSettingsStore* levels = &appServices.cefrSettings();
     services.session.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };

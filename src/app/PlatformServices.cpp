@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 // Xlib (in the X11 headers) after Qt: its macros (Bool, Status, None) break Qt headers.
-#include "platform/PlatformFactory.h"
 #include "platform/linux/CommandAudioPlayer.h"
 #include "platform/linux/PackageManagerUpdater.h"
 #include "platform/linux/QtKeychainSecretStore.h"
@@ -20,13 +19,6 @@
 #include "utilities/Settings.h"
 
 namespace PlatformServices {
-void install()
-{
-    PlatformFactory<GlobalInputMonitor>::install([] { return std::make_unique<X11GlobalInputMonitor>(); });
-    PlatformFactory<SelectionSource>::install([] { return std::make_unique<X11SelectionSource>(); });
-    PlatformFactory<SimulatedCopy>::install([] { return std::make_unique<X11SimulatedCopy>(); });
-}
-
 void quitWhenTheDisplayGoes(QObject* owner)
 {
     X11::watchConnectionLoss(owner, [] {
@@ -41,9 +33,9 @@ AppServices::Parts desktopParts()
     parts.networkPath = std::make_unique<QtNetworkPath>();
     parts.secrets = secretStore();
     parts.makeAudioPlayer = audioPlayer;
-    parts.selection = PlatformFactory<SelectionSource>::make();
-    parts.copy = PlatformFactory<SimulatedCopy>::make();
-    parts.input = PlatformFactory<GlobalInputMonitor>::make();
+    parts.selection = std::make_unique<X11SelectionSource>();
+    parts.copy = std::make_unique<X11SimulatedCopy>();
+    parts.input = std::make_unique<X11GlobalInputMonitor>();
     parts.dictionary = dictionaryDependencies();
     parts.displayLemmatizer = lemmatizer();
     parts.journalDatabasePath = JournalStorage::defaultDatabasePath();

@@ -9,11 +9,7 @@
 // The app's one place outside src/platform/ that names the Linux
 // implementations. Services and views see the interfaces.
 namespace PlatformServices {
-// Leaves the recipes for the X11 input and selection parts (desktopParts()
-// makes them; the X11 desktop tests make theirs the same way). Tests call this too.
-void install();
-// The desktop's parts and the user's folders for the app's services; call
-// after install().
+// The desktop's parts and the user's folders for the app's services.
 AppServices::Parts desktopParts();
 // The dictionary's desktop parts (WordNet) and the user's folders.
 DictionaryService::Dependencies dictionaryDependencies();

@@ -21,7 +21,6 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // First: a SIGTERM that comes while the app starts waits for the quit
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
-    PlatformServices::install();
     PlatformServices::quitWhenTheDisplayGoes(this);
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.

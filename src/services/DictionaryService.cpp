@@ -130,11 +130,11 @@ QString DictionaryService::systemDictionarySourceMarker()
     return SourceTags::systemDictionaryMarker();
 }
 
-DictionaryService::DictionaryService(Dependencies dependencies, QObject* parent)
+DictionaryService::DictionaryService(Dependencies dependencies, const HttpGet& http, QObject* parent)
     : QObject(parent),
       m_dependencies(std::move(dependencies)),
       m_files(std::make_unique<DictionaryCacheFiles>(m_dependencies.cacheDir)),
-      m_online(std::make_unique<OnlineDictionarySources>(m_dependencies.offlineBanner)),
+      m_online(std::make_unique<OnlineDictionarySources>(http, m_dependencies.offlineBanner)),
       m_cacheQueue(std::make_unique<SerialQueue>(QStringLiteral("com.quillomarch.cache"))),
       m_background(std::make_shared<BackgroundWork>())
 {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class DictionaryCacheFiles;
+class HttpGet;
 class OfflineBannerCoordinator;
 class OnlineDictionarySources;
 class SerialQueue;
@@ -72,8 +73,9 @@ public:
     };
 
     // Starts the background load of the cache files, the recent lookups and
-    // the local word list.
-    explicit DictionaryService(Dependencies dependencies, QObject* parent = nullptr);
+    // the local word list. The online sources go through the client, which
+    // outlives the service.
+    DictionaryService(Dependencies dependencies, const HttpGet& http, QObject* parent = nullptr);
     ~DictionaryService() override;
 
     // Normalises the text (trimmed, lower-cased), tries the sources in order

@@ -9,19 +9,6 @@
 #include <memory>
 
 namespace {
-// Process-wide, as HttpGet::send is static: every service's request goes
-// through it, on the main thread. Made at the first request and left to the
-// end of the process, so a reply finishing during quit still has its manager.
-QNetworkAccessManager& manager()
-{
-    static QNetworkAccessManager* instance = [] {
-        auto* m = new QNetworkAccessManager();
-        m->moveToThread(QCoreApplication::instance()->thread());
-        return m;
-    }();
-    return *instance;
-}
-
 // Qt buffers what the socket delivers until the reply is read; with a busy
 // receiving thread that buffer would grow without bound, so the socket is
 // read no further ahead than this.
@@ -47,7 +34,8 @@ void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
     }
 }
 
-void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion completion, QObject* context)
+void start(QNetworkAccessManager& manager, const QUrl& url, const HttpGet::Options& options,
+           HttpGet::Completion completion, QObject* context)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -60,9 +48,18 @@ void start(const QUrl& url, const HttpGet::Options& options, HttpGet::Completion
     for (const auto& [name, value] : options.headers) {
         request.setRawHeader(name, value);
     }
-    HttpGet::collect(manager().get(request), options, std::move(completion), context);
+    HttpGet::collect(manager.get(request), options, std::move(completion), context);
 }
 } // namespace
+
+HttpGet::HttpGet() : m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    if (QCoreApplication::instance()) {
+        m_manager->moveToThread(QCoreApplication::instance()->thread());
+    }
+}
+
+HttpGet::~HttpGet() = default;
 
 QString HttpGet::timeoutErrorText()
 {
@@ -177,18 +174,19 @@ void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion c
                      });
 }
 
-void HttpGet::send(const QUrl& url, const Options& options, Completion completion, QObject* context)
+void HttpGet::send(const QUrl& url, const Options& options, Completion completion, QObject* context) const
 {
     // Always queued, so the completion can never run inside send().
     const bool hadContext = context != nullptr;
     const QPointer<QObject> guard(context);
+    QNetworkAccessManager* manager = m_manager.get();
     QMetaObject::invokeMethod(
-        &manager(),
-        [url, options, hadContext, guard, completion = std::move(completion)]() mutable {
+        manager,
+        [manager, url, options, hadContext, guard, completion = std::move(completion)]() mutable {
             if (hadContext && !guard) {
                 return;
             }
-            start(url, options, std::move(completion), guard.data());
+            start(*manager, url, options, std::move(completion), guard.data());
         },
         Qt::QueuedConnection);
 }

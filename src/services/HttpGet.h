@@ -8,7 +8,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 // What came back from one request: an HTTP status with its body, or a transport
 // error when no HTTP reply arrived (neither: an answer that is not HTTP). Qt also flags 404 and 500 as reply errors;
@@ -29,10 +32,12 @@ struct HttpResponse
     static constexpr QNetworkReply::NetworkError tooLargeError = QNetworkReply::UnknownContentError;
 };
 
-// One GET with a time limit and a size limit through the app's network client.
-// The client lives on the main thread: the request is started there (also when
-// send() is called from another thread) and the completion runs there, always
-// after send() has returned.
+// The app's network client (AppServices has one; tests make their own): one
+// GET with a time limit and a size limit. Made on the main thread, where its
+// client lives: the request is started there (also when send() is called from
+// another thread) and the completion runs there, always after send() has
+// returned. It outlives every service that sends through it; requests still
+// under way when it goes end with it and complete nothing.
 //
 // The limits are the one mechanism every download of outside data goes
 // through (collect() for requests made elsewhere): the time limit is a total
@@ -61,12 +66,17 @@ public:
 
     using Completion = std::function<void(const HttpResponse&)>;
 
+    HttpGet();
+    ~HttpGet();
+    HttpGet(const HttpGet&) = delete;
+    HttpGet& operator=(const HttpGet&) = delete;
+
     // With a context, the request belongs to it: once the context starts
     // being destroyed the transfer is aborted and nothing is delivered, not
     // even from inside the context's destructor (where a QPointer to a widget
     // still reads as alive).
-    static void send(const QUrl& url, const Options& options, Completion completion,
-                     QObject* context = nullptr);
+    // Any thread may call it.
+    void send(const QUrl& url, const Options& options, Completion completion, QObject* context = nullptr) const;
     // Applies the limits of `options` (not its headers or cache flags) to a
     // reply just made by any client, and completes once on the reply's thread
     // when it has ended; the reply is deleted afterwards. An abort() of the
@@ -77,4 +87,7 @@ public:
 
     static QString timeoutErrorText();
     static QString tooLargeErrorText();
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPath> path, QObject* parent)
-    : QObject(parent), m_path(std::move(path))
+NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPath> path, const HttpGet& http, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_http(http)
 {
     if (!parent && QCoreApplication::instance()) {
         moveToThread(QCoreApplication::instance()->thread());
@@ -40,7 +40,7 @@ void NetworkMonitor::checkDictionaryReachability(std::function<void(bool)> compl
     HttpGet::Options options;
     options.bypassCaches = true;
     QPointer<NetworkMonitor> self(this);
-    HttpGet::send(probeURL(), options, [self, completion = std::move(completion)](const HttpResponse& response) {
+    m_http.send(probeURL(), options, [self, completion = std::move(completion)](const HttpResponse& response) {
         bool reachable = false;
         if (response.isTransportError()) {
             Log::line(QStringLiteral("NetworkMonitor: Dictionary API probe failed - ") + response.transportErrorText);

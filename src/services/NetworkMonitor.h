@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class HttpGet;
+
 // The judge of being online: the network path (is there a usable route at
 // all) and a one-shot probe of the free dictionary service. The app has one
 // (AppServices). Both flags start true and are written on the main thread
@@ -22,8 +24,9 @@ class NetworkMonitor : public QObject
     Q_OBJECT
 
 public:
-    // Starts following the path (the desktop's, or a fake in tests) at once.
-    explicit NetworkMonitor(std::unique_ptr<NetworkPath> path, QObject* parent = nullptr);
+    // Starts following the path (the desktop's, or a fake in tests) at once;
+    // the probe goes through the client, which outlives the monitor.
+    NetworkMonitor(std::unique_ptr<NetworkPath> path, const HttpGet& http, QObject* parent = nullptr);
     ~NetworkMonitor() override;
 
     bool isPathSatisfied() const { return m_isPathSatisfied.load(); }
@@ -65,4 +68,5 @@ private:
     std::atomic<bool> m_isPathSatisfied{true};
     std::atomic<bool> m_isDictionaryReachable{true};
     std::unique_ptr<NetworkPath> m_path;
+    const HttpGet& m_http;
 };

@@ -125,7 +125,7 @@ void OnlineDictionarySources::send(const std::optional<QUrl>& url, const QString
     }
     HttpGet::Options options;
     options.timeoutMs = m_timeoutMs;
-    HttpGet::send(*url, options,
+    m_http.send(*url, options,
                   [completion = std::move(completion), read = std::move(read),
                    banner = m_offlineBanner](const HttpResponse& response) {
                       if (response.isTransportError()) {

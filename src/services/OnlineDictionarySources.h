@@ -21,9 +21,9 @@ class OnlineDictionarySources
 public:
     using Completion = std::function<void(Decoded<DictionaryResult>)>;
 
-    // The banner (none: nobody is told) outlives the sources.
-    explicit OnlineDictionarySources(OfflineBannerCoordinator* offlineBanner = nullptr)
-        : m_offlineBanner(offlineBanner)
+    // The client and the banner (none: nobody is told) outlive the sources.
+    explicit OnlineDictionarySources(const HttpGet& http, OfflineBannerCoordinator* offlineBanner = nullptr)
+        : m_http(http), m_offlineBanner(offlineBanner)
     {
     }
 
@@ -61,6 +61,7 @@ private:
     static Decoded<DictionaryResult> serviceFailure(const QString& description, int code);
     static Decoded<DictionaryResult> decodingFailure();
 
+    const HttpGet& m_http;
     OfflineBannerCoordinator* m_offlineBanner = nullptr;
     int m_timeoutMs = HttpGet::defaultTimeoutMs;
 };

@@ -12,19 +12,21 @@
 
 namespace {
 
-// Whether the caller's context is still there; a call without a context
-// always completes.
+// Whether the caller's context is still there (a call without a context
+// always completes), and the client its requests go through.
 struct Guard
 {
     QPointer<QObject> context;
     bool hadContext = false;
+    const HttpGet* http = nullptr;
     bool alive() const { return !hadContext || !context.isNull(); }
 };
 using GuardPtr = std::shared_ptr<const Guard>;
 
-GuardPtr makeGuard(QObject* context)
+GuardPtr makeGuard(QObject* context, const HttpGet& http)
 {
     auto guard = std::make_shared<Guard>();
+    guard->http = &http;
     guard->context = context;
     guard->hadContext = context != nullptr;
     return guard;
@@ -143,7 +145,7 @@ void downloadPicture(const QUrl& url, const GuardPtr& guard,
     options.timeoutMs = UnsplashImageService::downloadTimeoutMs;
     // A photograph is larger than a dictionary entry, but no picture we show needs more.
     options.maxBodyBytes = 16 * 1024 * 1024;
-    HttpGet::send(url, options, [guard, done = std::move(done)](const HttpResponse& response) {
+    guard->http->send(url, options, [guard, done = std::move(done)](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -164,7 +166,8 @@ void downloadPicture(const QUrl& url, const GuardPtr& guard,
 
 // The download ping of a chosen photo. It carries the access key, so it goes
 // only to the photo API itself, whatever address the reply named.
-void trackPhotoDownload(const std::optional<QString>& downloadLocation, const QString& accessKey)
+void trackPhotoDownload(const std::optional<QString>& downloadLocation, const QString& accessKey,
+                        const GuardPtr& guard)
 {
     if (!downloadLocation || downloadLocation->isEmpty()) {
         return;
@@ -182,7 +185,7 @@ void trackPhotoDownload(const std::optional<QString>& downloadLocation, const QS
         url.port(defaultPort(url)) != api.port(defaultPort(api))) {
         return;
     }
-    HttpGet::send(url, apiOptions(accessKey, UnsplashImageService::pingTimeoutMs),
+    guard->http->send(url, apiOptions(accessKey, UnsplashImageService::pingTimeoutMs),
                   [](const HttpResponse&) {});
 }
 
@@ -194,7 +197,7 @@ void fetchPhotoDetails(const std::optional<QString>& id, const QString& accessKe
         done(std::nullopt);
         return;
     }
-    HttpGet::send(url, apiOptions(accessKey), [guard, done = std::move(done)](const HttpResponse& response) {
+    guard->http->send(url, apiOptions(accessKey), [guard, done = std::move(done)](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -298,7 +301,7 @@ void fetchUnsplashImage(const QString& term, const GuardPtr& guard,
         done(std::nullopt);
         return;
     }
-    HttpGet::send(url, apiOptions(accessKey), [guard, accessKey, done](const HttpResponse& response) {
+    guard->http->send(url, apiOptions(accessKey), [guard, accessKey, done](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -322,7 +325,7 @@ void fetchUnsplashImage(const QString& term, const GuardPtr& guard,
                     photo->value(QLatin1String("links")).toObject().value(QLatin1String("download_location"));
                 trackPhotoDownload(location.isString() ? std::optional<QString>(location.toString())
                                                        : std::nullopt,
-                                   accessKey);
+                                   accessKey, guard);
                 const std::optional<UnsplashAttribution> attribution = attributionOf(*photo);
                 downloadPicture(*address, guard, [attribution, done](std::optional<QByteArray> bytes) {
                     if (!bytes) {
@@ -343,7 +346,7 @@ void fetchWikipediaImage(const QString& term, const GuardPtr& guard,
         done(std::nullopt);
         return;
     }
-    HttpGet::send(url, pageImageOptions(), [guard, done](const HttpResponse& response) {
+    guard->http->send(url, pageImageOptions(), [guard, done](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -365,7 +368,7 @@ void hasUnsplashSearchResult(const QString& term, const GuardPtr& guard, std::fu
         done(false);
         return;
     }
-    HttpGet::send(url, apiOptions(accessKey), [guard, done](const HttpResponse& response) {
+    guard->http->send(url, apiOptions(accessKey), [guard, done](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -381,7 +384,7 @@ void hasWikipediaThumbnail(const QString& term, const GuardPtr& guard, std::func
         done(false);
         return;
     }
-    HttpGet::send(url, pageImageOptions(), [guard, done](const HttpResponse& response) {
+    guard->http->send(url, pageImageOptions(), [guard, done](const HttpResponse& response) {
         if (!guard->alive()) {
             return;
         }
@@ -509,7 +512,7 @@ QUrl UnsplashImageService::pageImageUrl(const QString& term)
 
 void UnsplashImageService::fetchImage(const QStringList& terms, ImageCompletion completion, QObject* context)
 {
-    const GuardPtr guard = makeGuard(context);
+    const GuardPtr guard = makeGuard(context, m_http);
     auto deliver = [this, guard, completion = std::move(completion)](std::optional<UnsplashImage> image) {
         QMetaObject::invokeMethod(
             this,
@@ -535,7 +538,7 @@ void UnsplashImageService::fetchImage(const QStringList& terms, ImageCompletion 
 void UnsplashImageService::checkImageAvailability(const QStringList& terms, AvailabilityCompletion completion,
                                                   QObject* context)
 {
-    const GuardPtr guard = makeGuard(context);
+    const GuardPtr guard = makeGuard(context, m_http);
     auto deliver = [this, guard, completion = std::move(completion)](std::optional<bool> found) {
         QMetaObject::invokeMethod(
             this,

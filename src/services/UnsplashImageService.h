@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <functional>
+
+class HttpGet;
 #include <optional>
 
 enum class UnsplashError
@@ -69,7 +71,8 @@ public:
     using ImageCompletion = std::function<void(UnsplashImageResult result)>;
     using AvailabilityCompletion = std::function<void(bool available)>;
 
-    UnsplashImageService() = default;
+    // The client outlives the service.
+    explicit UnsplashImageService(const HttpGet& http) : m_http(http) {}
 
     // Terms most preferred first. Single attempts fail silently; only when
     // every term failed on both services (or the list is empty, which asks
@@ -89,4 +92,5 @@ public:
     static QUrl pageImageUrl(const QString& term);
 
 private:
+    const HttpGet& m_http;
 };

@@ -1,5 +1,7 @@
 #include "DictionaryServiceRig.h"
 
+#include "TestHttp.h"
+
 #include "utilities/Settings.h"
 
 #include <QDir>
@@ -27,7 +29,7 @@ DictionaryService& DictionaryServiceRig::start()
     d.localDictionaryPath = m_localDictionaryPath;
     d.requestTimeoutMs = m_requestTimeoutMs;
     d.offlineBanner = &offlineBanner;
-    m_service = std::make_unique<DictionaryService>(d);
+    m_service = std::make_unique<DictionaryService>(d, testHttp());
     m_service->waitForStartupLoad();
     // The restored recent lookups arrive in a main-thread task of their own.
     QCoreApplication::processEvents();

@@ -1,6 +1,5 @@
 #include "TestEnvironment.h"
 
-#include "app/PlatformServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,8 +20,6 @@ void TestEnvironment::setUp()
     if (homeDir) {
         return;
     }
-    // The desktop implementations, as the app has them; a test installs its fakes over them.
-    PlatformServices::install();
     homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillomarch-test-XXXXXX"));
     const QString home = homeDir->path();
     for (const char* sub : {".config", ".local/share", ".cache", "Desktop"}) {

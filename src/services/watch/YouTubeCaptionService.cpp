@@ -62,9 +62,9 @@ std::optional<qint64> integerOf(const QJsonValue& value)
 }
 
 // Downloads one track and parses it; the callback gets the cues or the error.
-void fetchTrack(const QUrl& url, std::function<void(const CaptionFetchResult&)> done)
+void fetchTrack(const HttpGet& http, const QUrl& url, std::function<void(const CaptionFetchResult&)> done)
 {
-    HttpGet::send(url, requestOptions(), [done = std::move(done)](const HttpResponse& response) {
+    http.send(url, requestOptions(), [done = std::move(done)](const HttpResponse& response) {
         if (response.isTransportError()) {
             done(transportError(response));
             return;
@@ -107,7 +107,8 @@ const QByteArray& YouTubeCaptionService::userAgent()
     return agent;
 }
 
-void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* context, Completion completion)
+void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& videoID, QObject* context,
+                                          Completion completion)
 {
     const QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
@@ -124,7 +125,7 @@ void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* conte
         (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::invalidURL, QString()});
         return;
     }
-    HttpGet::send(page, requestOptions(), [finish](const HttpResponse& response) {
+    http.send(page, requestOptions(), [&http, finish](const HttpResponse& response) {
         if (response.isTransportError()) {
             (*finish)(transportError(response));
             return;
@@ -143,7 +144,7 @@ void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* conte
             (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()});
             return;
         }
-        fetchTrack(*track, [finish, track = *track](const CaptionFetchResult& first) {
+        fetchTrack(http, *track, [&http, finish, track = *track](const CaptionFetchResult& first) {
             if (!first || !first.value().isEmpty()) {
                 (*finish)(first);
                 return;
@@ -154,7 +155,7 @@ void YouTubeCaptionService::fetchCaptions(const QString& videoID, QObject* conte
                 (*finish)(QList<CaptionCue>());
                 return;
             }
-            fetchTrack(retry, [finish](const CaptionFetchResult& second) { (*finish)(second); });
+            fetchTrack(http, retry, [finish](const CaptionFetchResult& second) { (*finish)(second); });
         });
     });
 }

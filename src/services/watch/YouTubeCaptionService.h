@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class HttpGet;
+
 // Why captions could not be had. A transport failure (no connection, time-out)
 // carries the network client's own text.
 struct YouTubeCaptionError
@@ -43,9 +45,9 @@ public:
 
     using Completion = std::function<void(const CaptionFetchResult& result)>;
 
-    // Downloads and parses; the completion runs later on the main thread,
-    // unless the context is gone by then.
-    static void fetchCaptions(const QString& videoID, QObject* context, Completion completion);
+    // Downloads through the client and parses; the completion runs later on
+    // the main thread, unless the context is gone by then.
+    static void fetchCaptions(const HttpGet& http, const QString& videoID, QObject* context, Completion completion);
 
     // A bare ID, short link or watch address to the video's ID; an empty
     // "v" counts as none.
