@@ -4,6 +4,7 @@
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
@@ -201,6 +202,8 @@ private slots:
     void pillColoursRead();
     void pillsReadOnEveryRow_data();
     void pillsReadOnEveryRow();
+    void textReadsInEveryPalette_data();
+    void textReadsInEveryPalette();
     void screenshot();
 
 private:
@@ -796,6 +799,89 @@ void TestJournalView::pillsReadOnEveryRow()
                                                  .arg(under.name())));
         }
     }
+}
+
+void TestJournalView::textReadsInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Every text of the journal reaches 4.5:1 against what is drawn under it:
+// the empty page's lines, the toolbar's ("entries", the total, the search
+// field's placeholder) and, in the table, the column titles, the dates and
+// the faint placeholders of a blank row's empty cells.
+void TestJournalView::textReadsInEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    m_view = std::make_unique<JournalView>(*m_storage, JournalView::LookupFunction());
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QStringList faults = TextContrast::faults(m_view.get()); // the empty page
+    addEntries({entry("ephemeral", "Lasting a very short time.")});
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    QTableView* table = m_view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    table->clearSelection();
+    table->setCurrentIndex(QModelIndex());
+    table->clearFocus();
+    faults << TextContrast::faults(m_view.get());
+
+    // Painted cells: a text's strongest pixel (one its letters cover whole)
+    // against the row beside it.
+    const QImage image = TextContrast::picture(table->viewport());
+    const int scale = TextContrast::pictureScale;
+    for (int row = 0; row < 2; ++row) {
+        for (const int column : {int(JournalTableModel::WordColumn), int(JournalTableModel::DefinitionColumn),
+                                 int(JournalTableModel::ExampleColumn), int(JournalTableModel::SourceColumn),
+                                 int(JournalTableModel::DateColumn), int(JournalTableModel::NotesColumn)}) {
+            const QModelIndex index = table->model()->index(row, column);
+            if (!table->model()->data(index, Qt::DisplayRole).toString().isEmpty() &&
+                column == JournalTableModel::SourceColumn) {
+                continue; // a pill, measured on its own
+            }
+            const QRect rect(table->visualRect(index).adjusted(2, 2, -2, -2).topLeft() * scale,
+                             table->visualRect(index).adjusted(2, 2, -2, -2).size() * scale);
+            const QColor under = image.pixelColor(rect.left(), rect.center().y());
+            double strongest = 1;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    strongest = std::max(strongest, Contrast::ratio(image.pixelColor(x, y), under));
+                }
+            }
+            if (strongest < Contrast::textMinimum) {
+                faults << QStringLiteral("cell %1,%2: %3:1 on %4")
+                              .arg(row)
+                              .arg(column)
+                              .arg(strongest, 0, 'f', 2)
+                              .arg(under.name());
+            }
+        }
+    }
+    const QImage header = TextContrast::picture(table->horizontalHeader()->viewport());
+    const QColor headerUnder = header.pixelColor(1, 1);
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        if (table->model()->headerData(column, Qt::Horizontal).toString().isEmpty()) {
+            continue;
+        }
+        const int left = table->horizontalHeader()->sectionViewportPosition(column) * scale;
+        const int width = table->horizontalHeader()->sectionSize(column) * scale;
+        double strongest = 1;
+        for (int y = 0; y < header.height() - 2 * scale; ++y) { // above the line under the titles
+            for (int x = std::max(0, left); x < std::min(header.width(), left + width); ++x) {
+                strongest = std::max(strongest, Contrast::ratio(header.pixelColor(x, y), headerUnder));
+            }
+        }
+        if (strongest < Contrast::textMinimum) {
+            faults << QStringLiteral("column title %1: %2:1").arg(column).arg(strongest, 0, 'f', 2);
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TestJournalView::blankRowFillsItsDefinitionByLookup()

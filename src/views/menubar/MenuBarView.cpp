@@ -38,7 +38,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     label->setFont(font);
     label->setForegroundRole(QPalette::WindowText); // also inside a button
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    // Dimmed text still reads: raised as far as the palette needs.
+    palette.setColor(QPalette::WindowText, SystemColors::readableText(color, palette));
     label->setPalette(palette);
     return label;
 }
@@ -182,6 +183,7 @@ QWidget* MenuBarView::buildSearchField()
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("lookupField"));
     m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
+    SystemColors::makePlaceholderReadable(m_field);
     m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
     m_field->setFont(pixelFont(this, 13));
