@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
 #include <QWidget>
 
 namespace {
@@ -78,6 +79,24 @@ public:
     }
 };
 
+// A frame drawn as a line (a divider between parts of a window) is a
+// separator, which a reader passes over; Qt would give an unnamed frame, read
+// out as a window part with nothing in it. Read each time, as the shape and
+// size are set after the frame is made.
+class FrameAccessible : public QAccessibleWidget
+{
+public:
+    explicit FrameAccessible(QFrame* frame) : QAccessibleWidget(frame, QAccessible::Border) {}
+
+    QAccessible::Role role() const override
+    {
+        const auto* frame = static_cast<const QFrame*>(widget());
+        const bool line = frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine ||
+                          frame->maximumHeight() <= 2 || frame->maximumWidth() <= 2;
+        return line ? QAccessible::Separator : QAccessible::Border;
+    }
+};
+
 // A combo box named by its label (its accessible name), its value the
 // current choice: on Linux Qt gives the current choice as the name.
 class LabelledComboAccessible : public QAccessibleWidget
@@ -139,6 +158,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     }
     if (object && object->isWidgetType() && object->property(pageTabListProperty).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+    }
+    if (className == QLatin1String("Divider") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
+    }
+    if (className == QLatin1String("QFrame")) {
+        return new FrameAccessible(static_cast<QFrame*>(object));
     }
     if (className == QLatin1String("QComboBox")) {
         return new LabelledComboAccessible(static_cast<QComboBox*>(object));

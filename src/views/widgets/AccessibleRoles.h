@@ -4,7 +4,8 @@
 // a top-level window made of a plain QWidget would reach the accessibility
 // bus as a filler rather than a frame (or a dialog), and a combo box would be
 // named by the value it shows instead of the label it was given. Buttons
-// that act as a window's tabs are told as page tabs in a page tab list.
+// that act as a window's tabs are told as page tabs in a page tab list, and
+// divider lines as separators rather than unnamed frames.
 class QAbstractButton;
 class QWidget;
 
