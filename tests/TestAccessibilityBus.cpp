@@ -79,6 +79,8 @@ private:
     static QStringList faults(const Node& window);
     static QList<Node> windows(const Node& app, const QString& name);
     static std::optional<Node> focused(const Node& app);
+    // A reader's command: the first action of the showing object so named.
+    bool pressOnBus(const QString& name);
     void press(KeySym key);
     void drainOutput();
 
@@ -367,14 +369,27 @@ std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const No
     return std::nullopt;
 }
 
+bool TestAccessibilityBus::pressOnBus(const QString& name)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(m_app->process.processId()), "--press", name});
+    if (!reader.waitForFinished(120000)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return false;
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("pressed").toBool();
+}
+
 void TestAccessibilityBus::press(KeySym key)
 {
     XTestInput::key(m_display, key, true);
     XTestInput::key(m_display, key, false);
 }
 
-// The main window on Explore: every control named, no name three times,
-// the tabs and the word cards as a reader needs them.
+// The main window on Explore and on the Journal: every control named, no
+// name three times, the tabs and the word cards as a reader needs them.
 void TestAccessibilityBus::mainWindowReadsWhole()
 {
     const std::optional<Node> app = application();
@@ -408,6 +423,24 @@ void TestAccessibilityBus::mainWindowReadsWhole()
     }
     QVERIFY2(contains(tabNames, "Explore") && contains(tabNames, "Journal"), qPrintable(tabNames.join(", ")));
     QCOMPARE(selected, QStringList{"Explore"});
+
+    // The Journal tab's action, as a reader's command gives it, shows the
+    // journal; the tab is then the selected one, and the page reads whole.
+    QVERIFY(pressOnBus("Journal"));
+    const auto journalShown = [](const Node& tree) {
+        for (const Node& window : windows(tree, "Quillomarch")) {
+            for (const Node& node : showing(window)) {
+                if (node.role == "page tab" && node.name == "Journal" && node.has("selected")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const std::optional<Node> journal = waitForTree(journalShown);
+    QVERIFY2(journal, "the Journal tab's action did not show the journal");
+    const QStringList journalFaults = faults(windows(*journal, "Quillomarch").first());
+    QVERIFY2(journalFaults.isEmpty(), qPrintable(journalFaults.join('\n')));
 }
 
 // The tray window: its rows on the bus, reached with Tab in reading order,

@@ -79,21 +79,22 @@ public:
     }
 };
 
-// A frame drawn as a line (a divider between parts of a window) is a
-// separator, which a reader passes over; Qt would give an unnamed frame, read
-// out as a window part with nothing in it. Read each time, as the shape and
-// size are set after the frame is made.
+// A plain frame is a divider line or a box drawn around other controls;
+// Qt would give an unnamed frame, read out as a window part of its own. A
+// line is a separator, which a reader passes over; a box is the usual client
+// area, as a plain widget is. Read each time, as the shape and size are set
+// after the frame is made.
 class FrameAccessible : public QAccessibleWidget
 {
 public:
-    explicit FrameAccessible(QFrame* frame) : QAccessibleWidget(frame, QAccessible::Border) {}
+    explicit FrameAccessible(QFrame* frame) : QAccessibleWidget(frame, QAccessible::Client) {}
 
     QAccessible::Role role() const override
     {
         const auto* frame = static_cast<const QFrame*>(widget());
         const bool line = frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine ||
                           frame->maximumHeight() <= 2 || frame->maximumWidth() <= 2;
-        return line ? QAccessible::Separator : QAccessible::Border;
+        return line ? QAccessible::Separator : QAccessible::Client;
     }
 };
 
