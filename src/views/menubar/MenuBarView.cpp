@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QApplication>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -340,8 +341,14 @@ void MenuBarView::showEvent(QShowEvent* event)
         return;
     }
     m_dictionary.refreshRecentLookups();
-    // Once the window is up and active, so the focus lands in it.
-    QTimer::singleShot(focusDelayMs, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
+    // Once the window is up and active, so the focus lands in it; unless the
+    // keyboard has already moved on to a row (a quick Tab once it opened).
+    QTimer::singleShot(focusDelayMs, m_field, [this, field = m_field] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == field || !isAncestorOf(focus)) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void MenuBarView::submit()
