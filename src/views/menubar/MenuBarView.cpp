@@ -341,8 +341,11 @@ void MenuBarView::showEvent(QShowEvent* event)
         return;
     }
     m_dictionary.refreshRecentLookups();
-    // Once the window is up and active, so the focus lands in it; unless the
-    // keyboard has already moved on to a row (a quick Tab once it opened).
+    // Each showing starts in the field, whichever row had the focus when the
+    // window was last closed.
+    m_field->setFocus(Qt::OtherFocusReason);
+    // Again once the window is up and active, so the focus lands in it; unless
+    // the keyboard has already moved on to a row (a quick Tab once it opened).
     QTimer::singleShot(focusDelayMs, m_field, [this, field = m_field] {
         const QWidget* focus = QApplication::focusWidget();
         if (!focus || focus == field || !isAncestorOf(focus)) {
