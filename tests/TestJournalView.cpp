@@ -12,6 +12,7 @@
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
+#include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalTableModel.h"
@@ -204,6 +205,8 @@ private slots:
     void pillsReadOnEveryRow();
     void textReadsInEveryPalette_data();
     void textReadsInEveryPalette();
+    void buttonsReadInEveryState_data();
+    void buttonsReadInEveryState();
     void screenshot();
 
 private:
@@ -1345,6 +1348,76 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
     PronunciationPlayer::setNetworkChecks(PronunciationPlayer::defaultNetworkChecks());
     Settings::shared().remove(SettingsKeys::audioPlayerCommand);
     Settings::shared().remove(SettingsKeys::ttsBaseURL);
+}
+
+void TestJournalView::buttonsReadInEveryState_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<bool>("pressed");
+    for (const bool dark : {false, true}) {
+        const char* palette = dark ? "dark" : "light";
+        for (const bool playing : {false, true}) {
+            const char* mode = playing ? "playing" : "idle";
+            QTest::addRow("%s, %s, resting", palette, mode) << dark << playing << false << false;
+            QTest::addRow("%s, %s, hovered", palette, mode) << dark << playing << true << false;
+            QTest::addRow("%s, %s, pressed", palette, mode) << dark << playing << true << true;
+        }
+    }
+}
+
+// The buttons that draw their own label and fill (Play All, its Stop while
+// playing, Export CSV, Add Word): each label reaches 4.5:1 on the fill under
+// it, resting on its faint wash, white on the full gradient under the
+// pointer, and held down.
+void TestJournalView::buttonsReadInEveryState()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, playing);
+    QFETCH(bool, hovered);
+    QFETCH(bool, pressed);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    m_view = std::make_unique<JournalView>(*m_storage, JournalView::LookupFunction());
+    m_view->setSpeaker(m_speaker);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    addEntries({entry("ephemeral", "Lasting a very short time.")});
+    if (playing) {
+        m_speaker->holdWords = true;
+        QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+        QTRY_COMPARE(buttonText("playAll"), QStringLiteral("Stop (1/1)"));
+    }
+    const auto stop = qScopeGuard([this, playing] {
+        if (playing) {
+            QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+            m_speaker->release.release();
+        }
+    });
+
+    QStringList faults;
+    for (const char* name : {"playAll", "export", "addWord"}) {
+        auto* button = m_view->findChild<BrandButton*>(name);
+        QVERIFY(button);
+        if (hovered) {
+            const QPointF inside(button->rect().center());
+            QEnterEvent enter(inside, button->mapTo(m_view.get(), inside), button->mapToGlobal(inside));
+            QApplication::sendEvent(button, &enter);
+            QVERIFY(button->isHovered());
+        }
+        button->setDown(pressed);
+        const double ratio = TextContrast::lowest(m_view.get(), button);
+        if (ratio < Contrast::textMinimum) {
+            faults << QStringLiteral("%1: %2:1").arg(button->text()).arg(ratio, 0, 'f', 2);
+        }
+        button->setDown(false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void TestJournalView::screenshot()

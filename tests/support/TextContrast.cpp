@@ -1,6 +1,7 @@
 #include "TextContrast.h"
 
 #include "utilities/Contrast.h"
+#include "views/journal/BrandButton.h"
 #include "views/widgets/GradientLabel.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,9 @@ QString shownText(QWidget* widget)
     }
     if (auto* label = qobject_cast<GradientLabel*>(widget)) {
         return label->text();
+    }
+    if (auto* button = qobject_cast<BrandButton*>(widget)) {
+        return button->text();
     }
     return {};
 }
@@ -73,11 +77,26 @@ Reading measure(QWidget* root, QWidget* widget)
 {
     const QImage drawn = TextContrast::picture(root);
     // The same picture without the text: what lies under each of its pixels.
-    auto* hide = new QGraphicsOpacityEffect;
-    hide->setOpacity(0);
-    widget->setGraphicsEffect(hide);
-    const QImage under = TextContrast::picture(root);
-    widget->setGraphicsEffect(nullptr);
+    QImage under;
+    if (auto* button = qobject_cast<BrandButton*>(widget)) {
+        // A button draws its own fill: only its symbol and label go, in the
+        // same state, before its layout could see the change.
+        const BrandButton::Look look = button->look();
+        const QString text = button->text();
+        BrandButton::Look bare = look;
+        bare.symbol = SymbolName{""};
+        button->setLook(bare);
+        button->setText(QString());
+        under = TextContrast::picture(root);
+        button->setText(text);
+        button->setLook(look);
+    } else {
+        auto* hide = new QGraphicsOpacityEffect;
+        hide->setOpacity(0);
+        widget->setGraphicsEffect(hide);
+        under = TextContrast::picture(root);
+        widget->setGraphicsEffect(nullptr);
+    }
 
     const QRect area =
         QRect(widget->mapTo(root, QPoint()) * TextContrast::pictureScale, widget->size() * TextContrast::pictureScale).intersected(drawn.rect());
@@ -109,8 +128,10 @@ Reading measure(QWidget* root, QWidget* widget)
     if (first < 0) {
         return weakest;
     }
-    // One colour for a plain text; a gradient's start, middle and end.
-    const int parts = qobject_cast<GradientLabel*>(widget) && last - first >= 12 ? 3 : 1;
+    // One colour for a plain text; a gradient's start, middle and end (a
+    // button's text or fill may be one).
+    const bool gradient = qobject_cast<GradientLabel*>(widget) || qobject_cast<BrandButton*>(widget);
+    const int parts = gradient && last - first >= 12 ? 3 : 1;
     const int length = (last - first + 1) / parts;
     for (int part = 0; part < parts; ++part) {
         const auto from = strongest.begin() + first + part * length;
@@ -131,7 +152,8 @@ QStringList TextContrast::faults(QWidget* root, double minimum)
     QList<QWidget*> all = root->findChildren<QWidget*>();
     for (QWidget* widget : std::as_const(all)) {
         const QString text = shownText(widget).trimmed();
-        if (text.isEmpty() || !showing(root, widget)) {
+        // A disabled control's text asks for no contrast: it is dimmed to say so.
+        if (text.isEmpty() || !showing(root, widget) || !widget->isEnabled()) {
             continue;
         }
         const Reading reading = measure(root, widget);

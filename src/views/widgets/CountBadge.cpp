@@ -1,7 +1,7 @@
 #include "views/widgets/CountBadge.h"
 
 #include "utilities/AppGradients.h"
-#include "utilities/Contrast.h"
+#include "views/widgets/GradientPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,19 +10,10 @@ namespace {
 // The brand gradient with each stop darkened just as far as white digits
 // need to read on it (the orange end most, the purple end not at all). Colours
 // between two stops are no lighter than the lighter of the two, so the digits
-// read wherever they sit. A little over the minimum, as the painted colours
-// are rounded to whole steps.
+// read wherever they sit.
 const BrandGradient& fill()
 {
-    static const BrandGradient gradient = [] {
-        BrandGradient g = AppGradients::brand();
-        for (BrandGradient::Stop& stop : g.stops) {
-            const QColor under = Contrast::readable(stop.color.toQColor(), {QColor(Qt::white)},
-                                                    Contrast::textMinimum + 0.1);
-            stop.color = BrandColor{under.redF(), under.greenF(), under.blueF(), stop.color.opacity};
-        }
-        return g;
-    }();
+    static const BrandGradient gradient = GradientPainter::readable(AppGradients::brand(), {QColor(Qt::white)});
     return gradient;
 }
 } // namespace

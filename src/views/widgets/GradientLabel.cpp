@@ -2,8 +2,6 @@
 
 #include "views/widgets/GradientPainter.h"
 
-#include "utilities/Contrast.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -37,13 +35,8 @@ void GradientLabel::paintEvent(QPaintEvent*)
     // Each stop only as much darker or lighter as it must be to read on the
     // window and the fields around (the orange end on a light window, the
     // purple end on a dark one); colours between two readable stops read too.
-    BrandGradient readable = m_gradient;
-    const QList<QColor> backgrounds{palette().color(QPalette::Window), palette().color(QPalette::Base)};
-    for (BrandGradient::Stop& stop : readable.stops) {
-        // A little over the minimum: the painted colour is rounded to whole steps.
-        const QColor color = Contrast::readable(stop.color.toQColor(), backgrounds, Contrast::textMinimum + 0.1);
-        stop.color = BrandColor{color.redF(), color.greenF(), color.blueF(), stop.color.opacity};
-    }
+    const BrandGradient readable = GradientPainter::readable(
+        m_gradient, {palette().color(QPalette::Window), palette().color(QPalette::Base)});
     QPainter painter(this);
     GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), readable);
 }
