@@ -2,6 +2,7 @@
 
 #include "views/card/WrappedTextLabel.h"
 #include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -52,6 +53,11 @@ QColor DefinitionStyle::windowBackground()
     return palette().color(QPalette::Window);
 }
 
+QColor DefinitionStyle::readable(const QColor& wanted)
+{
+    return SystemColors::readableText(wanted, palette());
+}
+
 void DefinitionStyle::setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -98,7 +104,7 @@ void DefinitionStyle::addSourceFooter(QBoxLayout* layout, const QString& label)
     auto* icon = new QLabel;
     Symbols::apply(icon, "book.closed.fill"_sym, 9, secondary(0.45));
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    QLabel* text = plainLabel(label, font(10, QFont::Medium), secondary(0.45));
+    QLabel* text = plainLabel(label, font(10, QFont::Medium), readable(secondary(0.45)));
     text->setObjectName(QStringLiteral("sourceLabel"));
     row->addWidget(text, 0, Qt::AlignVCenter);
     row->addStretch(1);
