@@ -1,8 +1,9 @@
 #include "views/card/DefinitionStyle.h"
 
+#include "utilities/Contrast.h"
+
 #include "views/card/WrappedTextLabel.h"
 #include "views/widgets/Symbols.h"
-#include "views/widgets/SystemColors.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -55,7 +56,10 @@ QColor DefinitionStyle::windowBackground()
 
 QColor DefinitionStyle::readable(const QColor& wanted)
 {
-    return SystemColors::readableText(wanted, palette());
+    // Against the card's window alone: a host may hand the view a dark window
+    // and keep a light base it never draws. A little over the minimum, as the
+    // painted colour is rounded to whole steps.
+    return Contrast::readableOpacity(wanted, {windowBackground()}, Contrast::textMinimum + 0.1);
 }
 
 void DefinitionStyle::setTextColor(QWidget* widget, const QColor& color)
