@@ -19,6 +19,7 @@ PACKAGES=(
   dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   fonts-dejavu-core
   python3
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "FocusWalk.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
@@ -245,6 +246,8 @@ private slots:
     void dataIsNeverMarkup();
     void withoutCompositingTheMarginIsLeftOut();
     void cardsOfOneSizeShareTheirShadow();
+    void textReadsInEveryPalette_data();
+    void textReadsInEveryPalette();
 
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
@@ -821,7 +824,6 @@ void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
     QVERIFY(!card.testAttribute(Qt::WA_TranslucentBackground));
 }
 
-
 // A new card opens for every lookup, most often at the size of the last one;
 // its shadow is blurred once for that size, not again for every card.
 void TestDefinitionPopupView::cardsOfOneSizeShareTheirShadow()
@@ -841,6 +843,33 @@ void TestDefinitionPopupView::cardsOfOneSizeShareTheirShadow()
     QCOMPARE(sharper.devicePixelRatio(), 2.0);
     // The shadow falls below the card.
     QVERIFY(qAlpha(first.pixel(242, 572)) > 0);
+}
+
+void TestDefinitionPopupView::textReadsInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Every text of a card reaches 4.5:1 against what is drawn under it: the
+// word, the part-of-speech headings, the definitions' numbers, texts and
+// examples and the faint source line at the foot.
+void TestDefinitionPopupView::textReadsInEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    DefinitionPopupView* card = makeCard(
+        "run",
+        make(std::nullopt, {}, {meaning("noun", {def("a score in baseball", "\"he hit a run\"")}), meaning("verb", {def("move fast")})},
+             QStringList{"macOS Dictionary"}),
+        false);
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    QTRY_VERIFY(!card->findChildren<QLabel*>("sourceLabel").isEmpty());
+    const QStringList faults = TextContrast::faults(card);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionPopupView)

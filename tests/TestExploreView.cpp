@@ -5,6 +5,7 @@
 #include "FocusWalk.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include "services/AIRecommendationCache.h"
 #include "services/DismissedWOTDStore.h"
@@ -149,6 +150,8 @@ private slots:
     void searchAndCardLookups();
     void dismissingCards();
     void cardsAndRecentWordsAreNamedKeyboardStops();
+    void textReadsInEveryPalette_data();
+    void textReadsInEveryPalette();
 
     void aiCacheHitAsksNoProvider();
     void refreshReplacesTheListAndFailureEmptiesIt();
@@ -443,6 +446,31 @@ void TestExploreView::dismissingCards()
     QCOMPARE(m_dismissed->words(), QSet<QString>{word.toLower()});
     QVERIFY(!cardWords(view->recommendedGrid()).contains(word));
     QCOMPARE(view->recommendedGrid()->cards().first(), third);
+}
+
+void TestExploreView::textReadsInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Every text of the tab, the search field's placeholder, the "in journal"
+// line, the recent words and the section titles included, reaches 4.5:1
+// against what is drawn under it, in a light and in a dark palette.
+void TestExploreView::textReadsInEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    m_rig->addSystemEntries({"lantern"});
+    QVERIFY(m_rig->lookup("lantern"));
+    auto view = explore(900);
+    QTRY_COMPARE(view->recentRow()->findChildren<QWidget*>("recentChip").size(), 1);
+    QVERIFY(view->findChild<QLineEdit*>("exploreSearch")->text().isEmpty()); // the placeholder shows
+    const QStringList faults = TextContrast::faults(view.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TestExploreView::cardsAndRecentWordsAreNamedKeyboardStops()

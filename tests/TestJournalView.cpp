@@ -5,6 +5,7 @@
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
@@ -13,6 +14,7 @@
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
+#include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalTableModel.h"
@@ -202,6 +204,10 @@ private slots:
     void pillColoursRead();
     void pillsReadOnEveryRow_data();
     void pillsReadOnEveryRow();
+    void textReadsInEveryPalette_data();
+    void textReadsInEveryPalette();
+    void buttonsReadInEveryState_data();
+    void buttonsReadInEveryState();
     void screenshot();
 
 private:
@@ -800,6 +806,89 @@ void TestJournalView::pillsReadOnEveryRow()
     }
 }
 
+void TestJournalView::textReadsInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Every text of the journal reaches 4.5:1 against what is drawn under it:
+// the empty page's lines, the toolbar's ("entries", the total, the search
+// field's placeholder) and, in the table, the column titles, the dates and
+// the faint placeholders of a blank row's empty cells.
+void TestJournalView::textReadsInEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), nullptr);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QStringList faults = TextContrast::faults(m_view.get()); // the empty page
+    addEntries({entry("ephemeral", "Lasting a very short time.")});
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    QTableView* table = m_view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    table->clearSelection();
+    table->setCurrentIndex(QModelIndex());
+    table->clearFocus();
+    faults << TextContrast::faults(m_view.get());
+
+    // Painted cells: a text's strongest pixel (one its letters cover whole)
+    // against the row beside it.
+    const QImage image = TextContrast::picture(table->viewport());
+    const int scale = TextContrast::pictureScale;
+    for (int row = 0; row < 2; ++row) {
+        for (const int column : {int(JournalTableModel::WordColumn), int(JournalTableModel::DefinitionColumn),
+                                 int(JournalTableModel::ExampleColumn), int(JournalTableModel::SourceColumn),
+                                 int(JournalTableModel::DateColumn), int(JournalTableModel::NotesColumn)}) {
+            const QModelIndex index = table->model()->index(row, column);
+            if (!table->model()->data(index, Qt::DisplayRole).toString().isEmpty() &&
+                column == JournalTableModel::SourceColumn) {
+                continue; // a pill, measured on its own
+            }
+            const QRect rect(table->visualRect(index).adjusted(2, 2, -2, -2).topLeft() * scale,
+                             table->visualRect(index).adjusted(2, 2, -2, -2).size() * scale);
+            const QColor under = image.pixelColor(rect.left(), rect.center().y());
+            double strongest = 1;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    strongest = std::max(strongest, Contrast::ratio(image.pixelColor(x, y), under));
+                }
+            }
+            if (strongest < Contrast::textMinimum) {
+                faults << QStringLiteral("cell %1,%2: %3:1 on %4")
+                              .arg(row)
+                              .arg(column)
+                              .arg(strongest, 0, 'f', 2)
+                              .arg(under.name());
+            }
+        }
+    }
+    const QImage header = TextContrast::picture(table->horizontalHeader()->viewport());
+    const QColor headerUnder = header.pixelColor(1, 1);
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        if (table->model()->headerData(column, Qt::Horizontal).toString().isEmpty()) {
+            continue;
+        }
+        const int left = table->horizontalHeader()->sectionViewportPosition(column) * scale;
+        const int width = table->horizontalHeader()->sectionSize(column) * scale;
+        double strongest = 1;
+        for (int y = 0; y < header.height() - 2 * scale; ++y) { // above the line under the titles
+            for (int x = std::max(0, left); x < std::min(header.width(), left + width); ++x) {
+                strongest = std::max(strongest, Contrast::ratio(header.pixelColor(x, y), headerUnder));
+            }
+        }
+        if (strongest < Contrast::textMinimum) {
+            faults << QStringLiteral("column title %1: %2:1").arg(column).arg(strongest, 0, 'f', 2);
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
 void TestJournalView::blankRowFillsItsDefinitionByLookup()
 {
     addEntries({entry("older", "Already here.")});
@@ -1257,6 +1346,76 @@ void TestJournalView::realPlayerSpeaksThroughTheSpeechService()
 
     Settings::shared().remove(SettingsKeys::audioPlayerCommand);
     Settings::shared().remove(SettingsKeys::ttsBaseURL);
+}
+
+void TestJournalView::buttonsReadInEveryState_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("hovered");
+    QTest::addColumn<bool>("pressed");
+    for (const bool dark : {false, true}) {
+        const char* palette = dark ? "dark" : "light";
+        for (const bool playing : {false, true}) {
+            const char* mode = playing ? "playing" : "idle";
+            QTest::addRow("%s, %s, resting", palette, mode) << dark << playing << false << false;
+            QTest::addRow("%s, %s, hovered", palette, mode) << dark << playing << true << false;
+            QTest::addRow("%s, %s, pressed", palette, mode) << dark << playing << true << true;
+        }
+    }
+}
+
+// The buttons that draw their own label and fill (Play All, its Stop while
+// playing, Export CSV, Add Word): each label reaches 4.5:1 on the fill under
+// it, resting on its faint wash, white on the full gradient under the
+// pointer, and held down.
+void TestJournalView::buttonsReadInEveryState()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, playing);
+    QFETCH(bool, hovered);
+    QFETCH(bool, pressed);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), nullptr);
+    m_view->setSpeaker(m_speaker);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    addEntries({entry("ephemeral", "Lasting a very short time.")});
+    if (playing) {
+        m_speaker->holdWords = true;
+        QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+        QTRY_COMPARE(buttonText("playAll"), QStringLiteral("Stop (1/1)"));
+    }
+    const auto stop = qScopeGuard([this, playing] {
+        if (playing) {
+            QTest::mouseClick(m_view->findChild<QAbstractButton*>("playAll"), Qt::LeftButton);
+            m_speaker->release.release();
+        }
+    });
+
+    QStringList faults;
+    for (const char* name : {"playAll", "export", "addWord"}) {
+        auto* button = m_view->findChild<BrandButton*>(name);
+        QVERIFY(button);
+        if (hovered) {
+            const QPointF inside(button->rect().center());
+            QEnterEvent enter(inside, button->mapTo(m_view.get(), inside), button->mapToGlobal(inside));
+            QApplication::sendEvent(button, &enter);
+            QVERIFY(button->isHovered());
+        }
+        button->setDown(pressed);
+        const double ratio = TextContrast::lowest(m_view.get(), button);
+        if (ratio < Contrast::textMinimum) {
+            faults << QStringLiteral("%1: %2:1").arg(button->text()).arg(ratio, 0, 'f', 2);
+        }
+        button->setDown(false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void TestJournalView::screenshot()

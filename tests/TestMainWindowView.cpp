@@ -511,7 +511,7 @@ void TestMainWindowView::keyboardWalksTheBarInReadingOrder()
 }
 
 // Eleven word tabs, as a screen reader finds them: the window a frame, each
-// close button naming its tab, the current tab checked and no other.
+// close button naming its tab, the current tab selected and no other.
 void TestMainWindowView::screenReaderHearsTheCurrentTabAndWhatEachCloses()
 {
     Fixture f;
@@ -540,27 +540,45 @@ void TestMainWindowView::screenReaderHearsTheCurrentTabAndWhatEachCloses()
         QCOMPARE(closes.size(), 1);
     }
 
-    const auto checkedTabs = [view] {
-        QStringList checked;
+    // Page tabs in a page tab list, the current one selected; its one action
+    // shows it, as a click does.
+    const auto tabTitled = [view](const QString& title) -> QAccessibleInterface* {
         for (TabBarButton* tab : view->tabButtons()) {
-            const QAccessible::State state = QAccessible::queryAccessibleInterface(tab)->state();
-            if (!state.checkable) {
-                return QStringList{tab->title() + " is not checkable"};
-            }
-            if (state.checked) {
-                checked << tab->title();
+            if (tab->title() == title) {
+                return QAccessible::queryAccessibleInterface(tab);
             }
         }
-        return checked;
+        return nullptr;
     };
-    QCOMPARE(checkedTabs(), QStringList{"Look up - opulent"});
+    QCOMPARE(tabTitled("Explore")->parent()->role(), QAccessible::PageTabList);
+    const auto selectedTabs = [view] {
+        QStringList selected;
+        for (TabBarButton* tab : view->tabButtons()) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(tab);
+            const QAccessible::State state = object->state();
+            if (object->role() != QAccessible::PageTab || !state.selectable) {
+                return QStringList{tab->title() + " is no selectable page tab"};
+            }
+            if (state.selected) {
+                selected << object->text(QAccessible::Name);
+            }
+        }
+        return selected;
+    };
+    QCOMPARE(selectedTabs(), QStringList{"Look up - opulent"});
     f.state.setSelectedTabID(TabID::journal());
-    QTRY_COMPARE(checkedTabs(), QStringList{"Journal"});
-    // A click asks for the tab; the tab already current stays checked.
+    QTRY_COMPARE(selectedTabs(), QStringList{"Journal"});
+    // A click asks for the tab; the tab already current stays selected.
     view->tabButtons().first()->click();
-    QTRY_COMPARE(checkedTabs(), QStringList{"Explore"});
+    QTRY_COMPARE(selectedTabs(), QStringList{"Explore"});
     view->tabButtons().first()->click();
-    QCOMPARE(checkedTabs(), QStringList{"Explore"});
+    QCOMPARE(selectedTabs(), QStringList{"Explore"});
+    f.state.setSelectedTabID(TabID::main());
+    QTRY_COMPARE(selectedTabs(), QStringList{"Explore"});
+    QAccessibleInterface* journal = tabTitled("Journal");
+    QCOMPARE(journal->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    journal->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(selectedTabs(), QStringList{"Journal"});
 }
 
 void TestMainWindowView::recentLookupsRefreshedWhenShown()

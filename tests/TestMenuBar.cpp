@@ -2,12 +2,14 @@
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 
 #include "app/MenuBarExtra.h"
 #include "services/DictionaryCacheFiles.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "services/DictionaryService.h"
 #include "services/JournalStorage.h"
+#include "utilities/Contrast.h"
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
@@ -59,6 +61,10 @@ private slots:
     void badgeFollowsTheJournal();
     void badgeHoldsItsNumber_data();
     void badgeHoldsItsNumber();
+    void badgeDigitsRead_data();
+    void badgeDigitsRead();
+    void textReadsInEveryPalette_data();
+    void textReadsInEveryPalette();
     void hoverTintsTheRowButNotItsOwnColouredParts();
     void fieldTakesFocusAfterAppearing();
 
@@ -481,6 +487,97 @@ void TestMenuBar::badgeHoldsItsNumber()
         }
     }
     QVERIFY2(digits > 0, "the number is drawn");
+}
+
+void TestMenuBar::badgeDigitsRead_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<qlonglong>("count");
+    QTest::addColumn<int>("minimumSide");
+    for (const bool dark : {false, true}) {
+        for (const int side : {22, 24}) {
+            for (const qlonglong count : {7LL, 42LL, 1234LL, 98765LL}) {
+                QTest::addRow("%s, %lld at least %d px", dark ? "dark" : "light", count, side)
+                    << dark << count << side;
+            }
+        }
+    }
+}
+
+// Each pixel of the digits, drawn whole (no font smoothing), against the
+// pixel of the badge's fill under it: 4.5:1 wherever along the gradient the
+// digits sit, however many there are, in a light and a dark palette.
+void TestMenuBar::badgeDigitsRead()
+{
+    QFETCH(bool, dark);
+    QFETCH(qlonglong, count);
+    QFETCH(int, minimumSide);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    CountBadge badge;
+    QFont font = badge.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    badge.setFont(font);
+    badge.setMinimumSide(minimumSide);
+    badge.setCount(count);
+    badge.resize(badge.sizeHint());
+    const auto picture = [&badge] {
+        QImage image(badge.size(), QImage::Format_RGB32);
+        image.fill(badge.palette().color(QPalette::Window));
+        badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage drawn = picture();
+    QPalette noDigits = badge.palette();
+    noDigits.setColor(QPalette::BrightText, Qt::transparent);
+    badge.setPalette(noDigits);
+    const QImage under = picture();
+    int ink = 0;
+    double weakest = 21;
+    QPoint weakestAt;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixel(x, y) == under.pixel(x, y)) {
+                continue;
+            }
+            ++ink;
+            const double ratio = Contrast::ratio(drawn.pixelColor(x, y), under.pixelColor(x, y));
+            if (ratio < weakest) {
+                weakest = ratio;
+                weakestAt = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(ink > 0, "the number is drawn");
+    QVERIFY2(weakest >= Contrast::textMinimum,
+             qPrintable(QStringLiteral("digit at %1,%2: %3 on %4, %5:1")
+                            .arg(weakestAt.x())
+                            .arg(weakestAt.y())
+                            .arg(drawn.pixelColor(weakestAt).name(), under.pixelColor(weakestAt).name())
+                            .arg(weakest, 0, 'f', 2)));
+}
+
+void TestMenuBar::textReadsInEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Every text of the window, the field's placeholder, the "words saved" line,
+// the RECENT title, the recent words and the rows' shortcuts included,
+// reaches 4.5:1 against what is drawn under it.
+void TestMenuBar::textReadsInEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TextContrast::palette(dark));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    makeView({"lantern", "ember"});
+    QVERIFY(m_view->findChild<QLineEdit*>()->text().isEmpty()); // the placeholder shows
+    const QStringList faults = TextContrast::faults(m_host.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void TestMenuBar::hoverTintsTheRowButNotItsOwnColouredParts()

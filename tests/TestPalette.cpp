@@ -28,6 +28,8 @@ private slots:
     void contrastRatios();
     void readableColours_data();
     void readableColours();
+    void readableOpacities_data();
+    void readableOpacities();
     void everySymbolNamedInCodeHasADrawing();
     void symbolsTintAndCarryTheirName();
     void menuBarIconIsShipped();
@@ -154,6 +156,61 @@ void TestPalette::readableColours()
         // The least change that reads: a little less would not.
         QVERIFY(Contrast::ratio(readable, backgrounds.first()) < Contrast::textMinimum + 0.1 ||
                 backgrounds.size() > 1);
+    }
+}
+
+void TestPalette::readableOpacities_data()
+{
+    QTest::addColumn<QColor>("wanted");
+    QTest::addColumn<QList<QColor>>("backgrounds");
+    QTest::addColumn<QString>("expected"); // kept, raised or recoloured
+    const QColor lightWindow(0xEF, 0xEF, 0xEF);
+    const QColor darkWindow(0x32, 0x32, 0x32);
+    QTest::newRow("half black on a light window: raised") << QColor(0, 0, 0, 128) << QList<QColor>{lightWindow}
+                                                          << "raised";
+    QTest::newRow("a faint placeholder on a light window: raised")
+        << QColor(0, 0, 0, 64) << QList<QColor>{lightWindow, QColor(Qt::white)} << "raised";
+    QTest::newRow("half light text on a dark window: raised")
+        << QColor(0xEE, 0xEE, 0xEE, 128) << QList<QColor>{darkWindow, QColor(0x1E, 0x1E, 0x1E)} << "raised";
+    QTest::newRow("strong enough already: kept") << QColor(0, 0, 0, 204) << QList<QColor>{QColor(Qt::white)}
+                                                 << "kept";
+    QTest::newRow("opaque and readable: kept") << QColor(Qt::black) << QList<QColor>{lightWindow} << "kept";
+    QTest::newRow("not even whole: recoloured") << QColor(0xFF, 0x7A, 0x00, 128) << QList<QColor>{QColor(Qt::white)}
+                                                << "recoloured";
+}
+
+// Dimmed text keeps its colour and takes on only the opacity it needs.
+void TestPalette::readableOpacities()
+{
+    QFETCH(QColor, wanted);
+    QFETCH(QList<QColor>, backgrounds);
+    QFETCH(QString, expected);
+    const QColor readable = Contrast::readableOpacity(wanted, backgrounds);
+    for (const QColor& background : backgrounds) {
+        const double ratio = Contrast::ratio(Contrast::composite(readable, background), background);
+        QVERIFY2(ratio >= Contrast::textMinimum, qPrintable(QStringLiteral("%1 at %2 on %3: %4:1")
+                                                                .arg(readable.name())
+                                                                .arg(readable.alphaF())
+                                                                .arg(background.name())
+                                                                .arg(ratio)));
+    }
+    if (expected == "kept") {
+        QCOMPARE(readable, wanted);
+    } else if (expected == "raised") {
+        QCOMPARE(readable.rgb(), wanted.rgb()); // the same colour
+        QVERIFY(readable.alphaF() > wanted.alphaF() && readable.alphaF() < 1);
+        // The least that reads: a little less does not, on one of them.
+        QColor less = readable;
+        less.setAlphaF(readable.alphaF() - 0.01f);
+        bool short_ = false;
+        for (const QColor& background : backgrounds) {
+            short_ = short_ ||
+                     Contrast::ratio(Contrast::composite(less, background), background) < Contrast::textMinimum;
+        }
+        QVERIFY(short_);
+    } else {
+        QCOMPARE(readable.alphaF(), 1.0f);
+        QVERIFY(readable.rgb() != wanted.rgb());
     }
 }
 

@@ -81,4 +81,35 @@ QColor readable(const QColor& wanted, const QList<QColor>& backgrounds, double m
     return ends.first(); // nothing reaches it: the most there is
 }
 
+QColor readableOpacity(const QColor& wanted, const QList<QColor>& backgrounds, double minimum)
+{
+    const auto weakest = [&backgrounds](const QColor& color) {
+        double lowest = 21;
+        for (const QColor& background : backgrounds) {
+            lowest = std::min(lowest, ratio(composite(color, background), background));
+        }
+        return lowest;
+    };
+    QColor color = wanted.toRgb();
+    if (backgrounds.isEmpty() || weakest(color) >= minimum) {
+        return color;
+    }
+    QColor opaque = color;
+    opaque.setAlphaF(1);
+    if (weakest(opaque) < minimum) {
+        return readable(opaque, backgrounds, minimum);
+    }
+    // Against one background the ratio grows with the opacity; against
+    // several, the weakest of them does too: halving finds the least.
+    double low = color.alphaF();
+    double high = 1;
+    for (int step = 0; step < 30; ++step) {
+        const double middle = (low + high) / 2;
+        color.setAlphaF(float(middle));
+        (weakest(color) >= minimum ? high : low) = middle;
+    }
+    color.setAlphaF(float(high));
+    return color;
+}
+
 } // namespace Contrast

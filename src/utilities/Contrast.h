@@ -23,4 +23,10 @@ QColor composite(const QColor& over, const QColor& under);
 // there, the one with more contrast first) that does. Opaque.
 QColor readable(const QColor& wanted, const QList<QColor>& backgrounds, double minimum = textMinimum);
 
+// For text dimmed by its opacity (secondary lines, placeholders): the wanted
+// colour at the least opacity, no less than its own, at which it reaches
+// minimum painted on every background; readable() where even full opacity
+// does not.
+QColor readableOpacity(const QColor& wanted, const QList<QColor>& backgrounds, double minimum = textMinimum);
+
 } // namespace Contrast

@@ -143,7 +143,7 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     explanationRow->setContentsMargins(0, 3, 0, 3);
     explanationRow->setSpacing(10);
     QLabel* number = DefinitionStyle::plainLabel(QStringLiteral("1"), DefinitionStyle::font(13, QFont::DemiBold),
-                                                 AppColors::accent().withOpacity(0.6).toQColor());
+                                                 DefinitionStyle::readable(AppColors::accent().withOpacity(0.6).toQColor()));
     number->setFixedWidth(18);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     explanationRow->addWidget(number, 0, Qt::AlignTop);

@@ -1,5 +1,7 @@
 #include "views/card/DefinitionStyle.h"
 
+#include "utilities/Contrast.h"
+
 #include "views/card/WrappedTextLabel.h"
 #include "views/widgets/Symbols.h"
 
@@ -52,6 +54,14 @@ QColor DefinitionStyle::windowBackground()
     return palette().color(QPalette::Window);
 }
 
+QColor DefinitionStyle::readable(const QColor& wanted)
+{
+    // Against the card's window alone: a host may hand the view a dark window
+    // and keep a light base it never draws. A little over the minimum, as the
+    // painted colour is rounded to whole steps.
+    return Contrast::readableOpacity(wanted, {windowBackground()}, Contrast::textMinimum + 0.1);
+}
+
 void DefinitionStyle::setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -98,7 +108,7 @@ void DefinitionStyle::addSourceFooter(QBoxLayout* layout, const QString& label)
     auto* icon = new QLabel;
     Symbols::apply(icon, "book.closed.fill"_sym, 9, secondary(0.45));
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    QLabel* text = plainLabel(label, font(10, QFont::Medium), secondary(0.45));
+    QLabel* text = plainLabel(label, font(10, QFont::Medium), readable(secondary(0.45)));
     text->setObjectName(QStringLiteral("sourceLabel"));
     row->addWidget(text, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -34,6 +34,10 @@ public:
     static QColor green();
     static QColor orange();
     static QColor windowBackground();
+    // A dimmed or tinted text colour raised only as far as it must go to read
+    // at 4.5:1 on the card in this palette (more opacity first, then darker
+    // or lighter).
+    static QColor readable(const QColor& wanted);
 
     // A label that shows data as plain text, never as markup.
     static QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wrap = false,

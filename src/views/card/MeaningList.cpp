@@ -206,7 +206,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
 
     QLabel* number = DefinitionStyle::plainLabel(QLocale().toString(index + 1),
                                                  DefinitionStyle::font(13, QFont::DemiBold, DefinitionStyle::Face::rounded),
-                                                 AppColors::accent().withOpacity(0.6).toQColor());
+                                                 DefinitionStyle::readable(AppColors::accent().withOpacity(0.6).toQColor()));
     number->setFixedWidth(18);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     layout->addWidget(number, 0, Qt::AlignTop);

@@ -194,7 +194,7 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     m_aiSpinner->setObjectName(QStringLiteral("aiSpinner"));
     extrasRow->addWidget(m_aiSpinner);
     m_aiEmpty = DefinitionStyle::plainLabel(tr("No AI suggestions yet. Tap refresh."),
-                                            DefinitionStyle::font(13), SystemColors::secondary(this));
+                                            DefinitionStyle::font(13), SystemColors::readableText(SystemColors::secondary(this), this));
     m_aiEmpty->setObjectName(QStringLiteral("aiEmptyText"));
     m_aiEmpty->setContentsMargins(20, 0, 20, 8);
 
@@ -281,6 +281,7 @@ QWidget* LookupTabView::makeHeader()
     m_search->setObjectName(QStringLiteral("exploreSearch"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Look up a word or phrase..."));
+    SystemColors::makePlaceholderReadable(m_search);
     m_search->setAccessibleName(tr("Look up a word or phrase"));
     m_search->setFont(DefinitionStyle::font(15));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
@@ -311,7 +312,7 @@ QWidget* LookupTabView::makeHeader()
     m_badge->setObjectName(QStringLiteral("journalBadge"));
     badgeRow->addWidget(m_badge);
     QLabel* inJournal = DefinitionStyle::plainLabel(tr("in journal"), DefinitionStyle::font(12),
-                                                    SystemColors::secondary(this));
+                                                    SystemColors::readableText(SystemColors::secondary(this), this));
     badgeRow->addWidget(inJournal);
     row->addLayout(badgeRow);
     return header;
@@ -566,7 +567,7 @@ void LookupTabView::renderRecents()
     row->setContentsMargins(20, 8, 20, 8);
     row->setSpacing(6);
     QLabel* label = DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
-                                                SystemColors::secondary(this));
+                                                SystemColors::readableText(SystemColors::secondary(this), this));
     row->addWidget(label);
     // New chips would come last in the window's Tab order: they follow the
     // search field, each with its cross, as they are read.

@@ -38,6 +38,7 @@ public:
     explicit BrandButton(const QString& label, const Look& look, QWidget* parent = nullptr);
 
     void setLook(const Look& look);
+    const Look& look() const { return m_look; }
     bool isHovered() const { return m_hovered; }
 
     QSize sizeHint() const override;

@@ -71,6 +71,14 @@ QColor JournalCellDelegate::secondaryColor(const QPalette& palette, qreal opacit
     return SystemColors::primary(palette, 0.5 * opacity);
 }
 
+QColor JournalCellDelegate::secondaryText(const QPalette& palette, qreal opacity)
+{
+    // A little over the minimum: the painted colour is rounded to whole steps.
+    return Contrast::readableOpacity(secondaryColor(palette, opacity),
+                                     {palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)},
+                                     Contrast::textMinimum + 0.1);
+}
+
 QColor JournalCellDelegate::systemOrange()
 {
     return QColor(0xFF, 0x95, 0x00);
@@ -230,7 +238,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             QFont font = QApplication::font();
             font.setPixelSize(11);
             painter->setFont(font);
-            painter->setPen(secondaryColor(option.palette, 0.5));
+            painter->setPen(secondaryText(option.palette, 0.5));
             painter->drawText(cell.adjusted(horizontalPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               placeholder);
         } else {
@@ -250,7 +258,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QColor color = option.palette.color(QPalette::Text);
         if (column == JournalTableModel::DateColumn) {
             font = dateFont();
-            color = secondaryColor(option.palette);
+            color = secondaryText(option.palette);
         } else if (readOnlyNotes) {
             font.setPixelSize(12);
         }
@@ -261,7 +269,7 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         painter->setFont(font);
         if (text.isEmpty() && isTextColumn(column)) {
-            painter->setPen(secondaryColor(option.palette, 0.6));
+            painter->setPen(secondaryText(option.palette, 0.6));
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, placeholder);
         } else if (readOnlyNotes && text.contains('\n')) {
             painter->setPen(color);

@@ -24,6 +24,9 @@ public:
 
     static QFont cellFont(const QFont& base, int column, bool hasText);
     static QColor secondaryColor(const QPalette& palette, qreal opacity = 1.0);
+    // The same for text (placeholders, dates, column titles): raised as far as
+    // it must go to read at 4.5:1 on the rows.
+    static QColor secondaryText(const QPalette& palette, qreal opacity = 1.0);
     static QColor systemOrange();
     static QColor systemRed();
 

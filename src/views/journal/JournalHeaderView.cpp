@@ -53,7 +53,7 @@ void JournalHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
         painter->setRenderHint(QPainter::Antialiasing);
         const QFont font = titleFont(this->font());
         const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
-        const QColor colour = JournalCellDelegate::secondaryColor(palette(), sorted ? 1.6 : 1.0);
+        const QColor colour = JournalCellDelegate::secondaryText(palette(), sorted ? 1.6 : 1.0);
         QRect textRect = rect.adjusted(JournalCellDelegate::horizontalPadding, 0,
                                        -JournalCellDelegate::horizontalPadding, -1);
         const QFontMetrics metrics(font);

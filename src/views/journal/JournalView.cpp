@@ -19,6 +19,7 @@
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +88,8 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
     font.setWeight(weight);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    // Dimmed text still reads: raised as far as the palette needs.
+    palette.setColor(QPalette::WindowText, SystemColors::readableText(color, palette));
     label->setPalette(palette);
     return label;
 }
@@ -245,6 +247,7 @@ QWidget* JournalView::buildToolbar()
     m_searchField->setObjectName(QStringLiteral("journalSearchField"));
     m_searchField->setFrame(false);
     m_searchField->setPlaceholderText(tr("Search words..."));
+    SystemColors::makePlaceholderReadable(m_searchField);
     m_searchField->setAccessibleName(tr("Search words"));
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     QFont searchFont = m_searchField->font();

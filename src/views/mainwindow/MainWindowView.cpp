@@ -6,6 +6,7 @@
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 #include "views/mainwindow/TabBarButton.h"
+#include "views/widgets/AccessibleRoles.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -137,6 +138,7 @@ MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callb
 
     auto* tabs = new QWidget;
     tabs->setObjectName(QStringLiteral("tabRow"));
+    AccessibleRoles::markPageTabList(tabs);
     m_tabRow = new QHBoxLayout(tabs);
     m_tabRow->setContentsMargins(12, 8, 12, 8);
     m_tabRow->setSpacing(2);

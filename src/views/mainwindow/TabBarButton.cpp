@@ -1,11 +1,13 @@
 #include "views/mainwindow/TabBarButton.h"
 
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/FocusRing.h"
 
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 #include "utilities/AppGradients.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -29,13 +31,14 @@ QFont titleFont(const QFont& base)
 TabBarButton::TabBarButton(SymbolName symbol, const QString& title, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol)
 {
+    AccessibleRoles::markPageTab(this);
     setText(title);
     setProperty(Symbols::propertyName, symbol.toString());
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
-    // Checkable so a screen reader hears which tab is the current one; the
-    // check follows setSelected alone (see nextCheckState).
+    // Checked while it is the current tab, which a screen reader hears as a
+    // selected page tab; the check follows setSelected alone (see nextCheckState).
     setCheckable(true);
 }
 
@@ -52,6 +55,10 @@ void TabBarButton::setSelected(bool selected)
     }
     m_selected = selected;
     setChecked(selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

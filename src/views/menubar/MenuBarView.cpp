@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QApplication>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +39,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     label->setFont(font);
     label->setForegroundRole(QPalette::WindowText); // also inside a button
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    // Dimmed text still reads: raised as far as the palette needs.
+    palette.setColor(QPalette::WindowText, SystemColors::readableText(color, palette));
     label->setPalette(palette);
     return label;
 }
@@ -182,6 +184,7 @@ QWidget* MenuBarView::buildSearchField()
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("lookupField"));
     m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
+    SystemColors::makePlaceholderReadable(m_field);
     m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
     m_field->setFont(pixelFont(this, 13));
@@ -338,8 +341,17 @@ void MenuBarView::showEvent(QShowEvent* event)
         return;
     }
     m_dictionary.refreshRecentLookups();
-    // Once the window is up and active, so the focus lands in it.
-    QTimer::singleShot(focusDelayMs, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
+    // Each showing starts in the field, whichever row had the focus when the
+    // window was last closed.
+    m_field->setFocus(Qt::OtherFocusReason);
+    // Again once the window is up and active, so the focus lands in it; unless
+    // the keyboard has already moved on to a row (a quick Tab once it opened).
+    QTimer::singleShot(focusDelayMs, m_field, [this, field = m_field] {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == field || !isAncestorOf(focus)) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void MenuBarView::submit()

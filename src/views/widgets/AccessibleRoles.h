@@ -3,11 +3,23 @@
 // What a screen reader is told where Qt's own answer misleads it on Linux:
 // a top-level window made of a plain QWidget would reach the accessibility
 // bus as a filler rather than a frame (or a dialog), and a combo box would be
-// named by the value it shows instead of the label it was given.
+// named by the value it shows instead of the label it was given. Buttons
+// that act as a window's tabs are told as page tabs in a page tab list, and
+// divider lines as separators rather than unnamed frames.
+class QAbstractButton;
+class QWidget;
+
 namespace AccessibleRoles {
 
 // Once per process, after the application object exists; later calls do
 // nothing. Takes effect for widgets first asked about afterwards.
 void install();
+
+// A checkable button that stands for a tab: a page tab, selected while it is
+// checked, pressed to show its page. Call first thing after making it, before
+// anything asks the accessibility tree about it.
+void markPageTab(QAbstractButton* button);
+// The row that holds the page tabs: a page tab list.
+void markPageTabList(QWidget* row);
 
 } // namespace AccessibleRoles

@@ -1,9 +1,22 @@
 #include "views/widgets/CountBadge.h"
 
 #include "utilities/AppGradients.h"
+#include "views/widgets/GradientPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+// The brand gradient with each stop darkened just as far as white digits
+// need to read on it (the orange end most, the purple end not at all). Colours
+// between two stops are no lighter than the lighter of the two, so the digits
+// read wherever they sit.
+const BrandGradient& fill()
+{
+    static const BrandGradient gradient = GradientPainter::readable(AppGradients::brand(), {QColor(Qt::white)});
+    return gradient;
+}
+} // namespace
 
 CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
 {
@@ -12,6 +25,11 @@ CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
     badgeFont.setBold(true);
     setFont(badgeFont);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The digits' colour, set here so a desktop palette's own bright text
+    // (red in some) never reaches them.
+    QPalette digits = palette();
+    digits.setColor(QPalette::BrightText, Qt::white);
+    setPalette(digits);
     setCount(0);
 }
 
@@ -49,7 +67,7 @@ void CountBadge::paintEvent(QPaintEvent*)
     const qreal radius = frame.height() / 2;
     QPainterPath path;
     path.addRoundedRect(frame, radius, radius);
-    painter.fillPath(path, AppGradients::brand().toQGradient(frame));
-    painter.setPen(Qt::white);
+    painter.fillPath(path, fill().toQGradient(frame));
+    painter.setPen(palette().color(QPalette::BrightText));
     painter.drawText(frame, Qt::AlignCenter, m_text);
 }

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // The saved-words count (the menu-bar window, Explore, the journal): white
-// bold digits on a circle in the brand gradient, at least 22 px square. A
+// bold digits (the palette's bright text) on a circle in the brand gradient,
+// darkened where white would not read on it, at least 22 px square. A
 // number too long for the circle makes it a capsule as wide as the digits
 // need, so they never spill over its edge.
 class CountBadge : public QWidget

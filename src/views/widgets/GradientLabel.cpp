@@ -32,6 +32,11 @@ QSize GradientLabel::minimumSizeHint() const
 
 void GradientLabel::paintEvent(QPaintEvent*)
 {
+    // Each stop only as much darker or lighter as it must be to read on the
+    // window and the fields around (the orange end on a light window, the
+    // purple end on a dark one); colours between two readable stops read too.
+    const BrandGradient readable = GradientPainter::readable(
+        m_gradient, {palette().color(QPalette::Window), palette().color(QPalette::Base)});
     QPainter painter(this);
-    GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), m_gradient);
+    GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), readable);
 }

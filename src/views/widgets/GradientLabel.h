@@ -5,7 +5,8 @@
 #include <QFont>
 #include <QWidget>
 
-// One line of text filled with a brand gradient (headings, small labels).
+// One line of text filled with a brand gradient (headings, small labels),
+// each colour of it made to read on the palette's window and base.
 // The text is drawn as glyph outlines, so data shown here is never markup.
 class GradientLabel : public QWidget
 {

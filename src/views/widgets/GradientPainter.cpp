@@ -1,5 +1,7 @@
 #include "views/widgets/GradientPainter.h"
 
+#include "utilities/Contrast.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +20,17 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path, gradient.toQGradient(bounds));
     painter.restore();
+}
+
+BrandGradient GradientPainter::readable(const BrandGradient& gradient, const QList<QColor>& backgrounds)
+{
+    BrandGradient result = gradient;
+    for (BrandGradient::Stop& stop : result.stops) {
+        // A little over the minimum: the painted colour is rounded to whole steps.
+        const QColor color = Contrast::readable(stop.color.toQColor(), backgrounds, Contrast::textMinimum + 0.1);
+        stop.color = BrandColor{color.redF(), color.greenF(), color.blueF(), stop.color.opacity};
+    }
+    return result;
 }
 
 void GradientPainter::fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius,

@@ -2,7 +2,9 @@
 
 #include "utilities/AppGradients.h"
 
+#include <QColor>
 #include <QFont>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -18,6 +20,10 @@ public:
     static void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,
                          const BrandGradient& gradient);
     static void fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius, const BrandGradient& gradient);
+    // The gradient with each stop only as much darker or lighter as it must
+    // be to read against every background (text on a fill, or a fill under a
+    // fixed text colour); colours between two readable stops read too.
+    static BrandGradient readable(const BrandGradient& gradient, const QList<QColor>& backgrounds);
 };
 
 // Shows the pointing-hand cursor over a clickable part of a view.

@@ -1,5 +1,7 @@
 #include "views/widgets/SystemColors.h"
 
+#include "utilities/Contrast.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -49,6 +51,25 @@ QColor SystemColors::textBackground(const QWidget* widget)
 QColor SystemColors::green(const QWidget* widget)
 {
     return isDark(paletteOf(widget)) ? QColor(48, 209, 88) : QColor(40, 167, 69);
+}
+
+QColor SystemColors::readableText(const QColor& wanted, const QPalette& palette)
+{
+    // A little over the minimum: the painted colour is rounded to whole steps.
+    return Contrast::readableOpacity(wanted, {palette.color(QPalette::Window), palette.color(QPalette::Base)},
+                                     Contrast::textMinimum + 0.1);
+}
+
+QColor SystemColors::readableText(const QColor& wanted, const QWidget* widget)
+{
+    return readableText(wanted, paletteOf(widget));
+}
+
+void SystemColors::makePlaceholderReadable(QWidget* field)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, readableText(palette.color(QPalette::PlaceholderText), palette));
+    field->setPalette(palette);
 }
 
 QColor SystemColors::withOpacity(QColor color, qreal opacity)

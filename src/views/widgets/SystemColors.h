@@ -33,6 +33,13 @@ QColor controlBackground(const QWidget* widget); // cards and fields drawn on th
 QColor textBackground(const QWidget* widget);    // behind editable text
 QColor green(const QWidget* widget);             // success marks
 
+// Text dimmed by its opacity (secondary lines, placeholders), raised only as
+// far as it must go to read at 4.5:1 on the palette's window and base.
+QColor readableText(const QColor& wanted, const QPalette& palette);
+QColor readableText(const QColor& wanted, const QWidget* widget);
+// Gives a field's placeholder that readable strength.
+void makePlaceholderReadable(QWidget* field);
+
 // Multiplies the colour's own opacity.
 QColor withOpacity(QColor color, qreal opacity);
 // Linear mix, 0 gives from, 1 gives to.

@@ -1,0 +1,556 @@
+#include "AppProcess.h"
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+#include "XTestInput.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+// Xlib after Qt: its macros break Qt headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+// The real binary read over the AT-SPI bus, as a screen reader reads it: the
+// tree comes from the accessibility bus of the test run's D-Bus session
+// (through pyatspi, the bus's own Python client, in a child process), the
+// keys are real key presses on the test run's X server, a window manager
+// gives the focus and a tray host holds the icon.
+class TestAccessibilityBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void mainWindowReadsWhole();
+    void popoverRowsByKeyboard();
+
+private:
+    // One object as the bus describes it.
+    struct Node
+    {
+        QString role;
+        QString name;
+        QStringList states;
+        QStringList actions;
+        QList<Node> children;
+
+        bool has(const char* state) const { return states.contains(QLatin1String(state)); }
+        QString describe() const { return QStringLiteral("[%1] \"%2\" {%3}").arg(role, name, states.join(',')); }
+    };
+    struct SessionProgram
+    {
+        QProcess process;
+        ~SessionProgram() { stop(); }
+        void stop()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.terminate();
+                if (!process.waitForFinished(3000)) {
+                    process.kill();
+                    process.waitForFinished(3000);
+                }
+            }
+        }
+    };
+
+    bool startSessionProgram(SessionProgram& program, const QString& command, const QStringList& arguments,
+                             const char* selection);
+    static QString xdotool(const QStringList& arguments);
+    static Node parse(const QJsonObject& object);
+    // The app's tree on the bus, or nothing while it is not there.
+    std::optional<Node> application();
+    // The app's tree once check holds of it; the last tree read (or none) when the time is up.
+    std::optional<Node> waitForTree(const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
+    static QList<Node> showing(const Node& root);
+    static bool isInteractive(const Node& node);
+    static QStringList faults(const Node& window);
+    static QList<Node> windows(const Node& app, const QString& name);
+    static std::optional<Node> focused(const Node& app);
+    // A reader's command: the first action of the showing object so named.
+    bool pressOnBus(const QString& name);
+    void press(KeySym key);
+    void drainOutput();
+
+    Display* m_display = nullptr;
+    LoopbackHttpServer m_server;
+    SessionProgram m_windowManager;
+    SessionProgram m_tray;
+    std::unique_ptr<AppProcess> m_app;
+    QString m_python;
+};
+
+namespace {
+const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
+
+bool contains(const QList<QString>& list, const QString& name)
+{
+    return list.contains(name);
+}
+} // namespace
+
+void TestAccessibilityBus::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the test run's X server (DISPLAY)");
+    }
+    // Debian's python3, where python3-pyatspi puts its module (a python3
+    // earlier on the path may be another one).
+    m_python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    QProcess probe;
+    probe.start(m_python, {"-c", "import pyatspi"});
+    QVERIFY2(probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             "python3-pyatspi and at-spi2-core (scripts/install-deps.sh) are needed to read the accessibility bus");
+    m_display = XOpenDisplay(nullptr);
+    QVERIFY(m_display);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/Quillomarch/Quillomarch.conf";
+    QSettings settings(config, QSettings::IniFormat);
+    settings.setValue("hasCompletedWelcome", true);
+    settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
+    settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
+    settings.setValue("wikipediaAPIBaseURL", m_server.baseUrl().toString() + "/wikipedia");
+    settings.setValue("unsplashAPIBaseURL", m_server.baseUrl().toString() + "/unsplash");
+    settings.setValue("videoSiteBaseURL", m_server.baseUrl().toString() + "/video");
+    settings.setValue("updateFeedURL", m_server.baseUrl().toString() + "/updates");
+    // Qt serves the bus only when a reader asks for it, or always with this.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+    QVERIFY2(startSessionProgram(m_tray, "trayer",
+                                 {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                                  "--SetDockType", "true"},
+                                 "_NET_SYSTEM_TRAY_S0"),
+             "trayer did not start");
+}
+
+void TestAccessibilityBus::cleanupTestCase()
+{
+    if (!m_display) {
+        return;
+    }
+    m_tray.stop();
+    m_windowManager.stop();
+    // A manager that has gone leaves its notes on the root window; the window
+    // it names as active may be any later client's.
+    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
+                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
+    }
+    XSync(m_display, False);
+    XCloseDisplay(m_display);
+    m_display = nullptr;
+}
+
+void TestAccessibilityBus::init()
+{
+    m_app = std::make_unique<AppProcess>();
+    QVERIFY(m_app->start());
+    // On the bus with its main window, Explore's cards in it.
+    const auto tree = waitForTree([](const Node& app) {
+        for (const Node& window : windows(app, "Quillomarch")) {
+            for (const Node& node : showing(window)) {
+                if (node.name.endsWith(", word of the day")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    QVERIFY2(tree, "the app never showed its main window on the accessibility bus");
+}
+
+void TestAccessibilityBus::cleanup()
+{
+    if (m_app && m_app->process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_app->process.processId()), SIGTERM);
+        if (!m_app->process.waitForFinished(60000)) {
+            m_app->process.kill();
+            m_app->process.waitForFinished(10000);
+        }
+    }
+    m_app.reset();
+}
+
+bool TestAccessibilityBus::startSessionProgram(SessionProgram& program, const QString& command,
+                                               const QStringList& arguments, const char* selection)
+{
+    program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.process.setStandardOutputFile(QProcess::nullDevice());
+    program.process.start(command, arguments);
+    if (!program.process.waitForStarted(5000)) {
+        return false;
+    }
+    // Each announces itself by owning its selection on the screen.
+    const Atom atom = XInternAtom(m_display, selection, False);
+    if (!QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000)) {
+        return false;
+    }
+    if (std::strcmp(selection, "WM_S0") != 0) {
+        return true;
+    }
+    // The manager owns it early in its start, and a window asked to map
+    // while it is still starting may never be mapped: probe with windows of
+    // our own until one comes on screen.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(m_display, probe);
+        XSync(m_display, False);
+        const bool mapped = QTest::qWaitFor(
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(m_display, probe, &attributes) && attributes.map_state == IsViewable;
+            },
+            500);
+        XDestroyWindow(m_display, probe);
+        XSync(m_display, False);
+        if (mapped) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TestAccessibilityBus::xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+TestAccessibilityBus::Node TestAccessibilityBus::parse(const QJsonObject& object)
+{
+    Node node;
+    node.role = object.value("role").toString();
+    node.name = object.value("name").toString();
+    for (const QJsonValue& state : object.value("states").toArray()) {
+        node.states << state.toString();
+    }
+    for (const QJsonValue& action : object.value("actions").toArray()) {
+        node.actions << action.toString();
+    }
+    for (const QJsonValue& child : object.value("children").toArray()) {
+        node.children << parse(child.toObject());
+    }
+    return node;
+}
+
+void TestAccessibilityBus::drainOutput()
+{
+    if (m_app) {
+        m_app->output += m_app->process.readAllStandardOutput();
+    }
+}
+
+std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::application()
+{
+    drainOutput();
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(m_app->process.processId())});
+    // A walk of the whole tree over the bus: many round trips, slow on a busy machine.
+    if (!reader.waitForFinished(120000)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return std::nullopt;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    if (!answer.value("found").toBool()) {
+        return std::nullopt;
+    }
+    return parse(answer.value("application").toObject());
+}
+
+std::optional<TestAccessibilityBus::Node>
+TestAccessibilityBus::waitForTree(const std::function<bool(const Node&)>& check, int timeoutMs)
+{
+    std::optional<Node> last;
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        const std::optional<Node> tree = application();
+        if (tree) {
+            last = tree;
+            if (check(*tree)) {
+                return tree;
+            }
+        }
+        QTest::qWait(200);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+QList<TestAccessibilityBus::Node> TestAccessibilityBus::showing(const Node& root)
+{
+    QList<Node> found;
+    if (!root.has("showing")) {
+        return found;
+    }
+    found << root;
+    for (const Node& child : root.children) {
+        found << showing(child);
+    }
+    return found;
+}
+
+bool TestAccessibilityBus::isInteractive(const Node& node)
+{
+    static const QStringList roles{"push button", "toggle button", "check box", "radio button", "combo box",
+                                   "text", "entry", "password text", "page tab", "link", "menu item",
+                                   "slider", "spin button", "list", "table"};
+    return roles.contains(node.role) || node.has("focusable");
+}
+
+// What shuts a listener out of a window: a control without a name, a name
+// three controls share, a window that is not a frame or a dialog, a frame
+// inside it without a name.
+QStringList TestAccessibilityBus::faults(const Node& window)
+{
+    QStringList found;
+    if (window.role != "frame" && window.role != "dialog") {
+        found << "the window is a " + window.describe();
+    }
+    QMap<QString, int> uses;
+    for (const Node& node : showing(window)) {
+        if (isInteractive(node)) {
+            if (node.name.trimmed().isEmpty()) {
+                found << "no name: " + node.describe();
+            } else {
+                ++uses[node.name];
+            }
+        } else if (node.role == "frame" && node.name.trimmed().isEmpty()) {
+            found << "a frame without a name: " + node.describe();
+        }
+    }
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
+        if (it.value() >= 3) {
+            found << QStringLiteral("\"%1\" names %2 controls").arg(it.key()).arg(it.value());
+        }
+    }
+    return found;
+}
+
+QList<TestAccessibilityBus::Node> TestAccessibilityBus::windows(const Node& app, const QString& name)
+{
+    QList<Node> found;
+    for (const Node& window : app.children) {
+        if (window.name == name && window.has("showing")) {
+            found << window;
+        }
+    }
+    return found;
+}
+
+// The focused object of the active window: each window keeps its own focus
+// object while another is active.
+std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const Node& app)
+{
+    for (const Node& window : app.children) {
+        if (!window.has("active")) {
+            continue;
+        }
+        for (const Node& node : showing(window)) {
+            if (node.has("focused")) {
+                return node;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool TestAccessibilityBus::pressOnBus(const QString& name)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(m_app->process.processId()), "--press", name});
+    if (!reader.waitForFinished(120000)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return false;
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("pressed").toBool();
+}
+
+void TestAccessibilityBus::press(KeySym key)
+{
+    XTestInput::key(m_display, key, true);
+    XTestInput::key(m_display, key, false);
+}
+
+// The main window on Explore and on the Journal: every control named, no
+// name three times, the tabs and the word cards as a reader needs them.
+void TestAccessibilityBus::mainWindowReadsWhole()
+{
+    const std::optional<Node> app = application();
+    QVERIFY(app);
+    const QList<Node> main = windows(*app, "Quillomarch");
+    QCOMPARE(main.size(), 1);
+    const QStringList found = faults(main.first());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+    QList<Node> tabs;
+    QStringList cards;
+    for (const Node& node : showing(main.first())) {
+        if (node.role == "page tab") {
+            tabs << node;
+        }
+        if (node.name.endsWith(", word of the day")) {
+            QCOMPARE(node.role, QStringLiteral("push button"));
+            QVERIFY2(node.has("focusable"), qPrintable(node.describe()));
+            cards << node.name;
+        }
+    }
+    QVERIFY2(!cards.isEmpty(), "no word of the day card on the bus");
+    QStringList tabNames;
+    QStringList selected;
+    for (const Node& tab : tabs) {
+        tabNames << tab.name;
+        QVERIFY2(tab.has("selectable") && tab.has("focusable"), qPrintable(tab.describe()));
+        if (tab.has("selected")) {
+            selected << tab.name;
+        }
+    }
+    QVERIFY2(contains(tabNames, "Explore") && contains(tabNames, "Journal"), qPrintable(tabNames.join(", ")));
+    QCOMPARE(selected, QStringList{"Explore"});
+
+    // The Journal tab's action, as a reader's command gives it, shows the
+    // journal; the tab is then the selected one, and the page reads whole.
+    QVERIFY(pressOnBus("Journal"));
+    const auto journalShown = [](const Node& tree) {
+        for (const Node& window : windows(tree, "Quillomarch")) {
+            for (const Node& node : showing(window)) {
+                if (node.role == "page tab" && node.name == "Journal" && node.has("selected")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const std::optional<Node> journal = waitForTree(journalShown);
+    QVERIFY2(journal, "the Journal tab's action did not show the journal");
+    const QStringList journalFaults = faults(windows(*journal, "Quillomarch").first());
+    QVERIFY2(journalFaults.isEmpty(), qPrintable(journalFaults.join('\n')));
+}
+
+// The tray window: its rows on the bus, reached with Tab in reading order,
+// Return acts on the focused one, Escape closes the window. The Preferences
+// row opens the preferences, whose gesture rows say which one is chosen.
+void TestAccessibilityBus::popoverRowsByKeyboard()
+{
+    QString icon;
+    QVERIFY(QTest::qWaitFor(
+        [&icon] {
+            for (const QString& id :
+                 xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts)) {
+                if (xdotool({"getwindowgeometry", "--shell", id}).contains(QRegularExpression("WIDTH=\\d\\d\\n"))) {
+                    icon = id; // the tray icon: a couple of dozen pixels wide
+                }
+            }
+            return !icon.isEmpty();
+        },
+        60000));
+    const auto popoverShown = [](const Node& app) {
+        for (const Node& window : app.children) {
+            for (const Node& node : showing(window)) {
+                if (node.name == "Quit Quillomarch") { // the main window has no such row
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const auto popover = [](const Node& app) -> std::optional<Node> {
+        for (const Node& window : app.children) {
+            for (const Node& node : showing(window)) {
+                if (node.name == "Quit Quillomarch") {
+                    return window;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    std::optional<Node> app = waitForTree(popoverShown);
+    QVERIFY2(app, "the tray window never showed on the accessibility bus");
+    const Node window = *popover(*app);
+    const QStringList found = faults(window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+    // From the search field, Tab goes down the rows as they are read.
+    app = waitForTree([](const Node& tree) {
+        const auto now = focused(tree);
+        return now && now->name == "Look up a word";
+    });
+    QVERIFY2(app, "the search field never had the focus");
+    QStringList order;
+    for (int stop = 0; stop < 12 && !order.contains("Preferences"); ++stop) {
+        const QString before = focused(*app)->name;
+        press(XK_Tab);
+        app = waitForTree([&before](const Node& tree) {
+            const auto now = focused(tree);
+            return now && now->name != before;
+        });
+        QVERIFY2(app, qPrintable("Tab did not leave " + before));
+        order << focused(*app)->name;
+    }
+    QVERIFY2(order.size() >= 2 && order.mid(order.size() - 2) == QStringList({"Open Journal", "Preferences"}),
+             qPrintable(order.join(" > ")));
+
+    // Return on Preferences opens them; the gesture rows carry their state.
+    press(XK_Return);
+    static const QStringList gestures{"Auto on select", "Shift + Click", "Alt + Click", "Double-tap Alt"};
+    const auto preferences = [](const Node& tree) -> std::optional<Node> {
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                if (gestures.contains(node.name) && node.has("focusable")) {
+                    return window;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    app = waitForTree([&preferences](const Node& tree) { return preferences(tree).has_value(); });
+    QVERIFY2(app, "Return on Preferences opened no preferences on the bus");
+    const Node settings = *preferences(*app);
+    QStringList chosen;
+    QStringList rows;
+    for (const Node& node : showing(settings)) {
+        if (gestures.contains(node.name) && node.has("focusable")) {
+            rows << node.name;
+            QVERIFY2(node.has("checkable") || node.role == "check box" || node.role == "radio button",
+                     qPrintable(node.describe()));
+            if (node.has("checked")) {
+                chosen << node.name;
+            }
+        }
+    }
+    QCOMPARE(rows, gestures);
+    QCOMPARE(chosen, QStringList{"Auto on select"}); // the gesture a new user starts with
+    const QStringList settingsFaults = faults(settings);
+    QVERIFY2(settingsFaults.isEmpty(), qPrintable(settingsFaults.join('\n')));
+
+    // Open again: Escape closes it, off the bus.
+    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    app = waitForTree([](const Node& tree) {
+        const auto now = focused(tree);
+        return now && now->name == "Look up a word";
+    });
+    QVERIFY2(app, "the tray window came back without the focus in its field");
+    press(XK_Escape);
+    app = waitForTree([&popoverShown](const Node& tree) { return !popoverShown(tree); });
+    QVERIFY2(app, "Escape left the tray window showing");
+}
+
+QTEST_MAIN(TestAccessibilityBus)
+#include "TestAccessibilityBus.moc"
