@@ -70,6 +70,43 @@ bool waitJs(QWebEngineView* view, const QString& condition, quint32 world = QWeb
     return QTest::qWaitFor([&] { return evalJs(view, condition, world).toBool(); }, timeoutMs);
 }
 
+// What a page that sends no reports shows of itself: whether the view's own
+// scripts ran in its document (they set up the web channel's end), whether
+// the channel's transport is there, and how far the video has played.
+QByteArray reportsState(QWebEngineView* view)
+{
+    const QString channelEnd =
+        evalJs(view,
+               QStringLiteral("[typeof window.webkit, typeof qt !== 'undefined' && !!qt.webChannelTransport]"
+                              ".join(',')"),
+               WatchPageScripts::channelWorld)
+            .toString();
+    const QString video =
+        evalJs(view, QStringLiteral("(function () { var v = document.querySelector('video');"
+                                    " return v ? String(v.currentTime) : 'none'; })()"))
+            .toString();
+    return QStringLiteral("no report; page %1, process %2; the view's handlers, the transport: %3; video at %4")
+        .arg(view->url().toString())
+        .arg(view->page()->renderProcessPid())
+        .arg(channelEnd, video)
+        .toUtf8();
+}
+
+// A render process is gone once it has exited (a zombie not yet reaped counts).
+bool processGone(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
+        return true;
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 {
     const QVariantList box =
@@ -847,13 +884,13 @@ void TestWatchWebViews::crashedPlayerReloads()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
 
-    auto* web = tab->page()->findChild<QWebEngineView*>();
-    QVERIFY(web);
     const qint64 pid = web->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
@@ -875,10 +912,19 @@ void TestWatchWebViews::crashedPlayerReloads()
     QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
     QVERIFY(!tab->session().playerStopped());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
-    QVERIFY(web->page()->renderProcessPid() != pid);
+    const qint64 reloaded = web->page()->renderProcessPid();
+    QVERIFY(reloaded != pid);
+
+    // A new page made while this one's process still runs sometimes gets
+    // none of its view's scripts: it plays, but sends no report. The engine
+    // finds a page's frame for its scripts by the frame's address, and may
+    // still hold a closed page's link under an address the new frame takes.
+    // The next page starts once this one's process is gone.
+    tab.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(reloaded), pageWaitMs);
 }
 
 // Any new load after a stop clears it: Back to the video before the one that
@@ -892,10 +938,10 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
-    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 
     // The user follows a link to another video of the site, and its page stops.
     QVERIFY(waitForInput(web));
