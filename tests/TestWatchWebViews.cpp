@@ -92,21 +92,6 @@ QByteArray reportsState(QWebEngineView* view)
         .toUtf8();
 }
 
-// A render process is gone once it has exited (a zombie not yet reaped counts).
-bool processGone(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
-        return true;
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
-
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 {
     const QVariantList box =
@@ -915,16 +900,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
-    const qint64 reloaded = web->page()->renderProcessPid();
-    QVERIFY(reloaded != pid);
-
-    // A new page made while this one's process still runs sometimes gets
-    // none of its view's scripts: it plays, but sends no report. The engine
-    // finds a page's frame for its scripts by the frame's address, and may
-    // still hold a closed page's link under an address the new frame takes.
-    // The next page starts once this one's process is gone.
-    tab.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(reloaded), pageWaitMs);
+    QVERIFY(web->page()->renderProcessPid() != pid);
 }
 
 // Any new load after a stop clears it: Back to the video before the one that
