@@ -70,6 +70,28 @@ bool waitJs(QWebEngineView* view, const QString& condition, quint32 world = QWeb
     return QTest::qWaitFor([&] { return evalJs(view, condition, world).toBool(); }, timeoutMs);
 }
 
+// What a page that sends no reports shows of itself: whether the view's own
+// scripts ran in its document (they set up the web channel's end), whether
+// the channel's transport is there, and how far the video has played.
+QByteArray reportsState(QWebEngineView* view)
+{
+    const QString channelEnd =
+        evalJs(view,
+               QStringLiteral("[typeof window.webkit, typeof qt !== 'undefined' && !!qt.webChannelTransport]"
+                              ".join(',')"),
+               WatchPageScripts::channelWorld)
+            .toString();
+    const QString video =
+        evalJs(view, QStringLiteral("(function () { var v = document.querySelector('video');"
+                                    " return v ? String(v.currentTime) : 'none'; })()"))
+            .toString();
+    return QStringLiteral("no report; page %1, process %2; the view's handlers, the transport: %3; video at %4")
+        .arg(view->url().toString())
+        .arg(view->page()->renderProcessPid())
+        .arg(channelEnd, video)
+        .toUtf8();
+}
+
 QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
 {
     const QVariantList box =
@@ -847,13 +869,13 @@ void TestWatchWebViews::crashedPlayerReloads()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
 
-    auto* web = tab->page()->findChild<QWebEngineView*>();
-    QVERIFY(web);
     const qint64 pid = web->page()->renderProcessPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
@@ -875,7 +897,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
     QVERIFY(!tab->session().playerStopped());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(web->page()->renderProcessPid() != pid);
@@ -892,10 +914,10 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     auto tab = makeTab(true, {line});
     tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("crash000001"), false)
                        .toString());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
-    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
+    QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 
     // The user follows a link to another video of the site, and its page stops.
     QVERIFY(waitForInput(web));
