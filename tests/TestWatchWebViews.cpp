@@ -63,6 +63,13 @@ constexpr quint32 appWorld = WatchPageScripts::captionWorld;
 // processes: the render processes start slowly there, so these waits are long.
 constexpr int pageWaitMs = 60000;
 
+// A test that kills a page's renderer runs in a test process of its own
+// (tests/CMakeLists.txt says why); the run of the whole binary skips it.
+bool rendererKillsRunHere()
+{
+    return qEnvironmentVariableIsSet("QUILLOMARCH_RENDERER_KILLS");
+}
+
 // Waits for the script to give true.
 bool waitJs(QWebEngineView* view, const QString& condition, quint32 world = QWebEngineScript::MainWorld,
             int timeoutMs = 10000)
@@ -860,6 +867,9 @@ void TestWatchWebViews::subtitleBarKeepsClearOfTheControls()
 
 void TestWatchWebViews::crashedPlayerReloads()
 {
+    if (!rendererKillsRunHere()) {
+        QSKIP("kills a renderer: runs in a test process of its own (TestWatchWebViews_crashedPlayerReloads)");
+    }
     // A page can take its render process down (allocating until the script
     // engine gives up); killing the process is the same end, on demand.
     CaptionCue line;
@@ -907,6 +917,9 @@ void TestWatchWebViews::crashedPlayerReloads()
 // stopped shows that video, with its line and without the card.
 void TestWatchWebViews::crashedPlayerComesBackWithBack()
 {
+    if (!rendererKillsRunHere()) {
+        QSKIP("kills a renderer: runs in a test process of its own (TestWatchWebViews_crashedPlayerComesBackWithBack)");
+    }
     CaptionCue line;
     line.start = 0;
     line.duration = 600;
@@ -1294,6 +1307,9 @@ void TestWatchWebViews::otherSchemesAreRefused()
 
 void TestWatchWebViews::crashedBrowsePageReloads()
 {
+    if (!rendererKillsRunHere()) {
+        QSKIP("kills a renderer: runs in a test process of its own (TestWatchWebViews_crashedBrowsePageReloads)");
+    }
     auto tab = makeTab(false, {});
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
