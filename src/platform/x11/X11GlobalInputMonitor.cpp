@@ -46,7 +46,7 @@ bool X11GlobalInputMonitor::isAvailable()
     Display* display = X11::threadDisplay();
     int major = 0;
     int minor = 0;
-    return display && XRecordQueryVersion(display, &major, &minor);
+    return !X11::broken(display) && XRecordQueryVersion(display, &major, &minor) && !X11::broken(display);
 }
 
 bool X11GlobalInputMonitor::startSource()
@@ -70,12 +70,18 @@ bool X11GlobalInputMonitor::startSource()
     int minCode = 0;
     int maxCode = 0;
     XDisplayKeycodes(m_control, &minCode, &maxCode);
-    for (int code = minCode; code <= maxCode && code < 256; ++code) {
+    for (int code = minCode; code <= maxCode && code < 256 && !X11::broken(m_control); ++code) {
         keysyms[code] = quint32(XkbKeycodeToKeysym(m_control, KeyCode(code), 0, 0));
     }
     m_translator = std::make_unique<X11InputTranslator>(keysyms);
     char keymap[32] = {};
-    XQueryKeymap(m_control, keymap);
+    if (!X11::broken(m_control)) {
+        XQueryKeymap(m_control, keymap);
+    }
+    if (X11::broken(m_control)) {
+        stopSource();
+        return false;
+    }
     std::array<bool, 256> held{};
     for (int code = 0; code < 256; ++code) {
         held[code] = keymap[code / 8] & (1 << (code % 8));
@@ -88,8 +94,10 @@ bool X11GlobalInputMonitor::startSource()
     XRecordClientSpec clients = XRecordAllClients;
     m_context = XRecordCreateContext(m_control, 0, &clients, 1, &range, 1);
     XFree(range);
-    XSync(m_control, False);
-    if (!m_context) {
+    if (!X11::broken(m_control)) {
+        XSync(m_control, False);
+    }
+    if (!m_context || X11::broken(m_control)) {
         Log::line(QStringLiteral("GlobalInputMonitor: ❌ Could not create the recording context"));
         stopSource();
         return false;
@@ -108,26 +116,27 @@ bool X11GlobalInputMonitor::startSource()
 
 void X11GlobalInputMonitor::stopSource()
 {
-    if (m_context && m_control) {
+    // The recording thread ends by itself once the server has gone.
+    if (m_context && !X11::broken(m_control)) {
         XRecordDisableContext(m_control, m_context);
-        XSync(m_control, False);
+        if (!X11::broken(m_control)) {
+            XSync(m_control, False);
+        }
     }
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    if (m_context && m_control) {
+    if (m_context && !X11::broken(m_control)) {
         XRecordFreeContext(m_control, m_context);
-        XSync(m_control, False);
+        if (!X11::broken(m_control)) {
+            XSync(m_control, False);
+        }
     }
     m_context = 0;
-    if (m_data) {
-        XCloseDisplay(m_data);
-        m_data = nullptr;
-    }
-    if (m_control) {
-        XCloseDisplay(m_control);
-        m_control = nullptr;
-    }
+    X11::closeDisplay(m_data);
+    m_data = nullptr;
+    X11::closeDisplay(m_control);
+    m_control = nullptr;
 }
 
 void X11GlobalInputMonitor::handleRecorded(int type, int detail, quint32 timeMs, QPoint root)
@@ -171,12 +180,15 @@ bool X11GlobalInputMonitor::keyboardFocusIsOurs() const
         }
     }
     Display* display = X11::threadDisplay();
-    if (ours.isEmpty() || !display) {
+    if (ours.isEmpty() || X11::broken(display)) {
         return false;
     }
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
+    if (X11::broken(display)) {
+        return false;
+    }
     // The focus may sit on a child of a top-level window; walk up to the root.
     for (int depth = 0; depth < 16 && focus != None && focus != PointerRoot; ++depth) {
         if (ours.contains(WId(focus))) {
@@ -186,7 +198,7 @@ bool X11GlobalInputMonitor::keyboardFocusIsOurs() const
         Window parent = None;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count) || X11::broken(display)) {
             return false;
         }
         if (children) {

@@ -26,19 +26,29 @@ bool X11SelectionSource::hasPermission()
 
 QString X11SelectionSource::permissionProblem()
 {
+    const QString noDisplay =
+        QStringLiteral("Quillomarch needs an X11 session (or XWayland): no X display could be opened.");
     Display* display = X11::threadDisplay();
-    if (!display) {
-        return QStringLiteral("Quillomarch needs an X11 session (or XWayland): no X display could be opened.");
+    if (X11::broken(display)) {
+        return noDisplay;
     }
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(display, &major, &minor)) {
+    const bool recording = XRecordQueryVersion(display, &major, &minor);
+    if (X11::broken(display)) {
+        return noDisplay;
+    }
+    if (!recording) {
         return QStringLiteral("The X server does not offer the RECORD extension, which Quillomarch needs to see "
                               "lookup gestures in other applications.");
     }
     int eventBase = 0;
     int errorBase = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    const bool injecting = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+    if (X11::broken(display)) {
+        return noDisplay;
+    }
+    if (!injecting) {
         return QStringLiteral("The X server does not offer the XTEST extension, which Quillomarch needs to copy "
                               "a selection.");
     }
@@ -48,7 +58,7 @@ QString X11SelectionSource::permissionProblem()
 std::optional<FrontmostApplication> X11SelectionSource::frontmostApplication()
 {
     Display* display = X11::threadDisplay();
-    if (!display) {
+    if (X11::broken(display)) {
         return std::nullopt;
     }
     const Window window = X11::activeWindow(display);
@@ -69,11 +79,11 @@ std::optional<FrontmostApplication> X11SelectionSource::frontmostApplication()
 std::optional<QString> X11SelectionSource::selectedText(qint64 pid)
 {
     Display* display = X11::threadDisplay();
-    if (!display || pid <= 0) {
+    if (X11::broken(display) || pid <= 0) {
         return std::nullopt;
     }
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
-    if (owner == None || X11::windowPid(display, owner) != pid) {
+    if (owner == None || X11::broken(display) || X11::windowPid(display, owner) != pid) {
         return std::nullopt;
     }
     auto text = X11::readSelectionText(display, XA_PRIMARY);

@@ -29,7 +29,13 @@ bool isMetaTarget(const QByteArray& name)
 
 QByteArray atomName(Display* display, Atom atom)
 {
+    if (X11::broken(display)) {
+        return {};
+    }
     char* name = XGetAtomName(display, atom);
+    if (X11::broken(display)) {
+        name = nullptr; // what a broken display hands back is not ours to free
+    }
     QByteArray result(name ? name : "");
     if (name) {
         XFree(name);
@@ -39,6 +45,9 @@ QByteArray atomName(Display* display, Atom atom)
 
 void fakeKey(Display* display, KeyCode code, bool press)
 {
+    if (X11::broken(display)) {
+        return;
+    }
     X11InjectedEvents::shared().expect(code, press);
     XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
 }
@@ -49,15 +58,13 @@ X11SimulatedCopy::X11SimulatedCopy(QObject* parent) : QObject(parent) {}
 X11SimulatedCopy::~X11SimulatedCopy()
 {
     delete m_notifier;
-    if (m_owner) {
-        XCloseDisplay(m_owner);
-    }
+    X11::closeDisplay(m_owner);
 }
 
 bool X11SimulatedCopy::ensureOwnerConnection()
 {
     if (m_owner) {
-        return true;
+        return !X11::broken(m_owner);
     }
     m_owner = X11::openDisplay();
     if (!m_owner) {
@@ -85,12 +92,12 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
 {
     ClipboardSnapshot snapshot;
     Display* display = X11::threadDisplay();
-    if (!display) {
+    const Atom clipboard = X11::atom(display, "CLIPBOARD");
+    if (X11::broken(display)) {
         return snapshot;
     }
-    const Atom clipboard = X11::atom(display, "CLIPBOARD");
     const Window owner = XGetSelectionOwner(display, clipboard);
-    if (owner == None) {
+    if (owner == None || X11::broken(display)) {
         return snapshot;
     }
     snapshot.hadOwner = true;
@@ -119,6 +126,9 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
     for (Atom target : targets) {
         const QByteArray name = atomName(display, target);
         const int left = snapshotBudgetMs - int(clock.elapsed());
+        if (X11::broken(display)) {
+            break;
+        }
         if (name.isEmpty() || isMetaTarget(name) || left <= 0) {
             continue;
         }
@@ -132,10 +142,11 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
 void X11SimulatedCopy::clearClipboard()
 {
     Display* display = X11::threadDisplay();
-    if (!display) {
+    const Atom clipboard = X11::atom(display, "CLIPBOARD");
+    if (X11::broken(display)) {
         return;
     }
-    XSetSelectionOwner(display, X11::atom(display, "CLIPBOARD"), None, CurrentTime);
+    XSetSelectionOwner(display, clipboard, None, CurrentTime);
     XSync(display, False);
     QMutexLocker locker(&m_servedLock);
     m_served.clear();
@@ -144,10 +155,10 @@ void X11SimulatedCopy::clearClipboard()
 std::optional<QString> X11SimulatedCopy::clipboardText()
 {
     Display* display = X11::threadDisplay();
-    if (!display) {
+    const Atom clipboard = X11::atom(display, "CLIPBOARD");
+    if (X11::broken(display)) {
         return std::nullopt;
     }
-    const Atom clipboard = X11::atom(display, "CLIPBOARD");
     unsigned long ours = 0;
     const QList<ClipboardSnapshot::Item> items = served(&ours);
     if (ours && XGetSelectionOwner(display, clipboard) == ours) {
@@ -170,9 +181,16 @@ void X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
         QMutexLocker locker(&m_servedLock);
         m_served = snapshot.items;
     }
-    XSetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD"), m_ownerWindow, CurrentTime);
+    const Atom clipboard = X11::atom(m_owner, "CLIPBOARD");
+    if (X11::broken(m_owner)) {
+        return;
+    }
+    XSetSelectionOwner(m_owner, clipboard, m_ownerWindow, CurrentTime);
     XSync(m_owner, False);
-    if (XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
+    if (X11::broken(m_owner)) {
+        return;
+    }
+    if (XGetSelectionOwner(m_owner, clipboard) != m_ownerWindow) {
         Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not put the clipboard back"));
         QMutexLocker locker(&m_servedLock);
         m_served.clear();
@@ -181,17 +199,27 @@ void X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
 
 void X11SimulatedCopy::serveRequests()
 {
-    while (m_owner && XPending(m_owner) > 0) {
+    if (!m_owner) {
+        return;
+    }
+    if (X11::broken(m_owner)) {
+        // The socket of a dead connection reads as ready for ever.
+        m_notifier->setEnabled(false);
+        return;
+    }
+    while (XPending(m_owner) > 0 && !X11::broken(m_owner)) {
         XEvent event;
         XNextEvent(m_owner, &event);
         if (event.type == SelectionRequest) {
             answer(event);
-        } else if (event.type == SelectionClear &&
-                   XGetSelectionOwner(m_owner, X11::atom(m_owner, "CLIPBOARD")) != m_ownerWindow) {
+        } else if (event.type == SelectionClear) {
             // Someone copied something new: what we held is history. (A clear
             // that we followed by taking the clipboard back is not.)
-            QMutexLocker locker(&m_servedLock);
-            m_served.clear();
+            const Atom clipboard = X11::atom(m_owner, "CLIPBOARD");
+            if (!X11::broken(m_owner) && XGetSelectionOwner(m_owner, clipboard) != m_ownerWindow) {
+                QMutexLocker locker(&m_servedLock);
+                m_served.clear();
+            }
         }
     }
 }
@@ -210,6 +238,9 @@ void X11SimulatedCopy::answer(const XEvent& event)
     // Old clients leave the property out and mean the target's name.
     const Atom property = request.property == None ? request.target : request.property;
     const QByteArray wanted = atomName(m_owner, request.target);
+    if (X11::broken(m_owner)) {
+        return;
+    }
     unsigned long ours = 0;
     const QList<ClipboardSnapshot::Item> items = served(&ours);
 
@@ -217,6 +248,9 @@ void X11SimulatedCopy::answer(const XEvent& event)
         std::vector<long> atoms{long(X11::atom(m_owner, "TARGETS"))};
         for (const auto& item : items) {
             atoms.push_back(long(X11::atom(m_owner, item.target.constData())));
+        }
+        if (X11::broken(m_owner)) {
+            return;
         }
         XChangeProperty(m_owner, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
@@ -227,8 +261,12 @@ void X11SimulatedCopy::answer(const XEvent& event)
         const long maxBytes = (XExtendedMaxRequestSize(m_owner) ? XExtendedMaxRequestSize(m_owner)
                                                                 : XMaxRequestSize(m_owner)) * 4 - 1024;
         for (const auto& item : items) {
+            const Atom type = item.target == wanted ? X11::atom(m_owner, item.type.constData()) : None;
+            if (X11::broken(m_owner)) {
+                return;
+            }
             if (item.target == wanted && item.data.size() < maxBytes) {
-                XChangeProperty(m_owner, request.requestor, property, X11::atom(m_owner, item.type.constData()),
+                XChangeProperty(m_owner, request.requestor, property, type,
                                 item.format, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(item.data.constData()), int(item.itemCount));
                 reply.xselection.property = property;
@@ -246,12 +284,12 @@ bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
         return false;
     }
     Display* display = X11::threadDisplay();
-    if (!display) {
+    if (X11::broken(display)) {
         return false;
     }
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode c = XKeysymToKeycode(display, XK_c);
-    if (!control || !c) {
+    if (!control || !c || X11::broken(display)) {
         return false;
     }
     // Shift, Alt or Super still held from the gesture would turn the chord
@@ -259,7 +297,7 @@ bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
     char keymap[32] = {};
     XQueryKeymap(display, keymap);
     std::vector<KeyCode> lifted;
-    for (int code = 8; code < 256; ++code) {
+    for (int code = 8; code < 256 && !X11::broken(display); ++code) {
         if (!(keymap[code / 8] & (1 << (code % 8)))) {
             continue;
         }
@@ -273,12 +311,17 @@ bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
     }
     fakeKey(display, control, true);
     fakeKey(display, c, true);
-    XFlush(display);
+    if (!X11::broken(display)) {
+        XFlush(display);
+    }
     QThread::msleep(30);
     fakeKey(display, c, false);
     fakeKey(display, control, false);
     for (KeyCode code : lifted) {
         fakeKey(display, code, true);
+    }
+    if (X11::broken(display)) {
+        return false;
     }
     XSync(display, False);
     return true;

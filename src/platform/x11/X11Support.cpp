@@ -33,9 +33,7 @@ struct ThreadConnection
     bool tried = false;
     ~ThreadConnection()
     {
-        if (display) {
-            XCloseDisplay(display);
-        }
+        closeDisplay(display);
     }
 };
 
@@ -81,6 +79,9 @@ template <typename Predicate>
 bool waitForEvent(Display* display, XEvent* event, const QElapsedTimer& clock, int timeoutMs, Predicate matches)
 {
     for (;;) {
+        if (broken(display)) {
+            return false;
+        }
         while (XPending(display) > 0) {
             XNextEvent(display, event);
             if (matches(*event)) {
@@ -118,7 +119,8 @@ std::optional<QByteArray> propertyBytes(Display* display, Window window, Atom pr
     unsigned char* raw = nullptr;
     unsigned long after = 0;
     if (XGetWindowProperty(display, window, property, 0, 0x1fffffff, True, AnyPropertyType, type, format, count,
-                           &after, &raw) != Success) {
+                           &after, &raw) != Success ||
+        broken(display)) {
         return std::nullopt;
     }
     const int unit = *format == 32 ? int(sizeof(long)) : *format / 8;
@@ -172,19 +174,27 @@ Display* threadDisplay()
 
 Atom atom(Display* display, const char* name)
 {
-    return XInternAtom(display, name, False);
+    if (broken(display)) {
+        return None;
+    }
+    const Atom result = XInternAtom(display, name, False);
+    return broken(display) ? None : result;
 }
 
 Window activeWindow(Display* display)
 {
     const Window root = DefaultRootWindow(display);
+    const Atom activeAtom = atom(display, "_NET_ACTIVE_WINDOW");
+    if (broken(display)) {
+        return None;
+    }
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* raw = nullptr;
     Window active = None;
-    if (XGetWindowProperty(display, root, atom(display, "_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
+    if (XGetWindowProperty(display, root, activeAtom, 0, 1, False, XA_WINDOW, &type,
                            &format, &count, &after, &raw) == Success &&
         raw) {
         if (type == XA_WINDOW && format == 32 && count == 1) {
@@ -192,13 +202,13 @@ Window activeWindow(Display* display)
         }
         XFree(raw);
     }
-    if (active != None) {
-        return active;
+    if (active != None || broken(display)) {
+        return broken(display) ? None : active;
     }
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus == PointerRoot || focus == root) {
+    if (broken(display) || focus == PointerRoot || focus == root) {
         return None;
     }
     return focus;
@@ -206,12 +216,12 @@ Window activeWindow(Display* display)
 
 qint64 windowPid(Display* display, Window window)
 {
-    if (window == None) {
+    if (window == None || broken(display)) {
         return 0;
     }
     int eventBase = 0;
     int errorBase = 0;
-    if (XResQueryExtension(display, &eventBase, &errorBase)) {
+    if (XResQueryExtension(display, &eventBase, &errorBase) && !broken(display)) {
         XResClientIdSpec client{window, XRES_CLIENT_ID_PID_MASK};
         long count = 0;
         XResClientIdValue* values = nullptr;
@@ -222,12 +232,12 @@ qint64 windowPid(Display* display, Window window)
             }
             XResClientIdsDestroy(count, values);
         }
-        if (pid > 0) {
-            return pid;
+        if (pid > 0 || broken(display)) {
+            return broken(display) ? 0 : pid;
         }
     }
     const Atom pidAtom = atom(display, "_NET_WM_PID");
-    for (Window current = window; current != None;) {
+    for (Window current = window; current != None && !broken(display);) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
@@ -242,6 +252,9 @@ qint64 windowPid(Display* display, Window window)
                 return pid;
             }
         }
+        if (broken(display)) {
+            return 0;
+        }
         current = parentBelowRoot(display, current);
     }
     return 0;
@@ -249,7 +262,7 @@ qint64 windowPid(Display* display, Window window)
 
 QString windowClass(Display* display, Window window)
 {
-    for (Window current = window; current != None;) {
+    for (Window current = window; current != None && !broken(display);) {
         XClassHint hint{nullptr, nullptr};
         if (XGetClassHint(display, current, &hint)) {
             const QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
@@ -263,6 +276,9 @@ QString windowClass(Display* display, Window window)
                 return name;
             }
         }
+        if (broken(display)) {
+            return {};
+        }
         current = parentBelowRoot(display, current);
     }
     return {};
@@ -270,7 +286,7 @@ QString windowClass(Display* display, Window window)
 
 std::optional<SelectionData> readSelection(Display* display, Atom selection, Atom target, int timeoutMs)
 {
-    if (XGetSelectionOwner(display, selection) == None) {
+    if (broken(display) || XGetSelectionOwner(display, selection) == None || broken(display)) {
         return std::nullopt;
     }
     QElapsedTimer clock;
@@ -287,12 +303,17 @@ std::optional<SelectionData> readSelection(Display* display, Atom selection, Ato
         Window window;
         ~Cleanup()
         {
-            XDestroyWindow(display, window);
-            XFlush(display);
+            if (!broken(display)) {
+                XDestroyWindow(display, window);
+                XFlush(display);
+            }
         }
     } cleanup{display, requestor};
 
     const Atom property = atom(display, "QUILLOMARCH_SELECTION");
+    if (broken(display)) {
+        return std::nullopt;
+    }
     XConvertSelection(display, selection, target, property, requestor, CurrentTime);
     XFlush(display);
 

@@ -38,6 +38,17 @@ void watchConnectionLoss(QObject* owner, std::function<void()> onLost);
 // the thread ends. Null when there is no X display.
 Display* threadDisplay();
 
+// Whether the display's connection has broken. From then on no request may
+// be made on it: Xlib hands the request functions no buffer to write into,
+// and they crash. Check after each call that waits on the server (a round
+// trip, a flush, XPending) before the next request; a broken display answers
+// round trips with failures (and garbage atoms), never with an error event.
+bool broken(Display* display);
+
+// XCloseDisplay, unless the connection broke: closing sends requests of its
+// own. A broken display is left open; the process is on its way out.
+void closeDisplay(Display* display);
+
 Atom atom(Display* display, const char* name);
 
 // The window the user works in: _NET_ACTIVE_WINDOW, else the input focus.

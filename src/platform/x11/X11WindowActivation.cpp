@@ -20,12 +20,7 @@ constexpr int timestampTimeoutMs = 1000;
 struct Connection
 {
     Display* display = X11::openDisplay();
-    ~Connection()
-    {
-        if (display) {
-            XCloseDisplay(display);
-        }
-    }
+    ~Connection() { X11::closeDisplay(display); }
 };
 
 // Whether a window manager that honours _NET_ACTIVE_WINDOW runs on the screen.
@@ -37,8 +32,10 @@ bool managerSupportsActivation(Display* display)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, X11::atom(display, "_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) != Success ||
+    const Atom supportedAtom = X11::atom(display, "_NET_SUPPORTED");
+    if (X11::broken(display) ||
+        XGetWindowProperty(display, root, supportedAtom, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success ||
         !data) {
         return false;
     }
@@ -49,7 +46,7 @@ bool managerSupportsActivation(Display* display)
         supported = supported || atoms[i] == wanted;
     }
     XFree(data);
-    return supported;
+    return supported && !X11::broken(display);
 }
 
 // The server's time of now: the timestamp of a property change on a window
@@ -59,13 +56,16 @@ Time serverTimeNow(Display* display)
     const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, probe, PropertyChangeMask);
     const Atom property = X11::atom(display, "_QUILLOMARCH_TIMESTAMP");
+    if (X11::broken(display)) {
+        return CurrentTime;
+    }
     XChangeProperty(display, probe, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XFlush(display);
     Time now = CurrentTime;
     QElapsedTimer clock;
     clock.start();
     XEvent event;
-    while (now == CurrentTime && clock.elapsed() < timestampTimeoutMs) {
+    while (now == CurrentTime && clock.elapsed() < timestampTimeoutMs && !X11::broken(display)) {
         if (XCheckTypedWindowEvent(display, probe, PropertyNotify, &event)) {
             now = event.xproperty.time;
             continue;
@@ -74,7 +74,9 @@ Time serverTimeNow(Display* display)
         ::poll(&fd, 1, int(timestampTimeoutMs - clock.elapsed()));
         XEventsQueued(display, QueuedAfterReading);
     }
-    XDestroyWindow(display, probe);
+    if (!X11::broken(display)) {
+        XDestroyWindow(display, probe);
+    }
     return now;
 }
 } // namespace
@@ -98,10 +100,14 @@ bool WindowActivation::activate(QWindow* window)
         return false;
     }
     const Time now = serverTimeNow(display);
+    const Atom activeAtom = X11::atom(display, "_NET_ACTIVE_WINDOW");
+    if (X11::broken(display)) {
+        return false;
+    }
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = Window(window->winId());
-    message.xclient.message_type = X11::atom(display, "_NET_ACTIVE_WINDOW");
+    message.xclient.message_type = activeAtom;
     message.xclient.format = 32;
     message.xclient.data.l[0] = 1; // source: an application
     message.xclient.data.l[1] = long(now);
