@@ -35,8 +35,13 @@ void GradientLabel::paintEvent(QPaintEvent*)
     // Each stop only as much darker or lighter as it must be to read on the
     // window and the fields around (the orange end on a light window, the
     // purple end on a dark one); colours between two readable stops read too.
-    const BrandGradient readable = GradientPainter::readable(
-        m_gradient, {palette().color(QPalette::Window), palette().color(QPalette::Base)});
+    const QColor window = palette().color(QPalette::Window);
+    const QColor base = palette().color(QPalette::Base);
+    if (m_readable.stops.empty() || window != m_readableWindow || base != m_readableBase) {
+        m_readable = GradientPainter::readable(m_gradient, {window, base});
+        m_readableWindow = window;
+        m_readableBase = base;
+    }
     QPainter painter(this);
-    GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), readable);
+    GradientPainter::drawText(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text, font(), m_readable);
 }

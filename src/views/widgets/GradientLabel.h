@@ -2,6 +2,7 @@
 
 #include "utilities/AppGradients.h"
 
+#include <QColor>
 #include <QFont>
 #include <QWidget>
 
@@ -27,4 +28,10 @@ protected:
 private:
     QString m_text;
     const BrandGradient& m_gradient;
+    // The readable stops for the window and base they were made for: a
+    // heading repaints with every frame of a card's animation, its palette
+    // seldom changes.
+    BrandGradient m_readable;
+    QColor m_readableWindow;
+    QColor m_readableBase;
 };
