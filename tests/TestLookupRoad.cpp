@@ -34,6 +34,7 @@ private slots:
     void punctuationOnlySelectionDoesNothing();
     void newestLookupOwnsTheCard();
     void failureClosesTheCard();
+    void replacedCardsGoAfterTheNewCardsFirstFrame();
     void cardHeightFollowsAI_data();
     void cardHeightFollowsAI();
     void addToJournalStoresOneNOADRow();
@@ -233,6 +234,60 @@ void TestLookupRoad::failureClosesTheCard()
     QVERIFY(rig.card()->isVisible());
     rig.lookups.first().completion(Decoded<DictionaryResult>::failure(QStringLiteral("No definitions found")));
     QTRY_VERIFY(!rig.card()->isVisible());
+}
+
+// Taking a card with every row built apart costs milliseconds: the new card
+// must not wait for that before it is on screen.
+void TestLookupRoad::replacedCardsGoAfterTheNewCardsFirstFrame()
+{
+    Rig rig;
+    auto exposed = [](KeyablePanel* card) { return card && card->windowHandle() && card->windowHandle()->isExposed(); };
+    rig.road->lookupWordAndShowPopup(QStringLiteral("first"));
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    rig.lookups.first().completion(Rig::result(QStringLiteral("first")));
+    QTRY_VERIFY(!rig.cards.last().isLoading && exposed(rig.card()));
+    const QPointer<KeyablePanel> first = rig.card();
+
+    rig.road->lookupWordAndShowPopup(QStringLiteral("second"));
+    QTRY_COMPARE(rig.lookups.size(), 2);
+    QTRY_VERIFY(rig.card() != first && exposed(rig.card()));
+    const QPointer<KeyablePanel> loading = rig.card();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(first, "the replaced card was taken apart while the new one was on its way");
+    QVERIFY(!first->isVisible());
+
+    // Both replaced cards are still there when the result card draws, and go after.
+    struct FirstDraw : QObject
+    {
+        std::function<void()> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("card:second") && seen) {
+                seen();
+                seen = nullptr;
+            }
+            return false;
+        }
+    } firstDraw;
+    bool bothThereAtFirstDraw = false;
+    firstDraw.seen = [&] { bothThereAtFirstDraw = first && loading; };
+    qApp->installEventFilter(&firstDraw);
+    rig.lookups.at(1).completion(Rig::result(QStringLiteral("second")));
+    QTRY_VERIFY(rig.card() != loading);
+    KeyablePanel* second = rig.card();
+    QTRY_VERIFY(!first && !loading);
+    qApp->removeEventFilter(&firstDraw);
+    QVERIFY(!firstDraw.seen);
+    QVERIFY(bothThereAtFirstDraw);
+    QVERIFY(exposed(second));
+
+    // Closed with nothing on its way, a card replaced before goes at once.
+    rig.road->lookupWordAndShowPopup(QStringLiteral("third"));
+    QTRY_COMPARE(rig.lookups.size(), 3);
+    QTRY_VERIFY(rig.card() != second);
+    const QPointer<KeyablePanel> replaced = second;
+    rig.road->closeCard(false);
+    QTRY_VERIFY(!replaced);
 }
 
 void TestLookupRoad::cardHeightFollowsAI_data()

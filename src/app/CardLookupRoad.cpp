@@ -56,6 +56,7 @@ CardLookupRoad::~CardLookupRoad()
 {
     removeClickOutsideMonitor();
     delete m_popupWindow;
+    qDeleteAll(m_retiredCards);
     delete m_noTextSelectedAlert;
 }
 
@@ -127,7 +128,29 @@ void CardLookupRoad::closeCard(bool fade)
         m_popupWindow = nullptr;
         QTimer::singleShot(400, fading, &QObject::deleteLater);
     }
+    // No card is on its way: the ones replaced before can go now.
+    disposeRetiredCards();
     removeClickOutsideMonitor();
+}
+
+void CardLookupRoad::retireCard()
+{
+    if (!m_popupWindow) {
+        return;
+    }
+    m_popupWindow->close();
+    m_retiredCards.append(m_popupWindow);
+    m_popupWindow = nullptr;
+}
+
+void CardLookupRoad::disposeRetiredCards()
+{
+    for (const QPointer<KeyablePanel>& card : std::as_const(m_retiredCards)) {
+        if (card) {
+            card->deleteLater();
+        }
+    }
+    m_retiredCards.clear();
 }
 
 void CardLookupRoad::handleLookup()
@@ -264,11 +287,10 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
 {
     Log::line(QStringLiteral("AppDelegate: showDefinitionPopup() for '%1' (loading: %2)")
                   .arg(word, isLoading ? QStringLiteral("true") : QStringLiteral("false")));
-    if (m_popupWindow) {
-        m_popupWindow->close();
-        m_popupWindow->deleteLater();
-        m_popupWindow = nullptr;
-    }
+    // A card with all its rows built takes milliseconds to take apart, time
+    // the new card would wait for: the cards it replaces go once a result
+    // card has drawn its first frame.
+    retireCard();
 
     const bool aiUsable = definition.has_value() && m_dependencies.aiConfig->hasValidConfig();
     const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
@@ -361,6 +383,10 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     }
     m_popupMargin = view.margin;
     m_popupWindow = panel;
+    if (!isLoading) {
+        connect(panel, &KeyablePanel::firstFrameShown, this, &CardLookupRoad::disposeRetiredCards,
+                Qt::SingleShotConnection);
+    }
     panel->showFadingIn();
     if (*grownBeforeShown) {
         // Laid out on screen the rows may want a little more than measured

@@ -99,6 +99,10 @@ private:
     // The rest of handleLookup, once the selection is known.
     void lookUpSelection(const QString& text);
     void showNoTextSelectedAlert();
+    // Closes the card on screen; the object goes once it is safe to spend
+    // the time (see disposeRetiredCards).
+    void retireCard();
+    void disposeRetiredCards();
     void installClickOutsideMonitor();
     void removeClickOutsideMonitor();
     TriggerManager& triggers() const;
@@ -109,6 +113,8 @@ private:
     Dependencies m_dependencies;
     JournalSaver m_journal;
     QPointer<KeyablePanel> m_popupWindow;
+    // Closed cards not yet taken apart.
+    QList<QPointer<KeyablePanel>> m_retiredCards;
     QPointer<QMessageBox> m_noTextSelectedAlert; // the one showing, if any
     int m_popupMargin = 0;
     int m_popupClickMonitor = 0;

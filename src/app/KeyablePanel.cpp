@@ -48,6 +48,7 @@ void KeyablePanel::showFadingIn()
     m_fade->stop();
     m_fade->disconnect(this);
     setWindowOpacity(0.0);
+    m_awaitingFirstFrame = true;
     show();
     raise();
     // Every press reaches the window before the widget under it, buttons included.
@@ -102,6 +103,13 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isActiveWindow()) {
         takeKeyboardFocus();
+    }
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_awaitingFirstFrame &&
+        windowHandle()->isExposed()) {
+        m_awaitingFirstFrame = false;
+        // The window draws itself as this event is handled; the signal
+        // follows in a turn of its own.
+        QMetaObject::invokeMethod(this, &KeyablePanel::firstFrameShown, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

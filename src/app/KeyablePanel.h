@@ -33,6 +33,11 @@ public:
     void resizeTo(const QRect& frame, double durationSeconds);
     bool isResizing() const;
 
+signals:
+    // Its window has been drawn on screen for the first time since it was
+    // shown; sent once that frame is done, not while it is being made.
+    void firstFrameShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -41,6 +46,7 @@ private:
 
     QWidget* m_content = nullptr;
     bool m_watchingClicks = false;
+    bool m_awaitingFirstFrame = false;
     QPropertyAnimation* m_fade = nullptr;
     QPropertyAnimation* m_resize = nullptr;
 };
