@@ -21,7 +21,7 @@
 namespace PlatformServices {
 void quitWhenTheDisplayGoes(QObject* owner)
 {
-    X11::watchConnectionLoss(owner, [] {
+    X11::watchConnectionLoss(owner, displayLostExitCode, [] {
         Log::line(QStringLiteral("QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
         QCoreApplication::exit(displayLostExitCode);
     });

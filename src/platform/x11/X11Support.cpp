@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -65,6 +66,25 @@ void reportConnectionLoss(Display*, void*)
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
     }
+}
+
+std::atomic<int> toolkitLossExitCode{1};
+// Whether `onLost` has run (on the main thread).
+std::atomic<bool> lossHandled{false};
+std::function<void()>* toolkitLossReport = nullptr;
+
+// Qt's own display breaks inside a call of Qt's (a window made, its title
+// set) that goes on with further requests, which crash in Xlib once the
+// connection is gone: returning is not safe here. The process ends at once,
+// with the status the loss is reported with elsewhere.
+void endWithToolkitConnection(Display*, void*)
+{
+    lossReported.store(true);
+    if (!lossHandled.exchange(true) && toolkitLossReport && *toolkitLossReport) {
+        (*toolkitLossReport)();
+    }
+    std::fflush(nullptr);
+    ::_exit(toolkitLossExitCode.load());
 }
 
 void watchConnection(Display* display)
@@ -141,23 +161,28 @@ Display* openDisplay()
     return display;
 }
 
-void watchConnectionLoss(QObject* owner, std::function<void()> onLost)
+void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost)
 {
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) {
         return;
     }
     lossFd.store(fd);
+    toolkitLossExitCode.store(exitCode);
+    // Never freed: the toolkit's loss may come while the process already ends.
+    toolkitLossReport = new std::function<void()>(onLost);
     // Process-wide, replacing Qt's, which hands over to Xlib's default (exit()).
     XSetIOErrorHandler(ignoreIOError);
     if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        watchConnection(x11->display());
+        if (x11->display()) {
+            XSetIOErrorExitHandler(x11->display(), endWithToolkitConnection, nullptr);
+        }
     }
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, onLost = std::move(onLost)] {
         // Once: a second break (another connection) has nothing more to say.
         notifier->setEnabled(false);
-        if (onLost) {
+        if (onLost && !lossHandled.exchange(true)) {
             onLost();
         }
     });

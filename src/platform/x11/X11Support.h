@@ -27,12 +27,15 @@ Display* openDisplay();
 
 // Once the X server goes away, Xlib would call exit() on whichever thread
 // noticed first (the recording thread, the selection reader, the main
-// thread), several at once. Instead, every Xlib connection of the process
-// (Qt's own and each openDisplay()) reports the loss here, and `onLost` runs
-// once, on the main thread, later. The Xlib calls on a broken connection
-// return failures from then on. Call on the main thread, after the
+// thread), several at once. Instead, every connection of our own
+// (openDisplay()) reports the loss here, and `onLost` runs once, on the main
+// thread, later, and ends the application with `exitCode`; the Xlib calls on
+// a broken connection of ours return failures from then on. Qt's own
+// connection is the exception: Qt goes on using it after a break it has not
+// yet seen, so there `onLost` runs at once and the process ends with
+// `exitCode` without unwinding. Call on the main thread, after the
 // application object exists (Qt installs its own handler as it starts).
-void watchConnectionLoss(QObject* owner, std::function<void()> onLost);
+void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost);
 
 // The calling thread's own connection, opened on first use and closed when
 // the thread ends. Null when there is no X display.
