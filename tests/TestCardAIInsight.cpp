@@ -62,6 +62,7 @@ private slots:
     void cleanup();
 
     void cardWithoutResultAsksNothing();
+    void warmingUpAsksNothingAndLeavesNothing();
     void requestShowsLoadingThenTheInsightAndCachesIt();
     void cachedInsightShowsAtOnce();
     void unreadableCacheFileIsReplaced();
@@ -127,6 +128,27 @@ void TestCardAIInsight::cardWithoutResultAsksNothing()
     QVERIFY(!view->aiError());
     QCOMPARE(m_ai->server.requestCount(), 0);
     QVERIFY(!view->findChild<QWidget*>("aiSection"));
+}
+
+// The cards drawn off screen before the first gesture, with AI on and a key
+// set: no request, no keyring read, no window left behind.
+void TestCardAIInsight::warmingUpAsksNothingAndLeavesNothing()
+{
+    // Anything started would be sent or read within a few turns: the
+    // keyring read of switching AI on first, then the warm-up's, if any.
+    auto settle = [] {
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const int readsBefore = m_ai->keyring.readCount;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    DefinitionCardBuilder::warmUp(m_ai->ai.config, testSpeakers());
+    QCOMPARE(QApplication::topLevelWidgets(), before);
+    settle();
+    QCOMPARE(m_ai->server.requestCount(), 0);
+    QCOMPARE(m_ai->keyring.readCount, readsBefore);
+    QVERIFY(m_ai->ai.config.hasValidConfig());
 }
 
 void TestCardAIInsight::requestShowsLoadingThenTheInsightAndCachesIt()

@@ -79,6 +79,9 @@ CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& serv
     deps.journal = &services.journal();
     deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad(),
                                                          services.speakers());
+    AIConfigStore* aiConfig = &services.aiConfig();
+    const SpeakerFactory* speakers = &services.speakers();
+    deps.warmUpCard = [aiConfig, speakers] { DefinitionCardBuilder::warmUp(*aiConfig, *speakers); };
     return deps;
 }
 

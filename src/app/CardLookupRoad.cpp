@@ -50,6 +50,11 @@ CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies,
     if (!m_dependencies.pointer) {
         m_dependencies.pointer = [] { return QCursor::pos(); };
     }
+    if (m_dependencies.warmUpCard) {
+        // In a turn of its own, so the app's start is not held up by it; a
+        // gesture can come any time after.
+        QTimer::singleShot(0, this, [this] { m_dependencies.warmUpCard(); });
+    }
 }
 
 CardLookupRoad::~CardLookupRoad()

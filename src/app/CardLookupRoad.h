@@ -72,6 +72,8 @@ public:
         JournalStorage* journal = nullptr;
         std::function<QPoint()> pointer;
         std::function<CardView(const CardContent&)> buildCard;
+        // Readies what the first card needs; run once, soon after the road is made.
+        std::function<void()> warmUpCard;
     };
 
     CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent = nullptr);

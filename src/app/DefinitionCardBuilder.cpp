@@ -1,6 +1,9 @@
 #include "app/DefinitionCardBuilder.h"
 
+#include "app/KeyablePanel.h"
 #include "views/card/DefinitionPopupView.h"
+
+#include <QImage>
 
 namespace {
 CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
@@ -29,4 +32,31 @@ DefinitionCardBuilder::withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiIn
     return [config, road, factory](const CardLookupRoad::CardContent& content) {
         return buildCard(content, *config, *factory, road);
     };
+}
+
+void DefinitionCardBuilder::warmUp(AIConfigStore& aiConfig, const SpeakerFactory& speakers)
+{
+    // Every letter, in the card's faces: the heading, numbers, definition,
+    // example and source line each use one of their own.
+    DictionaryResult sample;
+    sample.word = QStringLiteral("Quillomarch");
+    Meaning meaning;
+    meaning.partOfSpeech = QStringLiteral("noun");
+    meaning.definitions.push_back(Definition{QStringLiteral("the quick brown fox jumps over the lazy dog; 1234567890"),
+                                             QStringLiteral("\"Pack my box with five dozen liquor jugs\""),
+                                             std::nullopt, std::nullopt});
+    sample.meanings.push_back(meaning);
+    sample.sourceUrls = QStringList{QStringLiteral("WordNet")};
+    for (const bool loading : {true, false}) {
+        KeyablePanel panel;
+        auto* view = new DefinitionPopupView(aiConfig, speakers, sample.word, sample, loading, {}, {}, {}, {}, nullptr);
+        panel.setTranslucent(view->margin() > 0);
+        panel.setContentView(view);
+        panel.resize(view->sizeHint());
+        // Its platform window too, never mapped.
+        panel.winId();
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel.render(&image);
+    }
 }

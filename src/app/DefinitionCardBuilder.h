@@ -17,4 +17,8 @@ CardLookupRoad::CardView build(const CardLookupRoad::CardContent& content, AICon
 // The builder of cards whose AI insight runs on the given road, which must outlive them.
 std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
 withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights, const SpeakerFactory& speakers);
+// Builds a loading and a result card in a card window and draws them off
+// screen, then drops them: the first card a gesture asks for would otherwise
+// wait for its fonts to be found and loaded and its glyphs drawn.
+void warmUp(AIConfigStore& aiConfig, const SpeakerFactory& speakers);
 } // namespace DefinitionCardBuilder

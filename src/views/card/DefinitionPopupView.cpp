@@ -332,11 +332,16 @@ void DefinitionPopupView::addAIInsight()
 
 void DefinitionPopupView::fetchAIInsightIfNeeded()
 {
+    if (!m_aiInsights) {
+        // A card without an insight road never shows the section.
+        aiReset();
+        return;
+    }
     // The keyring is shared with other programs: a key added or removed there
     // since the last look shows up through the change signal, which builds
     // or drops the AI section.
     m_aiConfig.refreshKey();
-    if (!m_result || !m_aiInsights || !m_aiInsights->isConfigured()) {
+    if (!m_result || !m_aiInsights->isConfigured()) {
         aiReset();
         return;
     }
