@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextBoundaryFinder>
 #include <QtMath>
@@ -92,8 +93,21 @@ QSize WrappedTextLabel::minimumSizeHint() const
                                                           Qt::LinksAccessibleByKeyboard);
     QTextBoundaryFinder pieces(breaksAnywhere ? QTextBoundaryFinder::Grapheme : QTextBoundaryFinder::Line, shown);
     qreal widest = 0;
-    for (qsizetype start = 0, end = pieces.toNextBoundary(); end > 0; start = end, end = pieces.toNextBoundary())
-        widest = std::max(widest, metrics.horizontalAdvance(shown.mid(start, end - start).trimmed()));
+    // Shaping a piece costs far more than reading one glyph's advance, and a
+    // text holds a few dozen letters many times over: a lone character is
+    // measured once, as a glyph.
+    QSet<QChar> measuredLetters;
+    for (qsizetype start = 0, end = pieces.toNextBoundary(); end > 0; start = end, end = pieces.toNextBoundary()) {
+        const QString piece = shown.mid(start, end - start).trimmed();
+        if (piece.size() == 1 && !piece.front().isMark()) {
+            if (!measuredLetters.contains(piece.front())) {
+                measuredLetters.insert(piece.front());
+                widest = std::max(widest, metrics.horizontalAdvance(piece.front()));
+            }
+            continue;
+        }
+        widest = std::max(widest, metrics.horizontalAdvance(piece));
+    }
     const QMargins margins = contentsMargins();
     m_narrowest = QSize(qCeil(widest) + margins.left() + margins.right(),
                         qCeil(metrics.height()) + margins.top() + margins.bottom());

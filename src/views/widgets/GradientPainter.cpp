@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QCache>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -12,13 +13,22 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
 {
     const QFontMetricsF metrics(font);
     const QRectF bounds = metrics.boundingRect(rect, flags, text);
-    QPainterPath path;
-    // QPainterPath::addText draws one line from a baseline; the views use it
-    // for single-line headings, so place that line inside the aligned bounds.
-    path.addText(bounds.left(), bounds.top() + metrics.ascent(), font, text);
+    // The outlines of a text cost more than the rest of its drawing, and the
+    // same few texts come again and again ("Example" on every row of a card,
+    // each heading at every frame of an animation): they are made once.
+    static QCache<QString, QPainterPath> outlines(64);
+    const QString key = font.toString() + QLatin1Char('\n') + text;
+    QPainterPath* outline = outlines.object(key);
+    if (!outline) {
+        outline = new QPainterPath;
+        // QPainterPath::addText draws one line from a baseline; the views use
+        // it for single-line headings, so that line starts at the bounds' top.
+        outline->addText(0, metrics.ascent(), font, text);
+        outlines.insert(key, outline);
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, gradient.toQGradient(bounds));
+    painter.fillPath(outline->translated(bounds.topLeft()), gradient.toQGradient(bounds));
     painter.restore();
 }
 
