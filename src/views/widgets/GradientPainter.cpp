@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QCache>
+#include <QHash>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -34,12 +35,29 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
 
 BrandGradient GradientPainter::readable(const BrandGradient& gradient, const QList<QColor>& backgrounds)
 {
+    // Every label of a card works out the same few answers as it is first
+    // drawn (a card has one per row); each is found once.
+    static QHash<QByteArray, BrandGradient> found;
+    QByteArray key;
+    for (const BrandGradient::Stop& stop : gradient.stops)
+        key += stop.color.toQColor().name(QColor::HexArgb).toLatin1() + '@' + QByteArray::number(stop.position) + ' ';
+    for (const QColor& background : backgrounds)
+        key += background.name(QColor::HexArgb).toLatin1() + ' ';
+    if (const auto known = found.constFind(key); known != found.constEnd()) {
+        BrandGradient result = gradient;
+        result.stops = known->stops;
+        return result;
+    }
     BrandGradient result = gradient;
     for (BrandGradient::Stop& stop : result.stops) {
         // A little over the minimum: the painted colour is rounded to whole steps.
         const QColor color = Contrast::readable(stop.color.toQColor(), backgrounds, Contrast::textMinimum + 0.1);
         stop.color = BrandColor{color.redF(), color.greenF(), color.blueF(), stop.color.opacity};
     }
+    // Palettes are few; a bound all the same.
+    if (found.size() >= 64)
+        found.clear();
+    found.insert(key, result);
     return result;
 }
 
