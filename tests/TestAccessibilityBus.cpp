@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XTestInput.h"
@@ -7,13 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
-#include <cstring>
 #include <optional>
 
 // Xlib after Qt: its macros break Qt headers.
@@ -50,25 +49,7 @@ private:
         bool has(const char* state) const { return states.contains(QLatin1String(state)); }
         QString describe() const { return QStringLiteral("[%1] \"%2\" {%3}").arg(role, name, states.join(',')); }
     };
-    struct SessionProgram
-    {
-        QProcess process;
-        ~SessionProgram() { stop(); }
-        void stop()
-        {
-            if (process.state() != QProcess::NotRunning) {
-                process.terminate();
-                if (!process.waitForFinished(3000)) {
-                    process.kill();
-                    process.waitForFinished(3000);
-                }
-            }
-        }
-    };
 
-    bool startSessionProgram(SessionProgram& program, const QString& command, const QStringList& arguments,
-                             const char* selection);
-    static QString xdotool(const QStringList& arguments);
     static Node parse(const QJsonObject& object);
     // The app's tree on the bus, or nothing while it is not there.
     std::optional<Node> application();
@@ -127,11 +108,11 @@ void TestAccessibilityBus::initTestCase()
     settings.setValue("updateFeedURL", m_server.baseUrl().toString() + "/updates");
     // Qt serves the bus only when a reader asks for it, or always with this.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
-    QVERIFY2(startSessionProgram(m_tray, "trayer",
-                                 {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                                  "--SetDockType", "true"},
-                                 "_NET_SYSTEM_TRAY_S0"),
+    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+    QVERIFY2(m_tray.start(m_display, "trayer",
+                          {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                           "--SetDockType", "true"},
+                          "_NET_SYSTEM_TRAY_S0"),
              "trayer did not start");
 }
 
@@ -181,53 +162,6 @@ void TestAccessibilityBus::cleanup()
         }
     }
     m_app.reset();
-}
-
-bool TestAccessibilityBus::startSessionProgram(SessionProgram& program, const QString& command,
-                                               const QStringList& arguments, const char* selection)
-{
-    program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.process.setStandardOutputFile(QProcess::nullDevice());
-    program.process.start(command, arguments);
-    if (!program.process.waitForStarted(5000)) {
-        return false;
-    }
-    // Each announces itself by owning its selection on the screen.
-    const Atom atom = XInternAtom(m_display, selection, False);
-    if (!QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000)) {
-        return false;
-    }
-    if (std::strcmp(selection, "WM_S0") != 0) {
-        return true;
-    }
-    // The manager owns it early in its start, and a window asked to map
-    // while it is still starting may never be mapped: probe with windows of
-    // our own until one comes on screen.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const Window probe = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
-        XMapWindow(m_display, probe);
-        XSync(m_display, False);
-        const bool mapped = QTest::qWaitFor(
-            [&] {
-                XWindowAttributes attributes{};
-                return XGetWindowAttributes(m_display, probe, &attributes) && attributes.map_state == IsViewable;
-            },
-            500);
-        XDestroyWindow(m_display, probe);
-        XSync(m_display, False);
-        if (mapped) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString TestAccessibilityBus::xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 TestAccessibilityBus::Node TestAccessibilityBus::parse(const QJsonObject& object)
@@ -448,18 +382,9 @@ void TestAccessibilityBus::mainWindowReadsWhole()
 // row opens the preferences, whose gesture rows say which one is chosen.
 void TestAccessibilityBus::popoverRowsByKeyboard()
 {
-    QString icon;
-    QVERIFY(QTest::qWaitFor(
-        [&icon] {
-            for (const QString& id :
-                 xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts)) {
-                if (xdotool({"getwindowgeometry", "--shell", id}).contains(QRegularExpression("WIDTH=\\d\\d\\n"))) {
-                    icon = id; // the tray icon: a couple of dozen pixels wide
-                }
-            }
-            return !icon.isEmpty();
-        },
-        60000));
+    unsigned long icon = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
+                            60000));
     const auto popoverShown = [](const Node& app) {
         for (const Node& window : app.children) {
             for (const Node& node : showing(window)) {
@@ -480,7 +405,7 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
         }
         return std::nullopt;
     };
-    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
     std::optional<Node> app = waitForTree(popoverShown);
     QVERIFY2(app, "the tray window never showed on the accessibility bus");
     const Node window = *popover(*app);
@@ -541,7 +466,7 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
     QVERIFY2(settingsFaults.isEmpty(), qPrintable(settingsFaults.join('\n')));
 
     // Open again: Escape closes it, off the bus.
-    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
     app = waitForTree([](const Node& tree) {
         const auto now = focused(tree);
         return now && now->name == "Look up a word";

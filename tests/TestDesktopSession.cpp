@@ -1,17 +1,16 @@
 #include "AppProcess.h"
+#include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 
 #include <QApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
-#include <cstring>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -35,25 +34,6 @@ private slots:
     void secondLaunchFrontsAMinimisedOrCoveredMainWindow();
 
 private:
-    // A desktop program of the session, ended when the test is done with it.
-    struct SessionProgram
-    {
-        QProcess process;
-        ~SessionProgram() { stop(); }
-        void stop()
-        {
-            if (process.state() != QProcess::NotRunning) {
-                process.terminate();
-                if (!process.waitForFinished(3000)) {
-                    process.kill();
-                    process.waitForFinished(3000);
-                }
-            }
-        }
-    };
-
-    bool startSessionProgram(SessionProgram& program, const QString& command, const QStringList& arguments,
-                             const char* selection);
     static QString xdotool(const QStringList& arguments);
     static QStringList trayerArguments()
     {
@@ -85,8 +65,7 @@ void TestDesktopSession::initTestCase()
     settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
     settings.setValue("triggerMethod", "doubleOption");
-    QVERIFY2(startSessionProgram(m_windowManager, "openbox", {"--sm-disable"}, "WM_S0"),
-             "openbox did not start");
+    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
 }
 
 void TestDesktopSession::cleanupTestCase()
@@ -105,47 +84,6 @@ void TestDesktopSession::cleanupTestCase()
     XSync(m_display, False);
     XCloseDisplay(m_display);
     m_display = nullptr;
-}
-
-bool TestDesktopSession::startSessionProgram(SessionProgram& program, const QString& command,
-                                             const QStringList& arguments, const char* selection)
-{
-    program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.process.setStandardOutputFile(QProcess::nullDevice());
-    program.process.start(command, arguments);
-    if (!program.process.waitForStarted(5000)) {
-        return false;
-    }
-    // Each announces itself by owning its selection on the screen.
-    const Atom atom = XInternAtom(m_display, selection, False);
-    if (!QTest::qWaitFor([&] { return XGetSelectionOwner(m_display, atom) != None; }, 10000)) {
-        return false;
-    }
-    if (std::strcmp(selection, "WM_S0") != 0) {
-        return true;
-    }
-    // The manager owns it early in its start, and a window asked to map
-    // while it is still starting may never be mapped: probe with windows of
-    // our own until one comes on screen.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const Window probe =
-            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
-        XMapWindow(m_display, probe);
-        XSync(m_display, False);
-        const bool mapped = QTest::qWaitFor(
-            [&] {
-                XWindowAttributes attributes{};
-                return XGetWindowAttributes(m_display, probe, &attributes) &&
-                       attributes.map_state == IsViewable;
-            },
-            500);
-        XDestroyWindow(m_display, probe);
-        XSync(m_display, False);
-        if (mapped) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QString TestDesktopSession::xdotool(const QStringList& arguments)
@@ -205,7 +143,8 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     QFETCH(QString, goes);
     SessionProgram tray;
     if (goes == "menu-bar window") {
-        QVERIFY2(startSessionProgram(tray, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"), "trayer did not start");
+        QVERIFY2(tray.start(m_display, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"),
+                 "trayer did not start");
     }
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("XTerm")));
@@ -236,18 +175,26 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     } else {
         xdotool({"windowactivate", "--sync", helperId});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 30000);
-        QString icon;
-        for (const QString& id : xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n')) {
-            if (xdotool({"getwindowgeometry", "--shell", id}).contains(QRegularExpression("WIDTH=\\d\\d\\n"))) {
-                icon = id; // the tray icon: a couple of dozen pixels wide
+        unsigned long icon = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0, 60000);
+        // The menu-bar window: a window of ours the window manager manages,
+        // besides the main window. A count of our windows would also count
+        // the icon's tooltip, which a pointer resting on the icon brings up.
+        const auto menuBarWindows = [&] {
+            QStringList found;
+            for (const QString& id : xdotool({"search", "--onlyvisible", "--class", "quillomarch"})
+                                         .split('\n', Qt::SkipEmptyParts)) {
+                if (id != mainId && wmState(id.toULong()) == 1) { // NormalState
+                    found << id;
+                }
             }
-        }
-        QVERIFY(!icon.isEmpty());
-        const int shown = ourWindowsOnScreen();
-        xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
-        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown + 1, 30000); // the menu-bar window
+            return found;
+        };
+        QVERIFY2(menuBarWindows().isEmpty(), qPrintable(menuBarWindows().join(' ')));
+        QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
+        QTRY_COMPARE_WITH_TIMEOUT(menuBarWindows().size(), 1, 30000);
         xdotool({"key", "Escape"});
-        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(menuBarWindows().isEmpty(), 30000);
     }
     xdotool({"windowactivate", "--sync", helperId});
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 30000);
@@ -266,7 +213,8 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
 void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
 {
     SessionProgram tray;
-    QVERIFY2(startSessionProgram(tray, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"), "trayer did not start");
+    QVERIFY2(tray.start(m_display, "trayer", trayerArguments(), "_NET_SYSTEM_TRAY_S0"),
+             "trayer did not start");
 
     AppProcess app;
     QVERIFY(app.start());

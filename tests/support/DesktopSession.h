@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// As Xlib declares it; Xlib itself after Qt, its macros break Qt headers.
+typedef struct _XDisplay Display;
+
+// A desktop program of the test run's X session (a window manager, a tray
+// host), ended when the test is done with it.
+class SessionProgram
+{
+public:
+    ~SessionProgram() { stop(); }
+
+    // Starts it and waits until it serves the session: it owns its selection
+    // on the screen ("WM_S0", "_NET_SYSTEM_TRAY_S0"), and a window manager
+    // also manages a window mapped now.
+    bool start(Display* display, const QString& command, const QStringList& arguments, const char* selection);
+    void stop();
+
+private:
+    QProcess m_process;
+};
+
+// The desktop around the real binary: its tray icon and the pointer.
+namespace DesktopSession {
+// The tray icon of the windows of that class once the tray host holds it (a
+// small window inside the host's, on screen), or 0. A program docks its icon
+// as it starts and shows it at once; until the host takes it in, it is a
+// window of its own at the screen's corner.
+unsigned long trayIcon(Display* display, const QString& windowClass);
+// A left click once the pointer is over the window (the deepest window under
+// it), or false. A tray host lays its icons out anew as icons come, so a
+// place read before the click may be stale.
+bool clickOn(Display* display, unsigned long window);
+} // namespace DesktopSession
