@@ -123,13 +123,7 @@ void TestAccessibilityBus::cleanupTestCase()
     }
     m_tray.stop();
     m_windowManager.stop();
-    // A manager that has gone leaves its notes on the root window; the window
-    // it names as active may be any later client's.
-    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
-                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
-        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
-    }
-    XSync(m_display, False);
+    DesktopSession::forgetWindowManager(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

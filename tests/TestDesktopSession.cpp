@@ -42,8 +42,6 @@ private:
     // The app's main windows on screen (the title, at main-window size).
     static QStringList visibleMainWindows();
     void doubleTapAlt();
-    // ICCCM WM_STATE of a client window: 1 normal, 3 iconic, -1 none.
-    long wmState(unsigned long window);
     void stopApp(AppProcess& app);
 
     Display* m_display = nullptr;
@@ -74,14 +72,7 @@ void TestDesktopSession::cleanupTestCase()
         return;
     }
     m_windowManager.stop();
-    // A manager that has gone leaves its notes on the root window; the window
-    // it names as active may be any later client's, which would mislead the
-    // next tests on this server about the application in front.
-    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
-                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
-        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False));
-    }
-    XSync(m_display, False);
+    DesktopSession::forgetWindowManager(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
 }
@@ -184,7 +175,7 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
             QStringList found;
             for (const QString& id : xdotool({"search", "--onlyvisible", "--class", "quillomarch"})
                                          .split('\n', Qt::SkipEmptyParts)) {
-                if (id != mainId && wmState(id.toULong()) == 1) { // NormalState
+                if (id != mainId && DesktopSession::wmState(m_display, id.toULong()) == 1) { // NormalState
                     found << id;
                 }
             }
@@ -234,26 +225,6 @@ void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
     stopApp(app);
 }
 
-long TestDesktopSession::wmState(unsigned long window)
-{
-    const Atom wmStateAtom = XInternAtom(m_display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    long state = -1;
-    if (XGetWindowProperty(m_display, Window(window), wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && count > 0) {
-        state = reinterpret_cast<long*>(data)[0];
-    }
-    if (data) {
-        XFree(data);
-    }
-    return state;
-}
-
 void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow_data()
 {
     QTest::addColumn<QString>("how");
@@ -279,7 +250,7 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
 
     if (how == "minimised") {
         xdotool({"windowminimize", "--sync", mainId});
-        QTRY_COMPARE_WITH_TIMEOUT(wmState(mainId.toULong()), 3L, 5000); // IconicState
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 3L, 5000); // IconicState
     }
     // The user works in the other application, with keys and the pointer.
     xdotool({"windowactivate", "--sync", helperId});
@@ -292,7 +263,7 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
     QVERIFY(second.process.waitForFinished(5000));
     second.output += second.process.readAllStandardOutput();
     QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(wmState(mainId.toULong()), 1L, 5000); // NormalState
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 1L, 5000); // NormalState
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 5000);
     stopApp(app);
 }

@@ -13,19 +13,7 @@
 namespace {
 bool hasWmState(Display* display, Window window)
 {
-    const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format,
-                                          &count, &after, &data) == Success &&
-                       type == wmState && count > 0;
-    if (data) {
-        XFree(data);
-    }
-    return found;
+    return DesktopSession::wmState(display, window) >= 0;
 }
 
 // A window manager owns its selection before it takes the maps over, and
@@ -190,4 +178,33 @@ void SessionProgram::stop()
             m_process.waitForFinished(3000);
         }
     }
+}
+
+long DesktopSession::wmState(Display* display, unsigned long window)
+{
+    const Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(display, Window(window), wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && type == wmStateAtom && count > 0) {
+        state = reinterpret_cast<long*>(data)[0];
+    }
+    if (data) {
+        XFree(data);
+    }
+    return state;
+}
+
+void DesktopSession::forgetWindowManager(Display* display)
+{
+    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
+                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
+        XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False));
+    }
+    XSync(display, False);
 }

@@ -35,4 +35,10 @@ unsigned long trayIcon(Display* display, const QString& windowClass);
 // it), or false. A tray host lays its icons out anew as icons come, so a
 // place read before the click may be stale.
 bool clickOn(Display* display, unsigned long window);
+// ICCCM WM_STATE of a client window: 1 normal, 3 iconic, -1 none (not managed).
+long wmState(Display* display, unsigned long window);
+// A manager that has gone leaves its notes on the root window; the window it
+// names as active may be any later client's, which would mislead the next
+// tests on this server about the application in front. Call once it has ended.
+void forgetWindowManager(Display* display);
 } // namespace DesktopSession
