@@ -17,6 +17,8 @@
 #include "views/card/CardShadow.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/MeaningList.h"
+#include "views/card/WrappedTextLabel.h"
+#include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/card/PhraseBadge.h"
 #include "views/widgets/Symbols.h"
@@ -28,6 +30,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QtMath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -237,6 +240,8 @@ private slots:
     void textsAreLaidOutOnlyAtTheirShownWidth();
     void textsAreNotLaidOutWhilePainted_data();
     void textsAreNotLaidOutWhilePainted();
+    void firstScreenfulTextsAreLaidOutOnce_data();
+    void firstScreenfulTextsAreLaidOutOnce();
     void textsTakingTheirWidthFromTheListArePlacedTheSame_data();
     void textsTakingTheirWidthFromTheListArePlacedTheSame();
     void closeButtonDismisses();
@@ -670,6 +675,53 @@ void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
     QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
     QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
     QCOMPARE(text->selectedText(), text->text());
+}
+
+void TestDefinitionPopupView::firstScreenfulTextsAreLaidOutOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("widthKnown");
+    const QString wrapped = QStringLiteral("a sense described in enough words to wrap onto a second and then a third line");
+    QTest::newRow("one line, the first row") << "short" << false;
+    QTest::newRow("wrapped, the first row") << wrapped << false;
+    QTest::newRow("wrapped, a later row") << wrapped << true;
+    QTest::newRow("a word wider than the column") << QStringLiteral("https://example.org/").repeated(8) << true;
+}
+
+void TestDefinitionPopupView::firstScreenfulTextsAreLaidOutOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, widthKnown);
+    // Every layout of a text before the first frame is paid by the gesture
+    // waiting for the card: a text of the first screenful is laid out once,
+    // at the width it is shown at, and not again when it is placed there.
+    // The list's first row finds the width of the text column; later rows
+    // are told it.
+    const int width = 300;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* label = DefinitionStyle::plainLabel(text, DefinitionStyle::font(13.5), DefinitionStyle::primary(), true, true);
+    auto* wrapping = dynamic_cast<WrappedTextLabel*>(label);
+    QVERIFY(wrapping);
+    wrapping->setWidthFromLayout(true);
+    if (widthKnown)
+        wrapping->setExpectedWidth(width);
+    int layouts = 0;
+    auto* document = label->findChild<QTextDocument*>();
+    QVERIFY(document);
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &host, [&layouts] { ++layouts; });
+    layout->addWidget(label);
+    layout->addStretch(1);
+    host.setFixedWidth(width);
+    host.resize(width, host.heightForWidth(width));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCOMPARE(label->width(), width);
+    QCOMPARE(layouts, 1);
+    // The lines it was laid out with are the ones it is measured and drawn with.
+    QCOMPARE(document->textWidth(), qreal(width));
+    QCOMPARE(label->height(), qCeil(document->size().height()));
 }
 
 void TestDefinitionPopupView::textsTakingTheirWidthFromTheListArePlacedTheSame_data()

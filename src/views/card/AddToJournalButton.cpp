@@ -1,7 +1,5 @@
 #include "views/card/AddToJournalButton.h"
 
-#include "views/widgets/FocusRing.h"
-
 #include "utilities/AppColors.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientPainter.h"
@@ -33,12 +31,10 @@ QIcon iconFor(SymbolName name, int size, const QColor& color)
 } // namespace
 
 AddToJournalButton::AddToJournalButton(Style style, const QString& idleToolTip, QWidget* parent)
-    : QToolButton(parent), m_style(style), m_idleToolTip(idleToolTip)
+    : BareIconButton(parent), m_style(style), m_idleToolTip(idleToolTip)
 {
-    setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(buttonFrame, buttonFrame);
-    setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette()));
     if (m_style == Style::card)
         pointingHandCursor(this);
     refresh();

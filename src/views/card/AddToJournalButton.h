@@ -2,7 +2,7 @@
 
 #include "models/JournalAddResult.h"
 
-#include <QToolButton>
+#include "views/widgets/BareIconButton.h"
 
 #include <optional>
 
@@ -10,7 +10,7 @@
 // the journal said: a green check only for a stored entry, a grey check for
 // one that was already there, an orange warning (and stays clickable) when
 // saving failed.
-class AddToJournalButton : public QToolButton
+class AddToJournalButton : public BareIconButton
 {
     Q_OBJECT
 

@@ -3,7 +3,7 @@
 #include "utilities/AppGradients.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 #include "views/card/DefinitionStyle.h"
-#include "views/widgets/FocusRing.h"
+#include "views/widgets/BareIconButton.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/card/PhraseBadge.h"
 #include "views/widgets/Symbols.h"
@@ -16,13 +16,11 @@
 namespace {
 QToolButton* symbolButton(int size)
 {
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
+    auto* button = new BareIconButton;
     // Reached with Tab, never taken by a click (the pointer stays with the text).
     button->setFocusPolicy(Qt::TabFocus);
     button->setFixedSize(size + 8, size + 8);
     button->setIconSize(QSize(size, size));
-    button->setStyleSheet(FocusRing::bareToolButtonStyleSheet(button->palette()));
     return button;
 }
 

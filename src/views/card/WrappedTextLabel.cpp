@@ -1,6 +1,7 @@
 #include "views/card/WrappedTextLabel.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QSet>
 #include <QTextDocument>
@@ -45,6 +46,8 @@ int WrappedTextLabel::measuredHeight(int width) const
         // sets last lays the text out.
         document->setPageSize(QSizeF(0, 0));
         m_documentText = text();
+        if (layOutOnceAt(width, *document))
+            return qCeil(document->size().height()) + margins.top() + margins.bottom();
         return QLabel::heightForWidth(width);
     }
     // Its text laid out at that width already: its height is known.
@@ -52,6 +55,29 @@ int WrappedTextLabel::measuredHeight(int width) const
         document->textWidth() == qreal(std::max(width - margins.left() - margins.right(), 0)))
         return qCeil(document->size().height()) + margins.top() + margins.bottom();
     return QLabel::heightForWidth(width);
+}
+
+bool WrappedTextLabel::layOutOnceAt(int width, const QTextDocument& document) const
+{
+    // QLabel's own measure lays the text out three times: once at the
+    // label's present width, once at the width asked for, and once more at
+    // the first width, which it restores; the resize that follows is a
+    // fourth. A label whose width comes from its layout and that has never
+    // been drawn can take the asked width at once (its layout gives it that
+    // width next, and a hidden widget's resize reaches no one before it is
+    // shown); QLabel then lays its text out once, at that width, when it
+    // first hands the document an event. A pointer moving with no button
+    // down changes nothing in a label without links.
+    if (!m_widthFromLayout || isVisible() || !(textInteractionFlags() & Qt::TextSelectableByMouse) ||
+        textInteractionFlags() & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard))
+        return false;
+    auto* self = const_cast<WrappedTextLabel*>(this);
+    if (self->width() != width)
+        self->resize(width, height());
+    QMouseEvent move(QEvent::MouseMove, QPointF(-1, -1), QPointF(-1, -1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    self->QLabel::mouseMoveEvent(&move);
+    const QMargins margins = contentsMargins();
+    return document.textWidth() == qreal(std::max(width - margins.left() - margins.right(), 0));
 }
 
 bool WrappedTextLabel::textAcrossWholeLabel() const

@@ -4,6 +4,8 @@
 
 #include <array>
 
+class QTextDocument;
+
 // A word-wrapped plain-text label that remembers its height for the last few
 // widths. A label's height for a width is a full text layout (a selectable
 // one lays out a whole text document), and the layouts above it ask for the
@@ -38,6 +40,9 @@ protected:
 
 private:
     int measuredHeight(int width) const;
+    // Has QLabel lay the text of its untouched document out at that width,
+    // once; false where that cannot be done and nothing was laid out.
+    bool layOutOnceAt(int width, const QTextDocument& document) const;
     // No margin or indent: the text's document is as wide as the label.
     bool textAcrossWholeLabel() const;
 

@@ -10,7 +10,8 @@ class QPainter;
 // The one look of the keyboard focus on our own controls: a ring in the
 // system's highlight colour, strong enough to find at a glance on the light
 // and the dark scheme. Controls that paint themselves draw it last, over
-// their own fill; bare icon buttons get it from their style sheet.
+// their own fill, as the card's icon buttons do (BareIconButton); the other
+// bare icon buttons get it from their style sheet.
 namespace FocusRing {
 
 inline constexpr qreal width = 2.0;
