@@ -9,11 +9,11 @@
 #include <QPainterPath>
 #include <QWidget>
 
-void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
-                               const QFont& font, const BrandGradient& gradient)
+#include <cmath>
+
+namespace {
+const QPainterPath& outlineOf(const QString& text, const QFont& font, const QFontMetricsF& metrics)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(rect, flags, text);
     // The outlines of a text cost more than the rest of its drawing, and the
     // same few texts come again and again ("Example" on every row of a card,
     // each heading at every frame of an animation): they are made once.
@@ -27,9 +27,76 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
         outline->addText(0, metrics.ascent(), font, text);
         outlines.insert(key, outline);
     }
+    return *outline;
+}
+
+QString gradientKey(const BrandGradient& gradient)
+{
+    QString key;
+    for (const BrandGradient::Stop& stop : gradient.stops)
+        key += stop.color.toQColor().name(QColor::HexArgb) + QLatin1Char('@') + QString::number(stop.position) +
+               QLatin1Char(' ');
+    return key + QStringLiteral("%1,%2 %3,%4")
+                     .arg(gradient.start.x())
+                     .arg(gradient.start.y())
+                     .arg(gradient.end.x())
+                     .arg(gradient.end.y());
+}
+} // namespace
+
+void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                               const QFont& font, const BrandGradient& gradient)
+{
+    const QFontMetricsF metrics(font);
+    const QRectF bounds = metrics.boundingRect(rect, flags, text);
+    const QPainterPath& outline = outlineOf(text, font, metrics);
+    if (painter.transform().type() > QTransform::TxTranslate ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.window() != painter.viewport() ||
+        !painter.device()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline.translated(bounds.topLeft()), gradient.toQGradient(bounds));
+        painter.restore();
+        return;
+    }
+    // Filling glyph outlines with a gradient is the dearest drawing of a
+    // card, and its labels repeat ("Example" on every row, the same heading
+    // on every card): each is filled once, for the fraction of a pixel it
+    // starts at, and copied after that. The copy holds all of the glyphs,
+    // which can reach past the text's advance and line.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QRectF area = outline.boundingRect().united(QRectF(QPointF(), bounds.size())).adjusted(-1, -1, 1, 1);
+    const QPointF origin = painter.transform().map(bounds.topLeft() + area.topLeft()) * ratio;
+    const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+    const QPointF fraction = origin - whole;
+    static QCache<QString, QImage> filled(4096); // in KiB
+    const QString key = font.toString() + QLatin1Char('\n') + text + QLatin1Char('\n') + gradientKey(gradient) +
+                        QStringLiteral("\n%1 %2 %3 %4 %5")
+                            .arg(bounds.width())
+                            .arg(bounds.height())
+                            .arg(ratio)
+                            .arg(fraction.x(), 0, 'g', 17)
+                            .arg(fraction.y(), 0, 'g', 17);
+    QImage* image = filled.object(key);
+    if (!image) {
+        const QSize pixels(int(std::ceil(area.width() * ratio + fraction.x())) + 1,
+                           int(std::ceil(area.height() * ratio + fraction.y())) + 1);
+        image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        {
+            QPainter fill(image);
+            fill.setRenderHint(QPainter::Antialiasing);
+            fill.translate(fraction);
+            fill.scale(ratio, ratio);
+            fill.translate(-area.topLeft());
+            fill.fillPath(outline, gradient.toQGradient(QRectF(QPointF(), bounds.size())));
+        }
+        image->setDevicePixelRatio(ratio);
+        filled.insert(key, image, std::max<qsizetype>(1, image->sizeInBytes() / 1024));
+    }
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(outline->translated(bounds.topLeft()), gradient.toQGradient(bounds));
+    painter.resetTransform();
+    painter.drawImage(whole / ratio, *image);
     painter.restore();
 }
 
