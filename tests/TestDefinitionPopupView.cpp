@@ -253,6 +253,7 @@ private slots:
     void cardsOfOneSizeShareTheirShadow();
     void textReadsInEveryPalette_data();
     void textReadsInEveryPalette();
+    void aShownCardTakesANewPalette();
 
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
@@ -922,6 +923,30 @@ void TestDefinitionPopupView::textReadsInEveryPalette()
     QTRY_VERIFY(!card->findChildren<QLabel*>("sourceLabel").isEmpty());
     const QStringList faults = TextContrast::faults(card);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
+// A card's shadow, fill and border are drawn once for its size and kept:
+// a card on screen when the desktop turns dark is drawn in the new colours,
+// as a card made after the change is.
+void TestDefinitionPopupView::aShownCardTakesANewPalette()
+{
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const DictionaryResult result = make(std::nullopt, {}, {meaning("noun", {def("a score in baseball")})});
+    QApplication::setPalette(TextContrast::palette(false));
+    DefinitionPopupView* shown = makeCard("run", result, false);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    // Inside the card, in its padding left of the texts.
+    const QPoint inside(shown->margin() + 6, shown->height() / 2);
+    const QColor light = shown->grab().toImage().pixelColor(inside);
+    QApplication::setPalette(TextContrast::palette(true));
+    QCoreApplication::processEvents();
+    const QColor turned = shown->grab().toImage().pixelColor(inside);
+    DefinitionPopupView* fresh = makeCard("run", result, false);
+    QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    QCOMPARE(fresh->size(), shown->size());
+    QCOMPARE(turned, fresh->grab().toImage().pixelColor(inside));
+    QVERIFY(turned != light);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestDefinitionPopupView)

@@ -46,6 +46,52 @@ protected:
     }
 };
 
+// The card's shadow, fill and border in one picture. Each lookup opens a
+// loading card and then a result card, most often of the sizes of the last
+// ones (a many-sense word's card is always the tallest): filling and
+// stroking their rounded shape anew would cost the first frame more than
+// copying the picture.
+QImage cardBackground(const QSize& size, int margin, qreal ratio, const QColor& fill, const QColor& border)
+{
+    struct Drawn
+    {
+        QSize size;
+        int margin = -1;
+        qreal ratio = 0;
+        QColor fill;
+        QColor border;
+        QImage image;
+    };
+    static QList<Drawn> recent;
+    for (const Drawn& drawn : std::as_const(recent)) {
+        if (drawn.size == size && drawn.margin == margin && drawn.ratio == ratio && drawn.fill == fill &&
+            drawn.border == border)
+            return drawn.image;
+    }
+    QImage image(size * ratio, margin > 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(margin > 0 ? QColor(Qt::transparent) : fill);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin);
+        if (margin > 0)
+            painter.drawImage(QPointF(0, 0), CardShadow::render(size, card, cornerRadius, ratio));
+        QPainterPath shape;
+        // Without the margin the window is a plain rectangle, so square corners avoid dark wedges.
+        const double radius = margin > 0 ? cornerRadius : 0;
+        shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(border, 1.5));
+        painter.drawPath(shape);
+    }
+    // The loading card, the tallest card and the card last shown, and one more.
+    recent.prepend({size, margin, ratio, fill, border, image});
+    if (recent.size() > 4)
+        recent.removeLast();
+    return image;
+}
+
 // Nested layouts keep the sizes they measured until an event-loop turn
 // activates them, one level per turn; Qt does that at once only for widgets
 // already on screen. A card measured before it is shown (a cached insight)
@@ -426,19 +472,16 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
 
 void DefinitionPopupView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
-    if (m_margin > 0) {
-        if (m_shadowCache.size() != size() * devicePixelRatioF())
-            m_shadowCache = CardShadow::render(size(), card, cornerRadius, devicePixelRatioF());
-        painter.drawImage(QPointF(0, 0), m_shadowCache);
+    const qreal ratio = devicePixelRatioF();
+    const QColor fill = DefinitionStyle::windowBackground();
+    const QColor border = DefinitionStyle::secondary(0.25);
+    if (m_background.size() != size() * ratio || m_backgroundFill != fill || m_backgroundBorder != border) {
+        m_background = cardBackground(size(), m_margin, ratio, fill, border);
+        m_backgroundFill = fill;
+        m_backgroundBorder = border;
     }
-    QPainterPath shape;
-    // Without the margin the window is a plain rectangle, so square corners avoid dark wedges.
-    const double radius = m_margin > 0 ? cornerRadius : 0;
-    shape.addRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-    painter.fillPath(shape, DefinitionStyle::windowBackground());
-    painter.setPen(QPen(DefinitionStyle::secondary(0.25), 1.5));
-    painter.drawPath(shape);
+    QPainter painter(this);
+    // The picture covers the whole window: nothing under it shows through.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), m_background);
 }
