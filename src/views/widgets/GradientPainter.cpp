@@ -12,44 +12,75 @@
 #include <cmath>
 
 namespace {
-const QPainterPath& outlineOf(const QString& text, const QFont& font, const QFontMetricsF& metrics)
+// A text in a font, and the raw bytes of what else a cached drawing of it
+// depends on: keys built from numbers turned into words cost more than the
+// copies they find.
+struct TextKey
+{
+    QFont font;
+    QString text;
+    QByteArray rest;
+
+    friend bool operator==(const TextKey& a, const TextKey& b)
+    {
+        return a.rest == b.rest && a.text == b.text && a.font == b.font;
+    }
+    friend size_t qHash(const TextKey& key, size_t seed = 0) { return qHashMulti(seed, key.font, key.text, key.rest); }
+};
+
+template <typename T>
+void appendRaw(QByteArray& bytes, const T& value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// A single line of text as the views draw it with a gradient: its glyph
+// outlines and its bounds in a rect of that size, from the rect's top left.
+struct Shaped
+{
+    QPainterPath outline;
+    QRectF bounds;
+};
+
+const Shaped& shapedText(const QRectF& rect, int flags, const QString& text, const QFont& font)
 {
     // The outlines of a text cost more than the rest of its drawing, and the
     // same few texts come again and again ("Example" on every row of a card,
     // each heading at every frame of an animation): they are made once.
-    static QCache<QString, QPainterPath> outlines(64);
-    const QString key = font.toString() + QLatin1Char('\n') + text;
-    QPainterPath* outline = outlines.object(key);
-    if (!outline) {
-        outline = new QPainterPath;
-        // QPainterPath::addText draws one line from a baseline; the views use
-        // it for single-line headings, so that line starts at the bounds' top.
-        outline->addText(0, metrics.ascent(), font, text);
-        outlines.insert(key, outline);
-    }
-    return *outline;
+    static QCache<TextKey, Shaped> shaped(64);
+    TextKey key{font, text, {}};
+    appendRaw(key.rest, flags);
+    appendRaw(key.rest, rect.width());
+    appendRaw(key.rest, rect.height());
+    if (const Shaped* known = shaped.object(key))
+        return *known;
+    const QFontMetricsF metrics(font);
+    auto* made = new Shaped;
+    // QPainterPath::addText draws one line from a baseline; the views use
+    // it for single-line headings, so that line starts at the bounds' top.
+    made->outline.addText(0, metrics.ascent(), font, text);
+    made->bounds = metrics.boundingRect(QRectF(QPointF(), rect.size()), flags, text);
+    shaped.insert(key, made);
+    return *made;
 }
 
-QString gradientKey(const BrandGradient& gradient)
+void appendGradient(QByteArray& bytes, const BrandGradient& gradient)
 {
-    QString key;
-    for (const BrandGradient::Stop& stop : gradient.stops)
-        key += stop.color.toQColor().name(QColor::HexArgb) + QLatin1Char('@') + QString::number(stop.position) +
-               QLatin1Char(' ');
-    return key + QStringLiteral("%1,%2 %3,%4")
-                     .arg(gradient.start.x())
-                     .arg(gradient.start.y())
-                     .arg(gradient.end.x())
-                     .arg(gradient.end.y());
+    for (const BrandGradient::Stop& stop : gradient.stops) {
+        appendRaw(bytes, stop.color.toQColor().rgba64());
+        appendRaw(bytes, stop.position);
+    }
+    appendRaw(bytes, gradient.start);
+    appendRaw(bytes, gradient.end);
 }
 } // namespace
 
 void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                                const QFont& font, const BrandGradient& gradient)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(rect, flags, text);
-    const QPainterPath& outline = outlineOf(text, font, metrics);
+    const Shaped& shaped = shapedText(rect, flags, text, font);
+    const QRectF bounds = shaped.bounds.translated(rect.topLeft());
+    const QPainterPath& outline = shaped.outline;
     if (painter.transform().type() > QTransform::TxTranslate ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.window() != painter.viewport() ||
         !painter.device()) {
@@ -69,14 +100,12 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
     const QPointF origin = painter.transform().map(bounds.topLeft() + area.topLeft()) * ratio;
     const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
     const QPointF fraction = origin - whole;
-    static QCache<QString, QImage> filled(4096); // in KiB
-    const QString key = font.toString() + QLatin1Char('\n') + text + QLatin1Char('\n') + gradientKey(gradient) +
-                        QStringLiteral("\n%1 %2 %3 %4 %5")
-                            .arg(bounds.width())
-                            .arg(bounds.height())
-                            .arg(ratio)
-                            .arg(fraction.x(), 0, 'g', 17)
-                            .arg(fraction.y(), 0, 'g', 17);
+    static QCache<TextKey, QImage> filled(4096); // in KiB
+    TextKey key{font, text, {}};
+    appendRaw(key.rest, bounds.size());
+    appendRaw(key.rest, ratio);
+    appendRaw(key.rest, fraction);
+    appendGradient(key.rest, gradient);
     QImage* image = filled.object(key);
     if (!image) {
         const QSize pixels(int(std::ceil(area.width() * ratio + fraction.x())) + 1,
