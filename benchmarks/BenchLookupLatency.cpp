@@ -172,6 +172,38 @@ void BM_DoubleTapToCard_Run(benchmark::State& state)
     runRounds(state, run);
 }
 
+// "run" and "serendipity" in turn, each from the memory cache after its first
+// round: the two cards measured under the same conditions, one round apart
+// (rounds of one word after another drift with the machine). Read the
+// counters, each word's median and their ratio; the time is that of the
+// whole exchange, waits included.
+void BM_DoubleTapToCard_RunAgainstSerendipity(benchmark::State& state)
+{
+    std::vector<double> times[2];
+    const QString pair[2] = {QStringLiteral("run"), QStringLiteral("serendipity")};
+    for (const QString& word : pair)
+        road->doubleTapToCard(word); // into the memory cache
+    for (auto _ : state) {
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                const double ms = road->doubleTapToCard(pair[i]);
+                if (ms < 0) {
+                    state.SkipWithError("the card did not appear within 5 s");
+                    return;
+                }
+                times[i].push_back(ms);
+            }
+        }
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["run_ms"] = median(times[0]);
+    state.counters["serendipity_ms"] = median(times[1]);
+    state.counters["ratio"] = median(times[1]) > 0 ? median(times[0]) / median(times[1]) : 0;
+}
+
 // Rare and common words until the card settles with every row in; the
 // common words' cost must stay near the rare words'.
 void BM_DoubleTapToSettledCard_SystemDictionary(benchmark::State& state)
@@ -218,6 +250,8 @@ BENCHMARK(BM_DoubleTapToCard_Run)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("max", maximum)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_DoubleTapToCard_RunAgainstSerendipity)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DoubleTapToSettledCard_SystemDictionary)
     ->UseManualTime()
