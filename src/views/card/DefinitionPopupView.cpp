@@ -472,16 +472,10 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
 
 void DefinitionPopupView::paintEvent(QPaintEvent*)
 {
-    const qreal ratio = devicePixelRatioF();
-    const QColor fill = DefinitionStyle::windowBackground();
-    const QColor border = DefinitionStyle::secondary(0.25);
-    if (m_background.size() != size() * ratio || m_backgroundFill != fill || m_backgroundBorder != border) {
-        m_background = cardBackground(size(), m_margin, ratio, fill, border);
-        m_backgroundFill = fill;
-        m_backgroundBorder = border;
-    }
+    const QImage background = cardBackground(size(), m_margin, devicePixelRatioF(), DefinitionStyle::windowBackground(),
+                                              DefinitionStyle::secondary(0.25));
     QPainter painter(this);
     // The picture covers the whole window: nothing under it shows through.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), m_background);
+    painter.drawImage(QPointF(0, 0), background);
 }

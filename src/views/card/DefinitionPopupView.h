@@ -116,10 +116,6 @@ private:
     QScrollArea* m_definitionsArea = nullptr;
     bool m_hasScrollFade = false;
     QWidget* m_body = nullptr;
-    // Its shadow, fill and border, as drawn for its size and colours.
-    QImage m_background;
-    QColor m_backgroundFill;
-    QColor m_backgroundBorder;
 
     std::optional<AIWordInsight> m_aiInsight;
     bool m_aiLoading = false;
