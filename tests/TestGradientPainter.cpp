@@ -4,7 +4,6 @@
 #include "views/widgets/GradientPainter.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtTest>
@@ -17,7 +16,6 @@ class TestGradientPainter : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestEnvironment::setUp(); }
     void copiesShowWhatAFillWould_data();
     void copiesShowWhatAFillWould();
 };
@@ -114,5 +112,5 @@ void TestGradientPainter::copiesShowWhatAFillWould()
     QVERIFY(largestDifference(moved, filledDirectly(rect.translated(7, 3), text, font, gradient, ratio)) <= closeEnough);
 }
 
-QTEST_MAIN(TestGradientPainter)
+QUILLOMARCH_GUITEST_MAIN(TestGradientPainter)
 #include "TestGradientPainter.moc"
