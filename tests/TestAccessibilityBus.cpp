@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "XTestInput.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,7 @@ private slots:
     void cleanup();
     void mainWindowReadsWhole();
     void popoverRowsByKeyboard();
+    void choicesPickersAndHeadingsRead();
 
 private:
     // One object as the bus describes it.
@@ -42,6 +44,7 @@ private:
     {
         QString role;
         QString name;
+        std::optional<QString> text; // a combo box's
         QStringList states;
         QStringList actions;
         QList<Node> children;
@@ -56,6 +59,8 @@ private:
     // The app's tree once check holds of it; the last tree read (or none) when the time is up.
     std::optional<Node> waitForTree(const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
     static QList<Node> showing(const Node& root);
+    // Every object under root, showing or not.
+    static QList<Node> all(const Node& root);
     static bool isInteractive(const Node& node);
     static QStringList faults(const Node& window);
     static QList<Node> windows(const Node& app, const QString& name);
@@ -100,6 +105,10 @@ void TestAccessibilityBus::initTestCase()
                            "/Quillomarch/Quillomarch.conf";
     QSettings settings(config, QSettings::IniFormat);
     settings.setValue("hasCompletedWelcome", true);
+    // A word only the loopback dictionary knows, with a noun and a verb.
+    QFile definitions(QUILLOMARCH_SOURCE_DIR "/tests/data/definitions/run.json");
+    QVERIFY(definitions.open(QIODevice::ReadOnly));
+    m_server.route("/api/v2/entries/en/glimmerfen", LoopbackHttpServer::Reply::json('[' + definitions.readAll() + ']'));
     settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
     settings.setValue("wikipediaAPIBaseURL", m_server.baseUrl().toString() + "/wikipedia");
@@ -163,6 +172,9 @@ TestAccessibilityBus::Node TestAccessibilityBus::parse(const QJsonObject& object
     Node node;
     node.role = object.value("role").toString();
     node.name = object.value("name").toString();
+    if (object.contains("text")) {
+        node.text = object.value("text").toString();
+    }
     for (const QJsonValue& state : object.value("states").toArray()) {
         node.states << state.toString();
     }
@@ -228,6 +240,15 @@ QList<TestAccessibilityBus::Node> TestAccessibilityBus::showing(const Node& root
     found << root;
     for (const Node& child : root.children) {
         found << showing(child);
+    }
+    return found;
+}
+
+QList<TestAccessibilityBus::Node> TestAccessibilityBus::all(const Node& root)
+{
+    QList<Node> found{root};
+    for (const Node& child : root.children) {
+        found << all(child);
     }
     return found;
 }
@@ -469,6 +490,172 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
     press(XK_Escape);
     app = waitForTree([&popoverShown](const Node& tree) { return !popoverShown(tree); });
     QVERIFY2(app, "Escape left the tray window showing");
+}
+
+// A reader's command on a gesture row chooses that gesture and stores it, as
+// a click does; the rows read as one choice (radio buttons in a group, one
+// checked). The pickers are named by their labels and give their value and
+// their entries, also while open. A looked-up word's definitions come under
+// headings that say their part of speech.
+void TestAccessibilityBus::choicesPickersAndHeadingsRead()
+{
+    unsigned long icon = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
+                            60000));
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
+    std::optional<Node> app = waitForTree([](const Node& tree) {
+        const auto now = focused(tree);
+        return now && now->name == "Look up a word";
+    });
+    QVERIFY2(app, "the tray window never showed with the focus in its field");
+    QVERIFY(pressOnBus("Preferences"));
+
+    static const QStringList gestures{"Auto on select", "Shift + Click", "Alt + Click", "Double-tap Alt"};
+    struct Choice
+    {
+        QString group;
+        QStringList rows;
+        QStringList checked;
+    };
+    const auto choice = [](const Node& tree) {
+        Choice found;
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                QStringList rows;
+                QStringList checked;
+                for (const Node& row : node.children) {
+                    if (gestures.contains(row.name) && row.role == "radio button") {
+                        rows << row.name;
+                        if (row.has("checked")) {
+                            checked << row.name;
+                        }
+                    }
+                }
+                if (!rows.isEmpty()) {
+                    found = {node.role + ": " + node.name, rows, checked};
+                }
+            }
+        }
+        return found;
+    };
+    app = waitForTree([&choice](const Node& tree) { return choice(tree).rows.size() == gestures.size(); });
+    QVERIFY2(app, "the preferences never showed their gestures as radio buttons");
+    Choice gesture = choice(*app);
+    QCOMPARE(gesture.group, QStringLiteral("panel: Activation Method"));
+    QCOMPARE(gesture.checked, QStringList{"Auto on select"});
+
+    // The row's action, as a reader's command gives it: stored, and the check moves.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/Quillomarch/Quillomarch.conf";
+    QVERIFY(pressOnBus("Shift + Click"));
+    app = waitForTree([&choice](const Node& tree) { return choice(tree).checked == QStringList{"Shift + Click"}; });
+    QVERIFY2(app, qPrintable("checked after the action: " + gesture.checked.join(", ")));
+    QVERIFY2(QTest::qWaitFor(
+                 [&config] {
+                     return QSettings(config, QSettings::IniFormat).value("triggerMethod").toString() ==
+                            "shiftClick";
+                 },
+                 60000),
+             "the gesture chosen through its action was not stored");
+
+    // The pickers, on their panes or not: the label as the name, the current
+    // entry as the text, the entries as a list under the picker.
+    struct Picker
+    {
+        const char* name;
+        QString text;
+        QStringList entries;
+    };
+    for (const char* name : {"Provider", "My level (CEFR)"}) {
+        Picker picker{name, {}, {}};
+        for (const Node& node : all(*app)) {
+            if (node.role != "combo box" || node.name != QLatin1String(name)) {
+                continue;
+            }
+            picker.text = node.text.value_or(QString());
+            for (const Node& list : node.children) {
+                if (list.role == "list") {
+                    for (const Node& item : list.children) {
+                        picker.entries << item.name;
+                    }
+                }
+            }
+        }
+        QVERIFY2(!picker.text.isEmpty(), qPrintable(QStringLiteral("%1 gives no value").arg(name)));
+        QVERIFY2(picker.entries.size() >= 2 && picker.entries.contains(picker.text),
+                 qPrintable(QStringLiteral("%1 = %2 among [%3]").arg(name, picker.text, picker.entries.join(", "))));
+    }
+
+    // Open on its pane, the entries show: the sidebar has the focus when the
+    // window opens; the Watch pane is the next one down.
+    const std::optional<Node> now = focused(*app);
+    QVERIFY2(now && now->role == "list", qPrintable(now ? now->describe() : QStringLiteral("no focus")));
+    press(XK_Down);
+    const auto levelEntriesShowing = [](const Node& tree) {
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                if (node.role == "combo box" && node.name == "My level (CEFR)" && node.has("expanded")) {
+                    for (const Node& list : node.children) {
+                        if (list.role == "list" && list.children.size() >= 2 &&
+                            list.children.first().has("showing")) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    };
+    QVERIFY2(waitForTree([](const Node& tree) {
+                 for (const Node& window : tree.children) {
+                     for (const Node& node : showing(window)) {
+                         if (node.role == "combo box" && node.name == "My level (CEFR)") {
+                             return true;
+                         }
+                     }
+                 }
+                 return false;
+             }),
+             "Down on the sidebar did not show the Watch pane");
+    QVERIFY(pressOnBus("My level (CEFR)"));
+    QVERIFY2(waitForTree(levelEntriesShowing), "the open level picker shows no entries on the bus");
+    press(XK_Escape);
+    QVERIFY(waitForTree([&levelEntriesShowing](const Node& tree) { return !levelEntriesShowing(tree); }));
+
+    // A word looked up from the tray window: its definitions under headings.
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
+    app = waitForTree([](const Node& tree) {
+        const auto field = focused(tree);
+        return field && field->name == "Look up a word";
+    });
+    QVERIFY2(app, "the tray window came back without the focus in its field");
+    for (const char letter : QByteArray("glimmerfen")) {
+        press(KeySym(letter));
+    }
+    press(XK_Return);
+    const auto headings = [](const Node& tree) {
+        QStringList found;
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                if (node.role == "heading") {
+                    found << node.name;
+                }
+            }
+        }
+        return found;
+    };
+    app = waitForTree([&headings](const Node& tree) { return headings(tree).contains("VERB"); });
+    QVERIFY2(app, "no part-of-speech heading on the bus for a looked-up word");
+    QVERIFY2(headings(*app).contains("NOUN"), qPrintable(headings(*app).join(", ")));
+    QStringList labels;
+    for (const Node& window : app->children) {
+        for (const Node& node : showing(window)) {
+            if (node.role == "label") {
+                labels << node.name;
+            }
+        }
+    }
+    QVERIFY2(labels.contains("Example"), qPrintable(labels.join(", ")));
 }
 
 QTEST_MAIN(TestAccessibilityBus)

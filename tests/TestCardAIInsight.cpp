@@ -1,5 +1,6 @@
 #include "TestSpeakers.h"
 #include "AIConfigFixture.h"
+#include "AccessibilityWalk.h"
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
@@ -21,6 +22,7 @@
 #include "utilities/CardPlacement.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/Symbols.h"
 
@@ -64,6 +66,7 @@ private slots:
     void cardWithoutResultAsksNothing();
     void warmingUpAsksNothingAndLeavesNothing();
     void requestShowsLoadingThenTheInsightAndCachesIt();
+    void screenReaderHearsTheCardsHeadingsAndLabels();
     void cachedInsightShowsAtOnce();
     void unreadableCacheFileIsReplaced();
     void failureShowsItsMessageAndRetryRecovers();
@@ -90,6 +93,7 @@ private:
 void TestCardAIInsight::initTestCase()
 {
     WindowCompositing::setOverride(true);
+    AccessibleRoles::install();
     m_ai = std::make_unique<AIConfigFixture>();
 }
 
@@ -183,6 +187,31 @@ void TestCardAIInsight::requestShowsLoadingThenTheInsightAndCachesIt()
     QCOMPARE(m_ai->server.requestCount(), 1);
     m_ai->ai.config.setProvider(AIProvider::openAI);
     QTRY_VERIFY(m_ai->ai.config.hasValidConfig());
+}
+
+// What a screen reader reads between the definitions: which part of speech
+// they belong to and what each small label says, as headings and named text
+// in the order they are shown.
+void TestCardAIInsight::screenReaderHearsTheCardsHeadingsAndLabels()
+{
+    auto view = card("run", DefinitionFixtures::run());
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QStringList headings;
+    QStringList texts;
+    for (const AccessibilityWalk::Node& node : AccessibilityWalk::showing(view.get())) {
+        if (node.role == QAccessible::Heading) {
+            headings << node.name;
+        } else if (node.role == QAccessible::StaticText) {
+            texts << node.name;
+        }
+        QVERIFY2(node.role != QAccessible::Client || !node.object->object() ||
+                     !node.object->object()->inherits("GradientLabel"),
+                 qPrintable(AccessibilityWalk::describe(node.object) + " is a nameless filler"));
+    }
+    QCOMPARE(headings, QStringList({"NOUN", "VERB", "AI Insights", "VERB"}));
+    for (const char* label : {"Example", "Synonyms", "Antonyms"}) {
+        QVERIFY2(texts.contains(QLatin1String(label)), qPrintable(texts.join(" | ")));
+    }
 }
 
 void TestCardAIInsight::cachedInsightShowsAtOnce()

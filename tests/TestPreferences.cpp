@@ -288,7 +288,9 @@ void TestPreferences::controlsStoreTheirSetting_data()
     QTest::addColumn<int>("choice"); // picker: the item picked; switch: ignored
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("via"); // "" the pointer; "Return", "Space"; "toggle action" (a screen reader's)
+    // "" the pointer; "Return", "Space"; "accessible action": the control's first action, as a screen
+    // reader, switch access or voice control does it
+    QTest::addColumn<QString>("via");
 
     QTest::newRow("gesture row") << "gestureRow_doubleOption" << 0 << "triggerMethod"
                                  << "doubleOption" << "";
@@ -312,10 +314,15 @@ void TestPreferences::controlsStoreTheirSetting_data()
                                           << "true" << "Return";
     QTest::newRow("AI switch on, Space") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
                                          << "true" << "Space";
-    QTest::newRow("AI switch on, toggle action") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
-                                                 << "true" << "toggle action";
-    QTest::newRow("automatic cards off, toggle action") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen"
-                                                        << "false" << "toggle action";
+    QTest::newRow("gesture row, accessible action") << "gestureRow_shiftClick" << 0 << "triggerMethod"
+                                                    << "shiftClick" << "accessible action";
+    QTest::newRow("chosen gesture row again, accessible action") << "gestureRow_autoSelect" << 0 << "triggerMethod"
+                                                                 << "autoSelect" << "accessible action";
+    QTest::newRow("AI switch on, accessible action") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
+                                                     << "true" << "accessible action";
+    QTest::newRow("automatic cards off, accessible action") << "autoPopupsSwitch" << 0
+                                                            << "watchAutoPopupsInFullscreen" << "false"
+                                                            << "accessible action";
 }
 
 void TestPreferences::controlsStoreTheirSetting()
@@ -343,11 +350,12 @@ void TestPreferences::controlsStoreTheirSetting()
     if (auto* picker = qobject_cast<QComboBox*>(widget)) {
         picker->setCurrentIndex(choice);
         emit picker->activated(choice);
-    } else if (via == "toggle action") {
+    } else if (via == "accessible action") {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible && accessible->actionInterface());
-        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        const QStringList actions = accessible->actionInterface()->actionNames();
+        QVERIFY(!actions.isEmpty());
+        accessible->actionInterface()->doAction(actions.first());
     } else if (!via.isEmpty()) {
         m_view->activateWindow();
         QTRY_VERIFY(m_view->isActiveWindow());
@@ -447,24 +455,63 @@ void TestPreferences::screenReaderHearsNamesAndStates()
     const QStringList faults = AccessibilityWalk::faults(m_view.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 
+    // The gestures: radio buttons in a group, the chosen one checked and only it.
+    int checked = 0;
     for (GestureRow* row : m_view->findChildren<GestureRow*>()) {
         if (!row->isVisible()) {
             continue;
         }
-        const QAccessible::State state = QAccessible::queryAccessibleInterface(row)->state();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(accessible->role(), QAccessible::RadioButton);
+        const QAccessible::State state = accessible->state();
         QVERIFY2(state.checkable, qPrintable(row->accessibleName() + " is not checkable"));
         QCOMPARE(bool(state.checked), row->isSelected());
+        checked += state.checked;
+        QCOMPARE(accessible->parent()->role(), QAccessible::Grouping);
+        QCOMPARE(accessible->parent()->text(QAccessible::Name), QStringLiteral("Activation Method"));
     }
+    QCOMPARE(checked, pane == int(PreferencesView::Pane::general) ? 1 : 0);
     if (!picker.isEmpty()) {
         auto* combo = find<QComboBox>(picker);
         QVERIFY(combo);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo);
         QCOMPARE(accessible->role(), QAccessible::ComboBox);
-        QCOMPARE(accessible->text(QAccessible::Name), label);
-        QCOMPARE(accessible->text(QAccessible::Value), combo->currentText());
+        // Named by the label; the current entry as its value and its text;
+        // the entries as the list under it, the current one among them.
+        const auto readsWhole = [&] {
+            QCOMPARE(accessible->text(QAccessible::Name), label);
+            QCOMPARE(accessible->text(QAccessible::Value), combo->currentText());
+            QVERIFY(accessible->textInterface());
+            QCOMPARE(accessible->textInterface()->text(0, -1), combo->currentText());
+            QCOMPARE(accessible->textInterface()->characterCount(), int(combo->currentText().size()));
+            QVERIFY(accessible->childCount() >= 1);
+            QAccessibleInterface* list = accessible->child(0);
+            QVERIFY(list);
+            QCOMPARE(list->role(), QAccessible::List);
+            QCOMPARE(accessible->indexOfChild(list), 0);
+            QCOMPARE(list->parent()->object(), static_cast<QObject*>(combo));
+            QStringList entries;
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i) {
+                entries << combo->itemText(i);
+            }
+            for (int i = 0; i < list->childCount(); ++i) {
+                items << list->child(i)->text(QAccessible::Name);
+            }
+            QCOMPARE(items, entries);
+        };
+        readsWhole();
         combo->setCurrentIndex(combo->count() - 1);
-        QCOMPARE(accessible->text(QAccessible::Name), label);
-        QCOMPARE(accessible->text(QAccessible::Value), combo->currentText());
+        readsWhole();
+        // Open, the entries show.
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QAccessibleInterface* list = accessible->child(0);
+        QVERIFY(accessible->state().expanded);
+        QVERIFY(!list->state().invisible);
+        QVERIFY(list->childCount() == combo->count() && !list->child(0)->state().invisible);
+        combo->hidePopup();
+        QTRY_VERIFY(!combo->view()->isVisible());
     }
 }
 

@@ -13,9 +13,11 @@
 #include "views/welcome/WelcomeStepHeading.h"
 #include "views/welcome/WelcomeTriggerCard.h"
 #include "views/welcome/WelcomeWatchStep.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/AppIcon.h"
 #include "views/widgets/ReturnKeyActivation.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QtTest>
@@ -100,6 +102,7 @@ private:
 
 void TestWelcomeFlow::init()
 {
+    AccessibleRoles::install();
     Settings::shared().remove(SettingsKeys::hasCompletedWelcome);
     m_input.manager.setTriggerMethod(TriggerMethod::autoSelect);
     m_calls.clear();
@@ -250,6 +253,24 @@ void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
     QVERIFY(cards[2]->isSelected());
     QVERIFY(!cards[0]->isSelected());
     QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
+
+    // A screen reader's action on a card (a radio button of one group) chooses it as a click does.
+    for (QAbstractButton* card : {static_cast<QAbstractButton*>(cards[2]), static_cast<QAbstractButton*>(cards[3])}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(accessible->role(), QAccessible::RadioButton);
+        QCOMPARE(accessible->parent()->role(), QAccessible::Grouping);
+        const QStringList actions = accessible->actionInterface()->actionNames();
+        QVERIFY(!actions.isEmpty());
+        accessible->actionInterface()->doAction(actions.first());
+    }
+    QCOMPARE(m_input.manager.triggerMethod(), TriggerMethod::doubleOption);
+    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+    int checked = 0;
+    for (auto* card : cards) {
+        checked += QAccessible::queryAccessibleInterface(card)->state().checked;
+    }
+    QCOMPARE(checked, 1);
+    QVERIFY(QAccessible::queryAccessibleInterface(cards[3])->state().checked);
 
     // A change made elsewhere (the preferences) moves the mark too.
     connect(&m_input.manager, &TriggerManager::triggerMethodChanged, m_flow.get(),

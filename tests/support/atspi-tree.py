@@ -8,8 +8,9 @@
                                  object so named, as a reader's command does
 
 Each object: role, name, states (the AT-SPI state names), actions and
-children. Table cells are left out (they are the table's data, read by
-column). Prints {"found": false} while the process is not on the bus.
+children; a combo box also its text (the value a reader speaks). Table
+cells are left out (they are the table's data, read by column). Prints
+{"found": false} while the process is not on the bus.
 """
 
 import json
@@ -36,6 +37,12 @@ def describe(accessible, depth):
         node["actions"] = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:
         pass
+    if role == "combo box":
+        try:
+            text = accessible.queryText()
+            node["text"] = text.getText(0, text.characterCount)
+        except NotImplementedError:
+            pass
     if role in ("table cell", "list item", "tree item") or depth >= MAX_DEPTH:
         return node
     for index in range(accessible.childCount):

@@ -61,6 +61,7 @@ AIInsightSection::AIInsightSection(AIConfigStore& aiConfig, Style style, bool of
     header->addWidget(gradientIcon("sparkles"_sym, 14), 0, Qt::AlignVCenter);
     auto* title = new GradientLabel(tr("AI Insights"), DefinitionStyle::font(16, QFont::Bold), AppGradients::brand());
     title->setObjectName(QStringLiteral("sectionTitle"));
+    title->setHeading(true);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_layout->addLayout(header);
@@ -135,6 +136,7 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     if (insight.partOfSpeech && !insight.partOfSpeech->isEmpty()) {
         auto* pos = new GradientLabel(insight.partOfSpeech->toUpper(), trackedFont(12, QFont::Bold), AppGradients::brand());
         pos->setObjectName(QStringLiteral("aiPartOfSpeech"));
+        pos->setHeading(true);
         layout->addWidget(pos);
         layout->addSpacing(6);
     }

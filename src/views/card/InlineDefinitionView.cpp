@@ -223,6 +223,7 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
     header->addWidget(icon, 0, Qt::AlignVCenter);
     auto* title = new GradientLabel(label, DefinitionStyle::font(14, QFont::Bold), AppGradients::brand());
     title->setObjectName(QStringLiteral("sectionTitle"));
+    title->setHeading(true);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     layout->addLayout(header);

@@ -85,6 +85,7 @@ void MeaningList::addRow(const RowRef& row)
         const Meaning& meaning = m_result.meanings[size_t(row.meaning)];
         auto* heading = new GradientLabel(meaning.partOfSpeech.toUpper(), headingFont(), AppGradients::brand());
         heading->setObjectName(QStringLiteral("partOfSpeech"));
+        heading->setHeading(true);
         m_block->addWidget(heading);
         m_layout->addLayout(m_block);
     }

@@ -335,6 +335,7 @@ QWidget* LookupTabView::makeSection(const QString& objectName, SymbolName symbol
     auto* heading = new GradientLabel(
         title, DefinitionStyle::font(22, QFont::Bold, DefinitionStyle::Face::rounded), AppGradients::brand());
     heading->setObjectName(QStringLiteral("sectionTitle"));
+    heading->setHeading(true);
     header->addWidget(heading);
     if (headerExtras) {
         header->addWidget(headerExtras);

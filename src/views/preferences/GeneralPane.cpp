@@ -6,6 +6,7 @@
 #include "utilities/TriggerMethod.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesStyle.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -114,15 +115,23 @@ QWidget* GeneralPane::buildGestureSection()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(PreferencesStyle::heading(QStringLiteral("Activation Method"), section));
+    // The rows in a box of their own: a screen reader hears them as one choice.
+    auto* choice = new QWidget(section);
+    choice->setObjectName(QStringLiteral("gestureChoice"));
+    AccessibleRoles::markGroup(choice, QStringLiteral("Activation Method"));
+    auto* rows = new QVBoxLayout(choice);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(column->spacing());
+    column->addWidget(choice);
     for (TriggerMethod method : TriggerMethods::allCases()) {
         auto* row = new GestureRow(TriggerMethods::storedValue(method), TriggerMethods::displayName(method),
-                                   TriggerMethods::detailText(method), section);
+                                   TriggerMethods::detailText(method), choice);
         // Also on the chosen row: the manager stores the choice again and
         // installs its monitors afresh, which is how a stuck monitor is mended.
         connect(row, &GestureRow::clicked, this,
                 [this, method] { m_triggerManager.setTriggerMethod(method); });
         m_rows << row;
-        column->addWidget(row);
+        rows->addWidget(row);
     }
 
     m_monitorActive =

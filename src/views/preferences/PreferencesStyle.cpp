@@ -45,6 +45,7 @@ QWidget* PreferencesStyle::paneTitle(const QString& title, SymbolName icon, QWid
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* text = new GradientLabel(title, font(header, 17, QFont::Bold), AppGradients::brand(), header);
     text->setObjectName(QStringLiteral("paneTitleText"));
+    text->setHeading(true);
     text->setAccessibleName(title);
     row->addWidget(text, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -3,12 +3,15 @@
 #include "services/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
 #include "views/welcome/WelcomeTriggerCard.h"
+#include "views/widgets/AccessibleRoles.h"
 
 #include <QVBoxLayout>
 
 WelcomeTriggersStep::WelcomeTriggersStep(TriggerManager& triggers, QWidget* parent)
     : QWidget(parent), m_triggers(triggers)
 {
+    // A screen reader hears the cards as one choice.
+    AccessibleRoles::markGroup(this, QStringLiteral("Lookup shortcut"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);

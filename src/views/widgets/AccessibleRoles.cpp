@@ -1,17 +1,25 @@
 #include "views/widgets/AccessibleRoles.h"
 
+#include "views/widgets/ChoiceCard.h"
+#include "views/widgets/GradientLabel.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QLineEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr char pageTabProperty[] = "accessiblePageTab";
 constexpr char pageTabListProperty[] = "accessiblePageTabList";
+constexpr char groupProperty[] = "accessibleGroup";
 
 // A tab: its state says selected (the page shown), not checked, and its one
 // action shows the page, as a click does.
@@ -98,21 +106,138 @@ public:
     }
 };
 
+// One of a few choices: a radio button, checked while it is the chosen one.
+// Its action is a click, as for a pointer, so the view hears of the choice
+// and stores it; QAbstractButton's own toggle would only move the check.
+class ChoiceAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChoiceAccessible(ChoiceCard* card) : QAccessibleWidget(card, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = card()->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!card()->isEnabled()) {
+            return {};
+        }
+        return {pressAction(), toggleAction()};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if ((action == pressAction() || action == toggleAction()) && card()->isEnabled()) {
+            card()->click();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    ChoiceCard* card() const { return static_cast<ChoiceCard*>(widget()); }
+};
+
+// Text drawn as outlines rather than by a label: named by its text, a
+// heading where it heads a section.
+class GradientLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit GradientLabelAccessible(GradientLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override
+    {
+        return label()->isHeading() ? QAccessible::Heading : QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = label()->text();
+        }
+        return text;
+    }
+
+private:
+    GradientLabel* label() const { return static_cast<GradientLabel*>(widget()); }
+};
+
 // A combo box named by its label (its accessible name), its value the
-// current choice: on Linux Qt gives the current choice as the name.
-class LabelledComboAccessible : public QAccessibleWidget
+// current choice: on Linux Qt gives the current choice as the name. Its
+// children are the list of choices (and the text field of an editable one),
+// as Qt's own combo box gives them; the current choice is also its text, the
+// one place a reader on the bus finds a value that is not a number.
+class LabelledComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit LabelledComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return combo()->isEditable() ? 2 : 1; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0) {
+            // The open list is named as the picker is, so a reader inside it
+            // still knows which choice it is making.
+            QAbstractItemView* list = combo()->view();
+            if (list->accessibleName().isEmpty()) {
+                list->setAccessibleName(QAccessibleWidget::text(QAccessible::Name));
+            }
+            return QAccessible::queryAccessibleInterface(list);
+        }
+        if (index == 1 && combo()->isEditable()) {
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        }
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child) {
+            return -1;
+        }
+        if (child->object() == combo()->view()) {
+            return 0;
+        }
+        if (combo()->isEditable() && child->object() == combo()->lineEdit()) {
+            return 1;
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        if (combo()->isEditable() && combo()->lineEdit()) {
+            const QRect field(combo()->lineEdit()->mapToGlobal(QPoint(0, 0)), combo()->lineEdit()->size());
+            if (field.contains(x, y)) {
+                return child(1);
+            }
+        }
+        return nullptr;
+    }
+
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value) {
-            return combo()->currentText();
+            return value();
         }
         QString text = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && text.isEmpty()) {
-            text = combo()->currentText();
+            text = value();
         }
         return text;
     }
@@ -121,6 +246,7 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.editable = combo()->isEditable();
+        state.readOnly = !combo()->isEditable();
         state.hasPopup = true;
         state.expandable = true;
         state.expanded = combo()->view() && combo()->view()->isVisible();
@@ -144,8 +270,47 @@ public:
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // The current choice as read-only text.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString whole = value();
+        const int start = std::clamp(startOffset, 0, int(whole.size()));
+        const int end = endOffset < 0 ? int(whole.size()) : std::clamp(endOffset, start, int(whole.size()));
+        return whole.mid(start, end - start);
+    }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString whole = value();
+        if (offset < 0 || offset >= whole.size()) {
+            return {};
+        }
+        const QFontMetrics metrics(combo()->font());
+        const QRect box = rect();
+        const int x = metrics.horizontalAdvance(whole.left(offset));
+        return QRect(box.left() + x, box.top(), metrics.horizontalAdvance(whole.at(offset)), box.height());
+    }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
 private:
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    QString value() const
+    {
+        return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
@@ -159,6 +324,15 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     }
     if (object && object->isWidgetType() && object->property(pageTabListProperty).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+    }
+    if (object && object->isWidgetType() && object->property(groupProperty).toBool()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    }
+    if (className == QLatin1String("ChoiceCard")) {
+        return new ChoiceAccessible(static_cast<ChoiceCard*>(object));
+    }
+    if (className == QLatin1String("GradientLabel")) {
+        return new GradientLabelAccessible(static_cast<GradientLabel*>(object));
     }
     if (className == QLatin1String("Divider") && object && object->isWidgetType()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
@@ -184,6 +358,12 @@ void AccessibleRoles::markPageTab(QAbstractButton* button)
 void AccessibleRoles::markPageTabList(QWidget* row)
 {
     row->setProperty(pageTabListProperty, true);
+}
+
+void AccessibleRoles::markGroup(QWidget* box, const QString& name)
+{
+    box->setProperty(groupProperty, true);
+    box->setAccessibleName(name);
 }
 
 void AccessibleRoles::install()

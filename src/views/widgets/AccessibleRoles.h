@@ -3,10 +3,13 @@
 // What a screen reader is told where Qt's own answer misleads it on Linux:
 // a top-level window made of a plain QWidget would reach the accessibility
 // bus as a filler rather than a frame (or a dialog), and a combo box would be
-// named by the value it shows instead of the label it was given. Buttons
+// named by the value it shows instead of the label it was given. The rows of
+// a one-of-many choice are radio buttons whose action chooses, as a click
+// does, and text drawn in a gradient is named text. Buttons
 // that act as a window's tabs are told as page tabs in a page tab list, and
 // divider lines as separators rather than unnamed frames.
 class QAbstractButton;
+class QString;
 class QWidget;
 
 namespace AccessibleRoles {
@@ -21,5 +24,7 @@ void install();
 void markPageTab(QAbstractButton* button);
 // The row that holds the page tabs: a page tab list.
 void markPageTabList(QWidget* row);
+// The box that holds the rows of one choice: a group so named.
+void markGroup(QWidget* box, const QString& name);
 
 } // namespace AccessibleRoles

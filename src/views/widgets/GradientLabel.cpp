@@ -2,6 +2,7 @@
 
 #include "views/widgets/GradientPainter.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -14,7 +15,12 @@ GradientLabel::GradientLabel(const QString& text, const QFont& font, const Brand
 
 void GradientLabel::setText(const QString& text)
 {
+    if (text == m_text) {
+        return;
+    }
     m_text = text;
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
     updateGeometry();
     update();
 }

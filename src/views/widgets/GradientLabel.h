@@ -8,7 +8,8 @@
 
 // One line of text filled with a brand gradient (headings, small labels),
 // each colour of it made to read on the palette's window and base.
-// The text is drawn as glyph outlines, so data shown here is never markup.
+// The text is drawn as glyph outlines, so data shown here is never markup;
+// a screen reader reads it as text, or as a heading where it heads a section.
 class GradientLabel : public QWidget
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    bool isHeading() const { return m_heading; }
+    void setHeading(bool heading) { m_heading = heading; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     QString m_text;
+    bool m_heading = false;
     const BrandGradient& m_gradient;
     // The readable stops for the window and base they were made for: a
     // heading repaints with every frame of a card's animation, its palette
