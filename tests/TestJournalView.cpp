@@ -17,10 +17,12 @@
 #include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalFilterProxy.h"
+#include "views/journal/JournalHeaderView.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/journal/JournalView.h"
 #include "views/journal/WordSpeaker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -179,7 +181,11 @@ private slots:
     void searchIgnoresAccents();
     void headersSortAndTheButtonColumnsDoNot();
     void editCommitsOnReturnAndOnLeavingTheCell();
-    void tabStopsOnlyAtEditableCellsThenLeaves();
+    void tabStopsAtHeadersEditableCellsAndButtonsThenLeaves();
+    void headersSortByKeyboard();
+    void keysOnACell_data();
+    void keysOnACell();
+    void screenReaderHearsTheRowButtonsAndHeaders();
     void blankRowFillsItsDefinitionByLookup();
     void autoLookupKeepsWhatChangedMeanwhile_data();
     void autoLookupKeepsWhatChangedMeanwhile();
@@ -296,7 +302,8 @@ QLineEdit* TestJournalView::openEditor(int row, int column)
     if (table->currentIndex() == index) {
         table->setCurrentIndex(QModelIndex());
     }
-    table->setCurrentIndex(index); // opens the editor, as a click does
+    table->setCurrentIndex(index);
+    table->edit(index); // as a click, F2 or Return does
     const QRect area = table->visualRect(index);
     for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>()) {
         if (e->isVisible() && area.intersects(e->geometry())) {
@@ -631,11 +638,12 @@ void TestJournalView::editCommitsOnReturnAndOnLeavingTheCell()
 }
 
 // The keyboard's way through the journal: Tab from Export CSV enters the
-// table at its first editable cell, stops only where something can be typed
-// (never at a badge, a date, read-only notes or the row buttons), and after
-// the last editable cell goes on to Add Word; Shift+Tab walks back the same
-// way and out to Export CSV. Nothing wraps round.
-void TestJournalView::tabStopsOnlyAtEditableCellsThenLeaves()
+// table at its column headers, then stops at the cells where something can
+// be typed or pressed (the row buttons; never at a badge, a date or
+// read-only notes), and after the last one goes on to Add Word; Shift+Tab
+// walks back the same way and out to Export CSV. Nothing wraps round, and
+// no stop opens an editor.
+void TestJournalView::tabStopsAtHeadersEditableCellsAndButtonsThenLeaves()
 {
     ManualClock clock(QDateTime(QDate(2026, 9, 28), QTime(9, 30)));
     // Listed newest first: "sonder" (all text empty but the word), then "halcyon".
@@ -647,10 +655,14 @@ void TestJournalView::tabStopsOnlyAtEditableCellsThenLeaves()
     QTRY_VERIFY(m_view->isActiveWindow());
 
     using C = JournalTableModel;
-    const QList<QPair<int, int>> stops{{0, C::WordColumn},     {0, C::DefinitionColumn}, {0, C::ExampleColumn},
-                                       {0, C::PartOfSpeechColumn}, {0, C::NotesColumn},  {1, C::WordColumn},
-                                       {1, C::DefinitionColumn}, {1, C::ExampleColumn}};
+    const auto at = [](int row, int column) { return QStringLiteral("%1,%2").arg(row).arg(column); };
+    const QStringList stops{"headers",
+                            at(0, C::PronounceColumn),  at(0, C::WordColumn),  at(0, C::DefinitionColumn),
+                            at(0, C::ExampleColumn),    at(0, C::PartOfSpeechColumn), at(0, C::NotesColumn),
+                            at(0, C::DeleteColumn),     at(1, C::PronounceColumn),    at(1, C::WordColumn),
+                            at(1, C::DefinitionColumn), at(1, C::ExampleColumn),      at(1, C::DeleteColumn)};
     QTableView* table = m_view->table();
+    QHeaderView* header = table->horizontalHeader();
     auto* exportButton = m_view->findChild<QAbstractButton*>("export");
     auto* addWord = m_view->findChild<QAbstractButton*>("addWord");
     auto press = [](Qt::Key key) {
@@ -662,45 +674,225 @@ void TestJournalView::tabStopsOnlyAtEditableCellsThenLeaves()
                      QApplication::focusWidget()->inherits("JournalTableView")));
         QCoreApplication::processEvents();
     };
-    auto where = [&]() -> QPair<int, int> {
+    auto where = [&]() -> QString {
         QWidget* focused = QApplication::focusWidget();
+        if (focused == header) {
+            return QStringLiteral("headers");
+        }
         if (focused != table && !table->isAncestorOf(focused)) {
-            return {-1, -1};
+            return {};
+        }
+        if (focused != table) {
+            return FocusWalk::describe(focused) + " inside the table";
         }
         const QModelIndex current = table->currentIndex();
-        return {current.row(), current.column()};
+        return at(current.row(), current.column());
     };
 
     exportButton->setFocus(Qt::TabFocusReason);
-    QList<QPair<int, int>> walked;
+    QStringList walked;
     for (int step = 0; step < stops.size() + 1; ++step) {
         press(Qt::Key_Tab);
-        if (where().first < 0) {
+        const QString now = where();
+        if (now.isEmpty()) {
             break;
         }
-        walked << where();
+        walked << now;
     }
     QCOMPARE(walked, stops);
     QCOMPARE(QApplication::focusWidget(), addWord);
 
-    QList<QPair<int, int>> back;
+    QStringList back;
     for (int step = 0; step < stops.size() + 1; ++step) {
         press(Qt::Key_Backtab);
-        if (where().first < 0) {
+        const QString now = where();
+        if (now.isEmpty()) {
             break;
         }
-        back.prepend(where());
+        back.prepend(now);
     }
     QCOMPARE(back, stops);
     QCOMPARE(QApplication::focusWidget(), exportButton);
 
-    // Back in with the first cell current and not being edited: the cell the
-    // keyboard is on shows it.
-    table->setFocus(Qt::TabFocusReason);
+    // Back in from below, the last stop current and not being edited: the
+    // cell the keyboard is on shows it, and so does the header it is on.
+    table->setFocus(Qt::BacktabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+    QCOMPARE(where(), stops.last());
     QVERIFY2(FocusWalk::showsFocus(table), "the cell with the focus looks like the others");
+    table->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(header));
+    QVERIFY2(FocusWalk::showsFocus(header), "the header with the focus looks like the others");
     const QStringList unnamed = FocusWalk::controlsWithoutName(m_view.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+}
+
+// The headers by keyboard as by the pointer: Home, End and the arrows move
+// between them, Return or Space sorts by the one the keyboard is on and
+// turns the sort round; the button and source columns leave the order as it was.
+void TestJournalView::headersSortByKeyboard()
+{
+    ManualClock clock;
+    for (const char* word : {"pear", "Apple", "mango", "banana", "cherry"}) {
+        addEntries({entry(word, QStringLiteral("fruit ") + word)});
+        clock.advance(1000);
+    }
+    auto order = [&] {
+        QStringList words;
+        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+            words << cell(row, JournalTableModel::WordColumn).data().toString();
+        }
+        return words;
+    };
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    auto* header = qobject_cast<JournalHeaderView*>(m_view->table()->horizontalHeader());
+    QVERIFY(header);
+    m_view->findChild<QAbstractButton*>("export")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(header));
+    QCOMPARE(header->currentSection(), int(JournalTableModel::DateColumn)); // the sorted one first
+
+    const QStringList newest{"cherry", "banana", "mango", "Apple", "pear"};
+    const QStringList az{"Apple", "banana", "cherry", "mango", "pear"};
+    const QStringList za{"pear", "mango", "cherry", "banana", "Apple"};
+    QCOMPARE(order(), newest);
+    QTest::keyClick(header, Qt::Key_Home);
+    QCOMPARE(header->currentSection(), int(JournalTableModel::PronounceColumn));
+    QTest::keyClick(header, Qt::Key_Right);
+    QCOMPARE(header->currentSection(), int(JournalTableModel::WordColumn));
+    QTest::keyClick(header, Qt::Key_Return);
+    QCOMPARE(order(), az);
+    QTest::keyClick(header, Qt::Key_Space);
+    QCOMPARE(order(), za);
+    QTest::keyClick(header, Qt::Key_End);
+    QCOMPARE(header->currentSection(), int(JournalTableModel::DeleteColumn));
+    QTest::keyClick(header, Qt::Key_Return);
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(header, Qt::Key_Left);
+    }
+    QCOMPARE(header->currentSection(), int(JournalTableModel::SourceColumn));
+    QTest::keyClick(header, Qt::Key_Return);
+    QCOMPARE(order(), za);
+    QCOMPARE(header->sortIndicatorSection(), int(JournalTableModel::WordColumn));
+    // Nothing was edited on the way.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(header));
+}
+
+void TestJournalView::keysOnACell_data()
+{
+    using C = JournalTableModel;
+    QTest::addColumn<int>("column"); // on the first row, "drop"; "keep" below
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("F2 opens the editor") << int(C::WordColumn) << int(Qt::Key_F2) << "editor: drop";
+    QTest::newRow("Return opens the editor") << int(C::DefinitionColumn) << int(Qt::Key_Return) << "editor: Goes.";
+    QTest::newRow("typing opens the editor") << int(C::WordColumn) << int(Qt::Key_X) << "editor: x";
+    QTest::newRow("Right moves on") << int(C::WordColumn) << int(Qt::Key_Right) << "cell: 0,2";
+    QTest::newRow("Down moves on") << int(C::WordColumn) << int(Qt::Key_Down) << "cell: 1,1";
+    QTest::newRow("Left onto the speaker") << int(C::WordColumn) << int(Qt::Key_Left) << "cell: 0,0";
+    QTest::newRow("Right onto a date") << int(C::SourceColumn) << int(Qt::Key_Right) << "cell: 0,6";
+    QTest::newRow("Return on the speaker") << int(C::PronounceColumn) << int(Qt::Key_Return) << "pronounced: drop";
+    QTest::newRow("Space on the speaker") << int(C::PronounceColumn) << int(Qt::Key_Space) << "pronounced: drop";
+    QTest::newRow("Return on the trash") << int(C::DeleteColumn) << int(Qt::Key_Return) << "asks: drop";
+    QTest::newRow("Space on the trash") << int(C::DeleteColumn) << int(Qt::Key_Space) << "asks: drop";
+    QTest::newRow("Delete on a word") << int(C::WordColumn) << int(Qt::Key_Delete) << "asks: drop";
+    QTest::newRow("Delete on a date") << int(C::DateColumn) << int(Qt::Key_Delete) << "asks: drop";
+}
+
+// A cell by keyboard: moving onto it opens no editor, so the arrows go on
+// moving between cells; F2, Return or a typed key opens one; Return or Space
+// on a row button does what its click does, and Delete anywhere on a row asks
+// first, as the trash button does (nothing goes without the answer).
+void TestJournalView::keysOnACell()
+{
+    QFETCH(int, column);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    ManualClock clock;
+    addEntries({entry("keep", "Stays.")});
+    clock.advance(1000);
+    addEntries({entry("drop", "Goes.")});
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    QTableView* table = m_view->table();
+    table->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(table->hasFocus());
+    table->setCurrentIndex(cell(0, column));
+    auto editors = [&] {
+        QList<QLineEdit*> open;
+        for (QLineEdit* editor : table->viewport()->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) {
+                open << editor;
+            }
+        }
+        return open;
+    };
+    QVERIFY2(editors().isEmpty(), "moving onto the cell opened its editor");
+
+    QTest::keyClick(table, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QString happened;
+    auto* alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+    if (!editors().isEmpty()) {
+        happened = "editor: " + editors().first()->text();
+        QVERIFY(editors().first()->hasFocus());
+    } else if (!m_speaker->pronounced.isEmpty()) {
+        happened = "pronounced: " + m_speaker->pronounced.join(", ");
+    } else if (alert && alert->isVisible()) {
+        happened = alert->informativeText().contains("\"drop\"") ? "asks: drop" : "asks: " + alert->informativeText();
+        alert->reject();
+    } else {
+        happened = QStringLiteral("cell: %1,%2").arg(table->currentIndex().row()).arg(table->currentIndex().column());
+    }
+    QCOMPARE(happened, outcome);
+    QCOMPARE(m_storage->entries().size(), 2);
+}
+
+// What a screen reader hears of the row buttons and the headers: each cell
+// names what it does to which word, each header is named (the button
+// columns by what their buttons do), and a header's action sorts as its
+// click does.
+void TestJournalView::screenReaderHearsTheRowButtonsAndHeaders()
+{
+    addEntries({entry("ubiquitous", "Found everywhere.")});
+    QTableView* table = m_view->table();
+    QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(table)->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->cellAt(0, JournalTableModel::PronounceColumn)->text(QAccessible::Name),
+             QStringLiteral("Pronounce ubiquitous"));
+    QCOMPARE(cells->cellAt(0, JournalTableModel::DeleteColumn)->text(QAccessible::Name),
+             QStringLiteral("Delete ubiquitous"));
+    QStringList tableHeaders;
+    for (int column = 0; column < JournalTableModel::ColumnCount; ++column) {
+        const auto headerCells = cells->cellAt(0, column)->tableCellInterface()->columnHeaderCells();
+        tableHeaders << (headerCells.isEmpty() ? QStringLiteral("<none>") : headerCells.first()->text(QAccessible::Name));
+    }
+    const QStringList names{"Pronounce", "Word", "Definition", "Example", "POS", "Source", "Date", "Notes", "Delete"};
+    QCOMPARE(tableHeaders, names);
+
+    auto* header = qobject_cast<JournalHeaderView*>(table->horizontalHeader());
+    QAccessibleInterface* headers = QAccessible::queryAccessibleInterface(header);
+    QCOMPARE(headers->childCount(), int(JournalTableModel::ColumnCount));
+    QStringList headerNames;
+    for (int section = 0; section < headers->childCount(); ++section) {
+        QAccessibleInterface* one = headers->child(section);
+        QCOMPARE(one->role(), QAccessible::ColumnHeader);
+        QCOMPARE(headers->indexOfChild(one), section);
+        QVERIFY(one->state().focusable);
+        QVERIFY(one->actionInterface());
+        headerNames << one->text(QAccessible::Name);
+    }
+    QCOMPARE(headerNames, names);
+    QAccessibleActionInterface* word = headers->child(JournalTableModel::WordColumn)->actionInterface();
+    word->doAction(word->actionNames().first());
+    QCOMPARE(header->sortIndicatorSection(), int(JournalTableModel::WordColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    word->doAction(word->actionNames().first());
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(headers->child(JournalTableModel::WordColumn)->text(QAccessible::Description),
+             QStringLiteral("Sorted descending"));
 }
 
 void TestJournalView::screenReaderFindsEveryControlNamed()
@@ -1175,6 +1367,22 @@ void TestJournalView::deleteAsksFirst()
     }
     QCOMPARE(m_storage->entries().size(), 1);
     QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("keep"));
+
+    // By keyboard, through the same question.
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(0, JournalTableModel::DefinitionColumn));
+    QTest::keyClick(table, Qt::Key_Delete);
+    QTRY_VERIFY((alert = m_view->findChild<QMessageBox*>("deleteConfirmation")) && alert->isVisible());
+    QVERIFY(alert->informativeText().contains("\"keep\""));
+    QCOMPARE(m_storage->entries().size(), 1);
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == "Delete") {
+            b->click();
+        }
+    }
+    QCOMPARE(m_storage->entries().size(), 0);
 }
 
 void TestJournalView::exportWritesTheEditedJournalToTheDesktop()

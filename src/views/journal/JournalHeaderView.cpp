@@ -1,10 +1,17 @@
 #include "views/journal/JournalHeaderView.h"
 
 #include "views/journal/JournalCellDelegate.h"
+#include "views/widgets/FocusRing.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QWindow>
 
 namespace {
 QFont titleFont(const QFont& base)
@@ -17,6 +24,147 @@ QFont titleFont(const QFont& base)
 
 constexpr int chevronWidth = 7;
 constexpr int chevronGap = 5;
+
+// One column header as a screen reader finds it: named, focused while the
+// keyboard is on it, its action a click.
+class SectionAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    SectionAccessible(JournalHeaderView* header, int section) : m_header(header), m_section(section) {}
+
+    bool isValid() const override { return m_header && m_section < m_header->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_header ? m_header->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_header); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return m_header->sectionName(m_section);
+        }
+        if (t == QAccessible::Description && m_header->isSortIndicatorShown() &&
+            m_header->sortIndicatorSection() == m_section) {
+            return m_header->sortIndicatorOrder() == Qt::AscendingOrder ? QObject::tr("Sorted ascending")
+                                                                        : QObject::tr("Sorted descending");
+        }
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local = m_header->sectionRect(m_section);
+        return QRect(m_header->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid() || m_header->isSectionHidden(m_section) || !m_header->isVisible()) {
+            state.invisible = true;
+            return state;
+        }
+        state.focusable = true;
+        state.focused = m_header->hasFocus() && m_header->currentSection() == m_section;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isValid()) {
+            m_header->activateSection(m_section);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<JournalHeaderView> m_header;
+    int m_section;
+};
+
+// The row of headers: its children are the headers, the focused one the
+// keyboard's.
+class HeaderAccessible : public QAccessibleWidget
+{
+public:
+    explicit HeaderAccessible(JournalHeaderView* header) : QAccessibleWidget(header, QAccessible::Grouping) {}
+
+    ~HeaderAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_sections)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = QObject::tr("Column headers");
+        }
+        return text;
+    }
+
+    int childCount() const override { return header()->count(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= header()->count()) {
+            return nullptr;
+        }
+        const auto found = m_sections.constFind(index);
+        if (found != m_sections.cend()) {
+            return QAccessible::accessibleInterface(found.value());
+        }
+        auto* section = new SectionAccessible(header(), index);
+        m_sections.insert(index, QAccessible::registerAccessibleInterface(section));
+        return section;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child) {
+                return it.key();
+            }
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        return header()->hasFocus() && header()->currentSection() >= 0 ? child(header()->currentSection()) : nullptr;
+    }
+
+private:
+    JournalHeaderView* header() const { return static_cast<JournalHeaderView*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_sections;
+};
+
+QAccessibleInterface* headerFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("JournalHeaderView") && object && object->isWidgetType()) {
+        return new HeaderAccessible(static_cast<JournalHeaderView*>(object));
+    }
+    return nullptr;
+}
 } // namespace
 
 JournalHeaderView::JournalHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
@@ -24,6 +172,128 @@ JournalHeaderView::JournalHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
     setObjectName(QStringLiteral("journalHeader"));
     setFixedHeight(height);
     setFrameShape(QFrame::NoFrame);
+    // Out of the window's Tab chain: the table hands the focus over, so the
+    // headers come just before the cells whatever order the widgets were made in.
+    setFocusPolicy(Qt::NoFocus);
+    static const bool installed = [] {
+        QAccessible::installFactory(headerFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void JournalHeaderView::setCurrentSection(int section)
+{
+    if (section < 0 || section >= count() || section == m_current) {
+        return;
+    }
+    m_current = section;
+    viewport()->update();
+    announceCurrent();
+}
+
+void JournalHeaderView::announceCurrent()
+{
+    if (!hasFocus() || m_current < 0) {
+        return;
+    }
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(m_current);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void JournalHeaderView::activateSection(int section)
+{
+    if (section < 0 || section >= count()) {
+        return;
+    }
+    emit sectionClicked(section);
+    if (!isSortIndicatorShown() || !sectionsClickable()) {
+        return;
+    }
+    // As a click turns the sort: the other way round on the sorted column,
+    // ascending on another one.
+    const bool sorted = sortIndicatorSection() == section;
+    setSortIndicator(section, sorted && sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                    : Qt::AscendingOrder);
+}
+
+QString JournalHeaderView::sectionName(int section) const
+{
+    if (!model()) {
+        return {};
+    }
+    const QString title = model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+    return title.isEmpty() ? model()->headerData(section, orientation(), Qt::AccessibleTextRole).toString() : title;
+}
+
+QRect JournalHeaderView::sectionRect(int section) const
+{
+    return QRect(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height());
+}
+
+int JournalHeaderView::neighbour(int step) const
+{
+    return nextVisible(visualIndex(m_current), step);
+}
+
+int JournalHeaderView::nextVisible(int visual, int step) const
+{
+    for (;;) {
+        visual += step;
+        if (visual < 0 || visual >= count()) {
+            return m_current;
+        }
+        const int section = logicalIndex(visual);
+        if (!isSectionHidden(section) && sectionSize(section) > 0) {
+            return section;
+        }
+    }
+}
+
+void JournalHeaderView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setCurrentSection(neighbour(-1));
+        break;
+    case Qt::Key_Right:
+        setCurrentSection(neighbour(1));
+        break;
+    case Qt::Key_Home:
+        setCurrentSection(nextVisible(-1, 1));
+        break;
+    case Qt::Key_End:
+        setCurrentSection(nextVisible(count(), -1));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activateSection(m_current);
+        break;
+    default:
+        QHeaderView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void JournalHeaderView::focusInEvent(QFocusEvent* event)
+{
+    QHeaderView::focusInEvent(event);
+    if (m_current < 0 || m_current >= count()) {
+        // The sorted column first: the one a keyboard user most likely turns.
+        m_current = isSortIndicatorShown() && sortIndicatorSection() < count() ? sortIndicatorSection()
+                                                                                 : logicalIndex(0);
+    }
+    viewport()->update();
+    announceCurrent();
+}
+
+void JournalHeaderView::focusOutEvent(QFocusEvent* event)
+{
+    QHeaderView::focusOutEvent(event);
+    viewport()->update();
 }
 
 QSize JournalHeaderView::sizeHint() const
@@ -75,6 +345,9 @@ void JournalHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
             painter->setBrush(Qt::NoBrush);
             painter->drawPath(chevron);
         }
+    }
+    if (hasFocus() && logicalIndex == m_current) {
+        FocusRing::paint(*painter, QRectF(rect).adjusted(1, 2, -1, -2), 4, palette());
     }
     painter->restore();
 }

@@ -161,6 +161,14 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
         return entry.id;
     case LookingUpRole:
         return m_lookingUp == entry.id;
+    case ButtonRole:
+        return index.column() == PronounceColumn || index.column() == DeleteColumn;
+    case Qt::AccessibleTextRole:
+        // The button cells show only a symbol: named by what they do to which word.
+        if (index.column() != PronounceColumn && index.column() != DeleteColumn) {
+            return {};
+        }
+        [[fallthrough]];
     case Qt::ToolTipRole:
         if (index.column() == PronounceColumn) {
             return tr("Pronounce ") + entry.word;
@@ -205,6 +213,16 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     }
     if (role == Qt::TextAlignmentRole) {
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // The button columns show no title; a screen reader hears what they are.
+    if (role == Qt::AccessibleTextRole) {
+        if (section == PronounceColumn) {
+            return tr("Pronounce");
+        }
+        if (section == DeleteColumn) {
+            return tr("Delete");
+        }
+        return {};
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -306,7 +324,7 @@ void JournalTableModel::emitChangedCells(int row, const WordEntry& before, const
         }
     };
     const bool wordChanged = before.word != after.word;
-    changed(PronounceColumn, wordChanged, {Qt::ToolTipRole});
+    changed(PronounceColumn, wordChanged, {Qt::ToolTipRole, Qt::AccessibleTextRole});
     changed(WordColumn, wordChanged);
     changed(DefinitionColumn, before.definition != after.definition);
     changed(ExampleColumn, before.example != after.example);
@@ -314,7 +332,7 @@ void JournalTableModel::emitChangedCells(int row, const WordEntry& before, const
     changed(SourceColumn, before.source != after.source);
     changed(DateColumn, before.dateLookedUp != after.dateLookedUp);
     changed(NotesColumn, before.notes != after.notes || hasReadOnlyNotes(before) != hasReadOnlyNotes(after));
-    changed(DeleteColumn, wordChanged, {Qt::ToolTipRole});
+    changed(DeleteColumn, wordChanged, {Qt::ToolTipRole, Qt::AccessibleTextRole});
 }
 
 void JournalTableModel::sync()

@@ -36,6 +36,9 @@ public:
     enum Role {
         EntryIdRole = Qt::UserRole + 1,
         LookingUpRole,
+        // True on the cells that are buttons (pronounce, delete): a stop for
+        // the keyboard like an editable cell, acted on rather than edited.
+        ButtonRole,
     };
 
     explicit JournalTableModel(JournalStorage& storage, QObject* parent = nullptr);

@@ -1,8 +1,29 @@
 #include "views/journal/JournalTableView.h"
 
-#include <QFocusEvent>
+#include "views/journal/JournalTableModel.h"
 
-QModelIndex JournalTableView::editableCellAfter(const QModelIndex& from, bool forward) const
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+JournalTableView::JournalTableView(QWidget* parent) : QTableView(parent)
+{
+    // Moving onto a cell leaves it as it is: the arrows go on moving. A
+    // click, F2, Return or a typed key opens the editor.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+}
+
+bool JournalTableView::isStop(const QModelIndex& index) const
+{
+    if (!(index.flags() & Qt::ItemIsEnabled)) {
+        return false;
+    }
+    return (index.flags() & Qt::ItemIsEditable) || index.data(JournalTableModel::ButtonRole).toBool();
+}
+
+QModelIndex JournalTableView::stopAfter(const QModelIndex& from, bool forward) const
 {
     const QAbstractItemModel* data = model();
     if (!data) {
@@ -23,7 +44,7 @@ QModelIndex JournalTableView::editableCellAfter(const QModelIndex& from, bool fo
             continue;
         }
         const QModelIndex index = data->index(row, column, rootIndex());
-        if ((index.flags() & Qt::ItemIsEditable) && (index.flags() & Qt::ItemIsEnabled)) {
+        if (isStop(index)) {
             return index;
         }
     }
@@ -32,16 +53,19 @@ QModelIndex JournalTableView::editableCellAfter(const QModelIndex& from, bool fo
 QModelIndex JournalTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     if (action == MoveNext || action == MovePrevious) {
-        return editableCellAfter(currentIndex(), action == MoveNext);
+        return stopAfter(currentIndex(), action == MoveNext);
     }
     return QTableView::moveCursor(action, modifiers);
 }
 
 bool JournalTableView::focusNextPrevChild(bool next)
 {
-    const QModelIndex target = editableCellAfter(currentIndex(), next);
+    const QModelIndex target = stopAfter(currentIndex(), next);
     if (target.isValid()) {
         setCurrentIndex(target);
+        return true;
+    }
+    if (!next && enterHeader()) {
         return true;
     }
     return leaveTable(next);
@@ -51,10 +75,12 @@ void JournalTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 {
     const bool tabbing = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     const bool forward = hint == QAbstractItemDelegate::EditNextItem;
-    if (tabbing && !editableCellAfter(currentIndex(), forward).isValid()) {
-        // The editor commits as usual; the focus goes on past the table.
+    if (tabbing && !stopAfter(currentIndex(), forward).isValid()) {
+        // The editor commits as usual; the focus goes on past the cells.
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        leaveTable(forward);
+        if (forward || !enterHeader()) {
+            leaveTable(forward);
+        }
         return;
     }
     QTableView::closeEditor(editor, hint);
@@ -62,20 +88,112 @@ void JournalTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 
 void JournalTableView::focusInEvent(QFocusEvent* event)
 {
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-        const QModelIndex start = editableCellAfter(QModelIndex(), event->reason() == Qt::TabFocusReason);
-        if (start.isValid() && start != currentIndex()) {
-            // Opens the cell's editor (the table edits a cell as it becomes current).
-            setCurrentIndex(start);
+    QTableView::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason) {
+        // Reading order: the headers above the cells come first.
+        if (!enterHeader()) {
+            enterCells(true);
+        }
+    } else if (event->reason() == Qt::BacktabFocusReason) {
+        enterCells(false);
+    }
+}
+
+void JournalTableView::enterCells(bool forward)
+{
+    if (!hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    const QModelIndex start = stopAfter(QModelIndex(), forward);
+    if (start.isValid() && start != currentIndex()) {
+        setCurrentIndex(start);
+    }
+}
+
+bool JournalTableView::enterHeader()
+{
+    QHeaderView* header = horizontalHeader();
+    if (!header || !header->isVisible() || !model() || model()->rowCount(rootIndex()) == 0) {
+        return false;
+    }
+    if (header->hasFocus()) {
+        return true;
+    }
+    header->installEventFilter(this);
+    header->setFocus(Qt::OtherFocusReason);
+    return header->hasFocus();
+}
+
+bool JournalTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
+            enterCells(true);
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Backtab ||
+                      (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))) {
+            leaveTable(false);
+            return true;
         }
     }
-    QTableView::focusInEvent(event);
+    return QTableView::eventFilter(watched, event);
+}
+
+void JournalTableView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (current.isValid() && plain && state() != EditingState) {
+        const bool button = current.data(JournalTableModel::ButtonRole).toBool();
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (button) {
+                emit buttonCellActivated(current);
+            } else if (!edit(current, EditKeyPressed, nullptr)) { // the key itself would commit the editor at once
+                // Nothing to edit here: the window's default button may take it.
+                event->ignore();
+                return;
+            }
+            event->accept();
+            return;
+        case Qt::Key_Space:
+            if (button) {
+                emit buttonCellActivated(current);
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Delete:
+            emit deleteRequested(current);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void JournalTableView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    // A click on an editable cell opens its editor at once, the way an
+    // always-editable cell behaves.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index == currentIndex() &&
+        (index.flags() & Qt::ItemIsEditable) && state() != EditingState) {
+        edit(index, AllEditTriggers, event);
+    }
 }
 
 bool JournalTableView::leaveTable(bool forward)
 {
-    // From the table itself, not from an editor inside it: the window's chain
-    // goes on from the focus widget.
+    // From the table itself, not from an editor or the headers inside it: the
+    // window's chain goes on from the focus widget.
     setFocus(Qt::OtherFocusReason);
     return QWidget::focusNextPrevChild(forward);
 }

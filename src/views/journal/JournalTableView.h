@@ -2,28 +2,45 @@
 
 #include <QTableView>
 
-// The journal's table as the keyboard sees it: Tab and Shift+Tab stop only at
-// the cells that can be edited, in reading order (row by row, left to right),
-// and after the last one (or before the first) they leave the table for the
-// next control instead of wrapping round. Coming in with Tab starts at the
-// first such cell, with Shift+Tab at the last.
+// The journal's table as the keyboard sees it. Tab and Shift+Tab stop at the
+// column headers first, then at the cells that can be edited and at the row
+// buttons (pronounce, delete), in reading order (row by row, left to right),
+// and after the last one (or before the headers) they leave the table for
+// the next control instead of wrapping round. The arrows move between cells
+// without opening an editor; F2, Return or typing opens one, as a click on
+// the cell does. Return or Space on a button cell acts as its click does,
+// and Delete on any cell of a row asks to delete the row.
 class JournalTableView : public QTableView
 {
     Q_OBJECT
 
 public:
-    using QTableView::QTableView;
+    explicit JournalTableView(QWidget* parent = nullptr);
 
-    // The editable cell after (or before) the given one; from an invalid
-    // index, the first (or last). Invalid when there is none.
-    QModelIndex editableCellAfter(const QModelIndex& from, bool forward) const;
+    // The cell the keyboard stops at after (or before) the given one; from
+    // an invalid index, the first (or last). Invalid when there is none.
+    QModelIndex stopAfter(const QModelIndex& from, bool forward) const;
+
+signals:
+    // Return or Space on a button cell.
+    void buttonCellActivated(const QModelIndex& index);
+    // Delete on a cell of the row.
+    void deleteRequested(const QModelIndex& index);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool isStop(const QModelIndex& index) const;
+    // Into the cells from the headers (forward) or from the end.
+    void enterCells(bool forward);
+    // To the column headers, when they are there to take the focus.
+    bool enterHeader();
     bool leaveTable(bool forward);
 };

@@ -450,7 +450,8 @@ QWidget* JournalView::buildNoResults()
 
 void JournalView::buildTable()
 {
-    m_table = new JournalTableView(this);
+    auto* table = new JournalTableView(this);
+    m_table = table;
     m_table->setObjectName(QStringLiteral("journalTable"));
     m_table->setAccessibleName(tr("Saved words"));
     m_table->setHorizontalHeader(new JournalHeaderView(m_table));
@@ -463,11 +464,6 @@ void JournalView::buildTable()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // A cell becomes a text field as soon as it is clicked or tabbed into,
-    // the way an always-editable cell behaves.
-    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(34);
@@ -501,6 +497,15 @@ void JournalView::buildTable()
         }
     });
     connect(m_table, &QAbstractItemView::clicked, this, &JournalView::onTableClicked);
+    // The keyboard's click on a row button, and its Delete: the same
+    // confirmation as the trash button's.
+    connect(table, &JournalTableView::buttonCellActivated, this, &JournalView::onTableClicked);
+    connect(table, &JournalTableView::deleteRequested, this, [this](const QModelIndex& proxyIndex) {
+        const QModelIndex index = m_proxy->mapToSource(proxyIndex);
+        if (index.isValid()) {
+            confirmDelete(m_model->entryAt(index.row()).id);
+        }
+    });
 }
 
 void JournalView::fitColumns()
