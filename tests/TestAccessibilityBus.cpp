@@ -65,8 +65,9 @@ private:
     static QStringList faults(const Node& window);
     static QList<Node> windows(const Node& app, const QString& name);
     static std::optional<Node> focused(const Node& app);
-    // A reader's command: the first action of the showing object so named.
-    bool pressOnBus(const QString& name);
+    // A reader's command: the first action of the showing object so named
+    // (and of that role, when one is given).
+    bool pressOnBus(const QString& name, const QString& role = QString());
     void press(KeySym key);
     void drainOutput();
 
@@ -318,11 +319,15 @@ std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const No
     return std::nullopt;
 }
 
-bool TestAccessibilityBus::pressOnBus(const QString& name)
+bool TestAccessibilityBus::pressOnBus(const QString& name, const QString& role)
 {
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(m_app->process.processId()), "--press", name});
+    QStringList arguments{QString::fromUtf8(treeScript), QString::number(m_app->process.processId()), "--press", name};
+    if (!role.isEmpty()) {
+        arguments << "--role" << role;
+    }
+    reader.start(m_python, arguments);
     if (!reader.waitForFinished(120000)) {
         reader.kill();
         reader.waitForFinished(10000);
@@ -499,16 +504,9 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
 // headings that say their part of speech.
 void TestAccessibilityBus::choicesPickersAndHeadingsRead()
 {
-    unsigned long icon = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
-                            60000));
-    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
-    std::optional<Node> app = waitForTree([](const Node& tree) {
-        const auto now = focused(tree);
-        return now && now->name == "Look up a word";
-    });
-    QVERIFY2(app, "the tray window never showed with the focus in its field");
-    QVERIFY(pressOnBus("Preferences"));
+    // The main window's Preferences page, through its tab's action.
+    QVERIFY(pressOnBus("Preferences", "page tab"));
+    std::optional<Node> app;
 
     static const QStringList gestures{"Auto on select", "Shift + Click", "Alt + Click", "Double-tap Alt"};
     struct Choice
@@ -586,11 +584,19 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
                  qPrintable(QStringLiteral("%1 = %2 among [%3]").arg(name, picker.text, picker.entries.join(", "))));
     }
 
-    // Open on its pane, the entries show: the sidebar has the focus when the
-    // window opens; the Watch pane is the next one down.
-    const std::optional<Node> now = focused(*app);
-    QVERIFY2(now && now->role == "list", qPrintable(now ? now->describe() : QStringLiteral("no focus")));
-    press(XK_Down);
+    // Open on its pane, the entries show. The pane through its sidebar row's action.
+    QVERIFY(pressOnBus("Watch (YouTube)", "list item"));
+    QVERIFY2(waitForTree([](const Node& tree) {
+                 for (const Node& window : tree.children) {
+                     for (const Node& node : showing(window)) {
+                         if (node.role == "combo box" && node.name == "My level (CEFR)") {
+                             return true;
+                         }
+                     }
+                 }
+                 return false;
+             }),
+             "the Watch row's action did not show the Watch pane");
     const auto levelEntriesShowing = [](const Node& tree) {
         for (const Node& window : tree.children) {
             for (const Node& node : showing(window)) {
@@ -606,23 +612,15 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
         }
         return false;
     };
-    QVERIFY2(waitForTree([](const Node& tree) {
-                 for (const Node& window : tree.children) {
-                     for (const Node& node : showing(window)) {
-                         if (node.role == "combo box" && node.name == "My level (CEFR)") {
-                             return true;
-                         }
-                     }
-                 }
-                 return false;
-             }),
-             "Down on the sidebar did not show the Watch pane");
     QVERIFY(pressOnBus("My level (CEFR)"));
     QVERIFY2(waitForTree(levelEntriesShowing), "the open level picker shows no entries on the bus");
     press(XK_Escape);
     QVERIFY(waitForTree([&levelEntriesShowing](const Node& tree) { return !levelEntriesShowing(tree); }));
 
     // A word looked up from the tray window: its definitions under headings.
+    unsigned long icon = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
+                            60000));
     QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
     app = waitForTree([](const Node& tree) {
         const auto field = focused(tree);

@@ -230,6 +230,15 @@ void TestPreferences::startsOnGeneralAndKeepsOneSelection()
     QCOMPARE(sidebar->selectedItems().size(), 1);
     QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::ai);
 
+    // A row's accessible action, as a screen reader gives it, shows its pane as a click does.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(sidebar);
+    QAccessibleInterface* watch = rows->child(1);
+    QVERIFY(watch && watch->actionInterface());
+    QCOMPARE(watch->text(QAccessible::Name), QStringLiteral("Watch (YouTube)"));
+    watch->actionInterface()->doAction(watch->actionInterface()->actionNames().first());
+    QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::watch);
+    QCOMPARE(sidebar->selectedItems(), QList<QListWidgetItem*>{sidebar->item(1)});
+
     // A new view (the next visit to the tab) starts on General again.
     makeView();
     QCOMPARE(m_view->selectedPane(), PreferencesView::Pane::general);

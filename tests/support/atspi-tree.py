@@ -3,9 +3,10 @@
 
     atspi-tree.py PID            the process's windows and everything in them
     atspi-tree.py PID --text     the same as indented lines, to read by eye
-    atspi-tree.py PID --press NAME
+    atspi-tree.py PID --press NAME [--role ROLE]
                                  does the first action of the first showing
-                                 object so named, as a reader's command does
+                                 object so named (and of that role), as a
+                                 reader's command does
 
 Each object: role, name, states (the AT-SPI state names), actions and
 children; a combo box also its text (the value a reader speaks). Table
@@ -68,10 +69,10 @@ def application(pid):
     return found
 
 
-def press(accessible, name, depth=0):
+def press(accessible, name, role=None, depth=0):
     if depth >= MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
         return False
-    if accessible.name == name:
+    if accessible.name == name and (role is None or accessible.getRoleName() == role):
         try:
             action = accessible.queryAction()
             if action.nActions > 0:
@@ -82,7 +83,7 @@ def press(accessible, name, depth=0):
         return False
     for index in range(accessible.childCount):
         child = accessible.getChildAtIndex(index)
-        if child is not None and press(child, name, depth + 1):
+        if child is not None and press(child, name, role, depth + 1):
             return True
     return False
 
@@ -106,7 +107,8 @@ def main():
         return 0
     if "--press" in sys.argv[2:]:
         name = sys.argv[sys.argv.index("--press") + 1]
-        pressed = any(press(app.getChildAtIndex(i), name) for i in range(app.childCount))
+        role = sys.argv[sys.argv.index("--role") + 1] if "--role" in sys.argv else None
+        pressed = any(press(app.getChildAtIndex(i), name, role) for i in range(app.childCount))
         print(json.dumps({"found": True, "pressed": pressed}))
         return 0
     tree = describe(app, 0)

@@ -108,6 +108,14 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
         m_panes->addWidget(scrolled(pane));
     }
     connect(m_sidebar, &QListWidget::currentRowChanged, m_panes, &QStackedWidget::setCurrentIndex);
+    // A screen reader's action on a row selects it without making it current:
+    // the pane follows the selection too, as it follows a click.
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_sidebar->selectedItems();
+        if (chosen.size() == 1 && chosen.first() != m_sidebar->currentItem()) {
+            m_sidebar->setCurrentItem(chosen.first());
+        }
+    });
     connect(&Settings::shared(), &Settings::saveFailedChanged, this, &PreferencesView::showSaveState);
     showSaveState();
     selectPane(Pane::general);
