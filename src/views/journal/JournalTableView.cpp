@@ -186,7 +186,9 @@ void JournalTableView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index == currentIndex() &&
         (index.flags() & Qt::ItemIsEditable) && state() != EditingState) {
-        edit(index, AllEditTriggers, event);
+        // Without the press itself: handed on, it would place the editor's
+        // cursor by the table's coordinates.
+        edit(index, AllEditTriggers, nullptr);
     }
 }
 
