@@ -223,6 +223,8 @@ private slots:
     void fullScreenOnlyAtTheUsersWord();
     void escapeAlwaysLeavesFullScreen();
     void framesAndWindowsChooseNoVideo();
+    void onlyTheUsersPageChoosesTheVideo_data();
+    void onlyTheUsersPageChoosesTheVideo();
     void watchLinksUnderTheSitePath();
     void otherSchemesAreRefused_data();
     void otherSchemesAreRefused();
@@ -1225,6 +1227,119 @@ void TestWatchWebViews::framesAndWindowsChooseNoVideo()
     QTRY_COMPARE(selected.count(), 1);
     QCOMPARE(selected.first().first().toString(), QStringLiteral("abcDEF12345"));
     QCOMPARE(m_site->watchRequestCount(), watchRequests);
+}
+
+void TestWatchWebViews::onlyTheUsersPageChoosesTheVideo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("videoID");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("a frame of another host moves the site's page") << "browseFrame" << "hopframe001" << false;
+    QTest::newRow("a frame of another host moves the player's page") << "playerFrame" << "hopframe002" << false;
+    QTest::newRow("another host's page refreshes at once after the user's click") << "meta" << "hopmeta0001"
+                                                                                 << false;
+    QTest::newRow("another host's page posts a form at once after the user's click") << "form" << "hopform0001"
+                                                                                    << false;
+    QTest::newRow("another host's page moves itself at once after the user's click")
+        << "script" << "hopscript01" << false;
+    QTest::newRow("the user's click on a video link in another host's page") << "otherLink" << "hoplink0001"
+                                                                            << true;
+    QTest::newRow("the user's click on a link of the site") << "siteLink" << "hoplink0002" << true;
+    QTest::newRow("the player page's own script") << "playerScript" << "hopscript02" << true;
+}
+
+// The user's click or key lends its short right to choose a video only to
+// the page, and the host, it went to: not to a frame of another host, nor to
+// the next host's page a link led to.
+void TestWatchWebViews::onlyTheUsersPageChoosesTheVideo()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, videoID);
+    QFETCH(bool, chosen);
+    const QByteArray target = jsString(m_site->server().baseUrl().toString() + QStringLiteral("/watch?v=") + videoID).toUtf8();
+    const QByteArray other = m_otherHost->baseUrl().toString().toUtf8();
+    // Each page notes when it is about to be left: the move was asked for.
+    const QByteArray leaving = "<script>window.qmLeaving = false;"
+                               "addEventListener('beforeunload', function () { window.qmLeaving = true; });</script>";
+    const auto html = [](const QByteArray& body) {
+        return LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><head>" + body + "</html>"};
+    };
+    m_otherHost->route("/top-frame",
+                       html("</head><body><script>setTimeout(function () {"
+                            " try { top.location.href = " + target + "; }"
+                            " catch (e) { parent.postMessage('refused', '*'); } }, 0);</script></body>"));
+    m_otherHost->route("/hop-meta", html(leaving + "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                                         target.mid(1).chopped(1) + "\"></head><body>hop</body>"));
+    m_otherHost->route("/hop-form", html(leaving + "</head><body><form id=\"f\" method=\"post\" action=" + target +
+                                         "><input type=\"hidden\" name=\"x\" value=\"1\"></form>"
+                                         "<script>document.getElementById('f').submit();</script></body>"));
+    m_otherHost->route("/hop-script", html(leaving + "</head><body><script>setTimeout(function () {"
+                                                     " location.href = " + target + "; }, 0);</script></body>"));
+    m_otherHost->route("/hop-otherLink", html(leaving + "</head><body><a id=\"hop\" href=" + target +
+                                              " style=\"display: block; font-size: 24px\">A video</a></body>"));
+    m_site->server().route("/framed-home",
+                           html(leaving + "<script>addEventListener('message', function (e) {"
+                                          " window.qmRefused = true; });</script></head><body><iframe src=\"" +
+                                other + "/top-frame\"></iframe></body>"));
+    m_site->server().route("/player-frame",
+                           LoopbackHttpServer::Reply{302, {{"Location", other + "/top-frame"}}, QByteArray()});
+    const QByteArray link = how == QStringLiteral("siteLink") ? target : "\"" + other + "/hop-" + how.toUtf8() + "\"";
+    m_site->server().route("/hops", html("</head><body><a id=\"hop\" href=" + link +
+                                         " style=\"display: block; font-size: 24px\">Elsewhere</a></body>"));
+
+    auto tab = makeTab(false, {});
+    const auto web = [&tab] { return tab->page()->findChild<QWebEngineView*>(); };
+    QTRY_VERIFY_WITH_TIMEOUT(web() && web()->url().path() == QStringLiteral("/"), pageWaitMs);
+    const auto click = [&](QWebEngineView* view) {
+        QVERIFY(waitJs(view, QStringLiteral("document.getElementById('hop') !== null"), QWebEngineScript::MainWorld,
+                       pageWaitMs));
+        QVERIFY(waitForInput(view));
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
+                          centreOf(view, QStringLiteral("document.getElementById('hop')")));
+    };
+    if (how.startsWith(QStringLiteral("player"))) {
+        const QString first = how == QStringLiteral("playerFrame") ? QString::fromLatin1(WatchFixtureSite::framedVideoID)
+                                                                   : QStringLiteral("first000001");
+        tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(tab->page()->objectName(), QStringLiteral("watchPlayerPage"), pageWaitMs);
+        QVERIFY(waitJs(web(), QStringLiteral("document.getElementById('next') !== null"), QWebEngineScript::MainWorld,
+                       pageWaitMs));
+        if (how == QStringLiteral("playerScript")) {
+            evalJs(web(), QStringLiteral("location.href = %1; true").arg(QString::fromUtf8(target)));
+        }
+    } else if (how == QStringLiteral("browseFrame")) {
+        evalJs(web(), QStringLiteral("location.href = '/framed-home'; true"));
+    } else {
+        evalJs(web(), QStringLiteral("location.href = '/hops'; true"));
+        QTRY_COMPARE_WITH_TIMEOUT(web()->url().path(), QStringLiteral("/hops"), pageWaitMs);
+        click(web());
+        if (how == QStringLiteral("otherLink")) {
+            QTRY_COMPARE_WITH_TIMEOUT(web()->url().host(), QStringLiteral("127.0.0.2"), pageWaitMs);
+            click(web());
+        }
+    }
+    const QStringList before = m_captionRequests;
+    const int watchRequests = m_site->watchRequestCount();
+
+    // Until the page was asked to move, or the engine refused the frame, or a video was chosen.
+    const auto asked = [&] {
+        QWebEngineView* view = web();
+        return m_captionRequests != before ||
+               (view && evalJs(view, QStringLiteral("window.qmLeaving === true || window.qmRefused === true"))
+                            .toBool());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked(), pageWaitMs);
+    // The app decides as the move starts, before the page answers again.
+    evalJs(web(), QStringLiteral("true"));
+    if (chosen) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_captionRequests, before + QStringList{videoID}, pageWaitMs);
+        return;
+    }
+    evalJs(web(), QStringLiteral("true"));
+    QCOMPARE(m_captionRequests, before);
+    QCOMPARE(m_site->watchRequestCount(), watchRequests);
+    QCOMPARE(tab->session().videoID(), before.isEmpty() ? std::nullopt : std::optional<QString>(before.last()));
 }
 
 void TestWatchWebViews::watchLinksUnderTheSitePath()
