@@ -99,12 +99,14 @@ QByteArray reportsState(QWebEngineView* view)
         .toUtf8();
 }
 
-QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
+QPoint centreOf(QWebEngineView* view, const QString& selectorScript, quint32 world = QWebEngineScript::MainWorld)
 {
     const QVariantList box =
-        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
-                                    "[r.left+r.width/2,r.top+r.height/2];})()")
-                         .arg(selectorScript))
+        evalJs(view,
+               QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
+                              "[r.left+r.width/2,r.top+r.height/2];})()")
+                   .arg(selectorScript),
+               world)
             .toList();
     return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
 }
@@ -140,17 +142,25 @@ QString jsString(const QString& text)
         .chopped(1);
 }
 
+// The caption words the app drew, as its own world holds them: the page's
+// scripts reach none of them.
 QString spanOf(const QString& word)
 {
-    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return "
-                          "s.textContent===%1;})")
+    return QStringLiteral("window.qmCaptionWordSpans().find(function(s){return s.textContent===%1;})")
         .arg(jsString(word));
 }
 
 bool isTinted(QWebEngineView* view, const QString& word)
 {
-    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"))
+    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"),
+                  appWorld)
         .toBool();
+}
+
+// Waits for the app to have drawn this many caption words.
+bool wordsDrawn(QWebEngineView* view, int count)
+{
+    return waitJs(view, QStringLiteral("window.qmCaptionWordSpans().length === %1").arg(count), appWorld);
 }
 
 void showCaption(QWebEngineView* view, const QString& line)
@@ -210,6 +220,7 @@ private slots:
     void playerErrorScreen();
     void pushesReachAPageThatNeverFinishes();
     void pageScriptsLearnNothingOfTheLearner();
+    void captionTintsStayOutOfThePage();
     void captionTrackChosenThroughThePlayersOptions();
     void crashedPlayerReloads();
     void crashedPlayerComesBackWithBack();
@@ -496,7 +507,7 @@ void TestWatchWebViews::playerScenario()
                                          "return false;}catch(e){return true;}})()"))
                 .toBool());
     showCaption(&view, QStringLiteral("Hello, beautiful castle garden it's"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QVERIFY(wordsDrawn(&view, 5));
     QVERIFY(!isTinted(&view, "Hello,"));   // level 1, below B1
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
     QVERIFY(isTinted(&view, "castle"));    // level 4
@@ -505,12 +516,15 @@ void TestWatchWebViews::playerScenario()
     view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-tints.png"));
 
     // Only word spans take the pointer inside the caption box.
-    const QPoint castle = centreOf(&view, spanOf("castle"));
-    QCOMPARE(
-        evalJs(&view,
-               QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
-            .toString(),
-        QStringLiteral("castle"));
+    const QPoint castle = centreOf(&view, spanOf("castle"), appWorld);
+    QCOMPARE(evalJs(&view,
+                    QStringLiteral("%1.getRootNode().elementFromPoint(%2,%3).textContent")
+                        .arg(spanOf("castle"))
+                        .arg(castle.x())
+                        .arg(castle.y()),
+                    appWorld)
+                 .toString(),
+             QStringLiteral("castle"));
     const QPoint segment = centreOf(&view, QStringLiteral("document.querySelector('.caption-window')"));
     const QPoint boxEdge(25, segment.y());
     QVERIFY(evalJs(&view, QStringLiteral(
@@ -550,7 +564,7 @@ void TestWatchWebViews::playerScenario()
     // A word saved to the journal loses its tint at once.
     state.knownJournalWords.insert(QStringLiteral("castle"));
     view.update(state);
-    QVERIFY(waitJs(&view, spanOf("castle") + QStringLiteral(".style.background === 'transparent'")));
+    QVERIFY(waitJs(&view, spanOf("castle") + QStringLiteral(".style.background === 'transparent'"), appWorld));
     QVERIFY(isTinted(&view, "beautiful"));
 
     // After a reload the page gets the known words again.
@@ -558,7 +572,7 @@ void TestWatchWebViews::playerScenario()
     view.reload();
     QVERIFY(loaded.wait(15000));
     showCaption(&view, QStringLiteral("beautiful castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(isTinted(&view, "beautiful"));
     QVERIFY(!isTinted(&view, "castle"));
@@ -578,7 +592,7 @@ void TestWatchWebViews::playerScenario()
     QCOMPARE(proposals.first().at(0).toString(), QStringLiteral("another"));
     view.setSuppressWebViewAutoHighlight(true);
     showCaption(&view, QStringLiteral("study another line"));
-    QVERIFY(waitJs(&view, spanOf("study") + QStringLiteral(" !== undefined")));
+    QVERIFY(waitJs(&view, spanOf("study") + QStringLiteral(" !== undefined"), appWorld));
     QTest::qWait(300);
     QCOMPARE(proposals.count(), 1);
 
@@ -642,13 +656,13 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 4 && window.QM_AUTO_POPUP_ALLOWED === false"), appWorld));
     showCaption(&view, QStringLiteral("castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     QVERIFY(!isTinted(&view, "castle")); // in the journal
     QVERIFY(isTinted(&view, "garden"));  // level 5, above B2
     // Later changes reach it too.
     state.knownJournalWords.insert(QStringLiteral("garden"));
     view.update(state);
-    QVERIFY(waitJs(&view, spanOf("garden") + QStringLiteral(".style.background === 'transparent'")));
+    QVERIFY(waitJs(&view, spanOf("garden") + QStringLiteral(".style.background === 'transparent'"), appWorld));
     QCOMPARE(loaded.count(), 0);
 }
 
@@ -690,16 +704,113 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
 
     // Highlighting still works, from the app's world.
     showCaption(&view, QStringLiteral("beautiful castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
     QVERIFY(!isTinted(&view, "castle"));   // in the journal
     QVERIFY(!isTinted(&view, "garden"));   // in the journal since the push
     // A word clicked reaches the app without passing through the page's DOM.
-    evalJs(&view, spanOf("beautiful") + QStringLiteral(".click(); true"));
+    evalJs(&view, spanOf("beautiful") + QStringLiteral(".click(); true"), appWorld);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("beautiful"));
     QCOMPARE(evalJs(&view, QStringLiteral("window.qmCaught.length")).toInt(), 0);
     QCOMPARE(evalJs(&view, names).toString(), none);
+}
+
+// The page writes probe words into its own caption line and reads back
+// everything a script can: the DOM below the caption box (nodes, attributes,
+// open shadow roots), each element's computed colours and size, and every
+// mutation. It reads the same whatever the learner's level and journal,
+// while the app's words are drawn and tinted by them, and take clicks.
+void TestWatchWebViews::captionTintsStayOutOfThePage()
+{
+    YouTubePlayerView::State state;
+    state.cefrUserLevel = CEFRLevel::b1;
+    YouTubePlayerView view(QStringLiteral("probes00001"), state, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
+    view.resize(800, 600);
+    view.show();
+    view.update(state);
+    QVERIFY(ready.wait(pageWaitMs));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 3"), appWorld));
+
+    const QString probes = QStringLiteral("hello beautiful castle garden study another line cafe be it's word");
+    const QString readBack = QStringLiteral(R"((function () {
+        var out = [];
+        function walk(node, depth) {
+            if (node.nodeType === 3) {
+                out.push(depth + ' #' + node.data);
+                return;
+            }
+            if (node.nodeType !== 1 && node.nodeType !== 11) {
+                return;
+            }
+            if (node.nodeType === 1) {
+                var style = getComputedStyle(node);
+                out.push(depth + ' ' + node.nodeName + ' ' + Array.from(node.attributes).map(function (a) {
+                    return a.name + '=' + a.value; }).join(' ') + ' ' + [style.backgroundColor, style.textShadow,
+                    style.color, style.cursor, style.pointerEvents, node.offsetWidth, node.offsetHeight].join('/'));
+                if (node.shadowRoot) {
+                    walk(node.shadowRoot, depth + 1);
+                }
+            }
+            Array.from(node.childNodes).forEach(function (child) { walk(child, depth + 1); });
+        }
+        walk(document.querySelector('.ytp-caption-window-container'), 0);
+        return out.join('\n');
+    })())");
+    evalJs(&view, QStringLiteral(R"(window.qmSeen = [];
+        window.qmObserver = new MutationObserver(function (records) {
+            records.forEach(function (r) { window.qmSeen.push(r.type + ' ' + r.target.nodeName); });
+        });
+        window.qmObserver.observe(document, {subtree: true, childList: true, attributes: true,
+                                             characterData: true});
+        document.querySelector('.ytp-caption-segment').textContent = %1;
+        window.qmObserver.takeRecords();
+        true)")
+                      .arg(jsString(probes)));
+    QVERIFY(wordsDrawn(&view, 11));
+    const auto tinted = [&view] {
+        return evalJs(&view,
+                      QStringLiteral("window.qmCaptionWordSpans().filter(function (s) {"
+                                     " return s.style.background.indexOf('90, 160, 220') >= 0; })"
+                                     ".map(function (s) { return s.textContent; }).join(' ')"),
+                      appWorld)
+            .toString();
+    };
+    const QString tintedAtB1 = tinted();
+    QVERIFY2(tintedAtB1.contains(QStringLiteral("beautiful")) && tintedAtB1.contains(QStringLiteral("garden")),
+             qPrintable(tintedAtB1));
+    const QString seenAtB1 = evalJs(&view, readBack).toString();
+    // The site's line as the page wrote it: one text node, its own class, no root it can open.
+    QVERIFY(evalJs(&view, QStringLiteral("(function (s) { return s.childNodes.length === 1"
+                                         " && s.firstChild.nodeType === 3 && s.attributes.length === 1"
+                                         " && s.shadowRoot === null; })"
+                                         "(document.querySelector('.ytp-caption-segment'))"))
+                .toBool());
+
+    // Another level and a journal word: the app's tints change, the page's view does not.
+    state.cefrUserLevel = CEFRLevel::c1;
+    state.knownJournalWords = {QStringLiteral("garden")};
+    view.update(state);
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 5 && window.QM_KNOWN.has('garden')"), appWorld));
+    QTRY_VERIFY(tinted() != tintedAtB1);
+    QVERIFY(!tinted().contains(QStringLiteral("beautiful")));
+    QVERIFY(!tinted().contains(QStringLiteral("garden")));
+    QCOMPARE(evalJs(&view, readBack).toString(), seenAtB1);
+    QCOMPARE(evalJs(&view, QStringLiteral("window.qmSeen.concat(window.qmObserver.takeRecords().map("
+                                          "function (r) { return r.type; })).join(', ')"))
+                 .toString(),
+             QString());
+
+    // A word still takes the user's click, and the app hears of it.
+    const QString word = tinted().split(u' ').value(0);
+    QVERIFY(!word.isEmpty());
+    const QPoint at = centreOf(&view, spanOf(word), appWorld);
+    QVERIFY(waitForInput(&view));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toString(), word);
 }
 
 // The player's option interface is the page's own: the caption script, in
@@ -716,7 +827,7 @@ void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
                    QWebEngineScript::MainWorld, 20000));
     // Words are wrapped, from the app's world.
     showCaption(&view, QStringLiteral("beautiful castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     // Captions switched off by the site: the watchdog picks the track again.
     evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').setAttribute('aria-pressed',"
                                  " 'false'); document.querySelector('.ytp-caption-segment').remove(); true"));
@@ -997,7 +1108,7 @@ void TestWatchWebViews::playerControlsAndKeys()
     const QString hidden = QStringLiteral(
         "document.querySelector('.ytp-caption-window-container').getAttribute('data-qm-hidden') === '1'");
     showCaption(&view, QStringLiteral("shown castle words"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 100));
     QTest::keyClick(input, Qt::Key_C);
     QVERIFY(waitJs(&view, hidden));
@@ -1007,7 +1118,7 @@ void TestWatchWebViews::playerControlsAndKeys()
             .toString(),
         QStringLiteral("false"));
     showCaption(&view, QStringLiteral("hidden castle words still wrapped"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QVERIFY(wordsDrawn(&view, 5));
     QTest::keyClick(input, 'C', Qt::ShiftModifier);
     QTest::qWait(200);
     QVERIFY(evalJs(&view, hidden).toBool());
@@ -1017,10 +1128,10 @@ void TestWatchWebViews::playerControlsAndKeys()
 
     // Caption text is text: markup in a line stays letters in a span.
     showCaption(&view, QStringLiteral("<b>bold</b> castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     QVERIFY(
         evalJs(&view, QStringLiteral("document.querySelector('.ytp-caption-segment b') === null")).toBool());
-    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined")));
+    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined"), appWorld));
 
     // The page can be inspected from its context menu.
     emit view.customContextMenuRequested(QPoint(320, 100)); // not from the engine: no menu, no crash
@@ -1674,11 +1785,10 @@ void TestWatchWebViews::pageCleansCaptionsAsTheApp()
     const QString expected = CaptionWords::split(CaptionText::cleaned(line)).join(u'|');
     QVERIFY(!expected.isEmpty());
     showCaption(view, line);
-    const QString words = QStringLiteral(
-        "Array.from(document.querySelectorAll('.ytp-caption-segment span[data-qm]'))"
-        ".map(function (s) { return s.textContent; }).join('|')");
-    QVERIFY2(waitJs(view, words + QStringLiteral(" === %1").arg(jsString(expected))),
-             qPrintable(evalJs(view, words).toString() + QStringLiteral(" vs ") + expected));
+    const QString words =
+        QStringLiteral("window.qmCaptionWordSpans().map(function (s) { return s.textContent; }).join('|')");
+    QVERIFY2(waitJs(view, words + QStringLiteral(" === %1").arg(jsString(expected)), appWorld),
+             qPrintable(evalJs(view, words, appWorld).toString() + QStringLiteral(" vs ") + expected));
 }
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
@@ -1785,8 +1895,8 @@ void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
     QCOMPARE(evalJs(&view, QStringLiteral("[typeof window.qt, typeof window.QWebChannel].join(',')")).toString(),
              QStringLiteral("undefined,undefined"));
     showCaption(&view, QStringLiteral("beautiful castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
-    evalJs(&view, spanOf("castle") + QStringLiteral(".click(); true"));
+    QVERIFY(wordsDrawn(&view, 2));
+    evalJs(&view, spanOf("castle") + QStringLiteral(".click(); true"), appWorld);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("castle"));
 
