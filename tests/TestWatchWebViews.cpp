@@ -685,9 +685,10 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
     // the level, nor the code that reads them.
     const QString names = QStringLiteral(
         "['QM_KNOWN', 'QM_USER_LEVEL', 'QM_INCLUDE_AT_OR_ABOVE', 'QM_LEVEL', 'QM_AUTO_POPUP_ALLOWED', "
-        "'qmShouldHighlight', 'qmRefreshCaptionHighlights', 'pauseVideo']"
+        "'qmShouldHighlight', 'qmRefreshCaptionHighlights', 'qmCaptionWordSpans', 'pauseVideo']"
         ".map(function (name) { return typeof window[name]; }).join(',')");
-    const QString none = QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+    const QString none =
+        QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
     QCOMPARE(evalJs(&view, names).toString(), none);
     // Nor do setters a page puts on its window catch a later push.
     evalJs(&view, QStringLiteral("window.qmCaught = [];"
