@@ -99,12 +99,14 @@ QByteArray reportsState(QWebEngineView* view)
         .toUtf8();
 }
 
-QPoint centreOf(QWebEngineView* view, const QString& selectorScript)
+QPoint centreOf(QWebEngineView* view, const QString& selectorScript, quint32 world = QWebEngineScript::MainWorld)
 {
     const QVariantList box =
-        evalJs(view, QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
-                                    "[r.left+r.width/2,r.top+r.height/2];})()")
-                         .arg(selectorScript))
+        evalJs(view,
+               QStringLiteral("(function(){var r=(%1).getBoundingClientRect();return "
+                              "[r.left+r.width/2,r.top+r.height/2];})()")
+                   .arg(selectorScript),
+               world)
             .toList();
     return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
 }
@@ -140,17 +142,25 @@ QString jsString(const QString& text)
         .chopped(1);
 }
 
+// The caption words the app drew, as its own world holds them: the page's
+// scripts reach none of them.
 QString spanOf(const QString& word)
 {
-    return QStringLiteral("Array.from(document.querySelectorAll('span[data-qm]')).find(function(s){return "
-                          "s.textContent===%1;})")
+    return QStringLiteral("window.qmCaptionWordSpans().find(function(s){return s.textContent===%1;})")
         .arg(jsString(word));
 }
 
 bool isTinted(QWebEngineView* view, const QString& word)
 {
-    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"))
+    return evalJs(view, spanOf(word) + QStringLiteral(".style.background.indexOf('90, 160, 220') >= 0"),
+                  appWorld)
         .toBool();
+}
+
+// Waits for the app to have drawn this many caption words.
+bool wordsDrawn(QWebEngineView* view, int count)
+{
+    return waitJs(view, QStringLiteral("window.qmCaptionWordSpans().length === %1").arg(count), appWorld);
 }
 
 void showCaption(QWebEngineView* view, const QString& line)
@@ -210,6 +220,7 @@ private slots:
     void playerErrorScreen();
     void pushesReachAPageThatNeverFinishes();
     void pageScriptsLearnNothingOfTheLearner();
+    void captionTintsStayOutOfThePage();
     void captionTrackChosenThroughThePlayersOptions();
     void crashedPlayerReloads();
     void crashedPlayerComesBackWithBack();
@@ -223,6 +234,8 @@ private slots:
     void fullScreenOnlyAtTheUsersWord();
     void escapeAlwaysLeavesFullScreen();
     void framesAndWindowsChooseNoVideo();
+    void onlyTheUsersPageChoosesTheVideo_data();
+    void onlyTheUsersPageChoosesTheVideo();
     void watchLinksUnderTheSitePath();
     void otherSchemesAreRefused_data();
     void otherSchemesAreRefused();
@@ -494,7 +507,7 @@ void TestWatchWebViews::playerScenario()
                                          "return false;}catch(e){return true;}})()"))
                 .toBool());
     showCaption(&view, QStringLiteral("Hello, beautiful castle garden it's"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QVERIFY(wordsDrawn(&view, 5));
     QVERIFY(!isTinted(&view, "Hello,"));   // level 1, below B1
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
     QVERIFY(isTinted(&view, "castle"));    // level 4
@@ -503,12 +516,15 @@ void TestWatchWebViews::playerScenario()
     view.grab().save(QDir(TestEnvironment::artifactsDir()).filePath("watch-player-tints.png"));
 
     // Only word spans take the pointer inside the caption box.
-    const QPoint castle = centreOf(&view, spanOf("castle"));
-    QCOMPARE(
-        evalJs(&view,
-               QStringLiteral("document.elementFromPoint(%1,%2).textContent").arg(castle.x()).arg(castle.y()))
-            .toString(),
-        QStringLiteral("castle"));
+    const QPoint castle = centreOf(&view, spanOf("castle"), appWorld);
+    QCOMPARE(evalJs(&view,
+                    QStringLiteral("%1.getRootNode().elementFromPoint(%2,%3).textContent")
+                        .arg(spanOf("castle"))
+                        .arg(castle.x())
+                        .arg(castle.y()),
+                    appWorld)
+                 .toString(),
+             QStringLiteral("castle"));
     const QPoint segment = centreOf(&view, QStringLiteral("document.querySelector('.caption-window')"));
     const QPoint boxEdge(25, segment.y());
     QVERIFY(evalJs(&view, QStringLiteral(
@@ -548,7 +564,7 @@ void TestWatchWebViews::playerScenario()
     // A word saved to the journal loses its tint at once.
     state.knownJournalWords.insert(QStringLiteral("castle"));
     view.update(state);
-    QVERIFY(waitJs(&view, spanOf("castle") + QStringLiteral(".style.background === 'transparent'")));
+    QVERIFY(waitJs(&view, spanOf("castle") + QStringLiteral(".style.background === 'transparent'"), appWorld));
     QVERIFY(isTinted(&view, "beautiful"));
 
     // After a reload the page gets the known words again.
@@ -556,7 +572,7 @@ void TestWatchWebViews::playerScenario()
     view.reload();
     QVERIFY(loaded.wait(15000));
     showCaption(&view, QStringLiteral("beautiful castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(isTinted(&view, "beautiful"));
     QVERIFY(!isTinted(&view, "castle"));
@@ -576,7 +592,7 @@ void TestWatchWebViews::playerScenario()
     QCOMPARE(proposals.first().at(0).toString(), QStringLiteral("another"));
     view.setSuppressWebViewAutoHighlight(true);
     showCaption(&view, QStringLiteral("study another line"));
-    QVERIFY(waitJs(&view, spanOf("study") + QStringLiteral(" !== undefined")));
+    QVERIFY(waitJs(&view, spanOf("study") + QStringLiteral(" !== undefined"), appWorld));
     QTest::qWait(300);
     QCOMPARE(proposals.count(), 1);
 
@@ -640,13 +656,13 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 4 && window.QM_AUTO_POPUP_ALLOWED === false"), appWorld));
     showCaption(&view, QStringLiteral("castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     QVERIFY(!isTinted(&view, "castle")); // in the journal
     QVERIFY(isTinted(&view, "garden"));  // level 5, above B2
     // Later changes reach it too.
     state.knownJournalWords.insert(QStringLiteral("garden"));
     view.update(state);
-    QVERIFY(waitJs(&view, spanOf("garden") + QStringLiteral(".style.background === 'transparent'")));
+    QVERIFY(waitJs(&view, spanOf("garden") + QStringLiteral(".style.background === 'transparent'"), appWorld));
     QCOMPARE(loaded.count(), 0);
 }
 
@@ -669,9 +685,10 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
     // the level, nor the code that reads them.
     const QString names = QStringLiteral(
         "['QM_KNOWN', 'QM_USER_LEVEL', 'QM_INCLUDE_AT_OR_ABOVE', 'QM_LEVEL', 'QM_AUTO_POPUP_ALLOWED', "
-        "'qmShouldHighlight', 'qmRefreshCaptionHighlights', 'pauseVideo']"
+        "'qmShouldHighlight', 'qmRefreshCaptionHighlights', 'qmCaptionWordSpans', 'pauseVideo']"
         ".map(function (name) { return typeof window[name]; }).join(',')");
-    const QString none = QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+    const QString none =
+        QStringLiteral("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
     QCOMPARE(evalJs(&view, names).toString(), none);
     // Nor do setters a page puts on its window catch a later push.
     evalJs(&view, QStringLiteral("window.qmCaught = [];"
@@ -688,16 +705,113 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
 
     // Highlighting still works, from the app's world.
     showCaption(&view, QStringLiteral("beautiful castle garden"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QVERIFY(isTinted(&view, "beautiful")); // level 3, at B1
     QVERIFY(!isTinted(&view, "castle"));   // in the journal
     QVERIFY(!isTinted(&view, "garden"));   // in the journal since the push
     // A word clicked reaches the app without passing through the page's DOM.
-    evalJs(&view, spanOf("beautiful") + QStringLiteral(".click(); true"));
+    evalJs(&view, spanOf("beautiful") + QStringLiteral(".click(); true"), appWorld);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("beautiful"));
     QCOMPARE(evalJs(&view, QStringLiteral("window.qmCaught.length")).toInt(), 0);
     QCOMPARE(evalJs(&view, names).toString(), none);
+}
+
+// The page writes probe words into its own caption line and reads back
+// everything a script can: the DOM below the caption box (nodes, attributes,
+// open shadow roots), each element's computed colours and size, and every
+// mutation. It reads the same whatever the learner's level and journal,
+// while the app's words are drawn and tinted by them, and take clicks.
+void TestWatchWebViews::captionTintsStayOutOfThePage()
+{
+    YouTubePlayerView::State state;
+    state.cefrUserLevel = CEFRLevel::b1;
+    YouTubePlayerView view(QStringLiteral("probes00001"), state, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
+    view.resize(800, 600);
+    view.show();
+    view.update(state);
+    QVERIFY(ready.wait(pageWaitMs));
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 3"), appWorld));
+
+    const QString probes = QStringLiteral("hello beautiful castle garden study another line cafe be it's word");
+    const QString readBack = QStringLiteral(R"((function () {
+        var out = [];
+        function walk(node, depth) {
+            if (node.nodeType === 3) {
+                out.push(depth + ' #' + node.data);
+                return;
+            }
+            if (node.nodeType !== 1 && node.nodeType !== 11) {
+                return;
+            }
+            if (node.nodeType === 1) {
+                var style = getComputedStyle(node);
+                out.push(depth + ' ' + node.nodeName + ' ' + Array.from(node.attributes).map(function (a) {
+                    return a.name + '=' + a.value; }).join(' ') + ' ' + [style.backgroundColor, style.textShadow,
+                    style.color, style.cursor, style.pointerEvents, node.offsetWidth, node.offsetHeight].join('/'));
+                if (node.shadowRoot) {
+                    walk(node.shadowRoot, depth + 1);
+                }
+            }
+            Array.from(node.childNodes).forEach(function (child) { walk(child, depth + 1); });
+        }
+        walk(document.querySelector('.ytp-caption-window-container'), 0);
+        return out.join('\n');
+    })())");
+    evalJs(&view, QStringLiteral(R"(window.qmSeen = [];
+        window.qmObserver = new MutationObserver(function (records) {
+            records.forEach(function (r) { window.qmSeen.push(r.type + ' ' + r.target.nodeName); });
+        });
+        window.qmObserver.observe(document, {subtree: true, childList: true, attributes: true,
+                                             characterData: true});
+        document.querySelector('.ytp-caption-segment').textContent = %1;
+        window.qmObserver.takeRecords();
+        true)")
+                      .arg(jsString(probes)));
+    QVERIFY(wordsDrawn(&view, 11));
+    const auto tinted = [&view] {
+        return evalJs(&view,
+                      QStringLiteral("window.qmCaptionWordSpans().filter(function (s) {"
+                                     " return s.style.background.indexOf('90, 160, 220') >= 0; })"
+                                     ".map(function (s) { return s.textContent; }).join(' ')"),
+                      appWorld)
+            .toString();
+    };
+    const QString tintedAtB1 = tinted();
+    QVERIFY2(tintedAtB1.contains(QStringLiteral("beautiful")) && tintedAtB1.contains(QStringLiteral("garden")),
+             qPrintable(tintedAtB1));
+    const QString seenAtB1 = evalJs(&view, readBack).toString();
+    // The site's line as the page wrote it: one text node, its own class, no root it can open.
+    QVERIFY(evalJs(&view, QStringLiteral("(function (s) { return s.childNodes.length === 1"
+                                         " && s.firstChild.nodeType === 3 && s.attributes.length === 1"
+                                         " && s.shadowRoot === null; })"
+                                         "(document.querySelector('.ytp-caption-segment'))"))
+                .toBool());
+
+    // Another level and a journal word: the app's tints change, the page's view does not.
+    state.cefrUserLevel = CEFRLevel::c1;
+    state.knownJournalWords = {QStringLiteral("garden")};
+    view.update(state);
+    QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 5 && window.QM_KNOWN.has('garden')"), appWorld));
+    QTRY_VERIFY(tinted() != tintedAtB1);
+    QVERIFY(!tinted().contains(QStringLiteral("beautiful")));
+    QVERIFY(!tinted().contains(QStringLiteral("garden")));
+    QCOMPARE(evalJs(&view, readBack).toString(), seenAtB1);
+    QCOMPARE(evalJs(&view, QStringLiteral("window.qmSeen.concat(window.qmObserver.takeRecords().map("
+                                          "function (r) { return r.type; })).join(', ')"))
+                 .toString(),
+             QString());
+
+    // A word still takes the user's click, and the app hears of it.
+    const QString word = tinted().split(u' ').value(0);
+    QVERIFY(!word.isEmpty());
+    const QPoint at = centreOf(&view, spanOf(word), appWorld);
+    QVERIFY(waitForInput(&view));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toString(), word);
 }
 
 // The player's option interface is the page's own: the caption script, in
@@ -714,7 +828,7 @@ void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
                    QWebEngineScript::MainWorld, 20000));
     // Words are wrapped, from the app's world.
     showCaption(&view, QStringLiteral("beautiful castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     // Captions switched off by the site: the watchdog picks the track again.
     evalJs(&view, QStringLiteral("document.querySelector('.ytp-subtitles-button').setAttribute('aria-pressed',"
                                  " 'false'); document.querySelector('.ytp-caption-segment').remove(); true"));
@@ -995,7 +1109,7 @@ void TestWatchWebViews::playerControlsAndKeys()
     const QString hidden = QStringLiteral(
         "document.querySelector('.ytp-caption-window-container').getAttribute('data-qm-hidden') === '1'");
     showCaption(&view, QStringLiteral("shown castle words"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 3")));
+    QVERIFY(wordsDrawn(&view, 3));
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 100));
     QTest::keyClick(input, Qt::Key_C);
     QVERIFY(waitJs(&view, hidden));
@@ -1005,7 +1119,7 @@ void TestWatchWebViews::playerControlsAndKeys()
             .toString(),
         QStringLiteral("false"));
     showCaption(&view, QStringLiteral("hidden castle words still wrapped"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 5")));
+    QVERIFY(wordsDrawn(&view, 5));
     QTest::keyClick(input, 'C', Qt::ShiftModifier);
     QTest::qWait(200);
     QVERIFY(evalJs(&view, hidden).toBool());
@@ -1015,10 +1129,10 @@ void TestWatchWebViews::playerControlsAndKeys()
 
     // Caption text is text: markup in a line stays letters in a span.
     showCaption(&view, QStringLiteral("<b>bold</b> castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
+    QVERIFY(wordsDrawn(&view, 2));
     QVERIFY(
         evalJs(&view, QStringLiteral("document.querySelector('.ytp-caption-segment b') === null")).toBool());
-    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined")));
+    QVERIFY(waitJs(&view, spanOf("<b>bold</b>") + QStringLiteral(" !== undefined"), appWorld));
 
     // The page can be inspected from its context menu.
     emit view.customContextMenuRequested(QPoint(320, 100)); // not from the engine: no menu, no crash
@@ -1225,6 +1339,119 @@ void TestWatchWebViews::framesAndWindowsChooseNoVideo()
     QTRY_COMPARE(selected.count(), 1);
     QCOMPARE(selected.first().first().toString(), QStringLiteral("abcDEF12345"));
     QCOMPARE(m_site->watchRequestCount(), watchRequests);
+}
+
+void TestWatchWebViews::onlyTheUsersPageChoosesTheVideo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("videoID");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("a frame of another host moves the site's page") << "browseFrame" << "hopframe001" << false;
+    QTest::newRow("a frame of another host moves the player's page") << "playerFrame" << "hopframe002" << false;
+    QTest::newRow("another host's page refreshes at once after the user's click") << "meta" << "hopmeta0001"
+                                                                                 << false;
+    QTest::newRow("another host's page posts a form at once after the user's click") << "form" << "hopform0001"
+                                                                                    << false;
+    QTest::newRow("another host's page moves itself at once after the user's click")
+        << "script" << "hopscript01" << false;
+    QTest::newRow("the user's click on a video link in another host's page") << "otherLink" << "hoplink0001"
+                                                                            << true;
+    QTest::newRow("the user's click on a link of the site") << "siteLink" << "hoplink0002" << true;
+    QTest::newRow("the player page's own script") << "playerScript" << "hopscript02" << true;
+}
+
+// The user's click or key lends its short right to choose a video only to
+// the page, and the host, it went to: not to a frame of another host, nor to
+// the next host's page a link led to.
+void TestWatchWebViews::onlyTheUsersPageChoosesTheVideo()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, videoID);
+    QFETCH(bool, chosen);
+    const QByteArray target = jsString(m_site->server().baseUrl().toString() + QStringLiteral("/watch?v=") + videoID).toUtf8();
+    const QByteArray other = m_otherHost->baseUrl().toString().toUtf8();
+    // Each page notes when it is about to be left: the move was asked for.
+    const QByteArray leaving = "<script>window.qmLeaving = false;"
+                               "addEventListener('beforeunload', function () { window.qmLeaving = true; });</script>";
+    const auto html = [](const QByteArray& body) {
+        return LoopbackHttpServer::Reply{200, {{"Content-Type", "text/html"}}, "<html><head>" + body + "</html>"};
+    };
+    m_otherHost->route("/top-frame",
+                       html("</head><body><script>setTimeout(function () {"
+                            " try { top.location.href = " + target + "; }"
+                            " catch (e) { parent.postMessage('refused', '*'); } }, 0);</script></body>"));
+    m_otherHost->route("/hop-meta", html(leaving + "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                                         target.mid(1).chopped(1) + "\"></head><body>hop</body>"));
+    m_otherHost->route("/hop-form", html(leaving + "</head><body><form id=\"f\" method=\"post\" action=" + target +
+                                         "><input type=\"hidden\" name=\"x\" value=\"1\"></form>"
+                                         "<script>document.getElementById('f').submit();</script></body>"));
+    m_otherHost->route("/hop-script", html(leaving + "</head><body><script>setTimeout(function () {"
+                                                     " location.href = " + target + "; }, 0);</script></body>"));
+    m_otherHost->route("/hop-otherLink", html(leaving + "</head><body><a id=\"hop\" href=" + target +
+                                              " style=\"display: block; font-size: 24px\">A video</a></body>"));
+    m_site->server().route("/framed-home",
+                           html(leaving + "<script>addEventListener('message', function (e) {"
+                                          " window.qmRefused = true; });</script></head><body><iframe src=\"" +
+                                other + "/top-frame\"></iframe></body>"));
+    m_site->server().route("/player-frame",
+                           LoopbackHttpServer::Reply{302, {{"Location", other + "/top-frame"}}, QByteArray()});
+    const QByteArray link = how == QStringLiteral("siteLink") ? target : "\"" + other + "/hop-" + how.toUtf8() + "\"";
+    m_site->server().route("/hops", html("</head><body><a id=\"hop\" href=" + link +
+                                         " style=\"display: block; font-size: 24px\">Elsewhere</a></body>"));
+
+    auto tab = makeTab(false, {});
+    const auto web = [&tab] { return tab->page()->findChild<QWebEngineView*>(); };
+    QTRY_VERIFY_WITH_TIMEOUT(web() && web()->url().path() == QStringLiteral("/"), pageWaitMs);
+    const auto click = [&](QWebEngineView* view) {
+        QVERIFY(waitJs(view, QStringLiteral("document.getElementById('hop') !== null"), QWebEngineScript::MainWorld,
+                       pageWaitMs));
+        QVERIFY(waitForInput(view));
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
+                          centreOf(view, QStringLiteral("document.getElementById('hop')")));
+    };
+    if (how.startsWith(QStringLiteral("player"))) {
+        const QString first = how == QStringLiteral("playerFrame") ? QString::fromLatin1(WatchFixtureSite::framedVideoID)
+                                                                   : QStringLiteral("first000001");
+        tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(tab->page()->objectName(), QStringLiteral("watchPlayerPage"), pageWaitMs);
+        QVERIFY(waitJs(web(), QStringLiteral("document.getElementById('next') !== null"), QWebEngineScript::MainWorld,
+                       pageWaitMs));
+        if (how == QStringLiteral("playerScript")) {
+            evalJs(web(), QStringLiteral("location.href = %1; true").arg(QString::fromUtf8(target)));
+        }
+    } else if (how == QStringLiteral("browseFrame")) {
+        evalJs(web(), QStringLiteral("location.href = '/framed-home'; true"));
+    } else {
+        evalJs(web(), QStringLiteral("location.href = '/hops'; true"));
+        QTRY_COMPARE_WITH_TIMEOUT(web()->url().path(), QStringLiteral("/hops"), pageWaitMs);
+        click(web());
+        if (how == QStringLiteral("otherLink")) {
+            QTRY_COMPARE_WITH_TIMEOUT(web()->url().host(), QStringLiteral("127.0.0.2"), pageWaitMs);
+            click(web());
+        }
+    }
+    const QStringList before = m_captionRequests;
+    const int watchRequests = m_site->watchRequestCount();
+
+    // Until the page was asked to move, or the engine refused the frame, or a video was chosen.
+    const auto asked = [&] {
+        QWebEngineView* view = web();
+        return m_captionRequests != before ||
+               (view && evalJs(view, QStringLiteral("window.qmLeaving === true || window.qmRefused === true"))
+                            .toBool());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked(), pageWaitMs);
+    // The app decides as the move starts, before the page answers again.
+    evalJs(web(), QStringLiteral("true"));
+    if (chosen) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_captionRequests, before + QStringList{videoID}, pageWaitMs);
+        return;
+    }
+    evalJs(web(), QStringLiteral("true"));
+    QCOMPARE(m_captionRequests, before);
+    QCOMPARE(m_site->watchRequestCount(), watchRequests);
+    QCOMPARE(tab->session().videoID(), before.isEmpty() ? std::nullopt : std::optional<QString>(before.last()));
 }
 
 void TestWatchWebViews::watchLinksUnderTheSitePath()
@@ -1559,11 +1786,10 @@ void TestWatchWebViews::pageCleansCaptionsAsTheApp()
     const QString expected = CaptionWords::split(CaptionText::cleaned(line)).join(u'|');
     QVERIFY(!expected.isEmpty());
     showCaption(view, line);
-    const QString words = QStringLiteral(
-        "Array.from(document.querySelectorAll('.ytp-caption-segment span[data-qm]'))"
-        ".map(function (s) { return s.textContent; }).join('|')");
-    QVERIFY2(waitJs(view, words + QStringLiteral(" === %1").arg(jsString(expected))),
-             qPrintable(evalJs(view, words).toString() + QStringLiteral(" vs ") + expected));
+    const QString words =
+        QStringLiteral("window.qmCaptionWordSpans().map(function (s) { return s.textContent; }).join('|')");
+    QVERIFY2(waitJs(view, words + QStringLiteral(" === %1").arg(jsString(expected)), appWorld),
+             qPrintable(evalJs(view, words, appWorld).toString() + QStringLiteral(" vs ") + expected));
 }
 
 void TestWatchWebViews::playerTrustsOnlyTheSite()
@@ -1670,8 +1896,8 @@ void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
     QCOMPARE(evalJs(&view, QStringLiteral("[typeof window.qt, typeof window.QWebChannel].join(',')")).toString(),
              QStringLiteral("undefined,undefined"));
     showCaption(&view, QStringLiteral("beautiful castle"));
-    QVERIFY(waitJs(&view, QStringLiteral("document.querySelectorAll('span[data-qm]').length === 2")));
-    evalJs(&view, spanOf("castle") + QStringLiteral(".click(); true"));
+    QVERIFY(wordsDrawn(&view, 2));
+    evalJs(&view, spanOf("castle") + QStringLiteral(".click(); true"), appWorld);
     QTRY_COMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toString(), QStringLiteral("castle"));
 

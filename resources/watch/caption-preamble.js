@@ -99,7 +99,8 @@ function qmClearHoverHighlight(span) {
 }
 
 window.qmRefreshCaptionHighlights = function () {
-    var spans = document.querySelectorAll('.ytp-caption-segment span[data-qm]');
+    // The caption script's own words, inside the lines' closed roots.
+    var spans = typeof window.qmCaptionWordSpans === 'function' ? window.qmCaptionWordSpans() : [];
     for (var i = 0; i < spans.length; i++) {
         var span = spans[i];
         if (qmShouldHighlight(qmCleanWord(span.textContent))) {

@@ -21,6 +21,23 @@
     });
     var bridge = null;
     var queue = [];
+    // The page's own moves of this frame, told to the app as they start: the
+    // engine does not say which frame set a navigation off, and a frame of
+    // another host may move this one (WatchOwnNavigations). Told at once, on
+    // the connection the navigation itself then takes, so the app has it first;
+    // one made before the channel is up is not told, and counts as no one's.
+    var navigations = null;
+    if (typeof navigation !== 'undefined' && navigation && navigation.addEventListener) {
+        navigation.addEventListener('navigate', function (event) {
+            if (!event.isTrusted || !navigations || !event.destination) {
+                return;
+            }
+            try {
+                navigations.asked(String(event.destination.url));
+            } catch (e) {
+            }
+        });
+    }
 
     // A page posting as fast as it can must not flood the channel: of each
     // name, the first post after a quiet frame goes at once and later ones
@@ -115,6 +132,7 @@
 
     new QWebChannel(qt.webChannelTransport, function (channel) {
         bridge = channel.objects.qmBridge;
+        navigations = channel.objects.qmNavigations || null;
         var pending = queue;
         queue = [];
         pending.forEach(function (item) {

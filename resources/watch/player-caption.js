@@ -3,7 +3,12 @@
 // time and error reports; one proposed word per caption line.
 //
 // Runs in the app's own script world with the preamble, so the learner's
-// words and level stay out of the page's reach. The player's option
+// words and level stay out of the page's reach. So do the words shown: each
+// caption line is drawn from a closed shadow root the script attaches to
+// the site's own line element, whose nodes stay as the site wrote them. A
+// page writing probe words into its caption box reads back no wrapping and
+// no tint (no node, style or mutation of ours), so it learns neither the
+// level nor the journal's words. The player's option
 // interface belongs to the page's world: player-options.js calls it there
 // when asked by a DOM event, and marks the player when a track was set.
 (function () {
@@ -57,6 +62,31 @@
         span.style.background = 'transparent';
         span.style.textShadow = 'none';
     }
+    // The site's line elements the script draws, each with its closed
+    // root and the text drawn there; only this world holds the roots.
+    var drawn = new WeakMap();
+    function drawnLine(node) {
+        var element = elementOf(node);
+        return element ? drawn.get(element) : undefined;
+    }
+    // A click or press on a drawn word reaches listeners outside the root
+    // as one on the line element itself, which takes no pointer of its own.
+    function onWord(event) {
+        return drawnLine(event.target) !== undefined;
+    }
+    // The words drawn now, in page order.
+    window.qmCaptionWordSpans = function () {
+        var spans = [];
+        var segments = document.querySelectorAll('.ytp-caption-segment');
+        for (var i = 0; i < segments.length; i++) {
+            var line = drawn.get(segments[i]);
+            if (line) {
+                spans = spans.concat(Array.from(line.root.querySelectorAll('span')));
+            }
+        }
+        return spans;
+    };
+
     function centreOf(span) {
         var box = span.getBoundingClientRect();
         var width = window.innerWidth || 1;
@@ -125,7 +155,10 @@
 
     document.addEventListener('dblclick', function (event) {
         var target = event.target;
-        var ignored = ['.ytp-caption-window-container', 'span[data-qm]', '.ytp-fullscreen-button', '.ytp-chrome-bottom',
+        if (onWord(event)) {
+            return;
+        }
+        var ignored = ['.ytp-caption-window-container', '.ytp-fullscreen-button', '.ytp-chrome-bottom',
                        '.ytp-chrome-top', '.ytp-gradient-bottom', '.ytp-gradient-top'];
         for (var i = 0; i < ignored.length; i++) {
             if (inside(target, ignored[i])) {
@@ -145,7 +178,7 @@
     }, true);
 
     document.addEventListener('click', function (event) {
-        if (inside(event.target, 'span[data-qm]') || inside(event.target, '.ytp-fullscreen-button')) {
+        if (onWord(event) || inside(event.target, '.ytp-fullscreen-button')) {
             return;
         }
         try {
@@ -237,18 +270,32 @@
         for (var i = 0; i < segments.length; i++) {
             var segment = segments[i];
             var text = cleanCaption(segment.textContent || '').trim();
-            if (!text) {
+            var line = drawn.get(segment);
+            if (!line) {
+                if (!text) {
+                    continue;
+                }
+                var root;
+                try {
+                    root = segment.attachShadow({mode: 'closed'});
+                } catch (e) {
+                    // An element that takes no root, or has one already: left as
+                    // the site drew it, with no words to click.
+                    continue;
+                }
+                line = {root: root, text: null};
+                drawn.set(segment, line);
+            }
+            // The site's own changes come back through the observer; a line
+            // drawn already stays as it is.
+            if (line.text === text) {
                 continue;
             }
-            // Our own changes come back through the observer: skip lines already wrapped.
-            if (segment.querySelector('span[data-qm]') && segment.dataset.qmWrappedText === text) {
-                continue;
+            line.text = text;
+            var words = text ? text.split(/\s+/) : [];
+            while (line.root.firstChild) {
+                line.root.removeChild(line.root.firstChild);
             }
-            var words = text.split(/\s+/);
-            while (segment.firstChild) {
-                segment.removeChild(segment.firstChild);
-            }
-            segment.dataset.qmWrappedText = text;
             var proposal = null;
             var first = true;
             for (var w = 0; w < words.length; w++) {
@@ -256,7 +303,7 @@
                     continue;
                 }
                 if (!first) {
-                    segment.appendChild(document.createTextNode(' '));
+                    line.root.appendChild(document.createTextNode(' '));
                 }
                 first = false;
                 var span = makeWordSpan(words[w]);
@@ -267,18 +314,20 @@
                         proposal = cleaned;
                     }
                 }
-                segment.appendChild(span);
+                line.root.appendChild(span);
             }
             if (proposal !== null) {
-                propose(segment, text + '|' + proposal);
+                propose(line.root, text + '|' + proposal);
             }
         }
     }
 
     function makeWordSpan(word) {
         var span = document.createElement('span');
-        span.setAttribute('data-qm', '1');
         span.textContent = word;
+        // The line element takes no pointer (the style sheet), and the words inherit that.
+        span.style.pointerEvents = 'auto';
+        span.style.cursor = 'pointer';
         span.style.borderRadius = '3px';
         span.style.padding = '1px 2px';
         span.style.margin = '0 -2px';
@@ -311,7 +360,7 @@
         return span;
     }
 
-    function propose(segment, key) {
+    function propose(root, key) {
         if (typeof window.QM_AUTO_POPUP_ALLOWED === 'undefined') {
             window.QM_AUTO_POPUP_ALLOWED = false;
         }
@@ -323,7 +372,7 @@
             if (window.QM_AUTO_POPUP_ALLOWED !== true) {
                 return;
             }
-            var spans = segment.querySelectorAll('span[data-qm]');
+            var spans = root.querySelectorAll('span');
             for (var i = 0; i < spans.length; i++) {
                 var cleaned = clean(spans[i].textContent);
                 if (worthLearning(cleaned)) {

@@ -50,6 +50,11 @@ WatchFixtureSite::WatchFixtureSite()
                                     " window.qmOptionCalls.push(module + '.' + option); };"
                                     "</script></body>");
         }
+        if (request.query().contains(QByteArray("v=") + framedVideoID)) {
+            page.replace("</body>", "<script>window.qmLeaving = false;"
+                                    "addEventListener('beforeunload', function () { window.qmLeaving = true; });"
+                                    "</script><iframe src=\"/player-frame\"></iframe></body>");
+        }
         if (request.query().contains(QByteArray("v=") + hangingVideoID)) {
             page.replace("</body>", "<img src=\"/never.png\" alt=\"\"></body>");
         }

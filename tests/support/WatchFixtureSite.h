@@ -28,6 +28,10 @@ public:
     // A watch page whose own script, first thing in its head, opens the web
     // channel itself and tries to replace the message handlers.
     static constexpr const char* channelThiefVideoID = "thief000001";
+    // A watch page holding a frame of "/player-frame", which a test routes
+    // (to another host's page); window.qmLeaving turns true when the page is
+    // about to be left.
+    static constexpr const char* framedVideoID = "framed00001";
 
     WatchFixtureSite();
 

@@ -4,7 +4,19 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+namespace {
+// The page the main frame shows: its last committed entry, not a load still on its way.
+QString hostShown(QWebEngineView* view)
+{
+    const QWebEnginePage* page = view->page();
+    return page ? page->history()->currentItem().url().host().toLower() : QString();
+}
+} // namespace
 
 WatchUserInput::WatchUserInput(QWebEngineView* view) : QObject(view), m_view(view)
 {
@@ -34,6 +46,17 @@ bool WatchUserInput::isActive() const
     return m_activation.isActive(Clock::shared().monotonicMs());
 }
 
+bool WatchUserInput::isActiveFor(const QUrl& shownPage) const
+{
+    return isActive() && !m_inputHost.isEmpty() && shownPage.host().toLower() == m_inputHost;
+}
+
+void WatchUserInput::noteInput()
+{
+    m_inputHost = hostShown(m_view);
+    m_activation.noteInput(Clock::shared().monotonicMs());
+}
+
 bool WatchUserInput::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -45,12 +68,12 @@ bool WatchUserInput::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
-        m_activation.noteInput(Clock::shared().monotonicMs());
+        noteInput();
         break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape && !key->isAutoRepeat()) {
-            m_activation.noteInput(Clock::shared().monotonicMs());
+            noteInput();
         }
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "services/watch/VideoSiteAddresses.h"
 #include "views/watch/ScriptMessageBridge.h"
+#include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebInspector.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
@@ -30,6 +32,8 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubeBrowseView::handleMessage);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
+    m_ownNavigations = new WatchOwnNavigations(this);
+    m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(true);
     page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), site));
@@ -88,17 +92,25 @@ bool YouTubeBrowseView::allowNavigation(const QUrl& url, QWebEnginePage::Navigat
     if (url.isEmpty()) {
         return true;
     }
+    const bool askedByThePage = isMainFrame && m_ownNavigations->take(url);
     const std::optional<QString> id = extractVideoID(url);
     if (!id) {
         return true;
     }
-    // A video's address never loads here. It picks the video only when this
-    // view's own main frame set off for it from one of the site's pages, or
-    // at the user's word (Back, Forward, Reload, or right after the user's
-    // click or key); a frame or another host's page picks nothing.
-    const bool byTheUser = type == QWebEnginePage::NavigationTypeBackForward ||
-                           type == QWebEnginePage::NavigationTypeReload || m_input->isActive();
-    if (isMainFrame && (showsBrowsePage() || byTheUser)) {
+    // A video's address never loads here. It picks the video at the user's
+    // word (Back, Forward, Reload), or when the page shown asked for it: a
+    // page of the site tells us its own moves, so one it did not tell was set
+    // off by a frame inside it, of whatever host; another host's page counts
+    // only right after the user's click or key went to a page of its host,
+    // not to the page whose link led there.
+    bool chosen = type == QWebEnginePage::NavigationTypeBackForward ||
+                  type == QWebEnginePage::NavigationTypeReload;
+    if (showsBrowsePage()) {
+        chosen = chosen || askedByThePage;
+    } else {
+        chosen = chosen || m_input->isActiveFor(page()->history()->currentItem().url());
+    }
+    if (isMainFrame && chosen) {
         reportVideo(*id);
     }
     return false;

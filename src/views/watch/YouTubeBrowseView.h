@@ -9,6 +9,7 @@
 #include <optional>
 
 class ScriptMessageBridge;
+class WatchOwnNavigations;
 class WatchUserInput;
 class WatchWebNavigator;
 class QWebChannel;
@@ -16,9 +17,10 @@ class QWebEngineProfile;
 
 // The video site for browsing. It never opens a video itself: a click on a
 // video link or a navigation of its main frame to a video's address, set off
-// from the site's pages or by the user, is stopped, and the video's ID is
-// reported through videoSelected; frames, windows and other hosts' pages
-// choose no video. Loads the site's home page when made.
+// by the site's page itself or by the user, is stopped, and the video's ID is
+// reported through videoSelected; frames (of any host), windows and other
+// hosts' pages choose no video, nor does the user's input to one page credit
+// the next host's page it led to. Loads the site's home page when made.
 class YouTubeBrowseView : public QWebEngineView
 {
     Q_OBJECT
@@ -54,5 +56,6 @@ private:
     QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
     WatchUserInput* m_input = nullptr;
+    WatchOwnNavigations* m_ownNavigations = nullptr;
     bool m_stopped = false;
 };

@@ -5,6 +5,7 @@
 #include "services/watch/WordHighlightData.h"
 #include "utilities/TextTrim.h"
 #include "views/watch/ScriptMessageBridge.h"
+#include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchWebInspector.h"
@@ -74,6 +75,9 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     : QWebEngineView(parent), m_videoID(videoID), m_state(state), m_shownVideoID(videoID)
 {
     auto* page = new WatchWebPage(profile, this);
+    page->setPolicy([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+        return allowNavigation(url, type, isMainFrame);
+    });
     setPage(page);
     WatchWebInspector::enable(this);
     m_input = new WatchUserInput(this);
@@ -84,6 +88,8 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubePlayerView::handleMessage);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
+    m_ownNavigations = new WatchOwnNavigations(this);
+    m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
 
     WordHighlightData& data = levels;
@@ -145,6 +151,31 @@ YouTubePlayerView::~YouTubePlayerView() = default;
 bool YouTubePlayerView::showsSitePage() const
 {
     return ScriptMessageBridge::pageShows(page(), VideoSiteAddresses::isSitePage);
+}
+
+bool YouTubePlayerView::allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame) {
+        return true;
+    }
+    const bool askedByThePage = m_ownNavigations->take(url);
+    // Only a video chooses anything: another page of the site, or of another
+    // host, loads as it always did, and the tab follows the page there.
+    if (!VideoSiteAddresses::videoIDOfNavigation(url)) {
+        return true;
+    }
+    // The tab's own load, and Back, Forward and Reload, are the user's word.
+    if (type == QWebEnginePage::NavigationTypeTyped || type == QWebEnginePage::NavigationTypeBackForward ||
+        type == QWebEnginePage::NavigationTypeReload) {
+        return true;
+    }
+    // A site page tells us its own moves: one it did not tell was set off by
+    // a frame inside it. Another host's page counts right after the user's
+    // click or key went to a page of its host.
+    if (showsSitePage()) {
+        return askedByThePage;
+    }
+    return m_input->isActiveFor(page()->history()->currentItem().url());
 }
 
 void YouTubePlayerView::followSite()

@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <optional>
 
 class QWebEngineProfile;
 class ScriptMessageBridge;
+class WatchOwnNavigations;
 class WatchUserInput;
 class WatchWebNavigator;
 class WordHighlightData;
@@ -22,7 +24,10 @@ class QWebChannel;
 class QWebEngineScript;
 
 // Plays one video: the site's own watch page with our style sheet and
-// scripts injected. The page's messages come out as signals; the tab's state
+// scripts injected. Its main frame goes to another video only when the page
+// itself asked (its links, its scripts), at the user's word, or as the tab
+// loads it; a frame of another host inside the page moves it to no video,
+// nor does another host's page right after the user's click led there. The page's messages come out as signals; the tab's state
 // goes in through update(), which pushes into the page only what changed.
 class YouTubePlayerView : public QWebEngineView
 {
@@ -93,6 +98,7 @@ signals:
     void renderProcessResumed();
 
 private:
+    bool allowNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void handleMessage(const QString& name, const QJsonValue& body);
     void followControls(const QJsonValue& band);
     void pushChanges();
@@ -110,6 +116,7 @@ private:
     QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
     WatchUserInput* m_input = nullptr;
+    WatchOwnNavigations* m_ownNavigations = nullptr;
     bool m_suppressAutoHighlight = false;
     bool m_stopped = false;
     // A page is ready for pushes once its scripts report the player or its
