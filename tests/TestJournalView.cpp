@@ -1072,6 +1072,7 @@ void TestJournalView::editorOpenedBeforeAFillDoesNotUndoIt()
     QTRY_COMPARE(m_storage->entry(blank.id)->definition, QStringLiteral("To suppress."));
     QCOMPARE(notes->text(), QStringLiteral("heard on the radio")); // its own field did not change
     pressReturn(notes);
+    JournalWait::settled(*m_storage);
     const WordEntry stored = *m_storage->entry(blank.id);
     QCOMPARE(stored.notes, QStringLiteral("heard on the radio"));
     QCOMPARE(stored.definition, QStringLiteral("To suppress."));
