@@ -1,6 +1,7 @@
 // The journal's speed goals with 10,000 saved words: opening and loading the
 // file, filtering the tab for a search text (one frame), adding one word.
 #include "TestSpeakers.h"
+#include "JournalWait.h"
 #include "TestEnvironment.h"
 
 #include "services/JournalStorage.h"
@@ -102,7 +103,7 @@ void BM_AddEntry(benchmark::State& state)
     for (auto _ : state) {
         const WordEntry entry = WordEntry::make(QStringLiteral("added%1").arg(i++), QStringLiteral("A new word."),
                                                 QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
-        benchmark::DoNotOptimize(storage->addEntry(entry));
+        benchmark::DoNotOptimize(JournalWait::add(*storage, entry));
     }
     state.counters["entries"] = double(storage->entries().size());
 }

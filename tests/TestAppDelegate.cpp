@@ -1,6 +1,7 @@
 #include "TestKeychain.h"
 #include "FakeLookupRoad.h"
 #include "FakeSoftwareUpdater.h"
+#include "JournalWait.h"
 #include "LogCapture.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
@@ -378,15 +379,21 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("adjective");
     draft.example = QStringLiteral("an ephemeral joy");
+    bool answered = false;
+    const auto done = [&](JournalAddResult outcome) {
+        result = outcome;
+        answered = true;
+    };
     if (callback == "add") {
-        result = callbacks.onAddToJournal(draft);
+        callbacks.onAddToJournal(draft, done);
     } else if (callback == "withSource") {
         draft.source = QStringLiteral("Wiktionary");
-        result = callbacks.onAddToJournalWithSource(draft);
+        callbacks.onAddToJournalWithSource(draft, done);
     } else {
         draft.notes = notes;
-        result = callbacks.onAddAIToJournal(draft);
+        callbacks.onAddAIToJournal(draft, done);
     }
+    QTRY_VERIFY(answered);
     QCOMPARE(result, JournalAddResult::stored);
     QCOMPARE(journal.entries().size(), 1);
     const WordEntry& row = journal.entries().first();
@@ -409,9 +416,13 @@ void TestAppDelegate::duplicateAndFailedSaves()
     JournalStorage journal(dir.filePath("journal.db"));
     QTRY_VERIFY(journal.hasLoaded());
     const JournalSaver saver(journal);
-    QCOMPARE(saver.addToJournal(draft("ephemeral", "Short-lived", "adjective")), JournalAddResult::stored);
+    const auto save = [](const JournalSaver& to, const JournalDraft& draft) {
+        return JournalWait::answer<JournalAddResult>([&](auto done) { to.addToJournal(draft, done); },
+                                                     JournalAddResult::failed);
+    };
+    QCOMPARE(save(saver, draft("ephemeral", "Short-lived", "adjective")), JournalAddResult::stored);
     LogCapture log;
-    QCOMPARE(saver.addToJournal(draft("Ephemeral", "short-LIVED", "adjective")), JournalAddResult::duplicate);
+    QCOMPARE(save(saver, draft("Ephemeral", "short-LIVED", "adjective")), JournalAddResult::duplicate);
     QCOMPARE(journal.entries().size(), 1);
     QVERIFY(log.contains("AppDelegate: ✅ addToJournal() complete"));
 
@@ -422,7 +433,7 @@ void TestAppDelegate::duplicateAndFailedSaves()
     blocker.close();
     JournalStorage unwritable(dir.filePath("file/journal.db"));
     log.clear();
-    QCOMPARE(JournalSaver(unwritable).addToJournal(draft("serendipity", "luck", "noun")), JournalAddResult::failed);
+    QCOMPARE(save(JournalSaver(unwritable), draft("serendipity", "luck", "noun")), JournalAddResult::failed);
     QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
     QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
 }

@@ -336,9 +336,9 @@ void TestCardAIInsight::switchingAIOffAndOn()
 void TestCardAIInsight::addingTheInsightPassesItsTexts()
 {
     QStringList call;
-    auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft) {
+    auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft, JournalAddDone done) {
         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
-        return JournalAddResult::stored;
+        done(JournalAddResult::stored);
     });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     auto* add = view->findChild<AddToJournalButton*>("aiAddButton");

@@ -274,10 +274,10 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
 {
     auto card = std::make_unique<DefinitionPopupView>(
         m_ai.config, testSpeakers(), word, result, loading,
-        [calls, answer](const JournalDraft& d) {
+        [calls, answer](const JournalDraft& d, JournalAddDone done) {
             if (calls)
                 calls->append({d.definition, d.partOfSpeech, d.example});
-            return answer;
+            done(answer);
         },
         nullptr, [] {}, nullptr);
     card->show();

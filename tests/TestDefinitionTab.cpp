@@ -109,17 +109,17 @@ void TestDefinitionTab::cleanup()
 MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
-    c.onAddToJournal = [this](const JournalDraft& draft) {
+    c.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_saved.append({draft.word, QStringLiteral("NOAD"), draft.definition});
-        return JournalAddResult::stored;
+        done(JournalAddResult::stored);
     };
-    c.onAddToJournalWithSource = [this](const JournalDraft& draft) {
+    c.onAddToJournalWithSource = [this](const JournalDraft& draft, JournalAddDone done) {
         m_saved.append({draft.word, draft.source, draft.definition});
-        return JournalAddResult::stored;
+        done(JournalAddResult::stored);
     };
-    c.onAddAIToJournal = [this](const JournalDraft& draft) {
+    c.onAddAIToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_saved.append({draft.word, QStringLiteral("AI"), draft.definition});
-        return JournalAddResult::stored;
+        done(JournalAddResult::stored);
     };
     return c;
 }

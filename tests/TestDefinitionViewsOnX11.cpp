@@ -285,7 +285,7 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
         ai.ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr,
-        [](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, &insights);
+        [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
@@ -313,9 +313,9 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     AIConfigFixture ai;
     ai.setEnabled(true);
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](auto&&...) { return JournalAddResult::stored; };
-    callbacks.onAddToJournalWithSource = [](auto&&...) { return JournalAddResult::stored; };
-    callbacks.onAddAIToJournal = [](auto&&...) { return JournalAddResult::stored; };
+    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
+    callbacks.onAddToJournalWithSource = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
+    callbacks.onAddAIToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
     callbacks.onRetryAI = [] {};
     InlineDefinitionView view(ai.ai.config, testSpeakers(), callbacks, {});
     InlineDefinitionView::Content content;

@@ -1,3 +1,4 @@
+#include "JournalWait.h"
 #include "TestHttp.h"
 #include "AIConfigFixture.h"
 #include "AccessibilityWalk.h"
@@ -252,7 +253,7 @@ std::unique_ptr<LookupTabView> TestExploreView::explore(int width)
 
 void TestExploreView::addToJournal(const QString& word)
 {
-    QCOMPARE(m_journal->addEntry(WordEntry::make(word, "A meaning.", "noun", "", "", QStringLiteral("NOAD"))),
+    QCOMPARE(JournalWait::add(*m_journal, WordEntry::make(word, "A meaning.", "noun", "", "", QStringLiteral("NOAD"))),
              JournalAddResult::stored);
 }
 

@@ -132,7 +132,7 @@ void TestInlineDefinitionView::bodyFollowsTheInputs()
     QFETCH(Content, input);
     QFETCH(QString, body);
     InlineDefinitionView view(
-        m_ai->ai.config, testSpeakers(), {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+        m_ai->ai.config, testSpeakers(), {[](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, nullptr}, {});
     view.setContent(input);
     view.show();
     QCOMPARE(bodyName(view), body);
@@ -216,13 +216,13 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 {
     QStringList mainCall, sourceCall;
     InlineDefinitionView view(m_ai->ai.config, testSpeakers(),
-                              {[&](const JournalDraft& d) {
+                              {[&](const JournalDraft& d, JournalAddDone done) {
                                    mainCall = {d.definition, d.partOfSpeech, d.example};
-                                   return JournalAddResult::stored;
+                                   done(JournalAddResult::stored);
                                },
-                               [&](const JournalDraft& d) {
+                               [&](const JournalDraft& d, JournalAddDone done) {
                                    sourceCall = {d.source, d.definition, d.partOfSpeech, d.example};
-                                   return JournalAddResult::stored;
+                                   done(JournalAddResult::stored);
                                },
                                nullptr, nullptr},
                               {});
@@ -258,7 +258,7 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 void TestInlineDefinitionView::extraRowsNeedTheSourceCallback()
 {
     InlineDefinitionView view(
-        m_ai->ai.config, testSpeakers(), {[](auto&&...) { return JournalAddResult::stored; }, nullptr, nullptr, nullptr}, {});
+        m_ai->ai.config, testSpeakers(), {[](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, nullptr}, {});
     Content c = content(DefinitionFixtures::hello());
     c.wiktionaryResult = DefinitionFixtures::run();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -300,9 +300,9 @@ void TestInlineDefinitionView::aiSectionStates()
     InlineDefinitionView view(
         m_ai->ai.config, testSpeakers(),
         {nullptr, nullptr,
-         [&](const JournalDraft& d) {
+         [&](const JournalDraft& d, JournalAddDone done) {
              aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
-             return JournalAddResult::stored;
+             done(JournalAddResult::stored);
          },
          withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
         {});
@@ -412,19 +412,19 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     QTemporaryDir dir;
     JournalStorage journal(dir.filePath("journal.db"));
     QTRY_VERIFY(journal.hasLoaded());
-    // What a host does: adds the word and the tag, stores synchronously.
+    // What a host does: adds the word and the tag, and passes the store's answer on.
     const QString word = QStringLiteral("hello");
     auto host = [&](const QString& tag) {
-        return [&journal, word, tag](const JournalDraft& d) {
-            return journal.addEntry(
-                WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag));
+        return [&journal, word, tag](const JournalDraft& d, JournalAddDone done) {
+            journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), tag),
+                             std::move(done));
         };
     };
     InlineDefinitionView::Callbacks callbacks;
     callbacks.onAddToJournal = host(QStringLiteral("NOAD"));
-    callbacks.onAddToJournalWithSource = [&journal, word](const JournalDraft& d) {
-        return journal.addEntry(
-            WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source));
+    callbacks.onAddToJournalWithSource = [&journal, word](const JournalDraft& d, JournalAddDone done) {
+        journal.addEntry(WordEntry::make(word, d.definition, d.partOfSpeech, d.example, QString(), d.source),
+                         std::move(done));
     };
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -432,13 +432,15 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     InlineDefinitionView first(m_ai->ai.config, testSpeakers(), callbacks, {});
     first.setContent(c);
     buttonsIn(first, "freedict")[0]->click();
+    QTRY_COMPARE(journal.entries().size(), 1);
     buttonsIn(first, "freedict")[0]->click(); // disabled now: no second row
+    QCoreApplication::processEvents();
     QCOMPARE(journal.entries().size(), 1);
     QCOMPARE(journal.entries().first().source, std::optional<QString>("Free Dictionary API"));
     QCOMPARE(journal.entries().first().word, word);
 
     buttonsIn(first, QString())[0]->click();
-    QCOMPARE(journal.entries().size(), 2);
+    QTRY_COMPARE(journal.entries().size(), 2);
     QCOMPARE(journal.entries().first().source, std::optional<QString>("NOAD"));
 
     // A new view offers the button again; the store answers "duplicate" and the button says so.
@@ -447,8 +449,8 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     AddToJournalButton* again = buttonsIn(second, QString())[0];
     QVERIFY(again->isEnabled());
     again->click();
+    QTRY_COMPARE(again->outcome(), std::optional(JournalAddResult::duplicate));
     QCOMPARE(journal.entries().size(), 2);
-    QCOMPARE(again->outcome(), std::optional(JournalAddResult::duplicate));
     QCOMPARE(again->toolTip(), QStringLiteral("Already in Journal"));
 }
 
@@ -478,7 +480,7 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
     QVERIFY(expected.rgb() != QColor(Qt::white).rgb() || darkHost);
 
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](const JournalDraft&) { return JournalAddResult::duplicate; };
+    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::duplicate); };
     auto* view = new InlineDefinitionView(m_ai->ai.config, testSpeakers(), callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);

@@ -1,3 +1,4 @@
+#include "JournalWait.h"
 #include "LogCapture.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
@@ -132,6 +133,8 @@ private slots:
     void damagedPageIsReportedAndNeverWritten();
     void writeWaitsForAShortLockOfAnotherProgram();
     void writesUnderAHeldLockFailAndSaySo();
+    void threadAnswersWhileTheFileIsLocked_data();
+    void threadAnswersWhileTheFileIsLocked();
     void filesAreTheUsersAlone_data();
     void filesAreTheUsersAlone();
 
@@ -279,16 +282,16 @@ void TestJournalStorage::purgeAtLoad()
 void TestJournalStorage::duplicateRuleComparesWordAndDefinitionIgnoringCase()
 {
     auto storage = openLoaded(path());
-    QCOMPARE(storage->addEntry(entryWith("Ubiquitous", "Found everywhere.", "NOAD")), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, entryWith("Ubiquitous", "Found everywhere.", "NOAD")), JournalAddResult::stored);
 
     LogCapture log;
     const WordEntry again = entryWith("uBIQUITOUS", "FOUND everywhere.", "AI");
-    QCOMPARE(storage->addEntry(again), JournalAddResult::duplicate);
+    QCOMPARE(JournalWait::add(*storage, again), JournalAddResult::duplicate);
     QVERIFY(log.contains("JournalStorage: ⚠️ 'uBIQUITOUS' with same definition already exists, skipping duplicate"));
 
-    QCOMPARE(storage->addEntry(entryWith("Ubiquitous", "Present in many places.")), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, entryWith("Ubiquitous", "Present in many places.")), JournalAddResult::stored);
     // No trimming: a trailing blank makes another word.
-    QCOMPARE(storage->addEntry(entryWith("Ubiquitous ", "Found everywhere.")), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, entryWith("Ubiquitous ", "Found everywhere.")), JournalAddResult::stored);
     QCOMPARE(storage->entries().size(), 3);
     RawDb raw(path());
     QCOMPARE(raw.value("SELECT count(*) FROM word_entries"), QStringLiteral("3"));
@@ -304,8 +307,8 @@ void TestJournalStorage::storedFormAndReload()
     {
         auto storage = openLoaded(path());
         LogCapture log;
-        QCOMPARE(storage->addEntry(withoutSource), JournalAddResult::stored);
-        QCOMPARE(storage->addEntry(withSource), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, withoutSource), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, withSource), JournalAddResult::stored);
         QCOMPARE(log.lines().mid(0, 3),
                  QStringList({"JournalStorage: addEntry() called for word: 'lucid'",
                               "JournalStorage: ✅ Entry saved to database: 'lucid'",
@@ -337,25 +340,25 @@ void TestJournalStorage::updateKeepsDateAndDeleteRemoves()
     auto storage = openLoaded(path());
     const WordEntry first = entryWith("terse", "Brief.");
     const WordEntry second = entryWith("verbose", "Wordy.");
-    storage->addEntry(first);
-    storage->addEntry(second);
+    JournalWait::add(*storage, first);
+    JournalWait::add(*storage, second);
 
     WordEntry edited = *storage->entry(first.id);
     edited.definition = "Sparing in words; brief.";
     edited.notes = "opposite of verbose";
     edited.source = std::nullopt;
     edited.dateLookedUp = QDateTime::fromSecsSinceEpoch(5); // never written
-    QVERIFY(storage->updateEntry(edited));
+    QVERIFY(JournalWait::update(*storage, edited));
     QCOMPARE(storage->entry(first.id)->definition, QStringLiteral("Sparing in words; brief."));
     QCOMPARE(storage->entry(first.id)->dateLookedUp, first.dateLookedUp);
 
-    QVERIFY(storage->deleteEntry(second.id));
+    QVERIFY(JournalWait::remove(*storage, second.id));
     QCOMPARE(words(storage->entries()), QStringList({"terse"}));
 
     // Updating a row that is gone changes neither the file nor the list.
     WordEntry ghost = second;
     ghost.word = "ghost";
-    storage->updateEntry(ghost);
+    JournalWait::update(*storage, ghost);
     QCOMPARE(words(storage->entries()), QStringList({"terse"}));
 
     auto reopened = openLoaded(path());
@@ -367,9 +370,9 @@ void TestJournalStorage::updateKeepsDateAndDeleteRemoves()
 void TestJournalStorage::blankEntryIsListedFirstAtOnce()
 {
     auto storage = openLoaded(path());
-    storage->addEntry(entryWith("older", "Made before."));
+    JournalWait::add(*storage, entryWith("older", "Made before."));
     LogCapture log;
-    const std::optional<WordEntry> made = storage->addBlankEntry();
+    const std::optional<WordEntry> made = JournalWait::addBlank(*storage);
     QVERIFY(made);
     const WordEntry blank = *made;
     QCOMPARE(storage->entries().size(), 2);
@@ -385,11 +388,11 @@ void TestJournalStorage::entriesWithTheSameInstantKeepAppendOrder()
 {
     ManualClock clock;
     auto storage = openLoaded(path());
-    storage->addEntry(entryWith("one", "1"));
-    storage->addEntry(entryWith("two", "2"));
+    JournalWait::add(*storage, entryWith("one", "1"));
+    JournalWait::add(*storage, entryWith("two", "2"));
     clock.advance(1);
-    storage->addEntry(entryWith("newest", "3"));
-    storage->addEntry(entryWith("three", "4"));
+    JournalWait::add(*storage, entryWith("newest", "3"));
+    JournalWait::add(*storage, entryWith("three", "4"));
     QCOMPARE(words(storage->entries()), QStringList({"newest", "three", "one", "two"}));
 }
 
@@ -410,8 +413,8 @@ void TestJournalStorage::writesDuringTheStartupLoadStayListed()
     for (int round = 0; round < 15; ++round) {
         JournalStorage storage(path());
         const WordEntry added = entryWith(QStringLiteral("added%1").arg(round), "during the load");
-        QCOMPARE(storage.addEntry(added), JournalAddResult::stored);
-        const WordEntry blank = storage.addBlankEntry().value();
+        QCOMPARE(JournalWait::add(storage, added), JournalAddResult::stored);
+        const WordEntry blank = JournalWait::addBlank(storage).value();
         QTRY_VERIFY(storage.hasLoaded());
         QCoreApplication::processEvents();
         int count = 0;
@@ -439,10 +442,10 @@ void TestJournalStorage::fileThatIsNotSQLiteIsReportedAndKept()
                  QStringLiteral("The journal could not be opened (file is not a database); the file was left "
                                 "untouched."));
         log.clear();
-        QCOMPARE(storage->addEntry(entryWith("kept", "Not lost.")), JournalAddResult::failed);
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Not lost.")), JournalAddResult::failed);
         QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
                                                   "JournalStorage: Error: file is not a database"}));
-        QVERIFY(!storage->addBlankEntry());
+        QVERIFY(!JournalWait::addBlank(*storage));
         QVERIFY(storage->entries().isEmpty());
     }
     QFile after(path());
@@ -459,10 +462,10 @@ void TestJournalStorage::folderThatCannotBeMadeFailsEveryAdd()
     auto storage = openLoaded(path(QStringLiteral("file/Quillomarch/journal.db")));
     QCOMPARE(log.lines(), QStringList({"Error opening database: unable to open database file"}));
     QVERIFY(!storage->isOpen());
-    QCOMPARE(storage->addEntry(entryWith("word", "def")), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*storage, entryWith("word", "def")), JournalAddResult::failed);
     QVERIFY(log.contains("JournalStorage: ❌ Failed to prepare insert. Result: 14"));
     QVERIFY(log.contains("JournalStorage: Error: unable to open database file"));
-    QVERIFY(!storage->updateEntry(entryWith("word", "def")));
+    QVERIFY(!JournalWait::update(*storage, entryWith("word", "def")));
 }
 
 void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
@@ -470,7 +473,7 @@ void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
     JournalStorage::setBusyTimeoutMs(100);
     {
         auto storage = openLoaded(path());
-        storage->addEntry(entryWith("before", "Saved before the lock."));
+        JournalWait::add(*storage, entryWith("before", "Saved before the lock."));
     }
     QProcess locker;
     locker.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"lock", path()});
@@ -481,12 +484,12 @@ void TestJournalStorage::fileLockedByAnotherProcessFailsThenRecovers()
     LogCapture log;
     auto storage = openLoaded(path());
     QVERIFY(log.contains("CREATE TABLE statement could not be prepared: database is locked"));
-    QCOMPARE(storage->addEntry(entryWith("during", "Saved during the lock.")), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*storage, entryWith("during", "Saved during the lock.")), JournalAddResult::failed);
     QVERIFY(log.contains("JournalStorage: Error: database is locked"));
 
     locker.closeWriteChannel();
     QVERIFY(locker.waitForFinished());
-    QCOMPARE(storage->addEntry(entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
     RawDb raw(path());
     QCOMPARE(raw.column("SELECT word FROM word_entries ORDER BY date_looked_up"), QStringList({"before", "after"}));
 }
@@ -507,7 +510,7 @@ void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens()
     {
         auto storage = openLoaded(path());
         for (int i = 0; i < 30; ++i) {
-            storage->addEntry(entryWith(QStringLiteral("word%1").arg(i), QStringLiteral("Saved before.")));
+            JournalWait::add(*storage, entryWith(QStringLiteral("word%1").arg(i), QStringLiteral("Saved before.")));
         }
     }
     QProcess locker;
@@ -521,16 +524,16 @@ void TestJournalStorage::lockedAtStartShowsItsRowsOnceItOpens()
     QCOMPARE(storage->openFailure().value_or(QString()),
              QStringLiteral("The journal could not be opened (database is locked); the file was left untouched."));
     QSignalSpy failureChanged(storage.get(), &JournalStorage::openFailureChanged);
-    storage->reopen(); // still locked: still failed, and says nothing new
+    JournalWait::reopen(*storage); // still locked: still failed, and says nothing new
     QVERIFY(storage->openFailure());
     QCOMPARE(failureChanged.count(), 0);
 
     locker.closeWriteChannel();
     QVERIFY(locker.waitForFinished());
     if (byAdd) {
-        QCOMPARE(storage->addEntry(entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
     } else {
-        storage->reopen();
+        JournalWait::reopen(*storage);
     }
     QVERIFY(!storage->openFailure());
     QCOMPARE(failureChanged.count(), 1);
@@ -578,9 +581,9 @@ void TestJournalStorage::foreignTableIsReportedAndLeftAsItIs()
                  QStringLiteral("The journal could not be opened (its word_entries table is not a journal's); the "
                                 "file was left untouched."));
         QVERIFY(!log.contains("JournalStorage: ✅ Added source column"));
-        QCOMPARE(storage->addEntry(entryWith("word", "A definition.")), JournalAddResult::failed);
-        QVERIFY(!storage->addBlankEntry());
-        QVERIFY(!storage->updateEntry(entryWith("word", "A definition.")));
+        QCOMPARE(JournalWait::add(*storage, entryWith("word", "A definition.")), JournalAddResult::failed);
+        QVERIFY(!JournalWait::addBlank(*storage));
+        QVERIFY(!JournalWait::update(*storage, entryWith("word", "A definition.")));
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
@@ -623,7 +626,7 @@ void TestJournalStorage::killedInABurstOfAddsLosesNothingReported()
     }
     auto storage = openLoaded(path());
     QVERIFY(storage->entries().size() >= storedIds.size());
-    QCOMPARE(storage->addEntry(entryWith("after the crash", "Still writable.")), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, entryWith("after the crash", "Still writable.")), JournalAddResult::stored);
 }
 
 // A page of random bytes in a journal of many rows: the app shows that the
@@ -669,10 +672,10 @@ void TestJournalStorage::damagedPageIsReportedAndNeverWritten()
                                 "left untouched."));
         QVERIFY2(log.contains("JournalStorage: ❌ Could not open the journal: database disk image is malformed"),
                  qPrintable(log.lines().join('\n')));
-        QCOMPARE(storage->addEntry(entryWith("new", "Not written.")), JournalAddResult::failed);
-        QVERIFY(!storage->addBlankEntry());
-        QVERIFY(!storage->updateEntry(entryWith("word1", "Not written.")));
-        storage->reopen();
+        QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not written.")), JournalAddResult::failed);
+        QVERIFY(!JournalWait::addBlank(*storage));
+        QVERIFY(!JournalWait::update(*storage, entryWith("word1", "Not written.")));
+        JournalWait::reopen(*storage);
         QVERIFY(storage->openFailure());
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -703,8 +706,9 @@ void TestJournalStorage::writeWaitsForAShortLockOfAnotherProgram()
     std::unique_ptr<QProcess> locker = lockFile({"300"});
     QVERIFY(locker);
     locker->closeWriteChannel();
-    QCOMPARE(storage->addEntry(entryWith("waited", "Saved once the lock was gone.")), JournalAddResult::stored);
-    QVERIFY(locker->waitForFinished());
+    QCOMPARE(JournalWait::add(*storage, entryWith("waited", "Saved once the lock was gone.")), JournalAddResult::stored);
+    // The wait ran the event loop, which may have seen the other program end already.
+    QVERIFY(locker->state() == QProcess::NotRunning || locker->waitForFinished());
     QCOMPARE(RawDb(path()).column("SELECT word FROM word_entries"), QStringList({"waited"}));
 }
 
@@ -715,17 +719,17 @@ void TestJournalStorage::writesUnderAHeldLockFailAndSaySo()
     JournalStorage::setBusyTimeoutMs(50);
     auto storage = openLoaded(path());
     WordEntry saved = entryWith("kept", "Saved before the lock.");
-    QCOMPARE(storage->addEntry(saved), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, saved), JournalAddResult::stored);
     std::unique_ptr<QProcess> locker = lockFile();
     QVERIFY(locker);
 
     LogCapture log;
-    QCOMPARE(storage->addEntry(entryWith("new", "Not saved.")), JournalAddResult::failed);
-    QVERIFY(!storage->addBlankEntry());
+    QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not saved.")), JournalAddResult::failed);
+    QVERIFY(!JournalWait::addBlank(*storage));
     WordEntry edited = saved;
     edited.notes = QStringLiteral("a note");
-    QVERIFY(!storage->updateEntry(edited));
-    QVERIFY(!storage->deleteEntry(saved.id));
+    QVERIFY(!JournalWait::update(*storage, edited));
+    QVERIFY(!JournalWait::remove(*storage, saved.id));
     for (const char* what : {"add a blank entry", "update an entry", "delete an entry"}) {
         QVERIFY2(log.contains(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: 5").arg(what)),
                  qPrintable(log.lines().join('\n')));
@@ -737,8 +741,92 @@ void TestJournalStorage::writesUnderAHeldLockFailAndSaySo()
 
     locker->closeWriteChannel();
     QVERIFY(locker->waitForFinished());
-    QVERIFY(storage->updateEntry(edited));
+    QVERIFY(JournalWait::update(*storage, edited));
     QTRY_COMPARE(storage->entries().at(0).notes, QStringLiteral("a note"));
+}
+
+void TestJournalStorage::threadAnswersWhileTheFileIsLocked_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"first load", "add", "blank", "update", "delete"}) {
+        QTest::newRow(request) << QString::fromLatin1(request);
+    }
+}
+
+// While another program holds the file, the store waits for it off this
+// thread: this thread goes on handling its events. The other program lets go
+// only when a timer on this thread tells it to, so the request ends as it
+// would with no lock at all; a wait on this thread would hold the timer back
+// past the busy time-out and fail the request instead.
+void TestJournalStorage::threadAnswersWhileTheFileIsLocked()
+{
+    QFETCH(QString, request);
+    const WordEntry kept = entryWith("kept", "Saved before the lock.");
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+    }
+    // Long enough that only a wait that kept this thread from letting go
+    // could fail the request.
+    JournalStorage::setBusyTimeoutMs(60000);
+    std::unique_ptr<JournalStorage> storage;
+    if (request != QLatin1String("first load")) {
+        storage = openLoaded(path());
+    }
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+
+    bool timerRan = false;
+    std::optional<bool> answer; // the request's own word: stored, written, removed, loaded
+    bool timerRanFirst = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        timerRan = true;
+        locker->closeWriteChannel();
+    });
+    const auto done = [&](bool ok) {
+        timerRanFirst = timerRan;
+        answer = ok;
+    };
+    WordEntry edited = kept;
+    edited.notes = QStringLiteral("a note");
+    const WordEntry added = entryWith("added", "Saved once the lock was gone.");
+    if (request == QLatin1String("first load")) {
+        storage = std::make_unique<JournalStorage>(path());
+        QObject::connect(storage.get(), &JournalStorage::loaded, &context,
+                         [&] { done(!storage->openFailure() && storage->entry(kept.id)); });
+    } else if (request == QLatin1String("add")) {
+        storage->addEntry(added, [&](JournalAddResult result) { done(result == JournalAddResult::stored); });
+    } else if (request == QLatin1String("blank")) {
+        storage->addBlankEntry([&](const std::optional<WordEntry>& blank) { done(blank.has_value()); });
+    } else if (request == QLatin1String("update")) {
+        storage->updateEntry(edited, done);
+    } else {
+        storage->deleteEntry(kept.id, done);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 120000);
+    QVERIFY2(timerRanFirst, "the thread answered only once the request had");
+    QVERIFY(*answer);
+    QVERIFY(locker->state() == QProcess::NotRunning || locker->waitForFinished());
+
+    RawDb raw(path());
+    const QStringList inFile = raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY date_looked_up");
+    if (request == QLatin1String("add")) {
+        QCOMPARE(inFile, QStringList({"kept|", "added|"}));
+        QCOMPARE(words(storage->entries()), QStringList({"added", "kept"}));
+    } else if (request == QLatin1String("blank")) {
+        QCOMPARE(inFile, QStringList({"kept|", "|"}));
+        QCOMPARE(storage->entries().size(), 2);
+    } else if (request == QLatin1String("update")) {
+        QCOMPARE(inFile, QStringList({"kept|a note"}));
+        QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("a note"));
+    } else if (request == QLatin1String("delete")) {
+        QCOMPARE(inFile, QStringList());
+        QVERIFY(storage->entries().isEmpty());
+    } else {
+        QCOMPARE(inFile, QStringList({"kept|"}));
+        QCOMPARE(words(storage->entries()), QStringList({"kept"}));
+    }
 }
 
 void TestJournalStorage::filesAreTheUsersAlone_data()
@@ -832,9 +920,9 @@ void TestJournalStorage::csvTextLayout()
 
     ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime));
     WordEntry older = WordEntry::make("apple", "A fruit, round.", "noun", "An \"apple\" a day.", "", std::nullopt);
-    storage->addEntry(older);
+    JournalWait::add(*storage, older);
     clock.advance(1000);
-    storage->addEntry(WordEntry::make("zest", "Energy.", "", "", "line one\nline two", "AI"));
+    JournalWait::add(*storage, WordEntry::make("zest", "Energy.", "", "", "line one\nline two", "AI"));
     QCOMPARE(storage->exportToCSV(),
              QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n"
                             "zest,Energy.,,,2026-03-04 05:06:08,\"line one\nline two\",AI\n"
@@ -852,7 +940,7 @@ void TestJournalStorage::csvReadsBackCellForCellInPython()
     const auto add = [&](const WordEntry& entry) {
         added << entry;
         clock.advance(1000);
-        return storage->addEntry(entry);
+        return JournalWait::add(*storage, entry);
     };
     QCOMPARE(add(WordEntry::make("apple", "A fruit, round.", "noun", "An \"apple\" a day.", "line one\nline two",
                                  "NOAD")),

@@ -1,3 +1,4 @@
+#include "JournalWait.h"
 #include "TestSpeakers.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
@@ -44,6 +45,21 @@
 #include <sqlite3.h>
 
 namespace {
+
+// Counts the paints a widget gets while it lives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
 
 // Records what the journal asked of its player; Play All words can be held
 // until the test releases them.
@@ -175,6 +191,7 @@ private slots:
     void emptyJournalShowsEmptyState();
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
+    void firstLoadWaitsForTheFileWithTheTabOnScreen();
     void search_data();
     void search();
     void searchIgnoresAccents_data();
@@ -266,7 +283,7 @@ void TestJournalView::cleanup()
 void TestJournalView::addEntries(const QList<WordEntry>& entries)
 {
     for (const WordEntry& e : entries) {
-        QCOMPARE(m_storage->addEntry(e), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*m_storage, e), JournalAddResult::stored);
     }
 }
 
@@ -415,7 +432,7 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
     {
         JournalStorage good(path);
         QTRY_VERIFY(good.hasLoaded());
-        QCOMPARE(good.addEntry(entry("halcyon", "Calm and peaceful.")), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(good, entry("halcyon", "Calm and peaceful.")), JournalAddResult::stored);
     }
     view.show();
     QTRY_COMPARE(view.content(), JournalView::Content::table);
@@ -428,6 +445,45 @@ void TestJournalView::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
 // and a delete each fail. The bar says so, the note stays in its cell, and a
 // click on the bar once the file is free saves them all; "Discard Changes"
 // gives up what is still unsaved.
+// Another program holds the file when the tab is made: the tab is on screen
+// at once, repaints, and says the journal is loading (not "No words yet");
+// the rows come in once the file is free. The lock's holder here lives on
+// this thread, so a load that waited on it would wait out the time-out and
+// find the file locked.
+void TestJournalView::firstLoadWaitsForTheFileWithTheTabOnScreen()
+{
+    addEntries({entry("lucid", "Clear.")});
+    m_view.reset();
+    m_storage.reset();
+    JournalStorage::setBusyTimeoutMs(60000);
+    const QString path = m_dir->filePath("journal.db");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    m_storage = std::make_unique<JournalStorage>(path);
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QCOMPARE(m_view->content(), JournalView::Content::emptyState);
+    auto* title = m_view->findChild<QLabel*>("journalEmptyTitle");
+    QVERIFY(title && title->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("Loading journal…"));
+    int paints = 0;
+    PaintCounter counter(title, paints);
+    title->update();
+    QTRY_VERIFY(paints > 0);
+    QVERIFY(!m_storage->hasLoaded());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QTRY_COMPARE(m_view->content(), JournalView::Content::table);
+    QCOMPARE(m_view->filteredCount(), 1);
+    QVERIFY(!m_storage->openFailure());
+    QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("lucid"));
+}
+
 void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
 {
     const WordEntry kept = entry("lucid", "Clear.");
@@ -460,12 +516,14 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
     QVERIFY(bar && !bar->isVisible());
 
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entries().size(), 2);
     QVERIFY(bar->isVisible());
     QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
              QStringLiteral("Could not save to Journal. Click to try again."));
 
     commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entry(kept.id)->notes, QString());
     QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
     m_view->table()->setCurrentIndex(QModelIndex());
@@ -479,15 +537,18 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
             button->click();
         }
     }
+    JournalWait::settled(*m_storage);
     QVERIFY(m_storage->entry(doomed.id));
 
     // Still held: a try changes nothing and the bar stays.
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
     QVERIFY(bar->isVisible());
     QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
 
     releaseLock();
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
     QVERIFY(!bar->isVisible());
     QCOMPARE(m_storage->entry(kept.id)->notes, QStringLiteral("from a poem"));
     QTRY_VERIFY(!m_storage->entry(doomed.id));
@@ -496,6 +557,7 @@ void TestJournalView::writesTheFileDoesNotTakeAreSaidAndKept()
     // Given up: the cell shows what the file holds again.
     QVERIFY(holdLock());
     commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "second thoughts");
+    JournalWait::settled(*m_storage);
     QVERIFY(bar->isVisible());
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveDiscard"), Qt::LeftButton);
     QVERIFY(!bar->isVisible());
@@ -618,7 +680,7 @@ void TestJournalView::editCommitsOnReturnAndOnLeavingTheCell()
     addEntries({saved});
 
     commitWithReturn(0, JournalTableModel::DefinitionColumn, "Expressed clearly, easy to understand");
-    QCOMPARE(m_storage->entry(saved.id)->definition, QStringLiteral("Expressed clearly, easy to understand"));
+    QTRY_COMPARE(m_storage->entry(saved.id)->definition, QStringLiteral("Expressed clearly, easy to understand"));
     QCOMPARE(m_storage->entry(saved.id)->dateLookedUp, saved.dateLookedUp);
 
     // Typing alone writes nothing; moving to another cell commits.
@@ -627,7 +689,7 @@ void TestJournalView::editCommitsOnReturnAndOnLeavingTheCell()
     QTest::keyClicks(notes, "from a poem");
     QCOMPARE(m_storage->entry(saved.id)->notes, QString());
     m_view->table()->setCurrentIndex(cell(0, JournalTableModel::ExampleColumn));
-    QCOMPARE(m_storage->entry(saved.id)->notes, QStringLiteral("from a poem"));
+    QTRY_COMPARE(m_storage->entry(saved.id)->notes, QStringLiteral("from a poem"));
 
     // Reopened from the file: the edits were stored, not only listed.
     m_view.reset();
@@ -1085,6 +1147,7 @@ void TestJournalView::blankRowFillsItsDefinitionByLookup()
 {
     addEntries({entry("older", "Already here.")});
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entries().size(), 2);
     const QUuid blankId = m_storage->entries().at(0).id;
     QCOMPARE(cell(0, JournalTableModel::WordColumn).data(JournalTableModel::EntryIdRole).toUuid(), blankId);
@@ -1092,6 +1155,7 @@ void TestJournalView::blankRowFillsItsDefinitionByLookup()
     commitWithReturn(0, JournalTableModel::PartOfSpeechColumn, "adverb");
     LogCapture log;
     commitWithReturn(0, JournalTableModel::WordColumn, "  serendipity ");
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entry(blankId)->word, QStringLiteral("  serendipity "));
     QCOMPARE(m_lookup.words, QStringList{"serendipity"});
     QCOMPARE(m_view->lookingUpEntryID(), std::optional<QUuid>(blankId));
@@ -1100,6 +1164,7 @@ void TestJournalView::blankRowFillsItsDefinitionByLookup()
 
     m_lookup.answer(resultWith("serendipity", "noun", "Luck in finding good things.", std::nullopt));
     QTRY_VERIFY(log.contains("JournalStorage: ✅ Auto-populated entry for 'serendipity'"));
+    JournalWait::settled(*m_storage);
     const WordEntry filled = *m_storage->entry(blankId);
     QCOMPARE(filled.definition, QStringLiteral("Luck in finding good things."));
     QCOMPARE(filled.example, QString());
@@ -1143,18 +1208,19 @@ void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
     QFETCH(QString, definition);
     QFETCH(QString, logLine);
 
-    const WordEntry blank = m_storage->addBlankEntry().value();
+    const WordEntry blank = JournalWait::addBlank(*m_storage).value();
     LogCapture log;
     commitWithReturn(0, JournalTableModel::WordColumn, typed);
     if (meanwhile == "typeDefinition") {
         commitWithReturn(0, JournalTableModel::DefinitionColumn, "My own words");
     } else if (meanwhile == "delete") {
-        QVERIFY(m_storage->deleteEntry(blank.id));
+        QVERIFY(JournalWait::remove(*m_storage, blank.id));
     } else if (meanwhile == "returnAgain") {
         QLineEdit* editor = openEditor(0, JournalTableModel::WordColumn);
         QVERIFY(editor);
         pressReturn(editor);
     }
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_lookup.words, lookups);
     while (!m_lookup.pending.isEmpty()) {
         if (answer == "fail") {
@@ -1168,6 +1234,7 @@ void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
         }
     }
     QTest::qWait(20);
+    JournalWait::settled(*m_storage);
     QCOMPARE(m_view->lookingUpEntryID(), std::nullopt);
     if (meanwhile == "delete") {
         QVERIFY(!m_storage->entry(blank.id));
@@ -1187,8 +1254,9 @@ void TestJournalView::autoLookupKeepsWhatChangedMeanwhile()
 // must not write the row back as it was when the editor opened.
 void TestJournalView::editorOpenedBeforeAFillDoesNotUndoIt()
 {
-    const WordEntry blank = m_storage->addBlankEntry().value();
+    const WordEntry blank = JournalWait::addBlank(*m_storage).value();
     commitWithReturn(0, JournalTableModel::WordColumn, "quell");
+    JournalWait::settled(*m_storage);
     QLineEdit* notes = openEditor(0, JournalTableModel::NotesColumn);
     QVERIFY(notes);
     QTest::keyClicks(notes, "heard on the radio");
@@ -1196,6 +1264,7 @@ void TestJournalView::editorOpenedBeforeAFillDoesNotUndoIt()
     QTRY_COMPARE(m_storage->entry(blank.id)->definition, QStringLiteral("To suppress."));
     QCOMPARE(notes->text(), QStringLiteral("heard on the radio")); // its own field did not change
     pressReturn(notes);
+    JournalWait::settled(*m_storage);
     const WordEntry stored = *m_storage->entry(blank.id);
     QCOMPARE(stored.notes, QStringLiteral("heard on the radio"));
     QCOMPARE(stored.definition, QStringLiteral("To suppress."));
@@ -1365,7 +1434,7 @@ void TestJournalView::deleteAsksFirst()
             b->click();
         }
     }
-    QCOMPARE(m_storage->entries().size(), 1);
+    QTRY_COMPARE(m_storage->entries().size(), 1);
     QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("keep"));
 
     // By keyboard, through the same question.
@@ -1395,6 +1464,7 @@ void TestJournalView::exportWritesTheEditedJournalToTheDesktop()
     addEntries({entry("naive", "Lacking experience.")});
     commitWithReturn(0, JournalTableModel::DefinitionColumn, "Showing a lack of experience, \"wisdom\"");
     commitWithReturn(0, JournalTableModel::NotesColumn, "café; first seen");
+    JournalWait::settled(*m_storage);
 
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("export"), Qt::LeftButton);
     auto* alert = waitForChild<QMessageBox>("exportAlert");
@@ -1643,8 +1713,9 @@ void TestJournalView::screenshot()
         addEntries({make()});
         clock.advance(86'400'000);
     }
-    m_storage->addBlankEntry();
+    JournalWait::addBlank(*m_storage);
     commitWithReturn(0, JournalTableModel::WordColumn, "halcyon");
+    JournalWait::settled(*m_storage);
     m_view->table()->setCurrentIndex(QModelIndex());
     m_view->resize(1320, 420);
     QTest::qWait(50);

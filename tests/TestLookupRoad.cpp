@@ -3,6 +3,7 @@
 #include "FakeInputRig.h"
 #include "FakeSoftwareUpdater.h"
 #include "FakeWordLookup.h"
+#include "JournalWait.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "app/AppDelegate.h"
@@ -356,8 +357,12 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     JournalDraft draft;
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("noun");
-    QCOMPARE(card.onAddToJournal(draft), JournalAddResult::stored);
-    QCOMPARE(card.onAddToJournal(draft), JournalAddResult::duplicate);
+    const auto add = [](const auto& callback, const JournalDraft& draft) {
+        return JournalWait::answer<JournalAddResult>([&](auto done) { callback(draft, done); },
+                                                     JournalAddResult::failed);
+    };
+    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::stored);
+    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::duplicate);
     QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
 
     int rows = 0;
@@ -374,7 +379,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     insight.definition = QStringLiteral("a happy accident");
     insight.partOfSpeech = QStringLiteral("noun");
     insight.notes = QStringLiteral("Synonyms: fluke");
-    QCOMPARE(card.onAddAIInsightToJournal(insight), JournalAddResult::stored);
+    QCOMPARE(add(card.onAddAIInsightToJournal, insight), JournalAddResult::stored);
     QCOMPARE(rig.journal.entries().first().source, std::optional<QString>(QStringLiteral("AI")));
 }
 

@@ -1,3 +1,4 @@
+#include "JournalWait.h"
 #include "TestSpeakers.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
@@ -615,10 +616,10 @@ void TestMainWindowView::screenshots()
     f.state.addOrSelectDefinitionTab("ephemeral");
     // The journal tab as the app shows it, over a journal with two words.
     JournalStorage journal(JournalStorage::defaultDatabasePath());
-    journal.addEntry(WordEntry::make("ephemeral", "lasting for a very short time", "adjective",
-                                     "an ephemeral joy", "", "NOAD"));
-    journal.addEntry(WordEntry::make("serendipity", "the faculty of making fortunate discoveries", "noun", "",
-                                     "", "Wiktionary"));
+    JournalWait::add(journal, WordEntry::make("ephemeral", "lasting for a very short time", "adjective",
+                                              "an ephemeral joy", "", "NOAD"));
+    JournalWait::add(journal, WordEntry::make("serendipity", "the faculty of making fortunate discoveries", "noun",
+                                              "", "", "Wiktionary"));
     TabContentBuilders builders;
     builders.journal = [&journal] { return new JournalView(journal, testSpeakers(), nullptr); };
     MainWindow window(f.state, {}, builders, f.ai());

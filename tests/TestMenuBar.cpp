@@ -1,3 +1,4 @@
+#include "JournalWait.h"
 #include "TestHttp.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
@@ -423,12 +424,12 @@ void TestMenuBar::badgeFollowsTheJournal()
     QVERIFY(badge->isVisible());
     QCOMPARE(badge->sizeHint(), QSize(22, 22));
 
-    QCOMPARE(m_journal->addEntry(WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD"))),
+    QCOMPARE(JournalWait::add(*m_journal, WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD"))),
              JournalAddResult::stored);
     QCOMPARE(badge->text(), QString("1"));
-    m_journal->addEntry(WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
+    JournalWait::add(*m_journal, WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
     QCOMPARE(badge->text(), QString("2"));
-    m_journal->deleteEntry(m_journal->entries().first().id);
+    JournalWait::remove(*m_journal, m_journal->entries().first().id);
     QCOMPARE(badge->text(), QString("1"));
 
     badge->setCount(1234567);
@@ -809,8 +810,8 @@ void TestMenuBar::rowsAreKeyboardStopsInReadingOrder()
 void TestMenuBar::screenshot()
 {
     makeView({"serene", "ephemeral", "ice cream"});
-    m_journal->addEntry(WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
-    m_journal->addEntry(WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD")));
+    JournalWait::add(*m_journal, WordEntry::make("lucid", "clear", "adjective", "", "", QString("NOAD")));
+    JournalWait::add(*m_journal, WordEntry::make("serene", "calm", "adjective", "", "", QString("NOAD")));
     auto* row = m_view->findChild<HoverButton*>("openJournalRow");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(row, &enter);

@@ -111,9 +111,10 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
         lookups.lookup(word, record, std::move(done));
     };
     MainWindowCallbacks callbacks;
-    callbacks.onAddToJournal = [&journal](const JournalDraft& draft) {
-        return journal.addEntry(WordEntry::make(draft.word, draft.definition, draft.partOfSpeech,
-                                                draft.example, QString(), QString()));
+    callbacks.onAddToJournal = [&journal](const JournalDraft& draft, JournalAddDone done) {
+        journal.addEntry(WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example, QString(),
+                                         QString()),
+                         std::move(done));
     };
 
     QWidget window;
@@ -162,7 +163,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     QList<AddToJournalButton*> adds = panel->findChildren<AddToJournalButton*>();
     QVERIFY(!adds.isEmpty());
     adds.first()->click();
-    QCOMPARE(journal.entries().size(), 1);
+    QTRY_COMPARE(journal.entries().size(), 1);
     QCOMPARE(journal.entries().first().word, word);
     QCOMPARE(journal.entries().first().definition,
              QStringLiteral("a thing named ") + word + QLatin1Char('.'));

@@ -125,9 +125,9 @@ struct Rig
     {
         MainWindowCallbacks c;
         if (withAddCallback) {
-            c.onAddToJournal = [this](const JournalDraft& draft) {
+            c.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
                 added << draft.word + "|" + draft.definition;
-                return JournalAddResult::stored;
+                done(JournalAddResult::stored);
             };
         }
         return c;

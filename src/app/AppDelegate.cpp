@@ -109,11 +109,15 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
             m_services.refreshRecentLookups();
         }
     };
-    callbacks.onAddToJournal = [this](const JournalDraft& draft) { return m_journal.addToJournal(draft); };
-    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft) {
-        return m_journal.addToJournalWithSource(draft);
+    callbacks.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
+        m_journal.addToJournal(draft, std::move(done));
     };
-    callbacks.onAddAIToJournal = [this](const JournalDraft& draft) { return m_journal.addAIToJournal(draft); };
+    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft, JournalAddDone done) {
+        m_journal.addToJournalWithSource(draft, std::move(done));
+    };
+    callbacks.onAddAIToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
+        m_journal.addAIToJournal(draft, std::move(done));
+    };
     return callbacks;
 }
 

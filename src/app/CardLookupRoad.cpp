@@ -305,16 +305,24 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     content.result = definition;
     content.isLoading = isLoading;
     QPointer<CardLookupRoad> self(this);
-    content.onAddToJournal = [self, word](JournalDraft draft) {
+    content.onAddToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
         Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
                       .arg(draft.definition.left(50)));
         draft.word = word;
-        return self ? self->m_journal.addToJournal(draft) : JournalAddResult::failed;
+        if (!self) {
+            JournalSaver::tellFailed(std::move(done));
+            return;
+        }
+        self->m_journal.addToJournal(draft, std::move(done));
     };
-    content.onAddAIInsightToJournal = [self, word](JournalDraft draft) {
+    content.onAddAIInsightToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
         Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
         draft.word = word;
-        return self ? self->m_journal.addAIToJournal(draft) : JournalAddResult::failed;
+        if (!self) {
+            JournalSaver::tellFailed(std::move(done));
+            return;
+        }
+        self->m_journal.addAIToJournal(draft, std::move(done));
     };
 
     auto* panel = new KeyablePanel();

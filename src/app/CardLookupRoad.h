@@ -41,8 +41,8 @@ public:
         std::optional<DictionaryResult> result;
         bool isLoading = false;
         // The draft as the card fills it; the road adds the word.
-        std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournal;
-        std::function<JournalAddResult(const JournalDraft& draft)> onAddAIInsightToJournal;
+        std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournal;
+        std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddAIInsightToJournal;
         std::function<void()> onDismiss;
         std::function<void()> onAIInsightLoaded; // empty unless a result is shown and AI is usable
     };

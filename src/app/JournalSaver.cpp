@@ -5,6 +5,8 @@
 #include "services/JournalStorage.h"
 #include "utilities/Log.h"
 
+#include <QCoreApplication>
+
 namespace {
 QString quoted(const QString& text)
 {
@@ -18,36 +20,56 @@ JournalDraft withSource(JournalDraft draft, const QString& source)
 }
 } // namespace
 
-JournalAddResult JournalSaver::addToJournal(const JournalDraft& draft) const
+void JournalSaver::addToJournal(const JournalDraft& draft, JournalAddDone done) const
 {
-    return store(withSource(draft, SourceTags::systemDictionary()));
+    store(withSource(draft, SourceTags::systemDictionary()), std::move(done));
 }
 
-JournalAddResult JournalSaver::addToJournalWithSource(const JournalDraft& draft) const
+void JournalSaver::addToJournalWithSource(const JournalDraft& draft, JournalAddDone done) const
 {
-    return store(draft);
+    store(draft, std::move(done));
 }
 
-JournalAddResult JournalSaver::addAIToJournal(const JournalDraft& draft) const
+void JournalSaver::addAIToJournal(const JournalDraft& draft, JournalAddDone done) const
 {
-    return store(withSource(draft, SourceTags::ai()));
+    store(withSource(draft, SourceTags::ai()), std::move(done));
 }
 
 // The lines keep the delegate's name, which saved the journal before this
 // class did: log readers look for them under it.
-JournalAddResult JournalSaver::store(const JournalDraft& draft) const
+void JournalSaver::store(const JournalDraft& draft, JournalAddDone done) const
 {
     Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
     Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
     Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(draft.partOfSpeech));
-    const JournalAddResult result =
-        m_journal ? m_journal->addEntry(WordEntry::fromDraft(draft)) : JournalAddResult::failed;
-    // A skipped duplicate is a finished save; only a row that could not be
-    // written is reported as a failure.
-    if (result == JournalAddResult::failed) {
-        Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
-    } else {
-        Log::line(QStringLiteral("AppDelegate: ✅ addToJournal() complete"));
+    auto report = [done = std::move(done)](JournalAddResult result) {
+        // A skipped duplicate is a finished save; only a row that could not be
+        // written is reported as a failure.
+        if (result == JournalAddResult::failed) {
+            Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
+        } else {
+            Log::line(QStringLiteral("AppDelegate: ✅ addToJournal() complete"));
+        }
+        if (done) {
+            done(result);
+        }
+    };
+    if (!m_journal) {
+        tellFailed(std::move(report));
+        return;
     }
-    return result;
+    m_journal->addEntry(WordEntry::fromDraft(draft), std::move(report));
+}
+
+void JournalSaver::tellFailed(JournalAddDone done)
+{
+    // Later all the same: a caller never hears back inside its own call.
+    QMetaObject::invokeMethod(
+        qApp,
+        [done = std::move(done)] {
+            if (done) {
+                done(JournalAddResult::failed);
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -6,9 +6,9 @@
 class JournalStorage;
 
 // Saves what an add button hands on (the card, the word tab, Explore) as one
-// journal row, synchronously: the draft whole, with a new id, the date of now
-// and the source tag the button stands for. The store is the app's and
-// outlives the saver; without one every save fails.
+// journal row: the draft whole, with a new id, the date of now and the source
+// tag the button stands for. The store answers once the file has (done); the
+// store is the app's and outlives the saver; without one every save fails.
 class JournalSaver
 {
 public:
@@ -17,14 +17,17 @@ public:
 
     // A definition of the main result: under the system dictionary's tag,
     // whatever source the draft names.
-    JournalAddResult addToJournal(const JournalDraft& draft) const;
+    void addToJournal(const JournalDraft& draft, JournalAddDone done) const;
     // A definition of an extra dictionary's section: under the draft's own source.
-    JournalAddResult addToJournalWithSource(const JournalDraft& draft) const;
+    void addToJournalWithSource(const JournalDraft& draft, JournalAddDone done) const;
     // An AI insight (its explanation as the definition): under the AI tag.
-    JournalAddResult addAIToJournal(const JournalDraft& draft) const;
+    void addAIToJournal(const JournalDraft& draft, JournalAddDone done) const;
+
+    // Tells done that nothing was saved, from the event loop as the store would.
+    static void tellFailed(JournalAddDone done);
 
 private:
-    JournalAddResult store(const JournalDraft& draft) const;
+    void store(const JournalDraft& draft, JournalAddDone done) const;
 
     JournalStorage* m_journal = nullptr;
 };

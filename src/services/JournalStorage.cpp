@@ -1,141 +1,18 @@
 #include "services/JournalStorage.h"
 
+#include "services/JournalConnection.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
-#include <QHash>
-#include <QMultiHash>
 #include <QThread>
-#include <QTimeZone>
-
-#include <sqlite3.h>
-
-#include <cmath>
 
 namespace {
-
-const char* const createTableSql = "CREATE TABLE IF NOT EXISTS word_entries ("
-                                   "id TEXT PRIMARY KEY,"
-                                   "word TEXT NOT NULL,"
-                                   "definition TEXT NOT NULL,"
-                                   "part_of_speech TEXT NOT NULL,"
-                                   "example TEXT,"
-                                   "date_looked_up REAL NOT NULL,"
-                                   "notes TEXT"
-                                   ");";
-const char* const insertSql =
-    "INSERT INTO word_entries (id, word, definition, part_of_speech, example, date_looked_up, notes, source)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
-const char* const updateSql = "UPDATE word_entries\n"
-                              "SET word = ?, definition = ?, part_of_speech = ?, example = ?, notes = ?, source = ?\n"
-                              "WHERE id = ?;";
-const char* const deleteSql = "DELETE FROM word_entries WHERE id = ?;";
-const char* const selectSql = "SELECT id, word, definition, part_of_speech, example, date_looked_up, notes, source "
-                              "FROM word_entries ORDER BY date_looked_up DESC;";
-const char* const countSql = "SELECT count(*) FROM word_entries;";
-const char* const tableInfoSql = "PRAGMA table_info(word_entries)";
-const char* const addSourceColumnSql = "ALTER TABLE word_entries ADD COLUMN source TEXT";
-const char* const quickCheckSql = "PRAGMA quick_check";
-const char* const busyTimeoutSql = "PRAGMA busy_timeout";
 // What SQLite makes beside the file while it writes; they hold journal rows too.
 const char* const companionSuffixes[] = {"-journal", "-wal", "-shm"};
-
-// One prepared statement, finalised on every path out of its scope.
-class Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        m_result = db ? sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) : SQLITE_CANTOPEN;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return m_result == SQLITE_OK && m_stmt; }
-    int prepareResult() const { return m_result; }
-
-    // Values are always bound, never pasted into the statement; SQLite copies them.
-    void bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
-    int step() { return sqlite3_step(m_stmt); }
-
-    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-    QString text(int column) const
-    {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_result = SQLITE_ERROR;
-};
-
-double secondsSince1970(const QDateTime& date)
-{
-    return double(date.toMSecsSinceEpoch()) / 1000.0;
-}
-
-QDateTime dateFromSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
-}
-
-std::optional<QUuid> parseId(const QString& text)
-{
-    const QUuid id = QUuid::fromString(text);
-    if (!id.isNull()) {
-        return id;
-    }
-    if (text == QStringLiteral("00000000-0000-0000-0000-000000000000")) {
-        return id;
-    }
-    return std::nullopt;
-}
-
-// Only rows a user could not tell apart are copies: the same word and
-// definition (letter case aside, as the add rule has it) and the same part of
-// speech, example, notes and source. A row with an empty word or definition is
-// a row still being filled in, never a copy.
-bool canBeCopy(const WordEntry& entry)
-{
-    return !entry.word.isEmpty() && !entry.definition.isEmpty();
-}
-
-bool isCopyOf(const WordEntry& a, const WordEntry& b)
-{
-    return a.word.compare(b.word, Qt::CaseInsensitive) == 0 &&
-           a.definition.compare(b.definition, Qt::CaseInsensitive) == 0 && a.partOfSpeech == b.partOfSpeech &&
-           a.example == b.example && a.notes == b.notes && a.source.value_or(QString()) == b.source.value_or(QString());
-}
-
-// A hash that agrees with isCopyOf, computed without building a key string:
-// the load runs it over every row.
-size_t copyHash(const WordEntry& entry)
-{
-    size_t seed = 0;
-    for (const QString* text : {&entry.word, &entry.definition}) {
-        for (QChar c : *text) {
-            seed = seed * 31 + c.toCaseFolded().unicode();
-        }
-        seed = seed * 31 + 0x1F;
-    }
-    return qHashMulti(seed, entry.partOfSpeech, entry.example, entry.notes, entry.source.value_or(QString()));
-}
-
 } // namespace
 
 int JournalStorage::s_busyTimeoutMs = JournalStorage::defaultBusyTimeoutMs;
@@ -145,9 +22,10 @@ QString JournalStorage::defaultDatabasePath()
     return AppPaths::applicationSupportDir() + QStringLiteral("/journal.db");
 }
 
-JournalStorage::JournalStorage(const QString& databasePath, QObject* parent) : QObject(parent), m_dbPath(databasePath)
+JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
+    : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath))
 {
-    // A folder that cannot be made shows up as a failed open just below.
+    // A folder that cannot be made shows up as a failed open.
     // The file is made here, owner-only, rather than by SQLite with the
     // umask's mode; the files SQLite adds beside it take the file's mode.
     if (PrivateFiles::ensureFolder(QFileInfo(m_dbPath).absolutePath())) {
@@ -156,71 +34,40 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent) : Q
             PrivateFiles::narrow(m_dbPath + QLatin1String(suffix));
         }
     }
-    initializeDatabase();
-    startLoad();
-}
-
-void JournalStorage::startLoad()
-{
-    if (m_loadThread) {
-        m_loadThread->wait();
-        delete m_loadThread;
-    }
-    m_loadThread = QThread::create([this] { loadEntries(); });
-    m_loadThread->start();
-}
-
-void JournalStorage::reopen()
-{
-    if (!m_openFailure) {
-        return;
-    }
-    const std::optional<QString> before = m_openFailure;
-    initializeDatabase(true);
-    if (m_openFailure && m_openFailure != before) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Could not open the journal: ") + m_openError);
-    }
-    if (m_openFailure != before) {
-        emit openFailureChanged();
-    }
-    if (m_openFailure) {
-        return;
-    }
-    // What the failed open published was an empty list; the rows come with
-    // this load, and writes made meanwhile queue their list changes behind it.
-    m_published = false;
-    startLoad();
+    m_fileThread = new QThread;
+    m_fileThread->setObjectName(QStringLiteral("JournalStorage"));
+    m_fileContext = new QObject;
+    m_fileContext->moveToThread(m_fileThread);
+    m_fileThread->start();
+    openAndLoad(false);
 }
 
 JournalStorage::~JournalStorage()
 {
-    if (m_loadThread) {
-        m_loadThread->wait();
-        delete m_loadThread;
+    // Every write asked for is made before the file closes; the callers that
+    // asked may be gone already, so none is told.
+    m_closing = true;
+    while (m_running || !m_waiting.empty()) {
+        if (m_running) {
+            // Once this returns, the file's thread has finished the running
+            // request and posted its end here; only the store's own posted
+            // calls are run, nothing of the callers'.
+            QMetaObject::invokeMethod(m_fileContext, [] {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        } else {
+            startNext();
+        }
     }
-    QMutexLocker locker(&m_dbMutex);
-    if (m_db) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
+    m_fileThread->quit();
+    m_fileThread->wait();
+    delete m_fileContext;
+    delete m_fileThread;
+    m_connection.reset();
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
 {
     s_busyTimeoutMs = milliseconds;
-}
-
-int JournalStorage::busyTimeoutMs() const
-{
-    QMutexLocker locker(&m_dbMutex);
-    Statement pragma(m_db, busyTimeoutSql);
-    return pragma.prepared() && pragma.step() == SQLITE_ROW ? int(pragma.real(0)) : 0;
-}
-
-bool JournalStorage::isOpen() const
-{
-    QMutexLocker locker(&m_dbMutex);
-    return m_db != nullptr;
 }
 
 std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
@@ -235,282 +82,121 @@ std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
 
 QString JournalStorage::idText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return JournalConnection::idText(id);
 }
 
-QString JournalStorage::errorMessage() const
+void JournalStorage::request(Start start)
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
-}
-
-void JournalStorage::initializeDatabase(bool retry)
-{
-    QMutexLocker locker(&m_dbMutex);
-    // A retry of a failed open says nothing new when it fails again the same way.
-    const auto report = [retry](const QString& line) {
-        if (!retry) {
-            Log::line(line);
-        }
-    };
-    m_openFailure.reset();
-    sqlite3* db = nullptr;
-    const int openResult = sqlite3_open(QFile::encodeName(m_dbPath).constData(), &db);
-    if (openResult != SQLITE_OK) {
-        m_openError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(openResult));
-        m_openErrorCode = openResult;
-        report(QStringLiteral("Error opening database: ") + m_openError);
-        sqlite3_close(db);
-        m_openFailure = failureLine(m_openError);
-        return;
+    m_waiting.push_back(std::move(start));
+    if (m_closing) {
+        return; // the destructor runs what waits
     }
-    m_db = db;
-    // Another program's short transaction (a backup, a sync tool) makes a
-    // write wait instead of failing at once.
-    sqlite3_busy_timeout(m_db, s_busyTimeoutMs);
-
-    // Nothing is written before the file has shown itself to be a journal: a
-    // file locked by another program, one that is no database, or one whose
-    // word_entries is not ours is reported and left exactly as it is.
-    Statement create(m_db, createTableSql);
-    if (!create.prepared()) {
-        report(QStringLiteral("CREATE TABLE statement could not be prepared: ") + errorMessage());
-        failOpen(errorMessage(), create.prepareResult(), report);
-        return;
-    }
-    // A damaged page would make the load stop short and show a journal
-    // emptier than the file; such a file is reported, never written to.
-    if (const std::optional<QString> problem = integrityProblem()) {
-        report(QStringLiteral("JournalStorage: ❌ Integrity check: ") + *problem);
-        failOpen(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)), SQLITE_CORRUPT, report);
-        return;
-    }
-    QString error;
-    const std::optional<TableShape> shape = probeTableShape(error);
-    if (!shape || *shape == TableShape::foreign) {
-        failOpen(shape ? tr("its word_entries table is not a journal's") : error,
-                 shape ? SQLITE_MISMATCH : sqlite3_errcode(m_db), report);
-        return;
-    }
-    if (create.step() == SQLITE_DONE) {
-        Log::line(QStringLiteral("Table created successfully"));
-    } else {
-        report(QStringLiteral("Table could not be created"));
-        failOpen(errorMessage(), sqlite3_errcode(m_db), report);
-        return;
-    }
-    if (*shape != TableShape::own) {
-        migrateAddSourceColumn();
-        if (probeTableShape(error) != TableShape::own) {
-            failOpen(error.isEmpty() ? errorMessage() : error, sqlite3_errcode(m_db), report);
-        }
+    // Never started inside the call that asked: a completion that comes at
+    // once (a duplicate) reaches a caller that has finished its own call.
+    if (!m_running && !m_startQueued) {
+        m_startQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startQueued = false;
+                startNext();
+            },
+            Qt::QueuedConnection);
     }
 }
 
-QString JournalStorage::failureLine(const QString& reason)
+void JournalStorage::startNext()
 {
-    return tr("The journal could not be opened (%1); the file was left untouched.").arg(reason);
-}
-
-void JournalStorage::failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report)
-{
-    report(QStringLiteral("JournalStorage: ❌ Could not open the journal: ") + reason);
-    m_openFailure = failureLine(reason);
-    m_openError = reason;
-    m_openErrorCode = code;
-    // close_v2: the caller's statements are finalised after this, and the
-    // connection goes with the last of them.
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-}
-
-std::optional<QString> JournalStorage::integrityProblem()
-{
-    Statement check(m_db, quickCheckSql);
-    if (!check.prepared()) {
-        return errorMessage();
-    }
-    QString first;
-    int result = SQLITE_ROW;
-    while ((result = check.step()) == SQLITE_ROW) {
-        // The check heads its complaints with the database's name; the first
-        // complaint itself is what the log needs.
-        const QString line = check.text(0);
-        if (first.isEmpty() && !line.startsWith(QLatin1String("*** in database"))) {
-            first = line;
-        }
-    }
-    if (result != SQLITE_DONE) {
-        return errorMessage();
-    }
-    if (first == QLatin1String("ok")) {
-        return std::nullopt;
-    }
-    return first.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) : first;
-}
-
-std::optional<JournalStorage::TableShape> JournalStorage::probeTableShape(QString& error)
-{
-    static const QStringList ownColumns = {"id",    "word",           "definition", "part_of_speech",
-                                           "example", "date_looked_up", "notes"};
-    Statement probe(m_db, tableInfoSql);
-    if (!probe.prepared()) {
-        error = errorMessage();
-        return std::nullopt;
-    }
-    QStringList columns;
-    int result = SQLITE_ROW;
-    while ((result = probe.step()) == SQLITE_ROW) {
-        columns.append(probe.text(1));
-    }
-    if (result != SQLITE_DONE) {
-        error = errorMessage();
-        return std::nullopt;
-    }
-    if (columns.isEmpty()) {
-        return TableShape::absent;
-    }
-    if (columns == ownColumns) {
-        return TableShape::ownWithoutSource;
-    }
-    if (columns == ownColumns + QStringList{QStringLiteral("source")}) {
-        return TableShape::own;
-    }
-    return TableShape::foreign;
-}
-
-// Files written before the source column existed gain it here; probing first
-// makes this safe to run on every launch.
-void JournalStorage::migrateAddSourceColumn()
-{
-    {
-        Statement probe(m_db, tableInfoSql);
-        if (probe.prepared()) {
-            while (probe.step() == SQLITE_ROW) {
-                if (!probe.isNull(1) && probe.text(1) == QLatin1String("source")) {
-                    return;
-                }
-            }
-        }
-    }
-    if (m_db && sqlite3_exec(m_db, addSourceColumnSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
-        Log::line(QStringLiteral("JournalStorage: ✅ Added source column"));
+    while (!m_running && !m_waiting.empty()) {
+        Start start = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        start();
     }
 }
 
-void JournalStorage::loadEntries()
+void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
 {
-    QMutexLocker locker(&m_dbMutex);
-    QList<WordEntry> loaded;
-    {
-        {
-            // Sized once: growing a list of ten thousand entries row by row
-            // costs more than the select itself.
-            Statement count(m_db, countSql);
-            if (count.prepared() && count.step() == SQLITE_ROW) {
-                loaded.reserve(qsizetype(count.real(0)));
-            }
-        }
-        Statement select(m_db, selectSql);
-        // A file that did not open publishes the empty list it has.
-        if (m_db && !select.prepared()) {
-            failLoad(errorMessage());
-            return;
-        }
-        int result = SQLITE_DONE;
-        if (select.prepared()) {
-            while ((result = select.step()) == SQLITE_ROW) {
-                if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
-                    continue;
-                }
-                const std::optional<QUuid> id = parseId(select.text(0));
-                if (!id) {
-                    continue;
-                }
-                WordEntry entry;
-                entry.id = *id;
-                entry.word = select.text(1);
-                entry.definition = select.text(2);
-                entry.partOfSpeech = select.text(3);
-                entry.example = select.text(4);
-                entry.dateLookedUp = dateFromSeconds(select.real(5));
-                entry.notes = select.text(6);
-                const QString source = select.text(7);
-                if (!source.isEmpty()) {
-                    entry.source = source;
-                }
-                loaded.append(std::move(entry));
-            }
-        }
-        if (result != SQLITE_DONE) {
-            // Part of the list would be missing, and the purge below would
-            // judge copies on what was read: nothing is shown or written.
-            failLoad(errorMessage());
-            return;
-        }
-    }
-
-    // The newest of a set of copies survives; the list is newest first.
-    QMultiHash<size_t, qsizetype> seen;
-    seen.reserve(loaded.size());
-    QList<WordEntry> survivors;
-    survivors.reserve(loaded.size());
-    int removed = 0;
-    for (WordEntry& entry : loaded) {
-        if (canBeCopy(entry)) {
-            const size_t hash = copyHash(entry);
-            bool copy = false;
-            for (auto it = seen.constFind(hash); it != seen.cend() && it.key() == hash && !copy; ++it) {
-                copy = isCopyOf(survivors.at(it.value()), entry);
-            }
-            if (copy) {
-                Statement purge(m_db, deleteSql);
-                if (purge.prepared()) {
-                    purge.bind(1, idText(entry.id));
-                    purge.step();
-                }
-                ++removed;
-                continue;
-            }
-            seen.insert(hash, survivors.size());
-        }
-        survivors.append(std::move(entry));
-    }
-    if (removed > 0) {
-        Log::line(QStringLiteral("JournalStorage: Removed %1 duplicate entries").arg(removed));
-    }
-
-    QHash<QString, int> keys;
-    keys.reserve(survivors.size());
-    for (const WordEntry& entry : std::as_const(survivors)) {
-        ++keys[duplicateKey(entry)];
-    }
-
-    // Posted while the lock is still held: a write that runs after this select
-    // queues its list change behind this publication, never before it.
+    m_running = true;
+    JournalConnection* connection = m_connection.get();
     QMetaObject::invokeMethod(
-        this,
-        [this, list = std::move(survivors), keys = std::move(keys)]() mutable {
-            publishLoaded(std::move(list), std::move(keys));
+        m_fileContext,
+        [this, connection, work = std::move(work)] {
+            Finish finish = work(*connection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, finish = std::move(finish)] {
+                    m_running = false;
+                    finish();
+                    startNext();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void JournalStorage::failLoad(const QString& reason)
+template <typename Done, typename... Args>
+void JournalStorage::tell(const Done& done, Args&&... args)
 {
-    Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal: ") + reason);
-    m_openError = reason;
-    m_openErrorCode = m_db ? sqlite3_errcode(m_db) : SQLITE_CANTOPEN;
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-    // The failure is the main thread's to show, as a failed open is.
-    QMetaObject::invokeMethod(
-        this,
-        [this, reason] {
-            m_openFailure = failureLine(reason);
-            emit openFailureChanged();
-            publishLoaded({}, {});
-        },
-        Qt::QueuedConnection);
+    if (done && !m_closing) {
+        done(std::forward<Args>(args)...);
+    }
+}
+
+void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
+{
+    request([this, retry, done = std::move(done)] {
+        // A retry is for a file that failed to open; the open before it has
+        // answered by now.
+        if (retry && !m_openFailure) {
+            tell(done);
+            return;
+        }
+        const int timeout = s_busyTimeoutMs;
+        runOnFile([this, retry, timeout, done](JournalConnection& connection) -> Finish {
+            if (retry) {
+                connection.reopen(timeout);
+            } else {
+                connection.open(timeout);
+            }
+            // A reopen that failed again keeps the list it published.
+            const bool load = !retry || connection.isOpen();
+            std::optional<JournalConnection::Loaded> loaded;
+            if (load) {
+                loaded = connection.load();
+            }
+            return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
+                    open = connection.isOpen(), timeoutNow = connection.busyTimeoutMs(), done]() mutable {
+                noteOpenState(failure, open, timeoutNow);
+                if (load) {
+                    // Rows that could not all be read publish an empty list
+                    // beside the failure, never part of the journal.
+                    if (!loaded) {
+                        loaded.emplace();
+                    }
+                    publishLoaded(std::move(loaded->entries), std::move(loaded->duplicateKeys));
+                }
+                tell(done);
+            };
+        });
+    });
+}
+
+void JournalStorage::noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs)
+{
+    m_open = open;
+    m_connectionBusyTimeoutMs = busyTimeoutMs;
+    if (failure == m_openFailure) {
+        return;
+    }
+    m_openFailure = std::move(failure);
+    if (!m_closing) {
+        emit openFailureChanged();
+    }
+}
+
+void JournalStorage::reopen(std::function<void()> done)
+{
+    openAndLoad(true, std::move(done));
 }
 
 void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys)
@@ -518,27 +204,10 @@ void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int>
     m_entries = std::move(entries);
     m_duplicateKeys = std::move(duplicateKeys);
     m_published = true;
-    emit entriesChanged();
-    emit loaded();
-}
-
-template <typename Change>
-void JournalStorage::applyListChange(Change change)
-{
-    if (m_published && m_pendingChanges == 0) {
-        change();
+    if (!m_closing) {
         emit entriesChanged();
-        return;
+        emit loaded();
     }
-    ++m_pendingChanges;
-    QMetaObject::invokeMethod(
-        this,
-        [this, change]() {
-            --m_pendingChanges;
-            change();
-            emit entriesChanged();
-        },
-        Qt::QueuedConnection);
 }
 
 void JournalStorage::insertSorted(const WordEntry& entry)
@@ -560,168 +229,122 @@ void JournalStorage::insertSorted(const WordEntry& entry)
     noteListed(entry);
 }
 
-QString JournalStorage::duplicateKey(const WordEntry& entry)
-{
-    return entry.word.toLower() + QChar(0x1F) + entry.definition.toLower();
-}
-
 void JournalStorage::noteListed(const WordEntry& entry)
 {
-    ++m_duplicateKeys[duplicateKey(entry)];
+    ++m_duplicateKeys[JournalConnection::duplicateKey(entry)];
 }
 
 void JournalStorage::noteUnlisted(const WordEntry& entry)
 {
-    const auto it = m_duplicateKeys.find(duplicateKey(entry));
+    const auto it = m_duplicateKeys.find(JournalConnection::duplicateKey(entry));
     if (it != m_duplicateKeys.end() && --it.value() <= 0) {
         m_duplicateKeys.erase(it);
     }
 }
 
-JournalAddResult JournalStorage::addEntry(const WordEntry& entry)
+void JournalStorage::addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done)
 {
     Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
     // A journal that failed to open gets another try first; the rows it holds
     // are loaded along with it, so the add never lands in a list that hides them.
     reopen();
-
-    // The published list's keys are kept beside it, so the test costs one
-    // look-up however long the journal is.
-    if (m_duplicateKeys.contains(duplicateKey(entry))) {
-        Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
-                  QStringLiteral("' with same definition already exists, skipping duplicate"));
-        return JournalAddResult::duplicate;
-    }
-
-    QMutexLocker locker(&m_dbMutex);
-    Statement insert(m_db, insertSql);
-    if (!insert.prepared()) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Failed to prepare insert. Result: %1")
-                      .arg(m_db ? insert.prepareResult() : m_openErrorCode));
-        Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
-        return JournalAddResult::failed;
-    }
-    insert.bind(1, idText(entry.id));
-    insert.bind(2, entry.word);
-    insert.bind(3, entry.definition);
-    insert.bind(4, entry.partOfSpeech);
-    insert.bind(5, entry.example);
-    insert.bind(6, secondsSince1970(entry.dateLookedUp));
-    insert.bind(7, entry.notes);
-    insert.bind(8, entry.source.value_or(QString()));
-    const int result = insert.step();
-    if (result != SQLITE_DONE) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Failed to insert. Step result: %1").arg(result));
-        Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
-        return JournalAddResult::failed;
-    }
-    Log::line(QStringLiteral("JournalStorage: ✅ Entry saved to database: '") + entry.word + '\'');
-    applyListChange([this, entry] {
-        insertSorted(entry);
-        Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1").arg(m_entries.size()));
-    });
-    return JournalAddResult::stored;
-}
-
-void JournalStorage::logWriteFailure(const char* what, int result)
-{
-    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
-                  .arg(QLatin1String(what))
-                  .arg(m_db ? result : m_openErrorCode));
-    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
-}
-
-std::optional<WordEntry> JournalStorage::addBlankEntry()
-{
-    WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
-
-    QMutexLocker locker(&m_dbMutex);
-    Statement insert(m_db, insertSql);
-    if (!insert.prepared()) {
-        logWriteFailure("add a blank entry", insert.prepareResult());
-        return std::nullopt;
-    }
-    insert.bind(1, idText(entry.id));
-    for (int index = 2; index <= 5; ++index) {
-        insert.bind(index, QString(""));
-    }
-    insert.bind(6, secondsSince1970(entry.dateLookedUp));
-    insert.bind(7, QString(""));
-    insert.bind(8, QString(""));
-    if (const int result = insert.step(); result != SQLITE_DONE) {
-        logWriteFailure("add a blank entry", result);
-        return std::nullopt;
-    }
-    Log::line(QStringLiteral("JournalStorage: ✅ Blank entry created"));
-    applyListChange([this, entry] {
-        for (const WordEntry& listed : std::as_const(m_entries)) {
-            if (listed.id == entry.id) {
-                return;
-            }
+    request([this, entry, done = std::move(done)] {
+        // The published list's keys are kept beside it, so the test costs one
+        // look-up however long the journal is. Every add asked for before this
+        // one has changed the list by now.
+        if (m_duplicateKeys.contains(JournalConnection::duplicateKey(entry))) {
+            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                      QStringLiteral("' with same definition already exists, skipping duplicate"));
+            tell(done, JournalAddResult::duplicate);
+            return;
         }
-        m_entries.prepend(entry);
-        noteListed(entry);
-    });
-    return entry;
-}
-
-bool JournalStorage::updateEntry(const WordEntry& entry)
-{
-    QMutexLocker locker(&m_dbMutex);
-    Statement update(m_db, updateSql);
-    if (!update.prepared()) {
-        logWriteFailure("update an entry", update.prepareResult());
-        return false;
-    }
-    update.bind(1, entry.word);
-    update.bind(2, entry.definition);
-    update.bind(3, entry.partOfSpeech);
-    update.bind(4, entry.example);
-    update.bind(5, entry.notes);
-    update.bind(6, entry.source.value_or(QString()));
-    update.bind(7, idText(entry.id));
-    if (const int result = update.step(); result != SQLITE_DONE) {
-        logWriteFailure("update an entry", result);
-        return false;
-    }
-    applyListChange([this, entry] {
-        for (WordEntry& listed : m_entries) {
-            if (listed.id == entry.id) {
-                const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
-                noteUnlisted(listed);
-                noteListed(entry);
-                listed = entry;
-                listed.dateLookedUp = storedDate;
-                return;
-            }
-        }
-    });
-    return true;
-}
-
-bool JournalStorage::deleteEntry(const QUuid& id)
-{
-    QMutexLocker locker(&m_dbMutex);
-    Statement remove(m_db, deleteSql);
-    if (!remove.prepared()) {
-        logWriteFailure("delete an entry", remove.prepareResult());
-        return false;
-    }
-    remove.bind(1, idText(id));
-    if (const int result = remove.step(); result != SQLITE_DONE) {
-        logWriteFailure("delete an entry", result);
-        return false;
-    }
-    applyListChange([this, id] {
-        m_entries.removeIf([this, &id](const WordEntry& e) {
-            if (e.id != id) {
-                return false;
-            }
-            noteUnlisted(e);
-            return true;
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool stored = connection.insert(entry);
+            return [this, entry, done, stored] {
+                if (stored) {
+                    insertSorted(entry);
+                    Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
+                                  .arg(m_entries.size()));
+                    changed();
+                }
+                tell(done, stored ? JournalAddResult::stored : JournalAddResult::failed);
+            };
         });
     });
-    return true;
+}
+
+void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)> done)
+{
+    const WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
+    request([this, entry, done = std::move(done)] {
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool stored = connection.insertBlank(entry);
+            return [this, entry, done, stored] {
+                if (!stored) {
+                    tell(done, std::nullopt);
+                    return;
+                }
+                m_entries.prepend(entry);
+                noteListed(entry);
+                changed();
+                tell(done, entry);
+            };
+        });
+    });
+}
+
+void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool)> done)
+{
+    request([this, entry, done = std::move(done)] {
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool written = connection.update(entry);
+            return [this, entry, done, written] {
+                if (written) {
+                    for (WordEntry& listed : m_entries) {
+                        if (listed.id == entry.id) {
+                            const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
+                            noteUnlisted(listed);
+                            noteListed(entry);
+                            listed = entry;
+                            listed.dateLookedUp = storedDate;
+                            break;
+                        }
+                    }
+                    changed();
+                }
+                tell(done, written);
+            };
+        });
+    });
+}
+
+void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done)
+{
+    request([this, id, done = std::move(done)] {
+        runOnFile([this, id, done](JournalConnection& connection) -> Finish {
+            const bool removed = connection.remove(id);
+            return [this, id, done, removed] {
+                if (removed) {
+                    m_entries.removeIf([this, &id](const WordEntry& e) {
+                        if (e.id != id) {
+                            return false;
+                        }
+                        noteUnlisted(e);
+                        return true;
+                    });
+                    changed();
+                }
+                tell(done, removed);
+            };
+        });
+    });
+}
+
+void JournalStorage::changed()
+{
+    if (!m_closing) {
+        emit entriesChanged();
+    }
 }
 
 QString JournalStorage::exportToCSV() const

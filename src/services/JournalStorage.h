@@ -5,26 +5,28 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
-struct sqlite3;
+class JournalConnection;
 class QThread;
 
 // The user's saved words: one SQLite file, published as a list newest first.
 //
-// All use of the connection is serialised by one lock. Writers run on the main
-// thread and have finished their statements before they return; the first
-// load runs on a worker thread. The list (entries()) is read and changed on the
-// main thread only, and its changes happen in the order their statements
-// completed: until the load has published, a writer's list change is queued
-// behind it instead of being applied at once, so nothing stored during start-up
-// drops out of the list.
+// Another program may hold the file for up to the busy time-out, so nothing
+// here waits for the file on the caller's thread: the open, the first load and
+// every write run on a thread of the store's own, one at a time in the order
+// they were asked for, and each answers through its completion on the store's
+// thread, after the list has taken its change. A completion runs only when the
+// file has answered (a row reported stored is in the file) and never within
+// the call that asked for it. The list (entries()) is read and changed on the
+// store's thread only.
 class JournalStorage : public QObject
 {
     Q_OBJECT
@@ -33,9 +35,11 @@ public:
     // journal.db in the application-support folder: the app's store (AppServices).
     static QString defaultDatabasePath();
 
-    // A store on any file (tests and benchmarks). Opens the file at once and
-    // starts the background load.
+    // A store on any file (tests and benchmarks). Starts the open and the
+    // load at once; the list fills in when the load has published it.
     explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
+    // Makes the writes already asked for (a quit loses none of them), without
+    // calling their completions, and closes the file.
     ~JournalStorage() override;
 
     // Newest first.
@@ -44,35 +48,38 @@ public:
     // True once the start-up load has published its list.
     bool hasLoaded() const { return m_published; }
     QString databasePath() const { return m_dbPath; }
-    bool isOpen() const;
+    // As the last open or load left it; false until the first open has answered.
+    bool isOpen() const { return m_open; }
 
     // Why the file could not be opened as a journal (locked by another
     // program, not a database, a word_entries table of another shape), as one
-    // line for the journal tab; none while the journal is open. Such a file is
-    // never written to: every write fails until it opens.
+    // line for the journal tab; none while the journal is open (or still
+    // opening). Such a file is never written to: every write fails until it opens.
     std::optional<QString> openFailure() const { return m_openFailure; }
     // After a failed open: tries the file again and, when it opens now, loads
-    // the list afresh in the background. Does nothing while the journal is open.
-    void reopen();
+    // the list afresh. Does nothing while the journal is open. done (optional)
+    // is called once the try (and its load) has answered.
+    void reopen(std::function<void()> done = {});
 
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
     // of it, so a view marks a word as added only when it landed.
-    JournalAddResult addEntry(const WordEntry& entry);
-    // A new empty row, listed first at once; none when it could not be stored.
-    std::optional<WordEntry> addBlankEntry();
+    void addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done = {});
+    // A new empty row, listed first; none when it could not be stored.
+    void addBlankEntry(std::function<void(std::optional<WordEntry>)> done = {});
     // Rewrites the six text fields of the row with this id; the date stays.
     // False (and a log line) when the file did not take it.
-    bool updateEntry(const WordEntry& entry);
-    bool deleteEntry(const QUuid& id);
+    void updateEntry(const WordEntry& entry, std::function<void(bool)> done = {});
+    void deleteEntry(const QUuid& id, std::function<void(bool)> done = {});
 
     // How long a write waits for another program's lock on the file before it
     // fails. Applies to stores opened (or reopened) after the call; tests
     // shorten it to see a held lock fail a write without waiting.
     static constexpr int defaultBusyTimeoutMs = 5000;
     static void setBusyTimeoutMs(int milliseconds);
-    // The time-out the open connection has (SQLite's own record of it); 0 when closed.
-    int busyTimeoutMs() const;
+    // The time-out the open connection has (SQLite's own record of it, read
+    // when it opened); 0 when closed.
+    int busyTimeoutMs() const { return m_connectionBusyTimeoutMs; }
 
     // The whole journal as CSV text, in list order.
     QString exportToCSV() const;
@@ -93,48 +100,45 @@ signals:
     void openFailureChanged();
 
 private:
-    // Opens the file and makes sure it holds the journal's table; on any
-    // failure the connection is closed again and m_openFailure says why.
-    // A retry logs nothing when it fails.
-    void initializeDatabase(bool retry = false);
-    void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);
-    // None when SQLite finds the file whole; else its first complaint.
-    std::optional<QString> integrityProblem();
-    // The load could not read every row: the file is treated as one that did
-    // not open, on the main thread, and nothing more is written to it.
-    void failLoad(const QString& reason);
-    void logWriteFailure(const char* what, int result);
-    static QString failureLine(const QString& reason);
-    enum class TableShape { absent, ownWithoutSource, own, foreign };
-    std::optional<TableShape> probeTableShape(QString& error);
-    void migrateAddSourceColumn();
-    void startLoad();
-    void loadEntries();
-    void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
+    // What runs on the store's thread once the file has answered.
+    using Finish = std::function<void()>;
+    // A request's turn: either hands work to the file's thread (runOnFile) or
+    // finishes at once.
+    using Start = std::function<void()>;
 
-    // Runs a list change now when nothing is waiting ahead of it, else queued
-    // behind what is. Called with the connection lock held, so queued changes
-    // follow the order of their statements.
-    template <typename Change>
-    void applyListChange(Change change);
+    void request(Start start);
+    void startNext();
+    void runOnFile(std::function<Finish(JournalConnection&)> work);
+    // Opens (or, after a failure, reopens) and loads, then publishes.
+    void openAndLoad(bool retry, std::function<void()> done = {});
+    void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
+    void noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs);
+    // A completion is told only while the store lives on.
+    template <typename Done, typename... Args>
+    void tell(const Done& done, Args&&... args);
+
+    void changed();
     void insertSorted(const WordEntry& entry);
-    // Lower-cased word and definition: what the duplicate rule compares.
-    static QString duplicateKey(const WordEntry& entry);
     void noteListed(const WordEntry& entry);
     void noteUnlisted(const WordEntry& entry);
 
-    QString errorMessage() const;
-
     QList<WordEntry> m_entries;
     QHash<QString, int> m_duplicateKeys; // of m_entries, with their counts
-    sqlite3* m_db = nullptr;
     QString m_dbPath;
-    QString m_openError;
-    int m_openErrorCode = 14; // SQLITE_CANTOPEN until an open says otherwise
     std::optional<QString> m_openFailure;
-    mutable QMutex m_dbMutex;
-    QThread* m_loadThread = nullptr;
+    bool m_open = false;
+    int m_connectionBusyTimeoutMs = 0;
     bool m_published = false;
-    int m_pendingChanges = 0;
+
+    // The connection lives on m_fileThread and is used there only, through
+    // m_fileContext; requests wait in m_waiting until the one before them
+    // has finished.
+    std::unique_ptr<JournalConnection> m_connection;
+    QThread* m_fileThread = nullptr;
+    QObject* m_fileContext = nullptr;
+    std::deque<Start> m_waiting;
+    bool m_running = false;
+    bool m_startQueued = false;
+    bool m_closing = false;
     static int s_busyTimeoutMs;
 };

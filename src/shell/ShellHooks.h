@@ -49,12 +49,13 @@ struct MainWindowCallbacks
     // Reloads the recent lookups; the main window asks each time it comes on screen.
     std::function<void()> refreshRecentLookups;
 
+    // Each saves a draft and tells done what became of it once the journal has answered.
     // A definition of the main result: stored under the system dictionary's tag.
-    std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournal;
+    std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournal;
     // A definition of an extra section: stored under the draft's source.
-    std::function<JournalAddResult(const JournalDraft& draft)> onAddToJournalWithSource;
+    std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournalWithSource;
     // An AI insight: stored under the AI tag.
-    std::function<JournalAddResult(const JournalDraft& draft)> onAddAIToJournal;
+    std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddAIToJournal;
 };
 
 // Builders of the main window's tab contents, filled in by the subsystems that

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv)
 {
@@ -29,15 +30,26 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("add")) {
         const int count = args.value(3, QStringLiteral("1000")).toInt();
         JournalStorage storage(path);
-        for (int i = 0; i < count; ++i) {
+        // One add after another: each is asked for once the one before has answered.
+        int i = 0;
+        std::function<void()> addNext = [&] {
+            if (i >= count) {
+                app.quit();
+                return;
+            }
             const WordEntry entry = WordEntry::make(QStringLiteral("burst%1").arg(i), QStringLiteral("definition %1").arg(i),
                                                     QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
-            if (storage.addEntry(entry) == JournalAddResult::stored) {
-                std::fprintf(stderr, "stored %s\n", qPrintable(JournalStorage::idText(entry.id)));
-                std::fflush(stderr);
-            }
-        }
-        return 0;
+            ++i;
+            storage.addEntry(entry, [&addNext, id = entry.id](JournalAddResult result) {
+                if (result == JournalAddResult::stored) {
+                    std::fprintf(stderr, "stored %s\n", qPrintable(JournalStorage::idText(id)));
+                    std::fflush(stderr);
+                }
+                addNext();
+            });
+        };
+        addNext();
+        return app.exec();
     }
     if (mode == QLatin1String("lock")) {
         sqlite3* db = nullptr;

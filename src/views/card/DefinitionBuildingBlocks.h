@@ -16,10 +16,10 @@
 
 // What the views hand their host when a button asks to save something: the
 // draft with what the view shows (an extra section's rows carry its source
-// label, an AI insight its notes), the word left to the host. The host stores
-// synchronously and says what became of it, so a button shows "added" only
-// for an entry that landed.
-using AddToJournalCallback = std::function<JournalAddResult(const JournalDraft& draft)>;
+// label, an AI insight its notes), the word left to the host. The host tells
+// done what became of it once the journal has answered, so a button shows
+// "added" only for an entry that landed; the view may be gone by then.
+using AddToJournalCallback = std::function<void(const JournalDraft& draft, JournalAddDone done)>;
 
 // The readable name of a result's source (its first source URL); case-sensitive rules.
 QString dictionarySourceLabel(const QString& source);

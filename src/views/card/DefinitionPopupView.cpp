@@ -17,6 +17,7 @@
 #include "views/widgets/ActivitySpinner.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -371,9 +372,13 @@ void DefinitionPopupView::addAIInsight()
     draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
     draft.example = insight.exampleSentence.value_or(QString());
     draft.notes = buildAIInsightNotes(insight);
-    m_aiAddOutcome = m_onAddAIInsightToJournal(draft);
-    if (m_aiSection)
-        m_aiSection->setAddOutcome(m_aiAddOutcome);
+    m_onAddAIInsightToJournal(draft, [self = QPointer<DefinitionPopupView>(this)](JournalAddResult outcome) {
+        if (!self)
+            return;
+        self->m_aiAddOutcome = outcome;
+        if (self->m_aiSection)
+            self->m_aiSection->setAddOutcome(outcome);
+    });
 }
 
 void DefinitionPopupView::fetchAIInsightIfNeeded()
@@ -466,8 +471,14 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
     draft.definition = definition;
     draft.partOfSpeech = partOfSpeech;
     draft.example = example;
-    const JournalAddResult outcome = m_onAddToJournal ? m_onAddToJournal(draft) : JournalAddResult::failed;
-    m_added->record(key, outcome);
+    if (!m_onAddToJournal) {
+        m_added->record(key, JournalAddResult::failed);
+        return;
+    }
+    m_onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
+        if (added)
+            added->record(key, outcome);
+    });
 }
 
 void DefinitionPopupView::paintEvent(QPaintEvent*)

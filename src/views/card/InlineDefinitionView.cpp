@@ -17,6 +17,7 @@
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -168,9 +169,14 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
                 draft.definition = definition;
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
-                const JournalAddResult outcome =
-                    m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(draft) : JournalAddResult::failed;
-                m_added->record(key, outcome);
+                if (!m_callbacks.onAddToJournal) {
+                    m_added->record(key, JournalAddResult::failed);
+                    return;
+                }
+                m_callbacks.onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
+                    if (added)
+                        added->record(key, outcome);
+                });
             });
     mainLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -240,10 +246,15 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
                 draft.definition = definition;
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
-                const JournalAddResult outcome = m_callbacks.onAddToJournalWithSource
-                                                     ? m_callbacks.onAddToJournalWithSource(draft)
-                                                     : JournalAddResult::failed;
-                m_added->record(rowKey, outcome);
+                if (!m_callbacks.onAddToJournalWithSource) {
+                    m_added->record(rowKey, JournalAddResult::failed);
+                    return;
+                }
+                m_callbacks.onAddToJournalWithSource(
+                    draft, [added = QPointer<AddedDefinitions>(m_added), rowKey](JournalAddResult outcome) {
+                        if (added)
+                            added->record(rowKey, outcome);
+                    });
             });
     layout->addWidget(meanings);
     DefinitionStyle::addSourceFooter(layout, label);
@@ -260,9 +271,13 @@ void InlineDefinitionView::addAIInsight()
     draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
     draft.example = insight.exampleSentence.value_or(QString());
     draft.notes = buildAIInsightNotes(insight);
-    m_aiAddOutcome = m_callbacks.onAddAIToJournal(draft);
-    if (m_aiSection)
-        m_aiSection->setAddOutcome(m_aiAddOutcome);
+    m_callbacks.onAddAIToJournal(draft, [self = QPointer<InlineDefinitionView>(this)](JournalAddResult outcome) {
+        if (!self)
+            return;
+        self->m_aiAddOutcome = outcome;
+        if (self->m_aiSection)
+            self->m_aiSection->setAddOutcome(outcome);
+    });
 }
 
 QSize InlineDefinitionView::sizeHint() const

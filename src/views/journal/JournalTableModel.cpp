@@ -5,6 +5,7 @@
 #include "services/JournalStorage.h"
 
 #include <QLocale>
+#include <QPointer>
 
 JournalTableModel::JournalTableModel(JournalStorage& storage, QObject* parent)
     : QAbstractTableModel(parent), m_storage(storage)
@@ -20,18 +21,21 @@ void JournalTableModel::setRows(const QList<WordEntry>& rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         m_dateMs[i] = rows.at(i).dateLookedUp.toMSecsSinceEpoch();
     }
-    if (m_unsaved.isEmpty()) {
+    if (m_unsaved.isEmpty() && m_saving.isEmpty()) {
         return;
     }
     QHash<QUuid, WordEntry> kept;
     for (WordEntry& row : m_rows) {
+        const QDateTime date = row.dateLookedUp;
         const auto it = m_unsaved.constFind(row.id);
         if (it != m_unsaved.cend()) {
-            const QDateTime date = row.dateLookedUp;
             row = it.value();
-            row.dateLookedUp = date;
             kept.insert(it.key(), it.value());
         }
+        if (const auto saving = m_saving.constFind(row.id); saving != m_saving.cend()) {
+            row = saving->first;
+        }
+        row.dateLookedUp = date;
     }
     // A row deleted meanwhile takes its unsaved text with it.
     if (kept.size() != m_unsaved.size()) {
@@ -54,34 +58,44 @@ void JournalTableModel::showUnsaved()
     }
 }
 
-bool JournalTableModel::saveEntry(const WordEntry& entry)
+void JournalTableModel::saveEntry(const WordEntry& entry, std::function<void(bool written)> done)
 {
-    if (m_storage.updateEntry(entry)) {
-        if (m_unsaved.remove(entry.id)) {
-            showUnsaved();
-            emit unsavedChanged();
-        }
-        return true;
-    }
-    m_unsaved.insert(entry.id, entry);
+    const quint64 number = ++m_saveCount;
+    m_saving.insert(entry.id, {entry, number});
     showUnsaved();
-    emit unsavedChanged();
-    return false;
+    QPointer<JournalTableModel> self(this);
+    m_storage.updateEntry(entry, [self, entry, number, done = std::move(done)](bool written) {
+        if (!self) {
+            return;
+        }
+        // A later commit to the row is on its way and carries this one's
+        // fields too: its answer decides what the row shows.
+        const auto saving = self->m_saving.constFind(entry.id);
+        if (saving != self->m_saving.cend() && saving->second == number) {
+            self->m_saving.erase(saving);
+            const bool hadUnsaved = self->m_unsaved.contains(entry.id);
+            if (written) {
+                self->m_unsaved.remove(entry.id);
+            } else {
+                self->m_unsaved.insert(entry.id, entry);
+            }
+            self->showUnsaved();
+            if (hadUnsaved || !written) {
+                emit self->unsavedChanged();
+            }
+        }
+        if (done) {
+            done(written);
+        }
+    });
 }
 
-bool JournalTableModel::retryUnsaved()
+void JournalTableModel::retryUnsaved()
 {
     const QHash<QUuid, WordEntry> pending = m_unsaved;
     for (const WordEntry& entry : pending) {
-        if (m_storage.updateEntry(entry)) {
-            m_unsaved.remove(entry.id);
-        }
+        saveEntry(entry);
     }
-    if (m_unsaved.size() != pending.size()) {
-        showUnsaved();
-        emit unsavedChanged();
-    }
-    return m_unsaved.isEmpty();
 }
 
 void JournalTableModel::discardUnsaved()
@@ -281,7 +295,9 @@ bool JournalTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (!current) {
         return false;
     }
-    if (const auto it = m_unsaved.constFind(id); it != m_unsaved.cend()) {
+    if (const auto saving = m_saving.constFind(id); saving != m_saving.cend()) {
+        current = saving->first;
+    } else if (const auto it = m_unsaved.constFind(id); it != m_unsaved.cend()) {
         current = it.value();
     }
     const QString text = value.toString();
@@ -305,15 +321,15 @@ bool JournalTableModel::setData(const QModelIndex& index, const QVariant& value,
     default:
         return false;
     }
-    const bool written = saveEntry(updated);
-    // A word the file did not take is not looked up: its fill could not be saved either.
-    if (written && index.column() == WordColumn && current->definition.isEmpty()) {
-        const QString trimmed = text.trimmed();
-        if (!trimmed.isEmpty()) {
-            emit autoLookupRequested(trimmed, current->id);
+    const bool lookUp = index.column() == WordColumn && current->definition.isEmpty() && !text.trimmed().isEmpty();
+    QPointer<JournalTableModel> self(this);
+    saveEntry(updated, [self, lookUp, word = text.trimmed(), id](bool written) {
+        // A word the file did not take is not looked up: its fill could not be saved either.
+        if (self && written && lookUp) {
+            emit self->autoLookupRequested(word, id);
         }
-    }
-    return written;
+    });
+    return true;
 }
 
 void JournalTableModel::emitChangedCells(int row, const WordEntry& before, const WordEntry& after)

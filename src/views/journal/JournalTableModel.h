@@ -7,6 +7,9 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
+#include <utility>
+
 #include <optional>
 
 class JournalStorage;
@@ -61,16 +64,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A commit from a cell: always written, even when the text is unchanged.
+    // A commit from a cell: always written, even when the text is unchanged;
+    // the cell shows it while the file takes it.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Writes the row's text fields. When the file does not take them, the
-    // row keeps showing them (they are not lost with the editor) until a
-    // retry saves them or the user discards them.
-    bool saveEntry(const WordEntry& entry);
+    // Writes the row's text fields; the row shows them from now on. When the
+    // file does not take them, the row keeps showing them (they are not lost
+    // with the editor) until a retry saves them or the user discards them.
+    // done (optional) hears whether the file took them.
+    void saveEntry(const WordEntry& entry, std::function<void(bool written)> done = {});
     bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
-    // Tries every unsaved row again; true when none is left.
-    bool retryUnsaved();
+    // Tries every unsaved row again.
+    void retryUnsaved();
     // The rows show what the file holds again.
     void discardUnsaved();
 
@@ -93,4 +98,8 @@ private:
     std::optional<QUuid> m_lookingUp;
     // By row id: the row as the user last committed it, not yet in the file.
     QHash<QUuid, WordEntry> m_unsaved;
+    // By row id: the row as last committed while the file is taking it, with
+    // the number of that save; it shows over the unsaved text.
+    QHash<QUuid, std::pair<WordEntry, quint64>> m_saving;
+    quint64 m_saveCount = 0;
 };

@@ -332,8 +332,10 @@ QWidget* JournalView::buildEmptyState()
     page->setObjectName(QStringLiteral("journalEmptyState"));
     QVBoxLayout* column = symbolColumn(page, 16, "book.closed"_sym, 48);
     auto* title = textLabel(tr("No words yet"), 20, QFont::DemiBold, secondary(this), page);
+    title->setObjectName(QStringLiteral("journalEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
+    m_emptyTitle = title;
     auto* hint = textLabel(QString(), 13, QFont::Normal, secondary(this, 0.7), page);
     hint->setTextFormat(Qt::RichText);
     hint->setText(QStringLiteral("<div style=\"line-height: 125%\">%1<br>%2</div>")
@@ -341,6 +343,7 @@ QWidget* JournalView::buildEmptyState()
                            tr("the + button below to add one manually.").toHtmlEscaped()));
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
+    m_emptyHint = hint;
     column->addStretch(1);
     return page;
 }
@@ -400,9 +403,7 @@ void JournalView::retryFailedWrites()
     // Each write is made once more; what fails again stays for the next try.
     int blanks = std::exchange(m_failedBlankAdds, 0);
     while (blanks-- > 0) {
-        if (!m_storage.addBlankEntry()) {
-            ++m_failedBlankAdds;
-        }
+        addBlankEntry();
     }
     for (const QUuid& id : std::exchange(m_failedDeletes, {})) {
         deleteEntry(id);
@@ -421,10 +422,25 @@ void JournalView::discardFailedWrites()
 
 void JournalView::deleteEntry(const QUuid& entryID)
 {
-    if (!m_storage.deleteEntry(entryID) && m_storage.entry(entryID) && !m_failedDeletes.contains(entryID)) {
-        m_failedDeletes.append(entryID);
-    }
-    refresh();
+    m_storage.deleteEntry(entryID, [self = QPointer<JournalView>(this), entryID](bool removed) {
+        if (!self) {
+            return;
+        }
+        if (!removed && self->m_storage.entry(entryID) && !self->m_failedDeletes.contains(entryID)) {
+            self->m_failedDeletes.append(entryID);
+        }
+        self->refresh();
+    });
+}
+
+void JournalView::addBlankEntry()
+{
+    m_storage.addBlankEntry([self = QPointer<JournalView>(this)](const std::optional<WordEntry>& made) {
+        if (self && !made) {
+            ++self->m_failedBlankAdds;
+            self->refresh();
+        }
+    });
 }
 
 void JournalView::showEvent(QShowEvent* event)
@@ -609,7 +625,10 @@ void JournalView::onTableClicked(const QModelIndex& proxyIndex)
 
 bool JournalView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
+    // Only a change of width refits: a widened column that brings up the
+    // horizontal scroll bar makes the viewport lower, and must keep its width.
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
         fitColumns();
     }
     if (watched == m_table->viewport() && event->type() == QEvent::MouseMove) {
@@ -701,6 +720,8 @@ void JournalView::refresh()
         m_content->setCurrentWidget(page);
     }
     m_noResultsLabel->setText(tr("No results for ") + '"' + m_proxy->searchText() + '"');
+    m_emptyTitle->setText(m_storage.hasLoaded() ? tr("No words yet") : tr("Loading journal…"));
+    m_emptyHint->setVisible(m_storage.hasLoaded());
 
     m_totalLabel->setVisible(filtered > 0);
     m_totalLabel->setText(QString::number(m_storage.entries().size()) + tr(" total words in journal"));
@@ -733,10 +754,7 @@ void JournalView::playAllWords()
 
 void JournalView::addWord()
 {
-    if (!m_storage.addBlankEntry()) {
-        ++m_failedBlankAdds;
-        refresh();
-    }
+    addBlankEntry();
 }
 
 void JournalView::autoLookup(const QString& word, const QUuid& entryID)

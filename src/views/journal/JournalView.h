@@ -81,6 +81,8 @@ private:
     QWidget* buildOpenFailure();
     QWidget* buildSaveFailure();
     void deleteEntry(const QUuid& entryID);
+    // A failure counts towards the writes the save-failure bar offers to make again.
+    void addBlankEntry();
     void showEvent(QShowEvent* event) override;
     void buildTable();
     void refresh();
@@ -112,6 +114,10 @@ private:
     BrandButton* m_exportButton = nullptr;
     QStackedWidget* m_content = nullptr;
     QWidget* m_emptyState = nullptr;
+    // While the first load waits for the file, the empty page says so
+    // instead of "No words yet".
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyHint = nullptr;
     QWidget* m_noResults = nullptr;
     QLabel* m_noResultsLabel = nullptr;
     QWidget* m_openFailure = nullptr;

@@ -65,19 +65,20 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     // even when the header shows the dictionary's headword.
     const QString word = m_tab->word();
     InlineDefinitionView::Callbacks viewCallbacks;
-    viewCallbacks.onAddToJournal = [this, word](JournalDraft draft) {
-        draft.word = word;
-        return m_callbacks.onAddToJournal ? m_callbacks.onAddToJournal(draft) : JournalAddResult::failed;
+    // Each hands the draft on with the tab's word; a host without the hook fails the save.
+    auto forward = [word](const std::function<void(const JournalDraft&, JournalAddDone)>& hook) {
+        return [word, hook](JournalDraft draft, JournalAddDone done) {
+            draft.word = word;
+            if (hook) {
+                hook(draft, std::move(done));
+            } else if (done) {
+                done(JournalAddResult::failed);
+            }
+        };
     };
-    viewCallbacks.onAddToJournalWithSource = [this, word](JournalDraft draft) {
-        draft.word = word;
-        return m_callbacks.onAddToJournalWithSource ? m_callbacks.onAddToJournalWithSource(draft)
-                                                    : JournalAddResult::failed;
-    };
-    viewCallbacks.onAddAIToJournal = [this, word](JournalDraft draft) {
-        draft.word = word;
-        return m_callbacks.onAddAIToJournal ? m_callbacks.onAddAIToJournal(draft) : JournalAddResult::failed;
-    };
+    viewCallbacks.onAddToJournal = forward(m_callbacks.onAddToJournal);
+    viewCallbacks.onAddToJournalWithSource = forward(m_callbacks.onAddToJournalWithSource);
+    viewCallbacks.onAddAIToJournal = forward(m_callbacks.onAddAIToJournal);
     viewCallbacks.onRetryAI = [this] {
         if (m_tab->result()) {
             fetchAI(m_tab, m_aiInsights);

@@ -55,24 +55,21 @@ InlineDefinitionView::Callbacks WatchPopupViews::panelCallbacks() const
     InlineDefinitionView::Callbacks callbacks;
     QPointer<WatchPopupController> popup(&m_popup);
     const MainWindowCallbacks host = m_host;
-    callbacks.onAddToJournal = [popup, host](JournalDraft draft) {
-        if (!popup || !host.onAddToJournal)
-            return JournalAddResult::failed;
-        draft.word = popup->state().displayWord();
-        return host.onAddToJournal(draft);
+    // Each hands the draft on with the popup's word; without the popup or the hook the save fails.
+    auto forward = [popup](const std::function<void(const JournalDraft&, JournalAddDone)>& hook) {
+        return [popup, hook](JournalDraft draft, JournalAddDone done) {
+            if (!popup || !hook) {
+                if (done)
+                    done(JournalAddResult::failed);
+                return;
+            }
+            draft.word = popup->state().displayWord();
+            hook(draft, std::move(done));
+        };
     };
-    callbacks.onAddToJournalWithSource = [popup, host](JournalDraft draft) {
-        if (!popup || !host.onAddToJournalWithSource)
-            return JournalAddResult::failed;
-        draft.word = popup->state().displayWord();
-        return host.onAddToJournalWithSource(draft);
-    };
-    callbacks.onAddAIToJournal = [popup, host](JournalDraft draft) {
-        if (!popup || !host.onAddAIToJournal)
-            return JournalAddResult::failed;
-        draft.word = popup->state().displayWord();
-        return host.onAddAIToJournal(draft);
-    };
+    callbacks.onAddToJournal = forward(host.onAddToJournal);
+    callbacks.onAddToJournalWithSource = forward(host.onAddToJournalWithSource);
+    callbacks.onAddAIToJournal = forward(host.onAddAIToJournal);
     callbacks.onRetryAI = [popup] {
         if (popup)
             popup->fetchAIInsight(popup->state().displayWord());

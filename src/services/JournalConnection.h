@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/WordEntry.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+// The journal file's SQLite connection and every statement run on it. Any
+// call may wait up to the busy time-out for another program's lock, so the
+// store (JournalStorage) makes them on a thread of its own, one at a time;
+// nothing here is shared between threads.
+class JournalConnection
+{
+public:
+    explicit JournalConnection(QString databasePath);
+    ~JournalConnection();
+    JournalConnection(const JournalConnection&) = delete;
+    JournalConnection& operator=(const JournalConnection&) = delete;
+
+    // Opens the file and makes sure it holds the journal's table; on any
+    // failure the connection is closed again and openFailure() says why.
+    void open(int busyTimeoutMs);
+    // After a failed open: tries the file again. A failure like the last one
+    // is not logged again. Does nothing while the journal is open.
+    void reopen(int busyTimeoutMs);
+    bool isOpen() const { return m_db != nullptr; }
+    // One line for the journal tab; none while the journal is open.
+    std::optional<QString> openFailure() const { return m_openFailure; }
+    // SQLite's own record of the open connection's time-out; 0 when closed.
+    int busyTimeoutMs() const;
+
+    struct Loaded {
+        QList<WordEntry> entries; // newest first
+        QHash<QString, int> duplicateKeys; // of entries, with their counts
+    };
+    // Every row, newest first, the older of copies deleted from the file. A
+    // file that did not open gives the empty list it has; one whose rows
+    // cannot all be read gives none and is closed as a failed open, so that
+    // nothing more is written to it.
+    std::optional<Loaded> load();
+
+    // Each writes one row and logs what became of it; false when the file
+    // did not take it.
+    bool insert(const WordEntry& entry);
+    bool insertBlank(const WordEntry& entry);
+    bool update(const WordEntry& entry);
+    bool remove(const QUuid& id);
+
+    // Lower-cased word and definition: what the duplicate rule compares.
+    static QString duplicateKey(const WordEntry& entry);
+    // Text form of ids in the file: upper-case, no braces.
+    static QString idText(const QUuid& id);
+
+private:
+    void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);
+    void initialize(int busyTimeoutMs, bool retry);
+    // None when SQLite finds the file whole; else its first complaint.
+    std::optional<QString> integrityProblem();
+    void failLoad(const QString& reason);
+    void logWriteFailure(const char* what, int result);
+    static QString failureLine(const QString& reason);
+    enum class TableShape { absent, ownWithoutSource, own, foreign };
+    std::optional<TableShape> probeTableShape(QString& error);
+    void migrateAddSourceColumn();
+    QString errorMessage() const;
+
+    sqlite3* m_db = nullptr;
+    QString m_dbPath;
+    QString m_openError;
+    int m_openErrorCode = 14; // SQLITE_CANTOPEN until an open says otherwise
+    std::optional<QString> m_openFailure;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "services/JournalStorage.h"
+
+#include <QtCore/qtestsupport_core.h>
+
+#include <memory>
+#include <optional>
+
+// A journal store's answers awaited in line, for tests that check one write
+// after another: each asks the store, runs the event loop until the
+// completion has come, and hands its value back. The bound only stops a
+// broken store from hanging the suite; it is far beyond any busy time-out a
+// test sets.
+namespace JournalWait {
+
+inline constexpr int boundMs = 120000;
+
+template <typename Value, typename Ask>
+Value answer(Ask ask, Value whenNone)
+{
+    // Shared with the completion, which may come after a wait that gave up.
+    auto value = std::make_shared<std::optional<Value>>();
+    ask([value](Value v) { *value = std::move(v); });
+    if (!QTest::qWaitFor([&value] { return value->has_value(); }, boundMs)) {
+        qWarning("the journal never answered");
+        return whenNone;
+    }
+    return **value;
+}
+
+inline JournalAddResult add(JournalStorage& storage, const WordEntry& entry)
+{
+    return answer<JournalAddResult>([&](auto done) { storage.addEntry(entry, done); }, JournalAddResult::failed);
+}
+
+inline std::optional<WordEntry> addBlank(JournalStorage& storage)
+{
+    return answer<std::optional<WordEntry>>([&](auto done) { storage.addBlankEntry(done); }, std::nullopt);
+}
+
+inline bool update(JournalStorage& storage, const WordEntry& entry)
+{
+    return answer<bool>([&](auto done) { storage.updateEntry(entry, done); }, false);
+}
+
+inline bool remove(JournalStorage& storage, const QUuid& id)
+{
+    return answer<bool>([&](auto done) { storage.deleteEntry(id, done); }, false);
+}
+
+inline void reopen(JournalStorage& storage)
+{
+    answer<bool>([&](auto done) { storage.reopen([done] { done(true); }); }, false);
+}
+
+// Until every request asked of the store so far has answered (a view's
+// writes included): the store answers in order, and a reopen of a journal
+// that is open asks nothing of the file.
+inline void settled(JournalStorage& storage)
+{
+    reopen(storage);
+}
+
+} // namespace JournalWait
