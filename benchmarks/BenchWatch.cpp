@@ -73,7 +73,7 @@ struct TabRig
         s.speakers = &testSpeakers();
         s.pages = pages.factory();
         s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-        s.session.fetchCaptions = [](const QString&, WatchSession::CaptionsCompletion completion) {
+        s.session.fetchCaptions = [](const QString&, QObject*, WatchSession::CaptionsCompletion completion) {
             completion(cues(600));
         };
         s.session.difficultyOrdinal = ordinalOf;

@@ -107,7 +107,7 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
         lookups.lookup(word, record, std::move(done));
     };
     s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-    s.session.fetchCaptions = [](const QString&, WatchSession::CaptionsCompletion done) {
+    s.session.fetchCaptions = [](const QString&, QObject*, WatchSession::CaptionsCompletion done) {
         CaptionCue cue;
         cue.duration = 60;
         cue.text = QStringLiteral("The ephemeral line");

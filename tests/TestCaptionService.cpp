@@ -53,6 +53,8 @@ private slots:
     void cleanedText();
     void parse_data();
     void parse();
+    void entities_data();
+    void entities();
     void fetch_data();
     void fetch();
     void goneContextHearsNothing();
@@ -290,6 +292,39 @@ void TestCaptionService::parse()
     QFETCH(QString, track);
     QFETCH(QString, cues);
     QCOMPARE(cueSummary(YouTubeCaptionService::parseCaptionXML(track)), cues);
+}
+
+void TestCaptionService::entities_data()
+{
+    QTest::addColumn<QString>("element"); // the text element's content, as written in the track
+    QTest::addColumn<QString>("line");    // the cue's text
+
+    QTest::newRow("angle brackets are letters, never markup") << "&lt;b&gt;bold&lt;/b&gt;" << "<b>bold</b>";
+    QTest::newRow("the other named ones") << "&apos;one&apos; &quot;two&quot; three &amp; four"
+                                          << "'one' \"two\" three & four";
+    QTest::newRow("decimal and hexadecimal") << "&#65;&#x42;&#x63; &#x1F600;" << QString::fromUtf16(u"ABc \U0001F600");
+    QTest::newRow("leading zeros") << "&#0065;&#x0000042;" << "AB";
+    QTest::newRow("read once: an escaped reference stays one") << "&amp;lt;b&amp;gt; &amp;amp; &amp;#65;"
+                                                               << "&lt;b&gt; &amp; &#65;";
+    QTest::newRow("the site's second escape of apostrophes and quotes")
+        << "it&amp;#39;s &amp;quot;so&amp;quot;" << "it's \"so\"";
+    QTest::newRow("names XML does not know stay") << "&nbsp;&copy; &AMP; &Lt;" << "&nbsp;&copy; &AMP; &Lt;";
+    QTest::newRow("no character XML allows stays")
+        << "&#0; &#xD800; &#xFFFE; &#x110000; &#99999999999;" << "&#0; &#xD800; &#xFFFE; &#x110000; &#99999999999;";
+    QTest::newRow("unfinished references stay") << "&lt &#65 &#x; &#; &# &" << "&lt &#65 &#x; &#; &# &";
+    QTest::newRow("only a small x starts hexadecimal") << "&#X41;" << "&#X41;";
+    QTest::newRow("line breaks and tabs become blanks") << "one&#10;two&#x9;three&#13;four" << "one two three four";
+    QTest::newRow("decoded controls and overrides are cleaned") << "&#x202E;left&#x7F; &#x200B;right" << "left right";
+}
+
+// The references a text element may carry, read once, and what they read as
+// cleaned like any other caption text.
+void TestCaptionService::entities()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, line);
+    const QString track = QStringLiteral("<transcript><text start=\"1\" dur=\"2\">%1</text></transcript>").arg(element);
+    QCOMPARE(cueSummary(YouTubeCaptionService::parseCaptionXML(track)), QStringLiteral("1+2 ") + line);
 }
 
 void TestCaptionService::fetch_data()

@@ -24,7 +24,8 @@ private slots:
 
 void TestFloodRules::newestPerInterval_data()
 {
-    // Steps: "o<value>@<ms>" offers a value, "t@<ms>" takes what is due.
+    // Steps: "o<value>@<ms>" offers a value, "t@<ms>" takes what is due,
+    // "e@<ms>" says the work on the value handled last ended then.
     // Handled: the values handled, in order.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("handled");
@@ -51,6 +52,13 @@ void TestFloodRules::newestPerInterval_data()
     QTest::newRow("nothing waiting: a take gives nothing") << "t@100 o1@100 t@200"
                                                            << "1"
                                                            << "";
+    QTest::newRow("work longer than the interval: the interval counts from its end")
+        << "o1@0 e@30 o2@40 t@45 t@46 e@100 o3@110 o4@120"
+        << "1 2"
+        << "4";
+    QTest::newRow("an end before anything was handled changes nothing") << "e@50 o1@51"
+                                                                        << "1"
+                                                                        << "";
     QTest::newRow("50,000 a second for a second: one per 16 ms, the last among them")
         << "flood"
         << "flood"
@@ -92,6 +100,8 @@ void TestFloodRules::newestPerInterval()
         std::optional<int> value;
         if (step.startsWith(QLatin1Char('o')))
             value = gate.offer(step.mid(1).section(QLatin1Char('@'), 0, 0).toInt(), at);
+        else if (step.startsWith(QLatin1Char('e')))
+            gate.restartAt(at);
         else
             value = gate.takeDue(at);
         if (value)

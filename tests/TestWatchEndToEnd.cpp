@@ -100,8 +100,9 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.session.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
-    services.session.fetchCaptions = [](const QString& id, WatchSession::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(testHttp(), id, nullptr, std::move(completion));
+    services.session.fetchCaptions = [](const QString& id, QObject* download,
+                                         WatchSession::CaptionsCompletion completion) {
+        YouTubeCaptionService::fetchCaptions(testHttp(), id, download, std::move(completion));
     };
     services.session.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
     services.session.learnerOrdinal = [] { return 3; };

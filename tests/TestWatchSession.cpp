@@ -1,7 +1,9 @@
+#include "ManualClock.h"
 #include "TestEnvironment.h"
 
 #include "views/watch/WatchSession.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +32,8 @@ struct Downloads
     {
         QString videoID;
         WatchSession::CaptionsCompletion completion;
+        // Gone once the session stopped the download.
+        QPointer<QObject> download;
     };
     QList<Request> requests;
 
@@ -41,8 +45,8 @@ struct Downloads
                 return text.mid(3);
             return std::nullopt;
         };
-        s.fetchCaptions = [this](const QString& id, WatchSession::CaptionsCompletion completion) {
-            requests.append({id, std::move(completion)});
+        s.fetchCaptions = [this](const QString& id, QObject* download, WatchSession::CaptionsCompletion completion) {
+            requests.append({id, std::move(completion), download});
         };
         return s;
     }
@@ -54,6 +58,14 @@ void play(WatchSession& session, const QString& id)
 {
     QVERIFY(session.open(QStringLiteral("id:") + id));
     session.downloadCaptions();
+}
+
+// The player's address has stood still long enough: the download it waited for has started.
+bool settled(ManualClock& clock, Downloads& downloads, qsizetype requests)
+{
+    clock.advance(WatchSession::addressSettleMs);
+    return QTest::qWaitFor([&] { return downloads.requests.size() >= requests; }, 10000) &&
+           downloads.requests.size() == requests;
 }
 } // namespace
 
@@ -69,6 +81,9 @@ private slots:
     void failuresShowByKind_data();
     void failuresShowByKind();
     void captionsFollowThePlayersVideo();
+    void addressBurstCostsOneDownload();
+    void unwantedDownloadsStop_data();
+    void unwantedDownloadsStop();
     void answersWithoutCuesKeepThePagesCaptions_data();
     void answersWithoutCuesKeepThePagesCaptions();
 };
@@ -88,6 +103,7 @@ void TestWatchSession::lateAnswersAreDropped_data()
 void TestWatchSession::lateAnswersAreDropped()
 {
     QFETCH(QString, then);
+    ManualClock clock;
     Downloads downloads;
     WatchSession session(downloads.services(), false, true);
     play(session, QStringLiteral("first"));
@@ -97,7 +113,7 @@ void TestWatchSession::lateAnswersAreDropped()
     } else if (then == QLatin1String("moved")) {
         session.playerShowsVideo(QStringLiteral("second"));
         QCOMPARE(session.videoID(), std::optional<QString>("second"));
-        QCOMPARE(downloads.requests.size(), 2);
+        QVERIFY(settled(clock, downloads, 2));
         QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
     } else if (then == QLatin1String("leave")) {
         session.leaveForBrowse();
@@ -167,6 +183,7 @@ void TestWatchSession::failuresShowByKind()
 // captions, and no line shows until they come.
 void TestWatchSession::captionsFollowThePlayersVideo()
 {
+    ManualClock clock;
     Downloads downloads;
     WatchSession session(downloads.services(), true, true);
     QSignalSpy withdrawn(&session, &WatchSession::autoCardWithdrawn);
@@ -190,11 +207,12 @@ void TestWatchSession::captionsFollowThePlayersVideo()
     QCOMPARE(changed.count(), 1);
     QVERIFY(withdrawn.count() >= 1);
     QCOMPARE(session.videoID(), std::optional<QString>("second"));
-    QCOMPARE(downloads.requests.size(), 2);
-    QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
     QVERIFY(session.isLoadingCaptions());
     QVERIFY(session.captions().isEmpty());
     QVERIFY(session.lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(settled(clock, downloads, 2));
+    QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
+    QVERIFY(session.isLoadingCaptions());
     session.timeUpdate(1.0);
     QCOMPARE(session.currentCueIndex(), -1);
     downloads.answer(1, line(QStringLiteral("second line")));
@@ -214,6 +232,75 @@ void TestWatchSession::captionsFollowThePlayersVideo()
     session.playerShowsVideo(QStringLiteral("third"));
     QVERIFY(!session.videoID());
     QCOMPARE(downloads.requests.size(), 2);
+}
+
+// The player's page moves its address through many videos at once: one
+// download, for the video it stays on, once the address is still.
+void TestWatchSession::addressBurstCostsOneDownload()
+{
+    ManualClock clock;
+    Downloads downloads;
+    WatchSession session(downloads.services(), false, true);
+    play(session, QStringLiteral("first"));
+    downloads.answer(0, line(QStringLiteral("first line")));
+
+    QSignalSpy changed(&session, &WatchSession::captionsChanged);
+    for (int i = 1; i <= 50; ++i) {
+        session.playerShowsVideo(QStringLiteral("burst%1").arg(i));
+        clock.advance(WatchSession::addressSettleMs / 4); // never still for long enough
+    }
+    QCOMPARE(changed.count(), 50);
+    QCOMPARE(session.videoID(), std::optional<QString>("burst50"));
+    QVERIFY(session.isLoadingCaptions());
+    QVERIFY(session.captions().isEmpty());
+    QCOMPARE(downloads.requests.size(), 1);
+
+    QVERIFY(settled(clock, downloads, 2));
+    QCOMPARE(downloads.requests[1].videoID, QStringLiteral("burst50"));
+    downloads.answer(1, line(QStringLiteral("burst line")));
+    QCOMPARE(session.captions()[0].text, QStringLiteral("burst line"));
+    QVERIFY(!session.isLoadingCaptions());
+}
+
+void TestWatchSession::unwantedDownloadsStop_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the player's page moved to another video") << "moved";
+    QTest::newRow("another video opened") << "other";
+    QTest::newRow("the player left") << "leave";
+    QTest::newRow("the pages released") << "release";
+    QTest::newRow("the session ended") << "end";
+}
+
+// A download whose answer would be dropped is stopped at once.
+void TestWatchSession::unwantedDownloadsStop()
+{
+    QFETCH(QString, then);
+    ManualClock clock;
+    Downloads downloads;
+    auto session = std::make_unique<WatchSession>(downloads.services(), false, true);
+    play(*session, QStringLiteral("first"));
+    QVERIFY(downloads.requests[0].download);
+    // The page moves on before the answer: that download stops, the next waits for a still address.
+    session->playerShowsVideo(QStringLiteral("second"));
+    QVERIFY(!downloads.requests[0].download);
+    QVERIFY(settled(clock, downloads, 2));
+    QVERIFY(downloads.requests[1].download);
+
+    if (then == QLatin1String("moved")) {
+        session->playerShowsVideo(QStringLiteral("third"));
+    } else if (then == QLatin1String("other")) {
+        play(*session, QStringLiteral("other"));
+        QCOMPARE(downloads.requests.size(), 3);
+        QVERIFY(downloads.requests[2].download); // its own, started at once
+    } else if (then == QLatin1String("leave")) {
+        session->leaveForBrowse();
+    } else if (then == QLatin1String("release")) {
+        session->release();
+    } else {
+        session.reset();
+    }
+    QVERIFY(!downloads.requests[1].download);
 }
 
 void TestWatchSession::answersWithoutCuesKeepThePagesCaptions_data()

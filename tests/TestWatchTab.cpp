@@ -97,7 +97,7 @@ struct Rig
                 return text.mid(3);
             return std::nullopt;
         };
-        s.session.fetchCaptions = [this](const QString& id, WatchSession::CaptionsCompletion completion) {
+        s.session.fetchCaptions = [this](const QString& id, QObject*, WatchSession::CaptionsCompletion completion) {
             captionRequests.append({id, {std::move(completion)}});
         };
         s.siteBase = siteBase;

@@ -1,3 +1,4 @@
+#include "TestHttp.h"
 #include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
@@ -12,6 +13,7 @@
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
+#include "services/watch/YouTubeCaptionService.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
 #include "views/watch/ScriptMessageBridge.h"
@@ -33,6 +35,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -41,6 +44,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -189,6 +193,33 @@ bool pageAsksForFullScreen(QWebEngineView* view, QSignalSpy& markers, ManualCloc
     return QTest::qWaitFor([&] { return markers.count() > before; }, 15000);
 }
 
+// The resident memory of this process, in MB: the app's side of its web
+// views (the pages' render processes are others).
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// What the growth of memory under a flood may come to: room for a few
+// messages being read at once, and under AddressSanitizer its quarantine of
+// freed memory (256 MB by default), which a flood fills with what it freed.
+constexpr double floodGrowthBoundMB =
+#if defined(__SANITIZE_ADDRESS__)
+    200 + 256;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    200 + 256;
+#else
+    200;
+#endif
+#else
+    200;
+#endif
+
 QByteArray list(int length, const QHash<int, QByteArray>& placed, bool withCounts)
 {
     QByteArray out;
@@ -229,6 +260,7 @@ private slots:
     void backAfterAScriptRedirectLeavesThePlayer();
     void captionsFollowTheVideo_data();
     void captionsFollowTheVideo();
+    void addressBurstCostsOneDownload();
     void subtitleBarKeepsClearOfTheControls();
     void playerControlsAndKeys();
     void fullScreenOnlyAtTheUsersWord();
@@ -250,6 +282,8 @@ private slots:
     void browseTrustsOnlyTheSite();
     void pageCannotSwitchTheBridgeOff();
     void floodsAreCoalesced();
+    void captionFloodStaysBounded_data();
+    void captionFloodStaysBounded();
     void engineRefusesRootWithItsSandbox_data();
     void engineRefusesRootWithItsSandbox();
     void watchTabInAProcessOfItsOwn_data();
@@ -261,6 +295,9 @@ private:
     // Captions of a video listed in byVideo are its own; others get captions.
     std::unique_ptr<YouTubeTabView> makeTab(bool fullScreen, const QList<CaptionCue>& captions,
                                             const QHash<QString, QList<CaptionCue>>& byVideo = {});
+    // The same with the captions downloaded from the fixture site, as the app downloads them.
+    std::unique_ptr<YouTubeTabView> makeDownloadingTab();
+    std::unique_ptr<YouTubeTabView> makeTabWith(bool fullScreen, WatchSession::Services session);
 
     std::unique_ptr<WatchFixtureSite> m_site;
     // Another host on 127.0.0.2 whose page forges the app's messages.
@@ -840,8 +877,30 @@ void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
 std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions,
                                                            const QHash<QString, QList<CaptionCue>>& byVideo)
 {
+    WatchSession::Services session;
+    session.fetchCaptions = [this, captions, byVideo](const QString& id, QObject*,
+                                                      WatchSession::CaptionsCompletion completion) {
+        m_captionRequests << id;
+        completion(byVideo.value(id, captions));
+    };
+    return makeTabWith(fullScreen, std::move(session));
+}
+
+std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeDownloadingTab()
+{
+    WatchSession::Services session;
+    session.fetchCaptions = [this](const QString& id, QObject* download, WatchSession::CaptionsCompletion completion) {
+        m_captionRequests << id;
+        YouTubeCaptionService::fetchCaptions(testHttp(), id, download, std::move(completion));
+    };
+    return makeTabWith(false, std::move(session));
+}
+
+std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTabWith(bool fullScreen, WatchSession::Services session)
+{
     m_captionRequests.clear();
     YouTubeTabView::Services services;
+    services.session = std::move(session);
     // The player pages colour captions by the shipped lists, read at the first, as in the app.
     services.pages = WatchWebPages::factory([this]() -> WordHighlightData& {
         if (!m_appLevels)
@@ -854,11 +913,6 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, cons
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
     services.session.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
-    services.session.fetchCaptions = [this, captions, byVideo](const QString& id,
-                                                       WatchSession::CaptionsCompletion completion) {
-        m_captionRequests << id;
-        completion(byVideo.value(id, captions));
-    };
     WordHighlightData* levels = m_levels.get();
     services.session.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
     services.session.learnerOrdinal = [] { return 3; };
@@ -933,7 +987,7 @@ void TestWatchWebViews::captionsFollowTheVideo()
         evalJs(web, QStringLiteral("history.pushState({}, '', '/watch?v=%1'); true").arg(next));
     }
     QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(next), pageWaitMs);
-    QCOMPARE(m_captionRequests, (QStringList{first, next}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_captionRequests, (QStringList{first, next}), pageWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
     QCOMPARE(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("castle second line"));
     QCOMPARE(tab->page()->objectName(), QStringLiteral("watchPlayerPage")); // the same player
@@ -946,7 +1000,38 @@ void TestWatchWebViews::captionsFollowTheVideo()
     QTest::mouseClick(tab->backButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(first), pageWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), QStringLiteral("beautiful first line"), pageWaitMs);
-    QCOMPARE(m_captionRequests, (QStringList{first, next, first}));
+    QTRY_COMPARE(m_captionRequests, (QStringList{first, next, first}));
+}
+
+// The site's script moves the player's address through fifty videos at
+// once: the captions follow the video it stays on, downloaded once from the
+// site, and none of the others is downloaded.
+void TestWatchWebViews::addressBurstCostsOneDownload()
+{
+    const QString first = QStringLiteral("burst000000");
+    const QString last = QStringLiteral("burst000050");
+    const qsizetype earlier = m_site->captionDownloads().size();
+    auto tab = makeDownloadingTab();
+    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
+    QCOMPARE(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(first));
+
+    // While the clock stands still the address never counts as still, however
+    // slowly the moves come in; once it moves on, the last video's download starts.
+    StillClock clock;
+    evalJs(web, QStringLiteral("for (var i = 1; i <= 50; i++)"
+                               " history.pushState({}, '', '/watch?v=burst' + String(i).padStart(6, '0')); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(last), pageWaitMs);
+    QVERIFY(tab->session().isLoadingCaptions());
+    QCOMPARE(m_captionRequests, QStringList{first});
+    clock.advance(WatchSession::addressSettleMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(last),
+                              pageWaitMs);
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
+    QCOMPARE(m_captionRequests, (QStringList{first, last}));
+    QCOMPARE(m_site->captionDownloads().mid(earlier), (QStringList{first, last}));
 }
 
 // A window so low that the player's control bar comes where the line would
@@ -1960,6 +2045,83 @@ void TestWatchWebViews::floodsAreCoalesced()
     QVERIFY2(words.size() <= 3, qPrintable(words.join(',')));
     for (const auto& connection : connections)
         disconnect(connection);
+}
+
+void TestWatchWebViews::captionFloodStaysBounded_data()
+{
+    QTest::addColumn<int>("cues");  // in each post
+    QTest::addColumn<int>("posts"); // in bursts of ten, 5 ms apart
+    QTest::addColumn<bool>("taken"); // whether a post that size is worked on at all
+
+    // About 0.9 and 1.3 million characters of JSON: the captions of a very
+    // long video, and more than any video has.
+    QTest::newRow("large lists: only the newest worked on") << 12000 << 600 << true;
+    QTest::newRow("oversized lists: refused unread") << 20000 << 600 << false;
+}
+
+// A page posting caption lists of a megabyte as fast as it can: the app
+// works on only the newest when it falls behind and refuses what is too
+// large to be captions, so its memory stays near where it was whatever the
+// page sends. Ten posts in a row always find the one before still on its
+// way: of each burst at most its first and its newest are worked on.
+void TestWatchWebViews::captionFloodStaysBounded()
+{
+    QFETCH(int, cues);
+    QFETCH(int, posts);
+    QFETCH(bool, taken);
+    YouTubePlayerView view(QStringLiteral("flood000001"), {}, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy markers(&view, &YouTubePlayerView::wordClicked);
+    // The first line of each list the view took: each post's own.
+    QStringList worked;
+    connect(&view, &YouTubePlayerView::captionsLoaded, &view, [&worked](const QList<CaptionCue>& list) {
+        worked << (list.isEmpty() ? QString() : list.first().text);
+    });
+    view.resize(640, 480);
+    view.show();
+    QVERIFY2(ready.wait(pageWaitMs), reportsState(&view).constData());
+
+    double peakMB = residentMB();
+    const double startMB = peakMB;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, &view, [&peakMB] { peakMB = std::max(peakMB, residentMB()); });
+    sampler.start(20);
+    // As the page's end of the bridge posts, with the list written out once
+    // and each post's first line its own.
+    evalJs(&view, QStringLiteral(R"(window.qmFlood = {posted: 0, done: false};
+(function () {
+  var lines = [];
+  for (var i = 1; i < %1; i++) lines.push({start: i * 2.5, dur: 2.5, text: 'caption line number ' + i});
+  var rest = JSON.stringify(lines).slice(1);
+  function burst() {
+    for (var k = 0; k < 10 && window.qmFlood.posted < %2; k++) {
+      var n = window.qmFlood.posted;
+      var detail = '["captionsLoaded",[' + JSON.stringify({start: 0, dur: 2.5, text: 'post ' + n}) + ',' + rest + ']';
+      window.dispatchEvent(new CustomEvent('qmbridgepost', {detail: detail}));
+      window.qmFlood.posted = n + 1;
+    }
+    if (window.qmFlood.posted < %2) setTimeout(burst, 5); else window.qmFlood.done = true;
+  }
+  burst();
+})(); true)")
+                             .arg(cues)
+                             .arg(posts));
+    QVERIFY(waitJs(&view, QStringLiteral("window.qmFlood.done"), QWebEngineScript::MainWorld, 240000));
+    // Once a later message is in, everything before it was handled.
+    evalJs(&view, QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word:'zzmarker'}); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(!markers.isEmpty(), 240000);
+    if (taken)
+        QTRY_VERIFY_WITH_TIMEOUT(!worked.isEmpty() && worked.last() == QStringLiteral("post %1").arg(posts - 1), 60000);
+    sampler.stop();
+    peakMB = std::max(peakMB, residentMB());
+    qInfo("%d posts of %d cues: %lld worked on, memory %.0f MB, at most %.0f MB", posts, cues,
+          qint64(worked.size()), startMB, peakMB);
+    QVERIFY2(peakMB - startMB < floodGrowthBoundMB,
+             qPrintable(QStringLiteral("grew from %1 MB to %2 MB").arg(startMB).arg(peakMB)));
+    if (taken)
+        QVERIFY2(worked.size() <= posts / 5, qPrintable(QString::number(worked.size())));
+    else
+        QCOMPARE(worked, QStringList{});
 }
 
 void TestWatchWebViews::engineRefusesRootWithItsSandbox_data()

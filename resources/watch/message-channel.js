@@ -1,9 +1,10 @@
 // The app's own script world, document creation: the web channel's end in the
 // page. Page scripts cannot see this world, so none can take the channel's
 // handshake or its object; they reach it only through the DOM event that the
-// page world's handlers dispatch, and only names of the view with a JSON body
-// get through. The app's scripts of this world post through this world's own
-// window.webkit.messageHandlers. Pages of other hosts never open the channel.
+// page world's handlers dispatch, and only names of the view with a body of
+// bounded length get through. The app's scripts of this world post through
+// this world's own window.webkit.messageHandlers. Pages of other hosts never
+// open the channel.
 (function () {
     var site = __QM_SITE__;
     var protocol = location.protocol;
@@ -15,12 +16,14 @@
     if (!onSite || typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') {
         return;
     }
+    // Each name's longest body, in characters of its JSON text: a longer one
+    // is dropped unread, as the app would refuse it.
+    var limits = __QM_LIMITS__;
     var allowed = Object.create(null);
     __QM_NAMES__.forEach(function (name) {
         allowed[name] = true;
     });
     var bridge = null;
-    var queue = [];
     // The page's own moves of this frame, told to the app as they start: the
     // engine does not say which frame set a navigation off, and a frame of
     // another host may move this one (WatchOwnNavigations). Told at once, on
@@ -39,23 +42,35 @@
         });
     }
 
-    // A page posting as fast as it can must not flood the channel: of each
-    // name, the first post after a quiet frame goes at once and later ones
-    // in the frame wait, each replacing the one before; the newest goes when
-    // the frame is over.
+    // A page posting as fast as it can must flood neither the channel nor the
+    // app: of each name one message at a time crosses, the next only once the
+    // app has answered the last and a frame after it was sent; meanwhile each
+    // post replaces the one waiting. Whatever the page posts, one message a
+    // name waits here, and the app works on the newest when it falls behind.
+    // Posts made while the page parses wait for the channel, in order.
     var frameMs = 16;
     var lastSent = Object.create(null);
+    var crossing = Object.create(null);
     var waiting = Object.create(null);
     var waitingOrder = [];
     var flushTimer = null;
     var now = performance.now.bind(performance);
     var later = setTimeout;
+    var cancel = clearTimeout;
+    var stringify = JSON.stringify;
 
+    function ready(name, at) {
+        return bridge !== null && crossing[name] !== true && (!(name in lastSent) || at - lastSent[name] >= frameMs);
+    }
+
+    // body: the JSON text of the post's body.
     function offer(name, body) {
+        if (body.length > limits[name]) {
+            return;
+        }
         var at = now();
-        if (!(name in waiting) && (!(name in lastSent) || at - lastSent[name] >= frameMs)) {
-            lastSent[name] = at;
-            send(name, body);
+        if (!(name in waiting) && ready(name, at)) {
+            send(name, body, at);
             return;
         }
         if (!(name in waiting)) {
@@ -68,49 +83,59 @@
     }
 
     function flush() {
-        flushTimer = null;
+        if (flushTimer !== null) {
+            cancel(flushTimer);
+            flushTimer = null;
+        }
         var at = now();
         var names = waitingOrder;
+        var frameLeft = false;
         waitingOrder = [];
         names.forEach(function (name) {
-            if (at - lastSent[name] >= frameMs) {
+            if (ready(name, at)) {
                 var body = waiting[name];
                 delete waiting[name];
-                lastSent[name] = at;
-                send(name, body);
+                send(name, body, at);
             } else {
                 waitingOrder.push(name);
+                // The app's answer or the channel flushes the others.
+                frameLeft = frameLeft || (bridge !== null && crossing[name] !== true);
             }
         });
-        if (waitingOrder.length > 0) {
+        if (frameLeft) {
             flushTimer = later(flush, frameMs);
         }
     }
 
-    function send(name, body) {
-        if (bridge) {
-            bridge.post(name, body);
-        } else {
-            // Posts made while the page parses wait for the channel, in order.
-            queue.push([name, body]);
-        }
+    function send(name, body, at) {
+        lastSent[name] = at;
+        crossing[name] = true;
+        bridge.postText(name, body, function () {
+            crossing[name] = false;
+            if (name in waiting) {
+                flush();
+            }
+        });
     }
 
+    // What the page world's handlers send: ["<name>",<body>] as JSON. Only
+    // the name is read, from the head; the body goes on as the text it is,
+    // so a large one is measured, never parsed, here.
+    var head = /^\["([A-Za-z]{1,64})",/;
     window.addEventListener(__QM_EVENT__, function (event) {
-        if (typeof event.detail !== 'string') {
+        var detail = event.detail;
+        if (typeof detail !== 'string') {
             return;
         }
-        var message;
-        try {
-            message = JSON.parse(event.detail);
-        } catch (e) {
+        var match = head.exec(detail);
+        if (match === null || allowed[match[1]] !== true || detail.charAt(detail.length - 1) !== ']') {
             return;
         }
-        if (!Array.isArray(message) || message.length !== 2 || typeof message[0] !== 'string'
-            || allowed[message[0]] !== true) {
+        var name = match[1];
+        if (detail.length - match[0].length - 1 > limits[name]) {
             return;
         }
-        offer(message[0], message[1]);
+        offer(name, detail.slice(match[0].length, -1));
     }, true);
 
     // The app's own scripts in this world post directly: what they post
@@ -120,7 +145,10 @@
     Object.keys(allowed).forEach(function (name) {
         handlers[name] = Object.freeze({
             postMessage: function (body) {
-                offer(name, body === undefined ? null : body);
+                var text = stringify(body === undefined ? null : body);
+                if (typeof text === 'string') {
+                    offer(name, text);
+                }
             }
         });
     });
@@ -133,10 +161,6 @@
     new QWebChannel(qt.webChannelTransport, function (channel) {
         bridge = channel.objects.qmBridge;
         navigations = channel.objects.qmNavigations || null;
-        var pending = queue;
-        queue = [];
-        pending.forEach(function (item) {
-            bridge.post(item[0], item[1]);
-        });
+        flush();
     });
 })();

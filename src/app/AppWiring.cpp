@@ -148,9 +148,10 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
         return YouTubeCaptionService::extractVideoID(text);
     };
     const HttpGet* http = &appServices.http();
-    services.session.fetchCaptions = [http](const QString& videoID, WatchSession::CaptionsCompletion completion) {
-        // The tab guards itself and matches the answer to its video.
-        YouTubeCaptionService::fetchCaptions(*http, videoID, nullptr, std::move(completion));
+    services.session.fetchCaptions = [http](const QString& videoID, QObject* download,
+                                            WatchSession::CaptionsCompletion completion) {
+        // The session matches the answer to its video, and deletes the download it no longer wants.
+        YouTubeCaptionService::fetchCaptions(*http, videoID, download, std::move(completion));
     };
     CEFRSettingsStore* levels = &appServices.cefrSettings();
     services.session.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,15 @@ public:
         }
         m_lastMs = nowMs;
         return std::exchange(m_waiting, std::nullopt);
+    }
+
+    // The value handled last took until nowMs: the interval counts from
+    // there, so handling that outlasts the interval still leaves one free.
+    void restartAt(qint64 nowMs)
+    {
+        if (m_handledOnce) {
+            m_lastMs = std::max(m_lastMs, nowMs);
+        }
     }
 
     bool hasWaiting() const { return m_waiting.has_value(); }

@@ -2,7 +2,15 @@
 
 #include "utilities/Settings.h"
 
+#include <QUrlQuery>
 #include <QtEndian>
+
+namespace {
+QString videoOf(const LoopbackHttpServer::Request& request)
+{
+    return QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+}
+} // namespace
 
 WatchFixtureSite::WatchFixtureSite()
 {
@@ -27,7 +35,15 @@ WatchFixtureSite::WatchFixtureSite()
     LoopbackHttpServer::Reply never{200, {{"Content-Type", "image/png"}}, QByteArray()};
     never.delayMs = 3600 * 1000;
     m_server.route("/never.png", never);
-    m_server.route("/watch", [](const LoopbackHttpServer::Request& request) {
+    m_server.route("/api/timedtext", [](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Reply{200,
+                                         {{"Content-Type", "text/xml; charset=utf-8"}},
+                                         "<transcript><text start=\"0\" dur=\"600\">" +
+                                             captionLine(videoOf(request)).toHtmlEscaped().toUtf8() +
+                                             "</text></transcript>"};
+    });
+    const QByteArray base = m_server.baseUrl().toString().toUtf8();
+    m_server.route("/watch", [base](const LoopbackHttpServer::Request& request) {
         const bool error = request.query().contains(QByteArray("v=") + errorVideoID);
         const bool thief = request.query().contains(QByteArray("v=") + channelThiefVideoID);
         QByteArray page = watchPage(error, thief);
@@ -58,6 +74,10 @@ WatchFixtureSite::WatchFixtureSite()
         if (request.query().contains(QByteArray("v=") + hangingVideoID)) {
             page.replace("</body>", "<img src=\"/never.png\" alt=\"\"></body>");
         }
+        // As the site's pages name their caption track.
+        page.replace("</body>", "<script>var qmPlayerResponse = {\"captionTracks\":[{\"baseUrl\":\"" + base +
+                                    "/api/timedtext?v=" + QUrl::toPercentEncoding(videoOf(request)) +
+                                    "\\u0026lang=en\"}]};</script></body>");
         return LoopbackHttpServer::Reply{200,
                                          {{"Content-Type", "text/html; charset=utf-8"},
                                           {"Content-Security-Policy", "require-trusted-types-for 'script'"}},
@@ -76,6 +96,21 @@ int WatchFixtureSite::watchRequestCount() const
         count += request.path() == "/watch" ? 1 : 0;
     }
     return count;
+}
+
+QStringList WatchFixtureSite::captionDownloads() const
+{
+    QStringList videos;
+    for (const LoopbackHttpServer::Request& request : m_server.requests()) {
+        if (request.path() == "/api/timedtext")
+            videos << videoOf(request);
+    }
+    return videos;
+}
+
+QString WatchFixtureSite::captionLine(const QString& videoID)
+{
+    return QStringLiteral("captions of ") + videoID;
 }
 
 QByteArray WatchFixtureSite::silentWav(int seconds)

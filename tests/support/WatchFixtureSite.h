@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A stand-in for the video site on 127.0.0.1: a browse page with video
 // links, and watch pages with the player structure the injected scripts
@@ -12,8 +13,10 @@
 // served under a Trusted Types policy. The video
 // "errorvideo1" gets the site's error screen instead; "hanging0001" has an
 // image that never arrives, so its page never finishes loading; "redirect001"
-// sends the player on to another page by script. Points the video-site
-// settings at itself (domain "127.0.0.1", short links "short.test").
+// sends the player on to another page by script. Every watch page names a
+// caption track of its own video, /api/timedtext?v=<ID>, whose one line,
+// "captions of <ID>", lasts ten minutes. Points the video-site settings at
+// itself (domain "127.0.0.1", short links "short.test").
 class WatchFixtureSite
 {
 public:
@@ -38,6 +41,9 @@ public:
     LoopbackHttpServer& server() { return m_server; }
     // Requests for the watch page so far.
     int watchRequestCount() const;
+    // The videos whose caption tracks were asked for, in order.
+    QStringList captionDownloads() const;
+    static QString captionLine(const QString& videoID);
 
     static QByteArray silentWav(int seconds);
     static QByteArray browsePage();

@@ -25,4 +25,14 @@ inline constexpr char16_t cutMark = u'\u2026';
 // cut to maxWordLength - 1 characters and the cut mark. Nothing else changes: no trimming, no folding of blanks.
 // Cleaning cleaned text changes nothing.
 QString cleaned(const QString& text);
+
+// The text of a track's text element with its character references read,
+// each once: the five named ones (&amp; &lt; &gt; &quot; &apos;) and the
+// numeric ones (&#NN; &#xHH;) of a character XML allows; anything else that
+// starts with "&" stays as written. The site escapes apostrophes and double
+// quotes a second time ("it&amp;#39;s"), so "&amp;#39;" and "&amp;quot;"
+// read as the character; no other reference is read twice ("&amp;lt;" is
+// "&lt;"). What comes out is plain text: a decoded "<b>" is two letters
+// between angle brackets, never markup.
+QString decodedReferences(const QString& text);
 } // namespace CaptionText

@@ -62,7 +62,8 @@ std::optional<qint64> integerOf(const QJsonValue& value)
 }
 
 // Downloads one track and parses it; the callback gets the cues or the error.
-void fetchTrack(const HttpGet& http, const QUrl& url, std::function<void(const CaptionFetchResult&)> done)
+void fetchTrack(const HttpGet& http, const QUrl& url, QObject* context,
+                std::function<void(const CaptionFetchResult&)> done)
 {
     http.send(url, requestOptions(), [done = std::move(done)](const HttpResponse& response) {
         if (response.isTransportError()) {
@@ -80,7 +81,7 @@ void fetchTrack(const HttpGet& http, const QUrl& url, std::function<void(const C
             return;
         }
         done(YouTubeCaptionService::parseCaptionXML(*text));
-    });
+    }, context);
 }
 
 } // namespace
@@ -125,7 +126,7 @@ void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& vi
         (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::invalidURL, QString()});
         return;
     }
-    http.send(page, requestOptions(), [&http, finish](const HttpResponse& response) {
+    http.send(page, requestOptions(), [&http, finish, context](const HttpResponse& response) {
         if (response.isTransportError()) {
             (*finish)(transportError(response));
             return;
@@ -144,7 +145,8 @@ void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& vi
             (*finish)(YouTubeCaptionError{YouTubeCaptionError::Kind::noCaptions, QString()});
             return;
         }
-        fetchTrack(http, *track, [&http, finish, track = *track](const CaptionFetchResult& first) {
+        // An answer comes only while the context lives, so it may own the next requests too.
+        fetchTrack(http, *track, context, [&http, finish, context, track = *track](const CaptionFetchResult& first) {
             if (!first || !first.value().isEmpty()) {
                 (*finish)(first);
                 return;
@@ -155,9 +157,9 @@ void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& vi
                 (*finish)(QList<CaptionCue>());
                 return;
             }
-            fetchTrack(http, retry, [finish](const CaptionFetchResult& second) { (*finish)(second); });
+            fetchTrack(http, retry, context, [finish](const CaptionFetchResult& second) { (*finish)(second); });
         });
-    });
+    }, context);
 }
 
 std::optional<QString> YouTubeCaptionService::extractVideoID(const QString& reference)
@@ -250,11 +252,7 @@ QList<CaptionCue> YouTubeCaptionService::parseCaptionXML(const QString& text)
         if (!startOk || !durationOk) {
             continue;
         }
-        // "&amp;" first: the site escapes these tracks twice ("it&amp;#39;s").
-        QString body = match.captured(3);
-        body.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        body.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-        body.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+        QString body = CaptionText::decodedReferences(match.captured(3));
         body.replace(QLatin1Char('\n'), QLatin1Char(' '));
         body = TextTrim::spacesAndTabs(CaptionText::cleaned(body));
         if (body.isEmpty()) {

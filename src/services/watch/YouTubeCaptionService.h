@@ -46,7 +46,8 @@ public:
     using Completion = std::function<void(const CaptionFetchResult& result)>;
 
     // Downloads through the client and parses; the completion runs later on
-    // the main thread, unless the context is gone by then.
+    // the main thread, unless the context is gone by then. Its requests
+    // belong to the context: once it is destroyed the transfer stops.
     static void fetchCaptions(const HttpGet& http, const QString& videoID, QObject* context, Completion completion);
 
     // A bare ID, short link or watch address to the video's ID; an empty

@@ -111,10 +111,16 @@ SitePages sitePages(bool withShortLinks)
     return site;
 }
 
-QWebEngineScript messageChannel(const QStringList& names, const SitePages& site)
+QWebEngineScript messageChannel(const QStringList& names, const QHash<QString, qsizetype>& maxBodyChars,
+                                const SitePages& site)
 {
-    const QString source = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
-                           withBridgeValues(cachedResource("message-channel.js"), names, site);
+    QString channel = withBridgeValues(cachedResource("message-channel.js"), names, site);
+    QStringList limits;
+    for (const QString& name : names) {
+        limits << quoted(name) + QLatin1Char(':') + QString::number(maxBodyChars.value(name, 0));
+    }
+    channel.replace(QStringLiteral("__QM_LIMITS__"), QLatin1Char('{') + limits.join(QLatin1Char(',')) + QLatin1Char('}'));
+    const QString source = resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') + channel;
     QWebEngineScript made = script(QStringLiteral("qm-message-channel"), source, QWebEngineScript::DocumentCreation);
     made.setWorldId(channelWorld);
     return made;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,10 @@ constexpr quint32 channelWorld = QWebEngineScript::ApplicationWorld;
 // pushed into a player page go there.
 constexpr quint32 captionWorld = channelWorld;
 // Document creation, in the channel's world: the channel's client, which
-// takes the page's posts to the app.
-QWebEngineScript messageChannel(const QStringList& names, const SitePages& site);
+// takes the page's posts to the app, each name's body no longer than its
+// limit (in UTF-16 code units of its JSON text).
+QWebEngineScript messageChannel(const QStringList& names, const QHash<QString, qsizetype>& maxBodyChars,
+                                const SitePages& site);
 // Document creation, in the page's world: window.webkit.messageHandlers for the names.
 QWebEngineScript messageShim(const QStringList& names, const SitePages& site);
 QWebEngineScript browseLinkInterceptor();

@@ -1,8 +1,11 @@
 #include "views/watch/WatchSession.h"
 
+#include "utilities/Clock.h"
 #include "utilities/TextTrim.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 WatchSession::WatchSession(Services services, bool isWindowFullScreen, bool autoPopupsEnabled,
                            QObject* parent)
@@ -13,6 +16,8 @@ WatchSession::WatchSession(Services services, bool isWindowFullScreen, bool auto
         m_known.update(m_services.journalEntries());
     if (m_services.learnerOrdinal)
         m_learnerOrdinal = m_services.learnerOrdinal();
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &WatchSession::addressMaybeSettled);
 }
 
 // --- The video --------------------------------------------------------------
@@ -41,6 +46,8 @@ std::optional<QString> WatchSession::open(const QString& text)
         return std::nullopt;
     }
     ++m_generation;
+    m_settle.stop();
+    cancelDownload();
     m_videoID = *id;
     m_currentTime = 0;
     return id;
@@ -59,16 +66,42 @@ void WatchSession::refetchCaptions(const QString& videoID)
 
 void WatchSession::fetch(const QString& videoID, Download download)
 {
+    m_settle.stop();
+    cancelDownload();
     m_isLoadingCaptions = true;
     if (!m_services.fetchCaptions)
         return;
     QPointer<WatchSession> self(this);
     const quint64 generation = m_generation;
-    m_services.fetchCaptions(videoID,
-                             [self, generation, videoID, download](const CaptionFetchResult& result) {
-                                 if (self)
-                                     self->captionsArrived(generation, videoID, download, result);
+    auto* owner = new QObject(this);
+    m_download = owner;
+    m_services.fetchCaptions(videoID, owner,
+                             [self, generation, videoID, download, owner](const CaptionFetchResult& result) {
+                                 if (!self)
+                                     return;
+                                 if (self->m_download == owner) {
+                                     self->m_download = nullptr;
+                                     // Its transfer may still be unwinding from this answer.
+                                     owner->deleteLater();
+                                 }
+                                 self->captionsArrived(generation, videoID, download, result);
                              });
+}
+
+void WatchSession::cancelDownload()
+{
+    delete m_download.data();
+}
+
+void WatchSession::addressMaybeSettled()
+{
+    const qint64 still = Clock::shared().monotonicMs() - m_addressMovedAtMs;
+    if (still < addressSettleMs) {
+        m_settle.start(int(std::clamp<qint64>(addressSettleMs - still, 1, addressSettleMs)));
+        return;
+    }
+    if (m_videoID)
+        fetch(*m_videoID, Download::first);
 }
 
 // Both downloads end here. Cues that came replace what the session holds; an
@@ -120,6 +153,8 @@ std::optional<QString> WatchSession::takeForwardVideo()
 void WatchSession::forgetVideo()
 {
     ++m_generation;
+    m_settle.stop();
+    cancelDownload();
     m_videoID.reset();
     m_captions.clear();
     m_captionError.reset();
@@ -195,16 +230,20 @@ void WatchSession::playerShowsVideo(const QString& videoID)
     }
     if (videoID == *m_videoID)
         return;
-    // A download still on its way for the video left is of another generation now.
+    // A download still on its way for the video left is of another generation now, and stops.
     ++m_generation;
+    cancelDownload();
     m_videoID = videoID;
     m_captions.clear();
     m_captionError.reset();
+    m_isLoadingCaptions = true;
     m_currentTime = 0;
     m_playbackPulse = 0;
     m_playerError = false;
     resetAutoCard();
-    fetch(videoID, Download::first);
+    // Each move starts the wait anew: a burst of moves costs one download, for the video that stays.
+    m_addressMovedAtMs = Clock::shared().monotonicMs();
+    m_settle.start(int(addressSettleMs));
     emit captionsChanged();
 }
 

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -23,7 +25,13 @@
 // A caption download answers late, perhaps after the video changed, or after
 // the same video was opened anew: each download carries the session's
 // generation, bumped with every change of video, and an answer for another
-// generation is dropped.
+// generation is dropped. A download no longer wanted is stopped as well: each
+// belongs to an object of its own, deleted when the video changes.
+//
+// The player's page may move its address through many videos in a moment
+// (its own script calling history.pushState in a loop): the captions follow
+// the video it stays on, downloaded once its address has been still for
+// addressSettleMs (on the shared Clock).
 class WatchSession : public QObject
 {
     Q_OBJECT
@@ -35,8 +43,10 @@ public:
     {
         // The video ID of a watch address, short link or bare ID; nothing when there is none.
         std::function<std::optional<QString>(const QString& text)> extractVideoID;
-        // Completes once, later, on the main thread.
-        std::function<void(const QString& videoID, CaptionsCompletion)> fetchCaptions;
+        // Completes once, later, on the main thread, unless download (the
+        // download's own object, which the session deletes when it no longer
+        // wants the answer) is gone first: the transfer then stops.
+        std::function<void(const QString& videoID, QObject* download, CaptionsCompletion)> fetchCaptions;
         CaptionWords::OrdinalFunction difficultyOrdinal;
         std::function<int()> learnerOrdinal;
         std::function<QList<WordEntry>()> journalEntries;
@@ -44,6 +54,10 @@ public:
 
     // Where an automatic card for a caption line points: the video area's bottom right.
     static constexpr QPointF captionAutoAnchor{0.98, 0.98};
+    // How long the player's address stays on another video before its
+    // captions are downloaded: longer than a page's script takes to move on,
+    // short beside the wait for the download itself.
+    static constexpr qint64 addressSettleMs = 400;
 
     WatchSession(Services services, bool isWindowFullScreen, bool autoPopupsEnabled,
                  QObject* parent = nullptr);
@@ -76,8 +90,9 @@ public:
     // The player's page moved by itself to another page of the site (its
     // "Next" or related-video links, its own script, Back inside the player):
     // the video that page plays, empty for a page without one. Another video
-    // is a new video here: its own captions, downloaded anew, and no line
-    // until they come. A page without a video shows no line.
+    // is a new video here: its own captions, downloaded anew once the address
+    // has been still for addressSettleMs, and no line until they come. A page
+    // without a video shows no line.
     void playerShowsVideo(const QString& videoID);
     // A word the page itself proposes while there are no captions of ours.
     void pageProposedWord(const QString& word, QPointF anchor);
@@ -134,6 +149,9 @@ private:
     };
 
     void fetch(const QString& videoID, Download download);
+    // The download under way is not wanted any more: it stops and answers nothing.
+    void cancelDownload();
+    void addressMaybeSettled();
     void captionsArrived(quint64 generation, const QString& videoID, Download download,
                          const CaptionFetchResult& result);
     void forgetVideo();
@@ -155,6 +173,9 @@ private:
     bool m_fullScreen = false;
     bool m_autoPopupsEnabled = true;
     quint64 m_generation = 0;
+    QPointer<QObject> m_download;
+    QTimer m_settle;
+    qint64 m_addressMovedAtMs = 0;
 
     CaptionWords::KnownWordSet m_known;
     int m_learnerOrdinal = 3;

@@ -36,7 +36,7 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(true);
-    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), site));
+    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::browseLinkInterceptor());
 

@@ -84,6 +84,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
     m_bridge = new ScriptMessageBridge(messageNames(), this);
+    m_bridge->setMaxBodyChars(QStringLiteral("captionsLoaded"), maxCaptionsChars);
     m_bridge->setGate([this] { return showsSitePage(); });
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubePlayerView::handleMessage);
     m_channel = new QWebChannel(this);
@@ -94,7 +95,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
 
     WordHighlightData& data = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
-    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), site));
+    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
     page->scripts().insert(WatchPageScripts::playerStyle());
     installRootClassScript(state.isWindowFullScreen);

@@ -64,6 +64,10 @@ public:
 
     // The names the page may post, in the order they are registered.
     static const QStringList& messageNames();
+    // The longest caption list the page may post, in characters of its JSON
+    // text: at some 75 characters a cue, over 13,000 cues, half a day of
+    // speech. A longer one is refused unread.
+    static constexpr qsizetype maxCaptionsChars = 1024 * 1024;
 
     // The main frame shows a page of the video site. Only then are its
     // messages taken and values pushed into it.
