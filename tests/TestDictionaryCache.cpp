@@ -107,7 +107,10 @@ void TestDictionaryCache::wordFileLayouts_data()
     QTest::newRow("letter outside the basic plane")
         << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x" << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
         << "%F0%9D%92%9Cx.json";
-    QTest::newRow("over-long word") << QString(300, QLatin1Char('a')) << QString(300, QLatin1Char('a'))
+    // Past the room a name has, both layouts end in a digest of the whole.
+    QTest::newRow("over-long word") << QString(300, QLatin1Char('a'))
+                                    << QString(177, QLatin1Char('a')) +
+                                           "-9835fa6bf4e20a9b9ea812506302e98982721a6cf8d2cae67af57129bf21ae90"
                                     << QString(175, QLatin1Char('a')) +
                                            "-9835fa6bf4e20a9b9ea812506302e98982721a6cf8d2cae67af57129bf21ae90.json";
 }
