@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -77,6 +78,8 @@ private slots:
     void insightJsonRequiredMembers();
     void cacheStoresAndLoadsUnderTheWordKey();
     void cacheFileThatDoesNotDecodeIsAbsent();
+    void longWordsAreKept_data();
+    void longWordsAreKept();
     void cachedInsightAnswersOnlyItsOwnWord_data();
     void cachedInsightAnswersOnlyItsOwnWord();
     void olderFileWithoutItsWordAnswersOnlyAWordItsKeyKeepsWhole_data();
@@ -204,6 +207,10 @@ void TestAIInsight::wordFileKey_data()
     QTest::newRow("letter outside the basic plane") << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
                                                     << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x";
     QTest::newRow("tab is not a space") << "a\tb" << "ab";
+    // The longest names with room for ".json" and the writer's temporary copy.
+    QTest::newRow("80 CJK letters and 2 more")
+        << QString(80, QChar(0x8A9E)) + "ab" << QString(80, QChar(0x8A9E)) + "ab";
+    QTest::newRow("121 Cyrillic letters") << QString(121, QChar(0x042F)) << QString(121, QChar(0x044F));
 }
 
 void TestAIInsight::wordFileKey()
@@ -287,6 +294,33 @@ void TestAIInsight::cacheFileThatDoesNotDecodeIsAbsent()
     // The next successful fetch replaces it.
     QVERIFY(AIInsightCache::store("broken", insight(std::nullopt, "E", std::nullopt)));
     QVERIFY(AIInsightCache::load("broken").has_value());
+}
+
+void TestAIInsight::longWordsAreKept_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("sharingItsStart");
+    const QString cjk(89, QChar(0x8A9E));
+    const QString cyrillic(129, QChar(0x044F));
+    QTest::newRow("90 CJK letters") << cjk + QChar(0x4E00) << cjk + QChar(0x4E8C);
+    QTest::newRow("130 Cyrillic letters") << cyrillic + QChar(0x0430) << cyrillic + QChar(0x0431);
+    QTest::newRow("one byte past the room")
+        << QString(81, QChar(0x8A9E)) << QString(80, QChar(0x8A9E)) + "abc";
+}
+
+// A word whose letters alone pass the file system's limit on a name is kept
+// all the same, apart from a word that begins with the same letters.
+void TestAIInsight::longWordsAreKept()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, sharingItsStart);
+    const AIWordInsight first = insight("noun", "The first long word.", std::nullopt);
+    const AIWordInsight second = insight("noun", "The second long word.", std::nullopt);
+    QVERIFY(AIInsightCache::store(word, first));
+    QVERIFY(AIInsightCache::store(sharingItsStart, second));
+    QCOMPARE(AIInsightCache::load(word), std::optional(first));
+    QCOMPARE(AIInsightCache::load(sharingItsStart), std::optional(second));
+    QVERIFY(QFileInfo(AIInsightCache::fileURL(word)).fileName().toUtf8().size() <= 255 - 8);
 }
 
 void TestAIInsight::cachedInsightAnswersOnlyItsOwnWord_data()

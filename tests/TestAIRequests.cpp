@@ -383,6 +383,9 @@ void TestAIRequests::boundedReplies_data()
                                     << tooLarge << QString();
     QTest::newRow("1 GiB chunked") << Reply::streamedChunked(R"({"choices":[)", qint64(1) << 30) << usualLimit
                                    << tooLarge << QString();
+    // A megabyte on the wire, a gigabyte once Qt has decompressed it.
+    QTest::newRow("1 GiB gzip bomb") << Reply::gzipBomb(qint64(1) << 30) << usualLimit << tooLarge
+                                     << QString();
     // Small enough to arrive, too long to be an explanation.
     QTest::newRow("explanation past the insight's limits")
         << Reply::json(chatReply("Explanation: " + QString(AIWordInsight::maxTextLength + 1, 'x'))) << usualLimit
@@ -399,6 +402,8 @@ void TestAIRequests::boundedReplies()
     QFETCH(QString, recommendationMessage);
     m_server->route("/openai/v1/chat/completions", reply);
     m_client.setRequestTimeoutMs(timeoutMs); // back to the usual in cleanup()
+    // Each reply ends once: Qt warns when one is given a second error.
+    QTest::failOnWarning(QRegularExpression("Internal problem"));
     // A flood ends as its bytes arrive, whatever its transfer encoding: the
     // server sends the limit and what fills the buffers on the way, never the whole.
     const qint64 bound = AIProviderClient::maxReplyBytes + LoopbackHttpServer::inFlightBytes;

@@ -227,6 +227,7 @@ private slots:
     void headerAccessory_data();
     void headerAccessory();
     void rowsShowDefinitionsAndExamples();
+    void partOfSpeechOfThousandsOfLettersStaysAHeading();
     void sourceFooter_data();
     void sourceFooter();
     void addButtonsPassRawTextsAndShowTheOutcome();
@@ -388,6 +389,29 @@ void TestDefinitionPopupView::rowsShowDefinitionsAndExamples()
     // Numbering starts again in every meaning.
     QCOMPARE(card->findChildren<QWidget*>("definitionRow").last()->findChildren<QLabel*>().first()->text(),
              QStringLiteral("1"));
+}
+
+// A part of speech comes from outside and can be any length: its heading is
+// elided within the card, and drawn.
+void TestDefinitionPopupView::partOfSpeechOfThousandsOfLettersStaysAHeading()
+{
+    const QString partOfSpeech = QString("noun ").repeated(400) + QString(3000, 'w');
+    DefinitionPopupView* card =
+        makeCard("word", make(std::nullopt, {}, {meaning(partOfSpeech, {def("first")})}), false);
+    auto* heading = card->findChild<GradientLabel*>("partOfSpeech");
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), partOfSpeech.toUpper());
+    QTRY_VERIFY(heading->isVisible());
+    QVERIFY2(heading->mapTo(card, QPoint(heading->width(), 0)).x() <= card->width(),
+             qPrintable(QString::number(heading->width())));
+    const QImage drawn = heading->grab().toImage();
+    bool anyInk = false;
+    for (int x = 0; x < drawn.width() && !anyInk; ++x) {
+        for (int y = 0; y < drawn.height() && !anyInk; ++y) {
+            anyInk = drawn.pixel(x, y) != drawn.pixel(0, 0);
+        }
+    }
+    QVERIFY(anyInk);
 }
 
 void TestDefinitionPopupView::sourceFooter_data()

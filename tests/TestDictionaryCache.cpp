@@ -4,6 +4,7 @@
 
 #include "app/PlatformServices.h"
 #include "services/DictionaryCacheFiles.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/Settings.h"
 #include "utilities/WordFileKey.h"
 
@@ -36,6 +37,10 @@ private slots:
     void damagedFileIsAMiss_data();
     void damagedFileIsAMiss();
     void wordsPastTheMemoryAnswerFromTheirFiles();
+    void wordsThatShareAFileAnswerOnlyTheirOwn_data();
+    void wordsThatShareAFileAnswerOnlyTheirOwn();
+    void olderFileAnswersOnlyTheWordItsNameKeepsWhole_data();
+    void olderFileAnswersOnlyTheWordItsNameKeepsWhole();
     void writesAndTouchesNeverFollowLinks();
     void answerPastTheLimitsIsNeverCached();
     void localDictionary_data();
@@ -107,7 +112,10 @@ void TestDictionaryCache::wordFileLayouts_data()
     QTest::newRow("letter outside the basic plane")
         << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x" << QString::fromUtf8("\xF0\x9D\x92\x9C") + "x"
         << "%F0%9D%92%9Cx.json";
-    QTest::newRow("over-long word") << QString(300, QLatin1Char('a')) << QString(300, QLatin1Char('a'))
+    // Past the room a name has, both layouts end in a digest of the whole.
+    QTest::newRow("over-long word") << QString(300, QLatin1Char('a'))
+                                    << QString(177, QLatin1Char('a')) +
+                                           "-9835fa6bf4e20a9b9ea812506302e98982721a6cf8d2cae67af57129bf21ae90"
                                     << QString(175, QLatin1Char('a')) +
                                            "-9835fa6bf4e20a9b9ea812506302e98982721a6cf8d2cae67af57129bf21ae90.json";
 }
@@ -425,6 +433,94 @@ void TestDictionaryCache::wordsPastTheMemoryAnswerFromTheirFiles()
     QFile rewritten(rig.cacheDir() + "/" + words.at(1) + ".json");
     QVERIFY(rewritten.open(QIODevice::ReadOnly));
     QVERIFY(DictionaryResult::fromJson(rewritten.readAll()).ok());
+}
+
+namespace {
+// The definition the rig's system dictionary gives a term.
+QString definitionOf(const Decoded<DictionaryResult>& outcome)
+{
+    if (!outcome.ok() || outcome.value().meanings.empty() ||
+        outcome.value().meanings[0].definitions.empty()) {
+        return QString();
+    }
+    return outcome.value().meanings[0].definitions[0].definition;
+}
+} // namespace
+
+void TestDictionaryCache::wordsThatShareAFileAnswerOnlyTheirOwn_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("plus signs, then stars") << "c++" << "c**" << false;
+    QTest::newRow("stars, then plus signs") << "c**" << "c++" << false;
+    QTest::newRow("hyphen, then the name it maps to") << "e-mail" << "e_mail" << false;
+    QTest::newRow("the name, then a hyphen") << "e_mail" << "e-mail" << false;
+    QTest::newRow("same word") << "c++" << "c++" << true;
+    QTest::newRow("letter case aside") << "C++" << "c++" << true;
+}
+
+// Words whose keys share a cache file: each is answered with its own result,
+// whichever was stored first, and the file names the key it was stored under.
+void TestDictionaryCache::wordsThatShareAFileAnswerOnlyTheirOwn()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    QFETCH(bool, answers);
+    QCOMPARE(DictionaryCacheFiles::fileName(stored), DictionaryCacheFiles::fileName(asked));
+    const QString path = DictionaryCacheFiles::fileName(stored);
+    DictionaryServiceRig rig;
+    rig.addSystemEntries({stored.toLower(), asked.toLower()});
+    rig.start();
+    const Decoded<DictionaryResult> first = rig.lookup(stored, false);
+    QVERIFY(definitionOf(first).contains(stored.toLower()));
+    QFile file(rig.cacheDir() + '/' + path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, DictionaryCacheFiles::fileContent(stored.toLower(), first.value()));
+    QVERIFY2(bytes.startsWith("{\"key\":" + JsonWriter::quoted(stored.toLower()) + ",\"word\":"),
+             bytes.constData());
+    QVERIFY(DictionaryResult::fromJson(bytes).ok());
+
+    // A restart leaves only the file to answer from.
+    for (const QString& word : {asked, stored}) {
+        rig.start();
+        const qsizetype termsAsked = rig.system->termsAsked().size();
+        const Decoded<DictionaryResult> outcome = rig.lookup(word, false);
+        QVERIFY2(definitionOf(outcome).contains(word.toLower()), qPrintable(definitionOf(outcome)));
+        QCOMPARE(rig.system->termsAsked().size() > termsAsked, !answers);
+    }
+}
+
+void TestDictionaryCache::olderFileAnswersOnlyTheWordItsNameKeepsWhole_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("plain word") << "lamp" << true;
+    QTest::newRow("letter case aside") << "Lamp" << true;
+    QTest::newRow("digits and underscore") << "e_mail2" << true;
+    QTest::newRow("plus signs made _") << "c++" << false;
+    QTest::newRow("hyphen made _") << "e-mail" << false;
+    QTest::newRow("accented letter escaped") << "naïve" << false;
+    QTest::newRow("over-long word digested") << QString(300, QLatin1Char('a')) << false;
+}
+
+// A file written before files named their key may be any key's that shares its
+// name; only the key the name keeps whole is sure to be its own.
+void TestDictionaryCache::olderFileAnswersOnlyTheWordItsNameKeepsWhole()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, answers);
+    DictionaryServiceRig rig;
+    rig.addSystemEntries({asked.toLower()});
+    DictionaryResult older;
+    older.word = asked;
+    older.meanings = {Meaning{"noun", {Definition{"from an older file", {}, {}, {}}}, {}, {}}};
+    writeFile(rig.cacheDir() + '/' + DictionaryCacheFiles::fileName(asked), older.toJson(),
+              QDateTime::currentDateTimeUtc());
+    rig.start();
+    const Decoded<DictionaryResult> outcome = rig.lookup(asked, false);
+    QCOMPARE(definitionOf(outcome) == "from an older file", answers);
 }
 
 void TestDictionaryCache::writesAndTouchesNeverFollowLinks()

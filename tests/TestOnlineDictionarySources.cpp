@@ -149,6 +149,10 @@ void TestOnlineDictionarySources::freeDictionaryReplies_data()
     QTest::newRow("1 GiB chunked") << Reply::streamedChunked(R"([{"word":"lamp","meanings":[)", qint64(1)
                                                                                                     << 30)
                                    << false << transport << tooLarge << "The reply is too large." << false;
+    // A megabyte on the wire, a gigabyte once decompressed: too large at
+    // once, never a timeout, and no reason to think the network is down.
+    QTest::newRow("1 GiB gzip bomb") << Reply::gzipBomb(qint64(1) << 30) << false << transport << tooLarge
+                                     << "The reply is too large." << false;
     const QByteArray longDefinition(DictionaryResult::maxTextLength + 1, 'x');
     QTest::newRow("one definition past the text limit")
         << Reply::json(R"([{"word":"lamp","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":")" +
@@ -181,6 +185,8 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
         Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL,
                                     QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     }
+    // Each reply ends once: Qt warns when one is given a second error.
+    QTest::failOnWarning(QRegularExpression("Internal problem"));
     LogCapture log;
     const Decoded<DictionaryResult> outcome = fetch(rig, false, "lamp");
     // A flood ends as its bytes arrive: the server sends the limit and what

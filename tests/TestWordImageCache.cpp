@@ -44,6 +44,8 @@ private slots:
     void pictureAndCreditRoundTrip_data();
     void pictureAndCreditRoundTrip();
     void savingWithoutCreditRemovesTheOldCredit();
+    void longWordsAreKept_data();
+    void longWordsAreKept();
     void entryAnswersOnlyTheWordItWasKeptFor_data();
     void entryAnswersOnlyTheWordItWasKeptFor();
     void olderEntryAnswersOnlyAWordItsKeyKeepsWhole_data();
@@ -94,6 +96,10 @@ void TestWordImageCache::fileNames_data()
                                          << "icecream";
     QTest::newRow("only punctuation") << "?!"
                                       << "";
+    // The longest names with room for the record's ending and the writer's
+    // temporary copy.
+    QTest::newRow("76 CJK letters and 2 more") << QString(76, QChar(0x8A9E)) + "ab" << QString(76, QChar(0x8A9E)) + "ab";
+    QTest::newRow("115 Cyrillic letters") << QString(115, QChar(0x042F)) << QString(115, QChar(0x044F));
 }
 
 void TestWordImageCache::fileNames()
@@ -148,6 +154,35 @@ void TestWordImageCache::savingWithoutCreditRemovesTheOldCredit()
     QCOMPARE(readAll(WordImageCache::attributionFileURL("halcyon")), QByteArray(R"({"word":"halcyon"})"));
     QCOMPARE(WordImageCache::loadAttribution("halcyon"), std::nullopt);
     QVERIFY(WordImageCache::load("halcyon").has_value());
+}
+
+void TestWordImageCache::longWordsAreKept_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("sharingItsStart");
+    const QString cjk(89, QChar(0x8A9E));
+    const QString cyrillic(129, QChar(0x044F));
+    QTest::newRow("90 CJK letters") << cjk + QChar(0x4E00) << cjk + QChar(0x4E8C);
+    QTest::newRow("130 Cyrillic letters") << cyrillic + QChar(0x0430) << cyrillic + QChar(0x0431);
+    QTest::newRow("one byte past the room") << QString(77, QChar(0x8A9E)) << QString(76, QChar(0x8A9E)) + "abc";
+}
+
+// A word whose letters alone pass the file system's limit on a name keeps its
+// picture and credit all the same, apart from a word that begins alike.
+void TestWordImageCache::longWordsAreKept()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, sharingItsStart);
+    QVERIFY(WordImageCache::save(encodedPicture({8, 8}, "PNG", Qt::red), word, credit));
+    QVERIFY(WordImageCache::save(encodedPicture({8, 8}, "PNG", Qt::blue), sharingItsStart, std::nullopt));
+    const std::optional<QImage> picture = WordImageCache::load(word);
+    QVERIFY(picture.has_value());
+    QCOMPARE(picture->pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(WordImageCache::loadAttribution(word), std::optional(credit));
+    const std::optional<QImage> other = WordImageCache::load(sharingItsStart);
+    QVERIFY(other.has_value());
+    QCOMPARE(other->pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(WordImageCache::loadAttribution(sharingItsStart), std::nullopt);
 }
 
 void TestWordImageCache::entryAnswersOnlyTheWordItWasKeptFor_data()

@@ -115,7 +115,15 @@ Decoded<std::vector<DictionaryResult>> DictionaryResult::arrayFromJson(const QBy
 QByteArray DictionaryResult::toJson() const
 {
     JsonWriter w;
-    w.beginObject().member("word", word).optionalMember("phonetic", phonetic);
+    w.beginObject();
+    writeMembers(w);
+    w.endObject();
+    return w.data();
+}
+
+void DictionaryResult::writeMembers(JsonWriter& w) const
+{
+    w.member("word", word).optionalMember("phonetic", phonetic);
     if (phonetics) {
         w.key("phonetics").beginArray();
         for (const Phonetic& p : *phonetics) {
@@ -127,8 +135,7 @@ QByteArray DictionaryResult::toJson() const
     for (const Meaning& m : meanings) {
         writeMeaning(w, m);
     }
-    w.endArray().optionalMember("sourceUrls", sourceUrls).endObject();
-    return w.data();
+    w.endArray().optionalMember("sourceUrls", sourceUrls);
 }
 
 namespace {

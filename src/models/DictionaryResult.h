@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class JsonWriter;
+
 struct Phonetic
 {
     std::optional<QString> text;
@@ -50,6 +52,9 @@ struct DictionaryResult
 
     // Compact, members in field order, optional members left out when empty of value.
     QByteArray toJson() const;
+    // The same members into an object being written by someone else (the
+    // dictionary cache puts the key the result was stored under before them).
+    void writeMembers(JsonWriter& writer) const;
 
     // Limits no real dictionary entry comes near. Outside answers past them
     // are failed sources and never cached: laying out such a text would hold

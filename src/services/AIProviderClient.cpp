@@ -217,6 +217,11 @@ void AIProviderClient::send(const QUrl& url, const QByteArray& keyHeader, const 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader(keyHeader, keyValue);
+    // The reply's size limit (HttpGet::collect below) holds after
+    // decompression; Qt's own check on decompressed size would end a
+    // compressed flood with an error and no end, so the request waited out
+    // its time limit.
+    request.setDecompressedSafetyCheckThreshold(-1);
 
     // The body can be sent once only, so a connection that closes early fails
     // the request instead of Qt sending (and the provider billing) it again.

@@ -1,6 +1,8 @@
 #include "services/DictionaryCacheFiles.h"
 
 #include "utilities/CacheFolder.h"
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/WordFileKey.h"
 
 #include <QFile>
@@ -33,7 +35,7 @@ void DictionaryCacheFiles::save(const QString& key, const DictionaryResult& resu
 {
     const QString path = fileFor(key);
     const QDateTime previous = CacheFolder::plainFileModified(path);
-    if (!CacheFolder::writeFile(path, result.toJson())) {
+    if (!CacheFolder::writeFile(path, fileContent(key, result))) {
         return;
     }
     if (!bumpRecentOrder) {
@@ -79,17 +81,59 @@ std::optional<std::vector<DictionaryCacheFiles::Listed>> DictionaryCacheFiles::l
     return listed;
 }
 
-std::optional<DictionaryResult> DictionaryCacheFiles::readNamed(const QString& name) const
+QByteArray DictionaryCacheFiles::fileContent(const QString& key, const DictionaryResult& result)
+{
+    JsonWriter w;
+    w.beginObject().member("key", key);
+    result.writeMembers(w);
+    w.endObject();
+    return w.data();
+}
+
+std::optional<DictionaryCacheFiles::Kept> DictionaryCacheFiles::readFile(const QString& name) const
 {
     const std::optional<QByteArray> bytes = CacheFolder::readFile(m_dir + QLatin1Char('/') + name, maxFileBytes);
     if (!bytes) {
         return std::nullopt;
     }
-    Decoded<DictionaryResult> decoded = DictionaryResult::fromJson(*bytes);
+    const Decoded<QJsonValue> parsed = JsonReader::parse(*bytes);
+    if (!parsed.ok() || !parsed.value().isObject()) {
+        return std::nullopt;
+    }
+    JsonReader reader(parsed.value().toObject());
+    std::optional<QString> storedFor = reader.optionalString("key");
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    Decoded<DictionaryResult> decoded = DictionaryResult::fromJsonValue(parsed.value());
     if (!decoded.ok() || !decoded.value().isWithinLimits()) {
         return std::nullopt;
     }
-    return std::move(decoded).value();
+    return Kept{std::move(storedFor), std::move(decoded).value()};
+}
+
+std::optional<DictionaryResult> DictionaryCacheFiles::read(const QString& key) const
+{
+    std::optional<Kept> kept = readFile(fileName(key));
+    if (!kept) {
+        return std::nullopt;
+    }
+    const QString lowered = key.toLower();
+    const bool answers = kept->storedFor ? kept->storedFor->toLower() == lowered
+                                         : wordFileKey(key, WordFileLayout::asciiEscaped) == lowered;
+    if (!answers) {
+        return std::nullopt;
+    }
+    return std::move(kept->result);
+}
+
+std::optional<DictionaryResult> DictionaryCacheFiles::readNamed(const QString& name) const
+{
+    std::optional<Kept> kept = readFile(name);
+    if (!kept) {
+        return std::nullopt;
+    }
+    return std::move(kept->result);
 }
 
 bool DictionaryCacheFiles::isRecordedDate(qint64 modifiedMs)

@@ -50,8 +50,15 @@ public:
 
     // The result kept for a key, or in a file of the folder by name; none when
     // the file is missing, not plain, or does not decode within the limits.
-    std::optional<DictionaryResult> read(const QString& key) const { return readNamed(fileName(key)); }
+    // Keys share files ("c++" and "c**" are both "c__.json"), so a file
+    // answers only the key it was stored under (letter case aside); an older
+    // file that names none answers only the key its name keeps whole, the only
+    // key sure to be its own. A file read by name answers whatever its key.
+    std::optional<DictionaryResult> read(const QString& key) const;
     std::optional<DictionaryResult> readNamed(const QString& name) const;
+    // A file's content: the result's object with "key", the key as given, as
+    // its first member. Readers of the result alone pass it over.
+    static QByteArray fileContent(const QString& key, const DictionaryResult& result);
 
     // Whether a file's date is that of a lookup the user asked for: a file
     // only ever stored unrecorded keeps unrecordedDate() and is never recent.
@@ -62,5 +69,12 @@ public:
     QStringList newestWords(std::vector<Listed> listed, const QSet<QString>& hidden, int max) const;
 
 private:
+    struct Kept
+    {
+        std::optional<QString> storedFor;
+        DictionaryResult result;
+    };
+    std::optional<Kept> readFile(const QString& name) const;
+
     QString m_dir;
 };

@@ -23,14 +23,23 @@ struct Transfer
     Ending ending = Ending::none;
 };
 
+// What one read asks for: a compressed body is decompressed as it is read.
+constexpr qint64 readChunkBytes = 64 * 1024;
+
 // Takes what has arrived, never more than one byte past the limit: that is
-// enough to know the body is too large.
+// enough to know the body is too large. A compressed body may say only that
+// more is there (bytesAvailable() is then 1), not how much it makes once
+// decompressed, so it is read until it gives no more: a megabyte of gzip
+// that makes a gigabyte passes the limit at its first arrival.
 void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
 {
-    const qint64 room = maxBytes - transfer.body.size() + 1;
-    const qint64 count = qMin(reply->bytesAvailable(), room);
-    if (count > 0) {
-        transfer.body.append(reply->read(count));
+    while (transfer.body.size() <= maxBytes) {
+        const qint64 room = maxBytes - transfer.body.size() + 1;
+        const QByteArray chunk = reply->read(qMin(readChunkBytes, room));
+        if (chunk.isEmpty()) {
+            return;
+        }
+        transfer.body.append(chunk);
     }
 }
 
@@ -41,6 +50,10 @@ void start(QNetworkAccessManager& manager, const QUrl& url, const HttpGet::Optio
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
                                                          : QNetworkRequest::NoLessSafeRedirectPolicy);
+    // collect() holds the body to its limit after decompression; Qt's own
+    // check on decompressed size (10 MiB at 40 times the compressed size)
+    // would end a reply allowed more than that with an error and no end.
+    request.setDecompressedSafetyCheckThreshold(-1);
     if (options.bypassCaches) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);

@@ -15,14 +15,22 @@ QString WordImageCache::cacheDirectory()
     return AppPaths::ensureDir(AppPaths::applicationSupportDir() + QStringLiteral("/WordOfTheDayImages"));
 }
 
+namespace {
+// The picture and its record share a key, so it leaves room for the longer name.
+QString entryKey(const QString& word)
+{
+    return wordFileKey(word, WordFileLayout::lettersKept, u"_attribution.json");
+}
+} // namespace
+
 QString WordImageCache::fileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word, WordFileLayout::lettersKept) + QStringLiteral(".png");
+    return cacheDirectory() + '/' + entryKey(word) + QStringLiteral(".png");
 }
 
 QString WordImageCache::attributionFileURL(const QString& word)
 {
-    return cacheDirectory() + '/' + wordFileKey(word, WordFileLayout::lettersKept) + QStringLiteral("_attribution.json");
+    return cacheDirectory() + '/' + entryKey(word) + QStringLiteral("_attribution.json");
 }
 
 namespace {

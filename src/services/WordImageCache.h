@@ -11,7 +11,8 @@
 
 // The pictures of the word cards in "WordOfTheDayImages" of the
 // application-support folder: one picture file per word, named by
-// wordFileKey(word, lettersKept) + ".png" whatever the picture's real format, and beside it
+// wordFileKey(word, lettersKept) (with room for the record's longer name) +
+// ".png" whatever the picture's real format, and beside it
 // the entry's record (key + "_attribution.json"): "word", the word the
 // picture was kept for, then the photographer's credit while the picture has
 // one. Words can share a key ("re-sign" and "resign"), so an entry answers

@@ -4,14 +4,39 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 bool isAsciiLowerOrDigit(char32_t c)
 {
     return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
 }
 
-// Room for an extension within the usual 255-byte limit of a file name.
+// The escaped layout's names were cut at this length from the start, and
+// files on disk carry them: it stays, whatever room an ending leaves.
 constexpr qsizetype maxEscapedBytes = 240;
+
+// The 255 bytes a file name may have on the usual Linux file systems, less the
+// 8 that CacheFolder::writeFile adds to it for its temporary copy
+// (".<name>.XXXXXX").
+constexpr qsizetype maxNameBytes = 255 - 8;
+
+// A key past maxBytes keeps its start, cut between two characters, and ends in
+// "-" and the SHA-256 of the whole: names that begin alike stay apart, and
+// "-" is in no key short enough to be kept whole.
+QByteArray shortened(const QByteArray& key, qsizetype maxBytes)
+{
+    if (key.size() <= maxBytes) {
+        return key;
+    }
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+    qsizetype cut = maxBytes - digest.size() - 1;
+    // Never inside the bytes of one UTF-8 character.
+    while (cut > 0 && (uchar(key.at(cut)) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return key.left(cut) + '-' + digest;
+}
 
 QString lettersKept(const QString& lowered)
 {
@@ -28,7 +53,7 @@ QString lettersKept(const QString& lowered)
     return key;
 }
 
-QString asciiEscaped(const QString& lowered)
+QByteArray asciiEscaped(const QString& lowered)
 {
     QByteArray key;
     for (const char32_t c : lowered.toUcs4()) {
@@ -41,22 +66,19 @@ QString asciiEscaped(const QString& lowered)
             key.append(QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding());
         }
     }
-    if (key.size() > maxEscapedBytes) {
-        const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-        key = key.left(maxEscapedBytes - digest.size() - 1) + '-' + digest;
-    }
-    return QString::fromLatin1(key);
+    return key;
 }
 } // namespace
 
-QString wordFileKey(const QString& word, WordFileLayout layout)
+QString wordFileKey(const QString& word, WordFileLayout layout, QStringView longestEnding)
 {
     const QString lowered = word.toLower();
+    const qsizetype room = maxNameBytes - longestEnding.toUtf8().size();
     switch (layout) {
     case WordFileLayout::lettersKept:
-        return lettersKept(lowered);
+        return QString::fromUtf8(shortened(lettersKept(lowered).toUtf8(), room));
     case WordFileLayout::asciiEscaped:
-        return asciiEscaped(lowered);
+        return QString::fromLatin1(shortened(asciiEscaped(lowered), std::min(room, maxEscapedBytes)));
     }
     return {};
 }
@@ -67,5 +89,5 @@ bool wordFileAnswers(const QString& word, const std::optional<QString>& writtenF
     if (writtenFor) {
         return writtenFor->toLower() == lowered;
     }
-    return wordFileKey(word, WordFileLayout::lettersKept) == lowered;
+    return lettersKept(lowered) == lowered;
 }

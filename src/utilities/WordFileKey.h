@@ -13,7 +13,9 @@ enum class WordFileLayout
 {
     // Pictures and AI insights: any other Unicode letter or number is kept as
     // it is, anything else dropped. "Ice cream" is "ice_cream", "don't"
-    // "dont", "Café" "café".
+    // "dont", "Café" "café". A name that would leave its file no room (90
+    // CJK letters are 270 bytes) keeps its start and ends in "-" and a
+    // SHA-256 digest of the whole, as long as the room allows.
     lettersKept,
     // The dictionary cache: any other ASCII character is "_" too, any other
     // character percent-encoded from its UTF-8 bytes, so "naïve" and "naöve"
@@ -24,7 +26,10 @@ enum class WordFileLayout
 };
 
 // The file name (without extension) under which the word's file is kept.
-QString wordFileKey(const QString& word, WordFileLayout layout);
+// longestEnding is the longest ending the caller puts after it (".json",
+// "_attribution.json"): the whole name, as CacheFolder::writeFile writes it,
+// stays within the file system's 255 bytes.
+QString wordFileKey(const QString& word, WordFileLayout layout, QStringView longestEnding = u".json");
 
 // Whether a per-word file of the lettersKept layout answers `word`. Its key
 // drops characters, so words meet in one file ("we'll" and "well", "re-sign" and "resign"): a file that

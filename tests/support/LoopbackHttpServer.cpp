@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include <array>
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
@@ -259,6 +261,148 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::trickled(const QByteArray& 
 {
     Reply r = json(body);
     r.trickleMs = everyMs;
+    return r;
+}
+
+namespace {
+// Deflate's bits, least significant first; Huffman codes go most significant first.
+class BitWriter
+{
+public:
+    void bits(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            bit((value >> i) & 1);
+        }
+    }
+    void code(quint32 code, int length)
+    {
+        for (int i = length - 1; i >= 0; --i) {
+            bit((code >> i) & 1);
+        }
+    }
+    void zeroBits(qint64 count)
+    {
+        while (count > 0 && m_used != 0) {
+            bit(0);
+            --count;
+        }
+        m_bytes.append(QByteArray(count / 8, '\0'));
+        for (qint64 i = 0; i < count % 8; ++i) {
+            bit(0);
+        }
+    }
+    QByteArray finish()
+    {
+        if (m_used != 0) {
+            m_bytes.append(char(m_current));
+            m_used = 0;
+            m_current = 0;
+        }
+        return m_bytes;
+    }
+
+private:
+    void bit(quint32 b)
+    {
+        m_current |= quint8(b << m_used);
+        if (++m_used == 8) {
+            m_bytes.append(char(m_current));
+            m_used = 0;
+            m_current = 0;
+        }
+    }
+    QByteArray m_bytes;
+    quint8 m_current = 0;
+    int m_used = 0;
+};
+
+// The CRC-32 of `count` zero bytes: each zero byte moves the register by one
+// fixed linear map, so the whole run is that map raised to `count`.
+quint32 crc32OfZeros(qint64 count)
+{
+    using Matrix = std::array<quint32, 32>;
+    const auto times = [](const Matrix& m, quint32 v) {
+        quint32 out = 0;
+        for (int i = 0; v; ++i, v >>= 1) {
+            if (v & 1) {
+                out ^= m[size_t(i)];
+            }
+        }
+        return out;
+    };
+    const auto square = [&](const Matrix& m) {
+        Matrix out;
+        for (size_t i = 0; i < 32; ++i) {
+            out[i] = times(m, m[i]);
+        }
+        return out;
+    };
+    // One zero bit.
+    Matrix step;
+    step[0] = 0xEDB88320u;
+    for (size_t i = 1; i < 32; ++i) {
+        step[i] = 1u << (i - 1);
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    Matrix power = square(square(square(step))); // one zero byte
+    for (qint64 n = count; n > 0; n >>= 1) {
+        if (n & 1) {
+            crc = times(power, crc);
+        }
+        power = square(power);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendLittleEndian(QByteArray& bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    }
+}
+} // namespace
+
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::gzipBomb(qint64 expandedBytes)
+{
+    // One dynamic block whose codes make a zero byte, then copies of 258
+    // bytes at distance 1, two bits each: the copies are zero bytes.
+    BitWriter w;
+    w.bits(1, 1);      // the last block
+    w.bits(2, 2);      // dynamic codes
+    w.bits(286 - 257, 5);
+    w.bits(2 - 1, 5);
+    w.bits(18 - 4, 4);
+    // Code lengths of the code-length alphabet, in its fixed order
+    // 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1: 18 -> "0", 1 -> "10", 2 -> "11".
+    for (int length : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) {
+        w.bits(quint32(length), 3);
+    }
+    const auto zeros = [&w](int count) { // 11 to 138
+        w.code(0, 1);
+        w.bits(quint32(count - 11), 7);
+    };
+    // Literal/length lengths: 0 -> 2, 1..255 none, 256 -> 2, 257..284 none, 285 -> 1.
+    w.code(3, 2);
+    zeros(138);
+    zeros(117);
+    w.code(3, 2);
+    zeros(28);
+    w.code(2, 2);
+    // Two distance codes of one bit.
+    w.code(2, 2);
+    w.code(2, 2);
+    // So 285 is "0", 0 is "10", 256 is "11", distance 1 is "0".
+    const qint64 copies = std::max<qint64>(0, (expandedBytes - 1) / 258);
+    w.code(2, 2);
+    w.zeroBits(2 * copies);
+    w.code(3, 2);
+    const qint64 total = 1 + 258 * copies;
+    QByteArray body = QByteArray::fromHex("1f8b0800000000000003") + w.finish();
+    appendLittleEndian(body, crc32OfZeros(total));
+    appendLittleEndian(body, quint32(total & 0xFFFFFFFF));
+    Reply r = json(body);
+    r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
     return r;
 }
 

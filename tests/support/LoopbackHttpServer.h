@@ -58,6 +58,9 @@ public:
         // The same, in chunks of the stream's filler size.
         static Reply streamedChunked(const QByteArray& head, qint64 totalBytes);
         static Reply trickled(const QByteArray& body, int everyMs);
+        // A JSON reply sent with Content-Encoding: gzip whose body expands to
+        // `expandedBytes` of zeros, about a thousand times its size.
+        static Reply gzipBomb(qint64 expandedBytes);
     };
 
     using Handler = std::function<Reply(const Request&)>;

@@ -9,7 +9,8 @@
 // One line of text filled with a brand gradient (headings, small labels),
 // each colour of it made to read on the palette's window and base.
 // The text is drawn as glyph outlines, so data shown here is never markup;
-// a screen reader reads it as text, or as a heading where it heads a section.
+// a text too long for the label, or far longer than any heading, is elided.
+// A screen reader reads the whole text, or a heading where it heads a section.
 class GradientLabel : public QWidget
 {
     Q_OBJECT
@@ -27,10 +28,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_text;
     bool m_heading = false;
+    // The text as drawn at the width it was elided for.
+    QString m_shown;
+    int m_shownWidth = -1;
     const BrandGradient& m_gradient;
     // The readable stops for the window and base they were made for: a
     // heading repaints with every frame of a card's animation, its palette

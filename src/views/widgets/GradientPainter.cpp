@@ -42,7 +42,7 @@ struct Shaped
     QRectF bounds;
 };
 
-const Shaped& shapedText(const QRectF& rect, int flags, const QString& text, const QFont& font)
+Shaped shapedText(const QRectF& rect, int flags, const QString& text, const QFont& font)
 {
     // The outlines of a text cost more than the rest of its drawing, and the
     // same few texts come again and again ("Example" on every row of a card,
@@ -55,13 +55,14 @@ const Shaped& shapedText(const QRectF& rect, int flags, const QString& text, con
     if (const Shaped* known = shaped.object(key))
         return *known;
     const QFontMetricsF metrics(font);
-    auto* made = new Shaped;
+    Shaped made;
     // QPainterPath::addText draws one line from a baseline; the views use
     // it for single-line headings, so that line starts at the bounds' top.
-    made->outline.addText(0, metrics.ascent(), font, text);
-    made->bounds = metrics.boundingRect(QRectF(QPointF(), rect.size()), flags, text);
-    shaped.insert(key, made);
-    return *made;
+    made.outline.addText(0, metrics.ascent(), font, text);
+    made.bounds = metrics.boundingRect(QRectF(QPointF(), rect.size()), flags, text);
+    // The path is shared, not copied; the entry may go at the next insert.
+    shaped.insert(key, new Shaped(made));
+    return made;
 }
 
 void appendGradient(QByteArray& bytes, const BrandGradient& gradient)
@@ -78,7 +79,7 @@ void appendGradient(QByteArray& bytes, const BrandGradient& gradient)
 void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                                const QFont& font, const BrandGradient& gradient)
 {
-    const Shaped& shaped = shapedText(rect, flags, text, font);
+    const Shaped shaped = shapedText(rect, flags, text, font);
     const QRectF bounds = shaped.bounds.translated(rect.topLeft());
     const QPainterPath& outline = shaped.outline;
     if (painter.transform().type() > QTransform::TxTranslate ||
@@ -106,26 +107,33 @@ void GradientPainter::drawText(QPainter& painter, const QRectF& rect, int flags,
     appendRaw(key.rest, ratio);
     appendRaw(key.rest, fraction);
     appendGradient(key.rest, gradient);
-    QImage* image = filled.object(key);
-    if (!image) {
+    // A copy shares the cached pixels: the cache may drop its entry, or a
+    // new one past its size, as soon as anything is inserted.
+    QImage image;
+    if (const QImage* known = filled.object(key)) {
+        image = *known;
+    } else {
         const QSize pixels(int(std::ceil(area.width() * ratio + fraction.x())) + 1,
                            int(std::ceil(area.height() * ratio + fraction.y())) + 1);
-        image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image->fill(Qt::transparent);
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         {
-            QPainter fill(image);
+            QPainter fill(&image);
             fill.setRenderHint(QPainter::Antialiasing);
             fill.translate(fraction);
             fill.scale(ratio, ratio);
             fill.translate(-area.topLeft());
             fill.fillPath(outline, gradient.toQGradient(QRectF(QPointF(), bounds.size())));
         }
-        image->setDevicePixelRatio(ratio);
-        filled.insert(key, image, std::max<qsizetype>(1, image->sizeInBytes() / 1024));
+        image.setDevicePixelRatio(ratio);
+        const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+        if (cost <= filled.maxCost()) {
+            filled.insert(key, new QImage(image), cost);
+        }
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(whole / ratio, *image);
+    painter.drawImage(whole / ratio, image);
     painter.restore();
 }
 
