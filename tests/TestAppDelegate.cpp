@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -221,10 +223,16 @@ void TestAppDelegate::firstRunShowsWelcomeWindow()
     QTRY_VERIFY_WITH_TIMEOUT(f.delegate->welcomeWindow(), 3000);
     QWidget* welcome = f.delegate->welcomeWindow();
     QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
-    QCOMPARE(welcome->size(), QSize(520, 640));
+    // 520 × 640 where the work area holds it (the offscreen screen, 800 ×
+    // 600, does not: there it is as tall as the area and its flow scrolls).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = QSize(520, 640).boundedTo(area.size());
+    QCOMPARE(welcome->size(), size);
+    QVERIFY(area.contains(welcome->geometry()));
+    QCOMPARE(bool(welcome->findChild<QScrollArea*>()), size != QSize(520, 640));
     // Fixed: no window manager can resize or maximise it.
-    QCOMPARE(welcome->minimumSize(), QSize(520, 640));
-    QCOMPARE(welcome->maximumSize(), QSize(520, 640));
+    QCOMPARE(welcome->minimumSize(), size);
+    QCOMPARE(welcome->maximumSize(), size);
     QVERIFY(!(welcome->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!f.delegate->mainWindow());
 }
