@@ -296,7 +296,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     // card has drawn its first frame. The card on screen closes only once the
     // new one is up: had it the focus, the window manager would otherwise
     // hand that to the main window in between, which closes every card.
-    KeyablePanel* replaced = m_popupWindow;
+    const QPointer<KeyablePanel> replaced = m_popupWindow;
     m_popupWindow = nullptr;
     // Opened from one of our own windows (Explore's word cards, the card
     // before it), the card takes the keyboard; over another application the
@@ -392,6 +392,16 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     }
     panel->setGeometry(
         QRect(origin, QSize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin)));
+    // Rows laid out on screen may want a little more than measured before:
+    // the card takes that at once, still inside the area and off the word.
+    connect(panel, &KeyablePanel::contentOutgrewWindow, panel, [weakPanel, screen, margin, pointer](int needed) {
+        QScreen* on = screen ? screen.data() : weakPanel->screen();
+        if (!on) {
+            return;
+        }
+        weakPanel->setGeometry(CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(),
+                                                           needed - 2 * *margin, *margin, pointer));
+    });
     m_popupMargin = view.margin;
     m_popupWindow = panel;
     if (!isLoading) {

@@ -109,6 +109,18 @@ bool KeyablePanel::isResizing() const
     return m_resize->state() == QAbstractAnimation::Running;
 }
 
+bool KeyablePanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && m_content && isVisible() && !isResizing()) {
+        const int needed = m_content->minimumSizeHint().height();
+        if (needed > height()) {
+            emit contentOutgrewWindow(needed);
+        }
+    }
+    return handled;
+}
+
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isActiveWindow()) {

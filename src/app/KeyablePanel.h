@@ -43,8 +43,12 @@ signals:
     // Its window has been drawn on screen for the first time since it was
     // shown; sent once that frame is done, not while it is being made.
     void firstFrameShown();
+    // The content, laid out anew while shown, needs a taller window than it
+    // has (at least that height); the road decides where the taller one goes.
+    void contentOutgrewWindow(int neededHeight);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
