@@ -121,8 +121,9 @@ unsigned long TestSmallDesktop::activeWindow()
     unsigned long after = 0;
     unsigned char* data = nullptr;
     unsigned long active = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False),
-                           0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+                           XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
         data && count == 1) {
         active = reinterpret_cast<unsigned long*>(data)[0];
     }
@@ -141,8 +142,8 @@ bool TestSmallDesktop::windowManagerCaughtUp()
     message.xclient.window = probe;
     message.xclient.message_type = XInternAtom(m_display, "_NET_REQUEST_FRAME_EXTENTS", False);
     message.xclient.format = 32;
-    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &message);
+    XSendEvent(m_display, DefaultRootWindow(m_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &message);
     XSync(m_display, False);
     const bool answered = QTest::qWaitFor(
         [&] {
@@ -151,8 +152,8 @@ bool TestSmallDesktop::windowManagerCaughtUp()
             unsigned long count = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            const bool found = XGetWindowProperty(m_display, probe, extents, 0, 4, False, AnyPropertyType, &type,
-                                                  &format, &count, &after, &data) == Success &&
+            const bool found = XGetWindowProperty(m_display, probe, extents, 0, 4, False, AnyPropertyType,
+                                                  &type, &format, &count, &after, &data) == Success &&
                                type != None;
             if (data) {
                 XFree(data);
@@ -170,8 +171,10 @@ void TestSmallDesktop::windowsOpenInsideTheWorkArea_data()
     QTest::addColumn<QString>("window");
     // What must be in sight: the welcome's way on, the journal's add bar.
     QTest::addColumn<QString>("control");
-    QTest::newRow("welcome window") << "welcome" << "Continue";
-    QTest::newRow("main window on the journal") << "main" << "addWord";
+    QTest::newRow("welcome window") << "welcome"
+                                    << "Continue";
+    QTest::newRow("main window on the journal") << "main"
+                                                << "addWord";
 }
 
 // A window larger than the work area shrinks to it, frame and title bar
@@ -198,8 +201,8 @@ void TestSmallDesktop::windowsOpenInsideTheWorkArea()
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     const QByteArray ours = ourClass(*shown);
     // Framed by the manager: its title bar is part of what must fit.
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() && frames.shownFrames(ours).last().height() >
-                                                                      shown->height(),
+    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
+                                 frames.shownFrames(ours).last().height() > shown->height(),
                              30000);
     QTRY_COMPARE_WITH_TIMEOUT(shown->frameGeometry(), frames.shownFrames(ours).last(), 30000);
     for (const QRect& frame : frames.shownFrames(ours)) {
@@ -225,7 +228,8 @@ void TestSmallDesktop::windowsOpenInsideTheWorkArea()
     QTRY_VERIFY2(inside.contains(QRect(target->mapToGlobal(QPoint(0, 0)), target->size())),
                  qPrintable(QStringLiteral("%1 at %2, window %3")
                                 .arg(control, describe(onScreen), describe(shown->geometry()))));
-    shown->grab().save(QDir(TestEnvironment::artifactsDir()).filePath(QStringLiteral("small-%1.png").arg(window)));
+    shown->grab().save(
+        QDir(TestEnvironment::artifactsDir()).filePath(QStringLiteral("small-%1.png").arg(window)));
     delegate.closeMainWindow();
     if (delegate.welcomeWindow()) {
         delegate.welcomeWindow()->close();
@@ -258,23 +262,26 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
     AIConfigFixture aiFixture;
     aiFixture.setEnabled(ai);
     QDir(AIInsightCache::cacheDirectory()).removeRecursively();
-    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(
-        QStringLiteral("Part of speech: verb\nExplanation: To move swiftly on foot so that both feet leave the "
-                       "ground at each stride, faster than walking; also said of machines, rivers and roads.\n"
-                       "Example sentence: She runs along the river every morning before work.\n"
-                       "Synonyms: sprint, jog, dash, race\nAntonyms: walk, crawl")));
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(QStringLiteral(
+            "Part of speech: verb\nExplanation: To move swiftly on foot so that both feet leave the "
+            "ground at each stride, faster than walking; also said of machines, rivers and roads.\n"
+            "Example sentence: She runs along the river every morning before work.\n"
+            "Synonyms: sprint, jog, dash, race\nAntonyms: walk, crawl")));
     reply.delayMs = 300; // the card is placed compact first, then grows
     aiFixture.server.route("/v1/chat/completions", reply);
 
     FrameLog frames;
     QVERIFY(frames.isOpen());
-    AppDelegate delegate(m_services->menuBarPopover(), aiFixture.ai.config, std::make_unique<FakeSoftwareUpdater>());
+    AppDelegate delegate(m_services->menuBarPopover(), aiFixture.ai.config,
+                         std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary; // answered by the test, so the loading card stays meanwhile
     deps.dictionary = &dictionary;
     deps.aiConfig = &aiFixture.ai.config;
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(aiFixture.ai.config, aiFixture.ai.road, testSpeakers());
+    deps.buildCard =
+        DefinitionCardBuilder::withInsights(aiFixture.ai.config, aiFixture.ai.road, testSpeakers());
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
     QTRY_COMPARE(dictionary.calls.size(), 1);
@@ -298,8 +305,8 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isResizing(), 30000);
     }
     // The server has the frame Qt asked for once it has caught up.
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() && frames.shownFrames(ours).last() ==
-                                                                       panel->frameGeometry(),
+    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
+                                 frames.shownFrames(ours).last() == panel->frameGeometry(),
                              30000);
 
     const int margin = card()->margin();
@@ -309,14 +316,13 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
         const QRect cardRect = frame.adjusted(margin, margin, -margin, -margin);
         QVERIFY2(m_workArea.contains(cardRect),
                  qPrintable(QStringLiteral("card %1 in %2 (every frame: %3)")
-                                .arg(describe(cardRect), describe(m_workArea),
-                                     [&] {
-                                         QStringList all;
-                                         for (const QRect& r : shown) {
-                                             all << describe(r);
-                                         }
-                                         return all.join(QStringLiteral("; "));
-                                     }())));
+                                .arg(describe(cardRect), describe(m_workArea), [&] {
+                                    QStringList all;
+                                    for (const QRect& r : shown) {
+                                        all << describe(r);
+                                    }
+                                    return all.join(QStringLiteral("; "));
+                                }())));
         if (wordInSight) {
             QVERIFY2(pointer.y() < cardRect.top() || pointer.y() > cardRect.bottom(),
                      qPrintable(QStringLiteral("card %1 over the pointer's line").arg(describe(cardRect))));
@@ -339,7 +345,8 @@ void TestSmallDesktop::cardOpenedFromExploreTakesTheKeyboard()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window->windowHandle(), 30000);
     WordOfTheDayCard* wordCard = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((wordCard = window->findChild<WordOfTheDayCard*>(QStringLiteral("wordCard"))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((wordCard = window->findChild<WordOfTheDayCard*>(QStringLiteral("wordCard"))),
+                             30000);
     wordCard->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), wordCard);
     XTestInput::key(m_display, XK_Return, true);
@@ -380,7 +387,8 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
                          std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
-    FakeWordLookup dictionary([](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
+    FakeWordLookup dictionary(
+        [](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
     deps.dictionary = &dictionary;
     deps.pointer = [] { return QPoint(200, 150); };
     CardLookupRoad road(delegate, deps);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -311,12 +312,18 @@ void AppDelegate::showWelcomeFlow()
     // The flow is laid out for this one size: a window manager may neither
     // resize nor maximise it. A work area too small for it gets a smaller
     // window through which the flow scrolls.
-    const QRect placed = placeInWorkArea(window, welcomeWindowSize);
+    QRect placed = placeInWorkArea(window, welcomeWindowSize);
+    const bool scrolls = placed.size() != welcomeWindowSize;
+    if (scrolls) {
+        // Room for the scroll bar beside the flow, where the area has it.
+        placed = placeInWorkArea(
+            window, welcomeWindowSize + QSize(window->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0));
+    }
     window->setFixedSize(placed.size());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* flow = m_welcomeBuilder(actions);
-    if (placed.size() == welcomeWindowSize) {
+    if (!scrolls) {
         layout->addWidget(flow);
     } else {
         auto* scroll = new QScrollArea;

@@ -21,8 +21,8 @@ PrivateXServer::PrivateXServer(const char* screen)
         // closed as the process exits included; ended any sooner, it would
         // take a connection still open with it, and Xlib ends the process
         // that owns that with a failure.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-terminate", "-screen", "0",
-                 screen, static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-terminate", "-screen",
+                 "0", screen, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
