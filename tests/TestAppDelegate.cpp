@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -222,10 +224,16 @@ void TestAppDelegate::firstRunShowsWelcomeWindow()
     QTRY_VERIFY_WITH_TIMEOUT(f.delegate->welcomeWindow(), 3000);
     QWidget* welcome = f.delegate->welcomeWindow();
     QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
-    QCOMPARE(welcome->size(), QSize(520, 640));
+    // 520 × 640 where the work area holds it with its frame; in a smaller
+    // area it is as large as the area allows and its flow scrolls.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = QSize(520, 640).boundedTo(area.size().shrunkBy(welcome->windowHandle()->frameMargins()));
+    QCOMPARE(welcome->size(), size);
+    QVERIFY(area.contains(welcome->frameGeometry()));
+    QCOMPARE(bool(welcome->findChild<QScrollArea*>()), size != QSize(520, 640));
     // Fixed: no window manager can resize or maximise it.
-    QCOMPARE(welcome->minimumSize(), QSize(520, 640));
-    QCOMPARE(welcome->maximumSize(), QSize(520, 640));
+    QCOMPARE(welcome->minimumSize(), size);
+    QCOMPARE(welcome->maximumSize(), size);
     QVERIFY(!(welcome->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!f.delegate->mainWindow());
 }
@@ -307,7 +315,12 @@ void TestAppDelegate::mainWindowReusedWhileVisibleRebuiltAfterClose()
     f.delegate->mainWindowState().addOrSelectDefinitionTab("ephemeral");
     f.delegate->showMainWindow();
     QPointer<MainWindow> first = f.delegate->mainWindow();
-    QCOMPARE(first->size(), QSize(800, 600));
+    // 800 × 600, or less where the work area does not hold that with the
+    // window's frame (the offscreen screen is 800 wide, its frames 2 a side).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = QSize(800, 600).boundedTo(area.size().shrunkBy(first->windowHandle()->frameMargins()));
+    QCOMPARE(first->size(), size);
+    QVERIFY(area.contains(first->frameGeometry()));
     QCOMPARE(first->windowTitle(), QString("Quillomarch"));
     f.delegate->showMainWindow(TabID::journal());
     QCOMPARE(f.delegate->mainWindow(), first.data());
@@ -319,7 +332,7 @@ void TestAppDelegate::mainWindowReusedWhileVisibleRebuiltAfterClose()
     f.delegate->showMainWindow();
     MainWindow* second = f.delegate->mainWindow();
     QVERIFY(second != first.data());
-    QCOMPARE(second->size(), QSize(800, 600));
+    QCOMPARE(second->size(), size);
     QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
     QCOMPARE(second->view()->tabButtons().size(), 5);
     QTRY_VERIFY(!first);

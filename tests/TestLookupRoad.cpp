@@ -304,7 +304,8 @@ void TestLookupRoad::cardHeightFollowsAI_data()
 
 // The loading card and a card without AI are full height from the start; one
 // with AI starts compact and grows when its insight comes, the whole card
-// staying inside the visible area (it moves up near the bottom edge).
+// staying inside the visible area and off the selected word (near the
+// bottom edge it is above the pointer and grows upwards).
 void TestLookupRoad::cardHeightFollowsAI()
 {
     QFETCH(bool, aiUsable);
@@ -338,7 +339,9 @@ void TestLookupRoad::cardHeightFollowsAI()
                                 .arg(area.top())
                                 .arg(area.bottom())));
         if (pointerFromBottom) {
-            QCOMPARE(grown.bottom() + 1, area.bottom() + 1 - CardPlacement::gap); // moved up, 8 from the edge
+            // Placed above the pointer, it grew upwards: still 8 above the
+            // selected word, which stays in sight.
+            QCOMPARE(grown.bottom() + 1, rig.pointer.y() - CardPlacement::gap);
         } else {
             QCOMPARE(grown.top(), top); // room below: the top edge stays
         }

@@ -2,17 +2,21 @@
 
 #include "app/MainWindow.h"
 #include "platform/WindowActivation.h"
+#include "platform/WindowFrame.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Settings.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
+#include "utilities/WindowFit.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -21,15 +25,20 @@ namespace {
 constexpr QSize mainWindowSize(800, 600);
 constexpr QSize welcomeWindowSize(520, 640);
 
-void centerOnScreen(QWidget* window)
+// The window's own rectangle in the work area: at most the size it asks for,
+// centred there, so that with its frame, title bar included, it opens inside
+// the area the panels leave, never past it. Set with setGeometry(): on a
+// window that exists, that places the window itself, the frame around it.
+QRect placeInWorkArea(QWidget* window, QSize wanted)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
-        return;
+        return QRect(window->pos(), wanted);
     }
-    QRect frame(QPoint(), window->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    // The platform window must exist for the manager to tell its frame.
+    window->winId();
+    const QMargins frame = WindowFrame::extents(window->windowHandle());
+    return WindowFit::placed(wanted, frame, screen->availableGeometry());
 }
 
 // Shown normally (a minimised window comes back), on top, and focused.
@@ -305,12 +314,29 @@ void AppDelegate::showWelcomeFlow()
     window->setObjectName(QStringLiteral("welcomeWindow"));
     window->setWindowTitle(QStringLiteral("Set up Quillomarch"));
     // The flow is laid out for this one size: a window manager may neither
-    // resize nor maximise it.
-    window->setFixedSize(welcomeWindowSize);
+    // resize nor maximise it. A work area too small for it gets a smaller
+    // window through which the flow scrolls.
+    QRect placed = placeInWorkArea(window, welcomeWindowSize);
+    const bool scrolls = placed.size() != welcomeWindowSize;
+    if (scrolls) {
+        // Room for the scroll bar beside the flow, where the area has it.
+        placed = placeInWorkArea(
+            window, welcomeWindowSize + QSize(window->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0));
+    }
+    window->setFixedSize(placed.size());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_welcomeBuilder(actions));
-    centerOnScreen(window);
+    QWidget* flow = m_welcomeBuilder(actions);
+    if (!scrolls) {
+        layout->addWidget(flow);
+    } else {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("welcomeScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(flow);
+        layout->addWidget(scroll);
+    }
+    window->setGeometry(placed);
     // A closed welcome window stays until the next call replaces it.
     if (m_welcomeWindow) {
         m_welcomeWindow->deleteLater();
@@ -331,8 +357,9 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         return;
     }
     auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiStatus);
-    window->resize(mainWindowSize);
-    centerOnScreen(window);
+    const QRect placed = placeInWorkArea(window, mainWindowSize);
+    window->limitMinimumSize(placed.size());
+    window->setGeometry(placed);
     connect(window, &MainWindow::quitRequested, this, &AppDelegate::requestTermination);
     connect(window, &MainWindow::fullScreenChanged, this, [this](bool fullScreen) {
         fullScreen ? windowDidEnterFullScreen() : windowDidExitFullScreen();

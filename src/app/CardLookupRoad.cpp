@@ -138,14 +138,13 @@ void CardLookupRoad::closeCard(bool fade)
     removeClickOutsideMonitor();
 }
 
-void CardLookupRoad::retireCard()
+void CardLookupRoad::retireCard(KeyablePanel* card)
 {
-    if (!m_popupWindow) {
+    if (!card) {
         return;
     }
-    m_popupWindow->close();
-    m_retiredCards.append(m_popupWindow);
-    m_popupWindow = nullptr;
+    card->close();
+    m_retiredCards.append(card);
 }
 
 void CardLookupRoad::disposeRetiredCards()
@@ -294,8 +293,15 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                   .arg(word, isLoading ? QStringLiteral("true") : QStringLiteral("false")));
     // A card with all its rows built takes milliseconds to take apart, time
     // the new card would wait for: the cards it replaces go once a result
-    // card has drawn its first frame.
-    retireCard();
+    // card has drawn its first frame. The card on screen closes only once the
+    // new one is up: had it the focus, the window manager would otherwise
+    // hand that to the main window in between, which closes every card.
+    const QPointer<KeyablePanel> replaced = m_popupWindow;
+    m_popupWindow = nullptr;
+    // Opened from one of our own windows (Explore's word cards, the card
+    // before it), the card takes the keyboard; over another application the
+    // focus stays with the text the user reads.
+    const bool takeKeyboard = QGuiApplication::focusWindow() != nullptr;
 
     const bool aiUsable = definition.has_value() && m_dependencies.aiConfig->hasValidConfig();
     const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
@@ -347,7 +353,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     // panel is placed: then the card starts at its grown height instead.
     auto grownBeforeShown = std::make_shared<bool>(false);
     if (aiUsable) {
-        content.onAIInsightLoaded = [weakPanel, screen, margin, grownBeforeShown] {
+        content.onAIInsightLoaded = [weakPanel, screen, margin, grownBeforeShown, pointer] {
             if (!weakPanel) {
                 return;
             }
@@ -361,9 +367,10 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
             QRect target(weakPanel->pos(), QSize(weakPanel->width(), wanted + 2 * *margin));
             if (on) {
                 // The grown card stays inside the visible area it was placed
-                // in, moving up as it grows; one taller than the area scrolls.
+                // in and off the selected word, moving as it grows; one
+                // taller than the area scrolls.
                 target = CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(), wanted,
-                                                     *margin);
+                                                     *margin, pointer);
             }
             weakPanel->resizeTo(target, 0.35);
         };
@@ -379,28 +386,38 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     panel->setTranslucent(view.margin > 0);
     int cardHeight = cardHeightFor(
         view.widget, *grownBeforeShown ? CardPlacement::fullCardHeight : maxCardHeight, view.margin);
+    panel->setContentView(view.widget);
+    // The card is never shorter than what its content needs at the least,
+    // nor taller than the area holds; it is placed for the height it has, in
+    // one step, so that its first frame on the screen is already its place.
+    if (view.widget) {
+        cardHeight = std::max(cardHeight, view.widget->minimumSizeHint().height() - 2 * view.margin);
+    }
+    QPoint origin(0, 0);
     if (screen) {
         cardHeight = CardPlacement::fittingCardHeight(cardHeight, screen->availableGeometry());
+        origin = CardPlacement::panelOrigin(pointer, screen->availableGeometry(), cardHeight, view.margin);
     }
-    panel->setContentView(view.widget);
-    // The window is never shorter than what its content needs at the least;
-    // the card is placed at the height it really has.
-    panel->layout()->activate();
-    panel->resize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin);
-    cardHeight = panel->height() - 2 * view.margin;
-
-    if (screen) {
-        panel->move(CardPlacement::panelOrigin(pointer, screen->availableGeometry(), cardHeight, view.margin));
-    } else {
-        panel->move(0, 0);
-    }
+    panel->setGeometry(
+        QRect(origin, QSize(CardPlacement::cardWidth + 2 * view.margin, cardHeight + 2 * view.margin)));
+    // Rows laid out on screen may want a little more than measured before:
+    // the card takes that at once, still inside the area and off the word.
+    connect(panel, &KeyablePanel::contentOutgrewWindow, panel, [weakPanel, screen, margin, pointer](int needed) {
+        QScreen* on = screen ? screen.data() : weakPanel->screen();
+        if (!on) {
+            return;
+        }
+        weakPanel->setGeometry(CardPlacement::resizedPanel(weakPanel->geometry(), on->availableGeometry(),
+                                                           needed - 2 * *margin, *margin, pointer));
+    });
     m_popupMargin = view.margin;
     m_popupWindow = panel;
     if (!isLoading) {
         connect(panel, &KeyablePanel::firstFrameShown, this, &CardLookupRoad::disposeRetiredCards,
                 Qt::SingleShotConnection);
     }
-    panel->showFadingIn();
+    panel->showFadingIn(takeKeyboard);
+    retireCard(replaced);
     if (*grownBeforeShown) {
         // Laid out on screen the rows may want a little more than measured
         // before; the placed panel grows to that from where it is.

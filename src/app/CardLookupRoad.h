@@ -101,9 +101,9 @@ private:
     // The rest of handleLookup, once the selection is known.
     void lookUpSelection(const QString& text);
     void showNoTextSelectedAlert();
-    // Closes the card on screen; the object goes once it is safe to spend
-    // the time (see disposeRetiredCards).
-    void retireCard();
+    // Closes a replaced card; the object goes once it is safe to spend the
+    // time (see disposeRetiredCards).
+    void retireCard(KeyablePanel* card);
     void disposeRetiredCards();
     void installClickOutsideMonitor();
     void removeClickOutsideMonitor();

@@ -9,17 +9,21 @@
 #include <QWindow>
 
 KeyablePanel::KeyablePanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("definitionCardWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A layout would otherwise raise the window's minimum size as its content
+    // grows, and the window would grow downwards at once, past the screen's
+    // edge, before the road moves it for its new height.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_resize = new QPropertyAnimation(this, "geometry", this);
     // Escape closes it as it closes any popup, whichever of its parts has the
-    // keyboard; it has the keyboard only after a click gave it the focus.
+    // keyboard.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -43,14 +47,20 @@ void KeyablePanel::setContentView(QWidget* view)
     }
 }
 
-void KeyablePanel::showFadingIn()
+void KeyablePanel::showFadingIn(bool takeKeyboard)
 {
     m_fade->stop();
     m_fade->disconnect(this);
     setWindowOpacity(0.0);
     m_awaitingFirstFrame = true;
+    // Mapped with a user time of 0, which tells the window manager not to
+    // focus it; it remains a window the manager may focus later.
+    setAttribute(Qt::WA_ShowWithoutActivating, !takeKeyboard);
     show();
     raise();
+    if (takeKeyboard) {
+        takeKeyboardFocus();
+    }
     // Every press reaches the window before the widget under it, buttons included.
     if (!m_watchingClicks && windowHandle()) {
         windowHandle()->installEventFilter(this);
@@ -99,6 +109,18 @@ bool KeyablePanel::isResizing() const
     return m_resize->state() == QAbstractAnimation::Running;
 }
 
+bool KeyablePanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && m_content && isVisible() && !isResizing()) {
+        const int needed = m_content->minimumSizeHint().height();
+        if (needed > height()) {
+            emit contentOutgrewWindow(needed);
+        }
+    }
+    return handled;
+}
+
 bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isActiveWindow()) {
@@ -117,9 +139,9 @@ bool KeyablePanel::eventFilter(QObject* watched, QEvent* event)
 void KeyablePanel::takeKeyboardFocus()
 {
     QWindow* window = windowHandle();
-    // From now on the window manager may give it the focus; it was shown
-    // without, so the reading application kept it.
-    window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    if (!window) {
+        return;
+    }
     if (!WindowActivation::activate(window)) {
         window->requestActivate();
     }

@@ -4,11 +4,16 @@
 
 class QPropertyAnimation;
 
-// The definition card's window: frameless and above other windows. It does
-// not take the focus from the application the user reads in when it opens;
-// a click on it hands it the keyboard, as a click on any window does, so its
-// buttons can then be reached with Tab, and Escape closes it with its fade.
-// Closing keeps the object; the lookup road replaces it.
+// The definition card's window: frameless and above other windows, and to
+// the window manager an ordinary window that takes the focus, so the usual
+// window-switching keys reach it. Shown over another application it does not
+// take the focus from the application the user reads in; shown from one of
+// our own windows it takes the keyboard at once. A click on it hands it the
+// keyboard, as a click on any window does, so its buttons can then be reached
+// with Tab, and Escape closes it with its fade. Closing keeps the object; the
+// lookup road replaces it. Its size is only ever what the road sets: a
+// content that changes size does not resize the window on its own, where it
+// could reach past the screen's edge before the road places it anew.
 class KeyablePanel : public QWidget
 {
     Q_OBJECT
@@ -24,8 +29,9 @@ public:
     void setContentView(QWidget* view);
     QWidget* contentView() const { return m_content; }
 
-    // Fades in over 0.18 s after showing.
-    void showFadingIn();
+    // Fades in over 0.18 s after showing; with takeKeyboard it becomes the
+    // active window, else the focus stays where it is.
+    void showFadingIn(bool takeKeyboard = false);
     // Fades out over the given time, then closes and makes itself opaque again.
     void fadeOutAndClose(double durationSeconds);
     // Moves and resizes to the given frame over the given time, from where
@@ -37,8 +43,12 @@ signals:
     // Its window has been drawn on screen for the first time since it was
     // shown; sent once that frame is done, not while it is being made.
     void firstFrameShown();
+    // The content, laid out anew while shown, needs a taller window than it
+    // has (at least that height); the road decides where the taller one goes.
+    void contentOutgrewWindow(int neededHeight);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

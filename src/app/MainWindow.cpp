@@ -23,6 +23,11 @@ MainWindow::MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, Ta
     connect(quit, &QShortcut::activated, this, &MainWindow::quitRequested);
 }
 
+void MainWindow::limitMinimumSize(QSize most)
+{
+    m_view->setMinimumSize(m_view->minimumSize().boundedTo(most));
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

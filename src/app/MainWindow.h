@@ -19,6 +19,9 @@ public:
                QWidget* parent = nullptr);
 
     MainWindowView* view() const { return m_view; }
+    // A work area smaller than the view's least size still gets the whole
+    // window: the view gives way down to the given size.
+    void limitMinimumSize(QSize most);
 
 signals:
     void fullScreenChanged(bool fullScreen);

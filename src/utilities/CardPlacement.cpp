@@ -72,10 +72,14 @@ int CardPlacement::fittingCardHeight(int cardHeight, const QRect& visibleArea)
     return std::max(1, std::min(cardHeight, visibleArea.height() - 2 * gap));
 }
 
-QRect CardPlacement::resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin)
+QRect CardPlacement::resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin,
+                                  std::optional<QPoint> pointer)
 {
     const int c = fittingCardHeight(cardHeight, visibleArea);
-    const QRect card(panel.x() + margin, panel.y() + margin, panel.width() - 2 * margin, c);
+    const int oldBottom = panel.y() + panel.height() - margin;
+    const bool abovePointer = pointer && oldBottom <= pointer->y();
+    const int top = abovePointer ? oldBottom - c : panel.y() + margin;
+    const QRect card(panel.x() + margin, top, panel.width() - 2 * margin, c);
     const QPoint shift = keptInside(card, visibleArea);
-    return QRect(panel.topLeft() + shift, QSize(panel.width(), c + 2 * margin));
+    return QRect(QPoint(panel.x(), top - margin) + shift, QSize(panel.width(), c + 2 * margin));
 }

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <optional>
+
 // Where the definition card's window goes: beside the pointer, on the side
 // with room, kept 8 pixels inside the visible area. Screen coordinates grow
 // downwards; the window is the card plus a transparent margin (32 pixels where
@@ -25,9 +27,13 @@ QPoint panelOrigin(QPoint pointer, const QRect& visibleArea, int cardHeight, int
 int fittingCardHeight(int cardHeight, const QRect& visibleArea);
 
 // The window, placed where it is now, changed to hold a card of the given
-// height: its top edge stays where the card still fits below it; otherwise it
-// moves up, and a card taller than the area allows is cut to fittingCardHeight.
-QRect resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin = shadowMargin);
+// height. The edge facing the pointer stays where the card still fits: a card
+// above the pointer grows upwards and any other card downwards, so the
+// selected word stays in sight. Where it no longer fits so, it moves to 8
+// inside the area, and a card taller than the area allows is cut to
+// fittingCardHeight. Without a pointer the top edge is the one that stays.
+QRect resizedPanel(const QRect& panel, const QRect& visibleArea, int cardHeight, int margin = shadowMargin,
+                   std::optional<QPoint> pointer = std::nullopt);
 
 // How far the card's rectangle moves to lie inside the visible area: on each
 // side it reaches past, it comes back to 8 pixels inside. Each side is tested

@@ -206,6 +206,30 @@ Atom atom(Display* display, const char* name)
     return broken(display) ? None : result;
 }
 
+bool managerSupports(Display* display, const char* hint)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom supportedAtom = atom(display, "_NET_SUPPORTED");
+    if (broken(display) ||
+        XGetWindowProperty(display, DefaultRootWindow(display), supportedAtom, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) != Success ||
+        !data) {
+        return false;
+    }
+    const Atom wanted = atom(display, hint);
+    bool supported = false;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && format == 32; ++i) {
+        supported = supported || atoms[i] == wanted;
+    }
+    XFree(data);
+    return supported && !broken(display);
+}
+
 Window activeWindow(Display* display)
 {
     const Window root = DefaultRootWindow(display);

@@ -54,6 +54,10 @@ void closeDisplay(Display* display);
 
 Atom atom(Display* display, const char* name);
 
+// Whether a window manager runs that lists the hint (an atom's name, such as
+// "_NET_ACTIVE_WINDOW") in its _NET_SUPPORTED.
+bool managerSupports(Display* display, const char* hint);
+
 // The window the user works in: _NET_ACTIVE_WINDOW, else the input focus.
 Window activeWindow(Display* display);
 

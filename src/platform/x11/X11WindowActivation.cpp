@@ -23,32 +23,6 @@ struct Connection
     ~Connection() { X11::closeDisplay(display); }
 };
 
-// Whether a window manager that honours _NET_ACTIVE_WINDOW runs on the screen.
-bool managerSupportsActivation(Display* display)
-{
-    const Window root = DefaultRootWindow(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom supportedAtom = X11::atom(display, "_NET_SUPPORTED");
-    if (X11::broken(display) ||
-        XGetWindowProperty(display, root, supportedAtom, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) != Success ||
-        !data) {
-        return false;
-    }
-    const Atom wanted = X11::atom(display, "_NET_ACTIVE_WINDOW");
-    bool supported = false;
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count && format == 32; ++i) {
-        supported = supported || atoms[i] == wanted;
-    }
-    XFree(data);
-    return supported && !X11::broken(display);
-}
-
 // The server's time of now: the timestamp of a property change on a window
 // of our own, made for the purpose (the usual way to get one on X).
 Time serverTimeNow(Display* display)
@@ -96,7 +70,7 @@ bool WindowActivation::activate(QWindow* window)
     }
     Connection connection;
     Display* display = connection.display;
-    if (!display || !managerSupportsActivation(display)) {
+    if (!display || !X11::managerSupports(display, "_NET_ACTIVE_WINDOW")) {
         return false;
     }
     const Time now = serverTimeNow(display);
