@@ -78,6 +78,7 @@ void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
     left.close();
     QTemporaryFile older(QDir::tempPath() + "/quillomarch_pronunciation_XXXXXX.mp3");
     QVERIFY(older.open());
+    QVERIFY(QFile::exists(older.fileName())); // named only once asked for its name
 
     AppProcess app;
     QVERIFY(app.start());
