@@ -13,6 +13,7 @@
 #include "services/TriggerManager.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QtTest>
 
@@ -360,6 +361,7 @@ void TestX11Desktop::altLetGoDuringTheChordStaysUp()
         keysUp.append(event.keysym);
     });
     QVERIFY(monitor != 0);
+    const auto removeMonitor = qScopeGuard([this, monitor] { m_input->removeMonitor(monitor); });
 
     alt.set(true);
     QVERIFY(alt.isDown());
@@ -378,7 +380,6 @@ void TestX11Desktop::altLetGoDuringTheChordStaysUp()
     XTestInput::key(m_display, XK_x, true);
     XTestInput::key(m_display, XK_x, false);
     QTRY_VERIFY(keysUp.contains(quint32(XK_x)));
-    m_input->removeMonitor(monitor);
 }
 
 // An application that fills only the clipboard on Ctrl+C: plain clicks in it
