@@ -72,7 +72,8 @@ void TestAppStart::initTestCase()
 void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
 {
     // Audio a run killed mid-word left, where this version and older ones played it.
-    const QString leftover = PronunciationPlayer::playingDirectory() + "/quillomarch_pronunciation_a1b2c3.mp3";
+    const QString leftover =
+        PronunciationPlayer::playingDirectory() + "/quillomarch_pronunciation_a1b2c3.mp3";
     QFile left(leftover);
     QVERIFY(left.open(QIODevice::WriteOnly));
     left.close();
@@ -169,7 +170,8 @@ void TestAppStart::noXServerEndsWithStatusOne()
     const QByteArray errors = app.process.readAllStandardError();
     QVERIFY2(app.process.exitStatus() == QProcess::NormalExit, qPrintable("ended by a signal: " + errors));
     QCOMPARE(app.process.exitCode(), 1);
-    QCOMPARE(errors, "Quillomarch cannot start: no X server answers at display \"" + display.toLatin1() + "\".\n");
+    QCOMPARE(errors,
+             "Quillomarch cannot start: no X server answers at display \"" + display.toLatin1() + "\".\n");
 }
 
 void TestAppStart::checkWindowIdentity()
@@ -313,7 +315,8 @@ void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner()
     QByteArray ownerOutput;
     if (copyRunning) {
         owner = launch();
-        QTRY_VERIFY_WITH_TIMEOUT((ownerOutput += owner->readAllStandardError()).contains("owner\n"), startLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((ownerOutput += owner->readAllStandardError()).contains("owner\n"),
+                                 startLimitMs);
         // The running copy keeps its lock on the file it opened.
         QVERIFY(QFile::remove(lockPath));
     }
@@ -335,8 +338,8 @@ void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner()
             QVERIFY2(output.endsWith("handed over\n"), output.constData());
             QCOMPARE(child->exitCode(), 0);
         } else {
-            QVERIFY2(output.contains("Quillomarch cannot start: its lock file " + QFile::encodeName(lockPath) +
-                                     " cannot be opened (") &&
+            QVERIFY2(output.contains("Quillomarch cannot start: its lock file " +
+                                     QFile::encodeName(lockPath) + " cannot be opened (") &&
                          output.endsWith("refused\n"),
                      output.constData());
             QCOMPARE(child->exitCode(), 1);

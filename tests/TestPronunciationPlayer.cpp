@@ -60,10 +60,7 @@ public:
         }
     }
 
-    bool allGone() const
-    {
-        return std::all_of(m_pids.begin(), m_pids.end(), gone);
-    }
+    bool allGone() const { return std::all_of(m_pids.begin(), m_pids.end(), gone); }
 
 private:
     // Ended, or ended and not yet collected by whoever inherited it.
@@ -495,7 +492,8 @@ void TestPronunciationPlayer::commandPlayerHasATimeLimit_data()
     // Like a player with no sound device: it never ends and ignores SIGTERM.
     QTest::newRow("ignores SIGTERM") << QByteArray("trap '' TERM\nexec sleep 600\n");
     // A player that is a script: what it started goes with it.
-    QTest::newRow("starts a helper") << QByteArray("trap '' TERM\nsleep 600 &\necho $! > \"$0.helper\"\nwait\n");
+    QTest::newRow("starts a helper") << QByteArray(
+        "trap '' TERM\nsleep 600 &\necho $! > \"$0.helper\"\nwait\n");
 }
 
 void TestPronunciationPlayer::commandPlayerHasATimeLimit()
@@ -527,7 +525,8 @@ void TestPronunciationPlayer::commandPlayerEndsWithTheApp()
 {
     QTemporaryDir dir;
     const QString player = dir.filePath("stuck-player");
-    writeScript(player, "echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\"\ntrap '' TERM\nexec sleep 600\n");
+    writeScript(player,
+                "echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\"\ntrap '' TERM\nexec sleep 600\n");
     PlayerProcesses players;
 
     QProcess app;

@@ -357,9 +357,8 @@ void TestX11Desktop::altLetGoDuringTheChordStaysUp()
     QVERIFY(alt.ready(onKeyboard));
     // The recording runs, as in the app: it drops the keys the copy injects.
     QList<quint32> keysUp;
-    const int monitor = m_input->addGlobalMonitor(InputEventMask::keyUp, [&keysUp](const InputEvent& event) {
-        keysUp.append(event.keysym);
-    });
+    const int monitor = m_input->addGlobalMonitor(
+        InputEventMask::keyUp, [&keysUp](const InputEvent& event) { keysUp.append(event.keysym); });
     QVERIFY(monitor != 0);
     const auto removeMonitor = qScopeGuard([this, monitor] { m_input->removeMonitor(monitor); });
 

@@ -108,8 +108,11 @@ SingleInstance::Claim SingleInstance::claim()
             // Without the lock nothing tells a live socket from a stale one,
             // and whoever listens answered no request: running anyway could
             // make a second owner of the journal.
-            std::fprintf(stderr, "Quillomarch cannot start: its lock file %s cannot be opened (%s) and no running copy answers.\n",
-                         QFile::encodeName(lockFilePath()).constData(), m_lockError.toLocal8Bit().constData());
+            std::fprintf(stderr,
+                         "Quillomarch cannot start: its lock file %s cannot be opened (%s) "
+                         "and no running copy answers.\n",
+                         QFile::encodeName(lockFilePath()).constData(),
+                         m_lockError.toLocal8Bit().constData());
             return Claim::refused;
         }
         if (waited.elapsed() > handOverLimitMs) {

@@ -25,7 +25,8 @@ public:
     // The lock file beside it, held by the one instance while it runs.
     static QString lockFilePath();
 
-    enum class Claim {
+    enum class Claim
+    {
         // This process is the one instance and now listens.
         owner,
         // Another one runs and has been asked to reopen (or could not be
@@ -41,7 +42,12 @@ signals:
     void reopenRequested();
 
 private:
-    enum class Lock { taken, heldElsewhere, unavailable };
+    enum class Lock
+    {
+        taken,
+        heldElsewhere,
+        unavailable
+    };
     Lock takeLock();
     bool askToReopen(const QString& name);
     void listen(const QString& name);

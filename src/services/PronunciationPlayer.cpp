@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -243,14 +243,17 @@ void PronunciationPlayer::removeLeftoverFiles()
     }
     // Another user's files there are not ours to judge, even where we could remove them.
     QDir temp(QDir::tempPath());
-    const QString oldPattern = QString(playingFilePattern).replace(QStringLiteral("XXXXXX"), QStringLiteral("*"));
-    for (const QFileInfo& file : temp.entryInfoList({oldPattern}, QDir::Files | QDir::System | QDir::Hidden)) {
+    const QString oldPattern =
+        QString(playingFilePattern).replace(QStringLiteral("XXXXXX"), QStringLiteral("*"));
+    for (const QFileInfo& file :
+         temp.entryInfoList({oldPattern}, QDir::Files | QDir::System | QDir::Hidden)) {
         if (file.ownerId() == ::getuid() && QFile::remove(file.filePath())) {
             ++removed;
         }
     }
     if (removed > 0) {
-        Log::line(QStringLiteral("PronunciationPlayer: Removed %1 audio files left by an earlier run").arg(removed));
+        Log::line(QStringLiteral("PronunciationPlayer: Removed %1 audio files left by an earlier run")
+                      .arg(removed));
     }
 }
 

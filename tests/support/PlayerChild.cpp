@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([command = args.at(1), file = args.at(2)] {
         CommandAudioPlayer player(command);
         const int code = player.play(file).success ? 0 : 1;
-        QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     });
     return QCoreApplication::exec();
 }

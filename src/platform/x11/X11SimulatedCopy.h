@@ -12,11 +12,12 @@ typedef struct _XDisplay Display; // keeps Xlib's macros out of moc'd headers
 union _XEvent;
 
 // XTEST Ctrl+C (with the Shift, Alt or Super the user holds lifted around it
-// and pressed again after it, unless the user let go meanwhile), and a CLIPBOARD that can be put back with every format: while
-// we hold restored content, our own connection answers the other clients'
-// requests for it from the main thread's event loop. The calls that wait on
-// other clients use the calling thread's own connection; what we serve is
-// shared with them under a lock.
+// and pressed again after it, unless the user let go meanwhile), and a
+// CLIPBOARD that can be put back with every format: while we hold restored
+// content, our own connection answers the other clients' requests for it from
+// the main thread's event loop. The calls that wait on other clients use the
+// calling thread's own connection; what we serve is shared with them under a
+// lock.
 class X11SimulatedCopy : public QObject, public SimulatedCopy
 {
     Q_OBJECT
