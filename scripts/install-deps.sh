@@ -11,7 +11,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libsqlite3-dev
   wordnet-base wordnet-dev
-  libx11-dev libxtst-dev libxfixes-dev libxres-dev libxext-dev libxcb1-dev
+  libx11-dev libxtst-dev libxfixes-dev libxres-dev libxext-dev libxi-dev libxcb1-dev
   libbenchmark-dev
   mpg123
   xvfb xauth xclip xdotool x11-utils

@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/PlatformServices.h"
+#include "services/PronunciationPlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,12 +13,16 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
 
 #include <csignal>
+
+// Xlib (in the X11 header) after Qt: its macros break Qt headers.
+#include "platform/x11/X11Support.h"
 
 namespace {
 // Limits for what a user waits on, wide enough for a machine busy with other
@@ -37,7 +42,10 @@ private slots:
     void startsOpensMainWindowAndQuitsOnSigterm();
     void secondLaunchHandsOverAndEnds();
     void xServerGoingAwayEndsTheAppCleanly();
+    void noXServerEndsWithStatusOne();
     void manyLaunchesAtOnceLeaveOneOwner();
+    void lockFileThatCannotBeOpenedLeavesOneOwner_data();
+    void lockFileThatCannotBeOpenedLeavesOneOwner();
 
 private:
     // The main window carries the application's icon and the class the
@@ -63,9 +71,21 @@ void TestAppStart::initTestCase()
 
 void TestAppStart::startsOpensMainWindowAndQuitsOnSigterm()
 {
+    // Audio a run killed mid-word left, where this version and older ones played it.
+    const QString leftover =
+        PronunciationPlayer::playingDirectory() + "/quillomarch_pronunciation_a1b2c3.mp3";
+    QFile left(leftover);
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.close();
+    QTemporaryFile older(QDir::tempPath() + "/quillomarch_pronunciation_XXXXXX.mp3");
+    QVERIFY(older.open());
+    QVERIFY(QFile::exists(older.fileName())); // named only once asked for its name
+
     AppProcess app;
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete", startLimitMs), app.output.constData());
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(!QFile::exists(older.fileName()));
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", startLimitMs), app.output.constData());
 
     // The start-up lines in their order, the missing tray said once.
@@ -130,6 +150,28 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
                  qPrintable("ended by a signal: " + errors.right(2000)));
         QCOMPARE(app.process.exitCode(), PlatformServices::displayLostExitCode);
     }
+}
+
+// A display that names no running X server: one line that says so, and
+// status 1 as when the X server goes away later; never an abort.
+void TestAppStart::noXServerEndsWithStatusOne()
+{
+    QString display;
+    for (int number = 4242; number < 4342 && display.isEmpty(); ++number) {
+        const QString candidate = ":" + QString::number(number);
+        if (!X11::displayAnswers(candidate.toLatin1())) {
+            display = candidate;
+        }
+    }
+    QVERIFY(!display.isEmpty());
+    AppProcess app;
+    QVERIFY(app.start(display));
+    QVERIFY(app.process.waitForFinished(startLimitMs));
+    const QByteArray errors = app.process.readAllStandardError();
+    QVERIFY2(app.process.exitStatus() == QProcess::NormalExit, qPrintable("ended by a signal: " + errors));
+    QCOMPARE(app.process.exitCode(), 1);
+    QCOMPARE(errors,
+             "Quillomarch cannot start: no X server answers at display \"" + display.toLatin1() + "\".\n");
 }
 
 void TestAppStart::checkWindowIdentity()
@@ -233,6 +275,81 @@ void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
                                   startLimitMs);
         owner.closeWriteChannel();
         QVERIFY(owner.waitForFinished(quitLimitMs));
+    }
+}
+
+void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner_data()
+{
+    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<bool>("copyRunning");
+    QTest::newRow("folder, no copy running") << true << false;
+    QTest::newRow("dangling link, no copy running") << false << false;
+    QTest::newRow("folder, a copy running") << true << true;
+    QTest::newRow("dangling link, a copy running") << false << true;
+}
+
+// Something at the lock file's path that cannot be opened as one: no launch
+// can hold the lock, so none may take the socket over. With a copy running,
+// each launch reaches it; with none, each says why and ends with status 1.
+void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner()
+{
+    QFETCH(bool, asFolder);
+    QFETCH(bool, copyRunning);
+    constexpr int launches = 6;
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    auto launch = [&env](const QStringList& arguments = {}) {
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(env);
+        child->start(QStringLiteral(SINGLE_INSTANCE_CHILD_BINARY), arguments);
+        return child;
+    };
+    const auto paths = launch({"--lock-path"});
+    QVERIFY(paths->waitForFinished(startLimitMs));
+    const QString lockPath = QString::fromLocal8Bit(paths->readAllStandardOutput().trimmed());
+    QVERIFY2(lockPath.startsWith(runtime.path()), qPrintable(lockPath));
+
+    std::unique_ptr<QProcess> owner;
+    QByteArray ownerOutput;
+    if (copyRunning) {
+        owner = launch();
+        QTRY_VERIFY_WITH_TIMEOUT((ownerOutput += owner->readAllStandardError()).contains("owner\n"),
+                                 startLimitMs);
+        // The running copy keeps its lock on the file it opened.
+        QVERIFY(QFile::remove(lockPath));
+    }
+    if (asFolder) {
+        QVERIFY(QDir().mkdir(lockPath));
+    } else {
+        QVERIFY(QFile::link(runtime.filePath("nowhere"), lockPath));
+    }
+
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < launches; ++i) {
+        children.push_back(launch());
+    }
+    for (auto& child : children) {
+        QVERIFY(child->waitForFinished(startLimitMs));
+        const QByteArray output = child->readAllStandardError();
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        if (copyRunning) {
+            QVERIFY2(output.endsWith("handed over\n"), output.constData());
+            QCOMPARE(child->exitCode(), 0);
+        } else {
+            QVERIFY2(output.contains("Quillomarch cannot start: its lock file " +
+                                     QFile::encodeName(lockPath) + " cannot be opened (") &&
+                         output.endsWith("refused\n"),
+                     output.constData());
+            QCOMPARE(child->exitCode(), 1);
+        }
+    }
+    if (owner) {
+        QTRY_COMPARE_WITH_TIMEOUT((ownerOutput += owner->readAllStandardError()).count("reopen\n"), launches,
+                                  startLimitMs);
+        owner->closeWriteChannel();
+        QVERIFY(owner->waitForFinished(quitLimitMs));
     }
 }
 

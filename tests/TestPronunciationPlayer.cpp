@@ -12,13 +12,73 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include <csignal>
 
 Q_DECLARE_METATYPE(LoopbackHttpServer::Reply)
+
+namespace {
+void writeScript(const QString& path, const QByteArray& body)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+// Processes a fake player wrote the numbers of; any still running when the
+// test ends is killed then, so none outlives it.
+class PlayerProcesses
+{
+public:
+    PlayerProcesses() = default;
+    PlayerProcesses(const PlayerProcesses&) = delete;
+    PlayerProcesses& operator=(const PlayerProcesses&) = delete;
+    ~PlayerProcesses()
+    {
+        for (pid_t pid : m_pids) {
+            if (!gone(pid)) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    }
+
+    void add(const QString& pidFile)
+    {
+        QFile file(pidFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            m_pids.push_back(pid_t(file.readAll().trimmed().toInt()));
+        }
+    }
+
+    bool allGone() const { return std::all_of(m_pids.begin(), m_pids.end(), gone); }
+
+private:
+    // Ended, or ended and not yet collected by whoever inherited it.
+    static bool gone(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) {
+            return true;
+        }
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
+        return state == 'Z' || state == 'X';
+    }
+
+    std::vector<pid_t> m_pids;
+};
+} // namespace
 
 // The player against a real HTTP server on 127.0.0.1 and a fake player
 // script that records what it was asked to play.
@@ -51,7 +111,9 @@ private slots:
     void stopClearsPlayingAtOnce();
     void playWordSyncReportsWhetherHeard();
 
+    void commandPlayerHasATimeLimit_data();
     void commandPlayerHasATimeLimit();
+    void commandPlayerEndsWithTheApp();
     void commandPlayerThatCannotStart();
 
 private:
@@ -424,25 +486,59 @@ void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
     QVERIFY(!m_banner->isShowing());
 }
 
+void TestPronunciationPlayer::commandPlayerHasATimeLimit_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    // Like a player with no sound device: it never ends and ignores SIGTERM.
+    QTest::newRow("ignores SIGTERM") << QByteArray("trap '' TERM\nexec sleep 600\n");
+    // A player that is a script: what it started goes with it.
+    QTest::newRow("starts a helper") << QByteArray(
+        "trap '' TERM\nsleep 600 &\necho $! > \"$0.helper\"\nwait\n");
+}
+
 void TestPronunciationPlayer::commandPlayerHasATimeLimit()
 {
+    QFETCH(QByteArray, script);
     QTemporaryDir dir;
-    const QString script = dir.filePath("stuck-player");
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    // Like a player with no sound device: it never ends and ignores SIGTERM.
-    file.write("#!/bin/sh\ntrap '' TERM\nexec sleep 600\n");
-    file.close();
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    const QString player = dir.filePath("stuck-player");
+    writeScript(player, script);
+    PlayerProcesses leftovers;
 
-    CommandAudioPlayer player(script, 300);
+    CommandAudioPlayer command(player, 1'000);
     QElapsedTimer timer;
     timer.start();
-    const AudioPlayer::Outcome outcome = player.play(dir.filePath("none.mp3"));
+    const AudioPlayer::Outcome outcome = command.play(dir.filePath("none.mp3"));
     QVERIFY(outcome.started);
     QVERIFY(!outcome.success);
     QVERIFY(timer.elapsed() < 60'000); // far short of the player's own end
-    QCOMPARE(player.name(), QStringLiteral("stuck-player"));
+    QCOMPARE(command.name(), QStringLiteral("stuck-player"));
+    // (A machine slow enough that the helper never started has nothing to leave.)
+    if (QFile::exists(player + ".helper")) {
+        leftovers.add(player + ".helper");
+        QTRY_VERIFY(leftovers.allGone());
+    }
+}
+
+// The app killed while a word is spoken: the player goes with it, whatever
+// it does (this one ignores SIGTERM and would run for ten minutes).
+void TestPronunciationPlayer::commandPlayerEndsWithTheApp()
+{
+    QTemporaryDir dir;
+    const QString player = dir.filePath("stuck-player");
+    writeScript(player,
+                "echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\"\ntrap '' TERM\nexec sleep 600\n");
+    PlayerProcesses players;
+
+    QProcess app;
+    app.start(QStringLiteral(PLAYER_CHILD_BINARY), {player, dir.filePath("word.mp3")});
+    QVERIFY(app.waitForStarted(30'000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(player + ".pid"), 30'000);
+    players.add(player + ".pid");
+    QVERIFY(!players.allGone());
+
+    ::kill(pid_t(app.processId()), SIGKILL);
+    QVERIFY(app.waitForFinished(30'000));
+    QTRY_VERIFY_WITH_TIMEOUT(players.allGone(), 30'000);
 }
 
 void TestPronunciationPlayer::commandPlayerThatCannotStart()

@@ -13,13 +13,81 @@
 #include "services/TriggerManager.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QtTest>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+namespace {
+// A person's key on the X server: through a keyboard device of its own, as a
+// real keyboard types, or through the fake device that the copy's own keys
+// also go through (as another program that injects keys would).
+class UserKey
+{
+public:
+    UserKey(Display* display, KeySym sym, bool onKeyboard)
+        : m_display(display), m_code(XKeysymToKeycode(display, sym))
+    {
+        int count = 0;
+        XIDeviceInfo* devices = onKeyboard ? XIQueryDevice(display, XIAllDevices, &count) : nullptr;
+        for (int i = 0; i < count && !m_keyboard; ++i) {
+            if (devices[i].use == XISlaveKeyboard && !QByteArray(devices[i].name).contains("XTEST")) {
+                m_keyboard = XOpenDevice(display, XID(devices[i].deviceid));
+            }
+        }
+        if (devices) {
+            XIFreeDeviceInfo(devices);
+        }
+    }
+
+    ~UserKey()
+    {
+        // Up on both devices: a key the fake device holds would turn its next
+        // press there into a repeat.
+        XTestFakeKeyEvent(m_display, m_code, False, CurrentTime);
+        if (m_keyboard) {
+            XTestFakeDeviceKeyEvent(m_display, m_keyboard, m_code, False, nullptr, 0, CurrentTime);
+            XCloseDevice(m_display, m_keyboard);
+        }
+        XSync(m_display, False);
+    }
+
+    UserKey(const UserKey&) = delete;
+    UserKey& operator=(const UserKey&) = delete;
+
+    bool ready(bool onKeyboard) const { return m_code && (m_keyboard != nullptr) == onKeyboard; }
+
+    // Returns once the server has taken the key.
+    void set(bool press)
+    {
+        if (m_keyboard) {
+            XTestFakeDeviceKeyEvent(m_display, m_keyboard, m_code, press, nullptr, 0, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(m_display, m_code, press, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+
+    // Down on the keyboard as every client sees it.
+    bool isDown() const
+    {
+        char keymap[32] = {};
+        XQueryKeymap(m_display, keymap);
+        return keymap[m_code / 8] & (1 << (m_code % 8));
+    }
+
+private:
+    Display* m_display;
+    KeyCode m_code;
+    XDevice* m_keyboard = nullptr;
+};
+} // namespace
 
 // The desktop layers on a real X server, against the helper client as "the
 // other application": reading PRIMARY, the copy fallback, and the gestures
@@ -39,6 +107,8 @@ private slots:
     void gesturesReachTheHandler_data();
     void gesturesReachTheHandler();
     void altHeldForAltClickIsLiftedAroundTheChord();
+    void altLetGoDuringTheChordStaysUp_data();
+    void altLetGoDuringTheChordStaysUp();
     void autoSelectCopiesOnlyAfterADragOrDoubleClick();
     void clicksOnOurOwnWindowsAreNotSeen();
 
@@ -260,6 +330,55 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
     // Alt is held again after the chord, as the user still holds it.
     QVERIFY2(keys.mid(chord).filter("key press Alt_L").size() == 1, qPrintable(keys.join('\n')));
     manager.unregisterTriggers();
+}
+
+void TestX11Desktop::altLetGoDuringTheChordStaysUp_data()
+{
+    QTest::addColumn<bool>("onKeyboard");
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("let go, on a keyboard") << true << true;
+    QTest::newRow("let go, through the fake device") << false << true;
+    QTest::newRow("still held, on a keyboard") << true << false;
+    QTest::newRow("still held, through the fake device") << false << false;
+}
+
+// The user holds Alt as the copy lifts it, and lets go while the chord is
+// down: Alt is not pressed again, or it would stay down for the whole desktop
+// (the next click an Alt+click). One still held goes down again.
+void TestX11Desktop::altLetGoDuringTheChordStaysUp()
+{
+    QFETCH(bool, onKeyboard);
+    QFETCH(bool, letGo);
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    const auto front = m_source->frontmostApplication();
+    QVERIFY(front.has_value());
+    UserKey alt(m_display, XK_Alt_L, onKeyboard);
+    QVERIFY(alt.ready(onKeyboard));
+    // The recording runs, as in the app: it drops the keys the copy injects.
+    QList<quint32> keysUp;
+    const int monitor = m_input->addGlobalMonitor(
+        InputEventMask::keyUp, [&keysUp](const InputEvent& event) { keysUp.append(event.keysym); });
+    QVERIFY(monitor != 0);
+    const auto removeMonitor = qScopeGuard([this, monitor] { m_input->removeMonitor(monitor); });
+
+    alt.set(true);
+    QVERIFY(alt.isDown());
+    bool heldDuringChord = true;
+    X11SimulatedCopy copy(nullptr, [&] {
+        heldDuringChord = alt.isDown();
+        if (letGo) {
+            alt.set(false);
+        }
+    });
+    QVERIFY(copy.sendCopyCommand(*front));
+    QVERIFY(!heldDuringChord); // lifted around the chord
+    QCOMPARE(alt.isDown(), !letGo);
+    QVERIFY(helper.waitForLine("key press c "));
+    // A key of ours after the copy: once it is recorded, so is all before it.
+    XTestInput::key(m_display, XK_x, true);
+    XTestInput::key(m_display, XK_x, false);
+    QTRY_VERIFY(keysUp.contains(quint32(XK_x)));
 }
 
 // An application that fills only the clipboard on Ctrl+C: plain clicks in it

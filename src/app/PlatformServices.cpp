@@ -19,6 +19,33 @@
 #include "utilities/Settings.h"
 
 namespace PlatformServices {
+std::optional<QString> whyNoDesktop(int argc, char** argv)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QByteArray display = qgetenv("DISPLAY");
+    // Read as Qt reads its own options, which it takes with one dash or two.
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option = QByteArray(argv[i]).replace("--", "-");
+        if (option == "-platform") {
+            platform = argv[i + 1];
+        } else if (option == "-display") {
+            display = argv[i + 1];
+        }
+    }
+    if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && platform.isEmpty()) {
+        return QStringLiteral("Quillomarch needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.");
+    }
+    // The first of Qt's choices, without its options ("xcb:option=…;wayland").
+    const QByteArray first = platform.split(';').constFirst().split(':').constFirst();
+    // Without a choice Qt takes X, unless a Wayland session may lead it elsewhere.
+    const bool usesX = first == "xcb" || (first.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    if (usesX && !X11::displayAnswers(display)) {
+        return QStringLiteral("Quillomarch cannot start: no X server answers at display \"%1\".")
+            .arg(QString::fromLocal8Bit(display));
+    }
+    return std::nullopt;
+}
+
 void quitWhenTheDisplayGoes(QObject* owner)
 {
     X11::watchConnectionLoss(owner, displayLostExitCode, [] {

@@ -5,6 +5,7 @@
 #include "services/DictionaryService.h"
 
 #include <memory>
+#include <optional>
 
 // The app's one place outside src/platform/ that names the Linux
 // implementations. Services and views see the interfaces.
@@ -22,6 +23,13 @@ std::unique_ptr<AudioPlayer> audioPlayer();
 std::unique_ptr<Lemmatizer> lemmatizer();
 // The distribution's package manager, for the update check.
 std::unique_ptr<SoftwareUpdater> updater();
+
+// Why the app cannot start in this session, as one line for the user, or
+// nothing: no display is named at all, or the X server Qt is about to
+// connect to does not answer (where Qt would end the process with an abort).
+// A platform chosen with QT_QPA_PLATFORM or -platform other than X is left to
+// Qt. Call before the application object exists, with main's arguments.
+std::optional<QString> whyNoDesktop(int argc, char** argv);
 
 // The exit status when the X server went away (a logout, a crashed server):
 // the same as Qt's own ending when it notices first.

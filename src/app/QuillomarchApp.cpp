@@ -8,6 +8,7 @@
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
+#include "services/PronunciationPlayer.h"
 #include "utilities/Log.h"
 #include "views/widgets/AppIcon.h"
 #include "views/widgets/AccessibleRoles.h"
@@ -36,9 +37,16 @@ QuillomarchApp::~QuillomarchApp() = default;
 
 int QuillomarchApp::run()
 {
-    if (!m_singleInstance->claim()) {
+    switch (m_singleInstance->claim()) {
+    case SingleInstance::Claim::owner:
+        break;
+    case SingleInstance::Claim::handedOver:
         return 0;
+    case SingleInstance::Claim::refused:
+        return 1;
     }
+    // Only the one instance may: another's could still be playing them.
+    PronunciationPlayer::removeLeftoverFiles();
     m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
     m_delegate = std::make_unique<AppDelegate>(m_services->menuBarPopover(), m_services->aiConfig(),
                                                PlatformServices::updater());

@@ -23,7 +23,8 @@ public:
     ~QuillomarchApp() override;
 
     // Runs the event loop until the app quits; returns the exit code. A
-    // second launch only asks the running app to come forward and returns 0.
+    // second launch only asks the running app to come forward and returns 0;
+    // one that can neither claim the journal nor reach its owner returns 1.
     int run();
 
 private:

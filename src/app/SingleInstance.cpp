@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,24 +59,23 @@ QString SingleInstance::lockFilePath()
     return serverName() + QStringLiteral(".lock");
 }
 
-bool SingleInstance::takeLock()
+SingleInstance::Lock SingleInstance::takeLock()
 {
     // flock belongs to this open file: the kernel lets go of it when the
     // process ends however it ends, so a crash leaves no stale claim behind.
     const QByteArray path = QFile::encodeName(lockFilePath());
     m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0) {
-        Log::line(QStringLiteral("SingleInstance: ⚠️ Could not open the lock file: ") +
-                  QString::fromLocal8Bit(std::strerror(errno)));
-        // Nothing to hold: fall back on the socket alone.
-        return true;
+        m_lockError = QString::fromLocal8Bit(std::strerror(errno));
+        Log::line(QStringLiteral("SingleInstance: ⚠️ Could not open the lock file: ") + m_lockError);
+        return Lock::unavailable;
     }
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
-        return true;
+        return Lock::taken;
     }
     ::close(m_lockFd);
     m_lockFd = -1;
-    return false;
+    return Lock::heldElsewhere;
 }
 
 bool SingleInstance::askToReopen(const QString& name)
@@ -92,7 +92,7 @@ bool SingleInstance::askToReopen(const QString& name)
     return true;
 }
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
     const QString name = serverName();
     QElapsedTimer waited;
@@ -100,18 +100,29 @@ bool SingleInstance::claim()
     // The holder of the lock may not listen yet (it took the lock a moment
     // ago) or may be on its way out (the lock comes free): ask again until
     // either it answers or the lock is ours.
-    while (!takeLock()) {
+    for (Lock lock = takeLock(); lock != Lock::taken; lock = takeLock()) {
         if (askToReopen(name)) {
-            return false;
+            return Claim::handedOver;
+        }
+        if (lock == Lock::unavailable) {
+            // Without the lock nothing tells a live socket from a stale one,
+            // and whoever listens answered no request: running anyway could
+            // make a second owner of the journal.
+            std::fprintf(stderr,
+                         "Quillomarch cannot start: its lock file %s cannot be opened (%s) "
+                         "and no running copy answers.\n",
+                         QFile::encodeName(lockFilePath()).constData(),
+                         m_lockError.toLocal8Bit().constData());
+            return Claim::refused;
         }
         if (waited.elapsed() > handOverLimitMs) {
             Log::line(QStringLiteral("SingleInstance: ⚠️ Another Quillomarch holds the journal but does not answer"));
-            return false;
+            return Claim::handedOver;
         }
         QThread::msleep(retryPauseMs);
     }
     listen(name);
-    return true;
+    return Claim::owner;
 }
 
 void SingleInstance::listen(const QString& name)

@@ -8,7 +8,10 @@ class QLocalServer;
 // One running app per data folder (one process per journal). The first
 // launch takes a lock file and then listens on a local socket; a later launch
 // finds the lock taken, asks the holder over the socket to come forward, and
-// ends. That request is how "reopen" reaches the running app.
+// ends. That request is how "reopen" reaches the running app. Only the lock's
+// holder ever listens (and so removes a socket file left at the name): a
+// launch that cannot open the lock file at all asks whoever listens, and
+// ends without running when nobody answers.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,19 +25,34 @@ public:
     // The lock file beside it, held by the one instance while it runs.
     static QString lockFilePath();
 
-    // true: this process is the one instance and now listens. false: another
-    // one runs and has been asked to reopen (or could not be reached while it
-    // holds the lock); this process should end.
-    bool claim();
+    enum class Claim
+    {
+        // This process is the one instance and now listens.
+        owner,
+        // Another one runs and has been asked to reopen (or could not be
+        // reached while it holds the lock); this process ends as asked.
+        handedOver,
+        // The lock file cannot be opened and no running copy answered: this
+        // process ends with a failure (why is on standard error).
+        refused,
+    };
+    Claim claim();
 
 signals:
     void reopenRequested();
 
 private:
-    bool takeLock();
+    enum class Lock
+    {
+        taken,
+        heldElsewhere,
+        unavailable
+    };
+    Lock takeLock();
     bool askToReopen(const QString& name);
     void listen(const QString& name);
 
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
+    QString m_lockError;
 };

@@ -1,18 +1,17 @@
 #include "app/AppWiring.h"
 #include "app/GraphicsChoice.h"
+#include "app/PlatformServices.h"
 #include "app/QuillomarchApp.h"
 #include "views/watch/WatchWebPages.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (!hasDisplay) {
-        std::fputs("Quillomarch needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.\n", stderr);
+    if (const auto problem = PlatformServices::whyNoDesktop(argc, argv)) {
+        std::fprintf(stderr, "%s\n", problem->toLocal8Bit().constData());
         return 1;
     }
     // Both must be settled before the application object exists.

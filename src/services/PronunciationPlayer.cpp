@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -21,8 +22,11 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace {
+const QString playingFilePattern = QStringLiteral("quillomarch_pronunciation_XXXXXX.mp3");
+
 // Set on the main thread, read on the playing threads.
 std::atomic<int> downloadTimeout{PronunciationPlayer::requestTimeoutMs};
 
@@ -118,7 +122,7 @@ bool downloadAndPlay(const PronunciationPlayer::Link& link, AudioPlayer& player,
     }
 
     // Each download plays from a file of its own, so two players never share one.
-    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("quillomarch_pronunciation_XXXXXX.mp3")));
+    QTemporaryFile temp(QDir(PronunciationPlayer::playingDirectory()).filePath(playingFilePattern));
     temp.setAutoRemove(true);
     if (!temp.open() || temp.write(*data) != data->size() || !temp.flush()) {
         Log::line(QStringLiteral("PronunciationPlayer: Failed to write temp file: %1").arg(temp.errorString()));
@@ -221,6 +225,36 @@ QString PronunciationPlayer::cacheDirectory()
     // Made on every use, not only the first: a cleared cache folder comes back.
     AppPaths::ensureDir(dir);
     return dir;
+}
+
+QString PronunciationPlayer::playingDirectory()
+{
+    static const QString dir = QDir(AppPaths::cachesDir()).filePath(QStringLiteral("audio-playing"));
+    AppPaths::ensureDir(dir);
+    return dir;
+}
+
+void PronunciationPlayer::removeLeftoverFiles()
+{
+    int removed = 0;
+    QDir playing(playingDirectory());
+    for (const QString& name : playing.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        removed += QFile::remove(playing.filePath(name)) ? 1 : 0;
+    }
+    // Another user's files there are not ours to judge, even where we could remove them.
+    QDir temp(QDir::tempPath());
+    const QString oldPattern =
+        QString(playingFilePattern).replace(QStringLiteral("XXXXXX"), QStringLiteral("*"));
+    for (const QFileInfo& file :
+         temp.entryInfoList({oldPattern}, QDir::Files | QDir::System | QDir::Hidden)) {
+        if (file.ownerId() == ::getuid() && QFile::remove(file.filePath())) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        Log::line(QStringLiteral("PronunciationPlayer: Removed %1 audio files left by an earlier run")
+                      .arg(removed));
+    }
 }
 
 bool PronunciationPlayer::looksLikeMp3(const QByteArray& data)

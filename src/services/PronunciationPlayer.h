@@ -96,6 +96,15 @@ public:
 
     // "<caches>/audio", created on first use.
     static QString cacheDirectory();
+    // "<caches>/audio-playing": the copies of downloads while they play,
+    // created on first use.
+    static QString playingDirectory();
+    // Removes what a run that ended mid-word left: the copies in
+    // playingDirectory(), and this user's from the system's temporary folder,
+    // where older versions played them. Only for the app's one instance, at
+    // start, before anything plays.
+    static void removeLeftoverFiles();
+
     // The word's cache file name: lower-cased, every character outside a-z and
     // 0-9 as "_", so Hello and hello share a file. Words with letters outside
     // ASCII keep those letters percent-encoded instead, so "café" and "cafè"

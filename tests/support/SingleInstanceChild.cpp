@@ -2,7 +2,9 @@
 // that start many at once:
 //   SingleInstanceChild   claims; prints "owner" and then "reopen" for each
 //                         request from a later launch, until stdin closes;
-//                         or prints "handed over" and ends at once.
+//                         or prints "handed over" and ends at once, or
+//                         "refused" and ends with status 1.
+//   SingleInstanceChild --lock-path   prints the lock file's path.
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -16,10 +18,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillomarch"));
+    if (app.arguments().contains(QStringLiteral("--lock-path"))) {
+        std::printf("%s\n", qPrintable(SingleInstance::lockFilePath()));
+        return 0;
+    }
     SingleInstance instance;
-    if (!instance.claim()) {
+    switch (instance.claim()) {
+    case SingleInstance::Claim::owner:
+        break;
+    case SingleInstance::Claim::handedOver:
         std::fputs("handed over\n", stderr);
         return 0;
+    case SingleInstance::Claim::refused:
+        std::fputs("refused\n", stderr);
+        return 1;
     }
     std::fputs("owner\n", stderr);
     std::fflush(stderr);

@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 CommandAudioPlayer::CommandAudioPlayer(const QString& command, int timeLimitMs) : m_timeLimitMs(timeLimitMs)
 {
     QStringList parts = QProcess::splitCommand(command);
@@ -28,6 +32,19 @@ AudioPlayer::Outcome CommandAudioPlayer::play(const QString& filePath)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
+    const pid_t app = ::getpid();
+    // In the child, between fork and exec: only async-signal-safe calls.
+    process.setChildProcessModifier([app] {
+        // A group of its own, so a player that starts helpers is ended whole.
+        ::setpgid(0, 0);
+        // The kernel kills the player when this thread ends; the thread waits
+        // for the player, so that is when the app ends without waiting.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The app ended between the fork and the call above: nobody is told.
+        if (::getppid() != app) {
+            ::_exit(127);
+        }
+    });
     process.start(m_program, m_arguments + QStringList{filePath});
     if (!process.waitForStarted(5'000)) {
         outcome.error = process.errorString();
@@ -37,7 +54,10 @@ AudioPlayer::Outcome CommandAudioPlayer::play(const QString& filePath)
     }
     outcome.started = true;
     if (!process.waitForFinished(m_timeLimitMs)) {
-        // SIGKILL, not SIGTERM: a player stuck on a missing sound device ignores the latter.
+        // SIGKILL, not SIGTERM: a player stuck on a missing sound device ignores
+        // the latter. The group goes while the player is not yet waited for,
+        // so its number cannot have passed to another process.
+        ::kill(-pid_t(process.processId()), SIGKILL);
         process.kill();
         process.waitForFinished(2'000);
         outcome.error = QStringLiteral("time limit of %1 ms reached").arg(m_timeLimitMs);

@@ -8,7 +8,9 @@
 // argument, never through a shell, so a file name cannot change the command.
 // Success is exit status 0. Some players spin forever when no sound device
 // exists (and ignore SIGTERM), so every run has a time limit after which the
-// process is killed and the playback counts as failed.
+// player and whatever it started are killed and the playback counts as
+// failed. The player never outlives the app either: it is killed when the
+// thread that started it ends, and so when the process ends, however it ends.
 class CommandAudioPlayer : public AudioPlayer
 {
 public:

@@ -13,8 +13,12 @@
 #include "utilities/Log.h"
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 // All the formats of a clipboard together may take this long to read; an
@@ -43,6 +47,127 @@ QByteArray atomName(Display* display, Atom atom)
     return result;
 }
 
+// The keys as the devices send them, before the server folds them into the
+// keyboard's state: once a fake release of ours has lifted a key the user
+// holds, the user's own release changes nothing there (and reading the
+// keyboard shows the key up either way), but it shows here. Covers every
+// device, the physical keyboards and the fake one alike.
+class RawKeyWatch
+{
+public:
+    explicit RawKeyWatch(Display* display) : m_display(display)
+    {
+        int event = 0;
+        int error = 0;
+        // Raw events reach every client that asks from version 2.1 on (before,
+        // none while another client grabs the keyboard).
+        int major = 2;
+        int minor = 2;
+        if (X11::broken(display) || !XQueryExtension(display, "XInputExtension", &m_opcode, &event, &error) ||
+            XIQueryVersion(display, &major, &minor) != Success || X11::broken(display)) {
+            return;
+        }
+        select(true);
+        XSync(display, False);
+        m_watching = !X11::broken(display);
+    }
+
+    ~RawKeyWatch()
+    {
+        if (!m_watching || X11::broken(m_display)) {
+            return;
+        }
+        select(false);
+        XSync(m_display, False);
+        // What came before the selection ended is no one else's business.
+        take();
+    }
+
+    RawKeyWatch(const RawKeyWatch&) = delete;
+    RawKeyWatch& operator=(const RawKeyWatch&) = delete;
+
+    bool watching() const { return m_watching; }
+
+    // Of the keys we lifted with one fake release each, those the user still
+    // holds: a release beyond ours means the user let go (in whichever order
+    // the two came), a press after it that the key is held again. Call once
+    // the server has answered a round trip made after the last of ours.
+    std::vector<KeyCode> stillHeld(const std::vector<KeyCode>& lifted)
+    {
+        struct Key
+        {
+            KeyCode code;
+            int oursLeft = 1;
+            bool held = true;
+        };
+        std::vector<Key> keys;
+        for (KeyCode code : lifted) {
+            keys.push_back({code});
+        }
+        for (const auto& [code, press] : take()) {
+            for (Key& key : keys) {
+                if (key.code != code) {
+                    continue;
+                }
+                if (press) {
+                    key.held = true;
+                } else if (key.oursLeft > 0) {
+                    --key.oursLeft;
+                } else {
+                    key.held = false;
+                }
+            }
+        }
+        std::vector<KeyCode> held;
+        for (const Key& key : keys) {
+            if (key.held) {
+                held.push_back(key.code);
+            }
+        }
+        return held;
+    }
+
+private:
+    void select(bool on)
+    {
+        unsigned char mask[XIMaskLen(XI_RawKeyRelease)] = {};
+        if (on) {
+            XISetMask(mask, XI_RawKeyPress);
+            XISetMask(mask, XI_RawKeyRelease);
+        }
+        XIEventMask events{XIAllMasterDevices, int(sizeof mask), mask};
+        XISelectEvents(m_display, DefaultRootWindow(m_display), &events, 1);
+    }
+
+    static Bool isRawKey(Display*, XEvent* event, XPointer opcode)
+    {
+        const XGenericEventCookie& cookie = event->xcookie;
+        return cookie.type == GenericEvent && cookie.extension == *reinterpret_cast<int*>(opcode) &&
+               (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease);
+    }
+
+    // The raw key events queued so far, in order: (key, pressed).
+    std::vector<std::pair<KeyCode, bool>> take()
+    {
+        std::vector<std::pair<KeyCode, bool>> keys;
+        XEvent event;
+        while (!X11::broken(m_display) &&
+               XCheckIfEvent(m_display, &event, isRawKey, reinterpret_cast<XPointer>(&m_opcode))) {
+            XGenericEventCookie& cookie = event.xcookie;
+            if (XGetEventData(m_display, &cookie)) {
+                const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+                keys.emplace_back(KeyCode(raw->detail), cookie.evtype == XI_RawKeyPress);
+                XFreeEventData(m_display, &cookie);
+            }
+        }
+        return keys;
+    }
+
+    Display* m_display;
+    int m_opcode = 0;
+    bool m_watching = false;
+};
+
 void fakeKey(Display* display, KeyCode code, bool press)
 {
     if (X11::broken(display)) {
@@ -53,7 +178,10 @@ void fakeKey(Display* display, KeyCode code, bool press)
 }
 } // namespace
 
-X11SimulatedCopy::X11SimulatedCopy(QObject* parent) : QObject(parent) {}
+X11SimulatedCopy::X11SimulatedCopy(QObject* parent, ChordHold whileChordHeld)
+    : QObject(parent), m_whileChordHeld(std::move(whileChordHeld))
+{
+}
 
 X11SimulatedCopy::~X11SimulatedCopy()
 {
@@ -293,7 +421,9 @@ bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
         return false;
     }
     // Shift, Alt or Super still held from the gesture would turn the chord
-    // into another command; lift them for its duration.
+    // into another command; lift them for its duration. The watch starts
+    // first, so a release that comes while the keyboard is read is seen too.
+    RawKeyWatch watch(display);
     char keymap[32] = {};
     XQueryKeymap(display, keymap);
     std::vector<KeyCode> lifted;
@@ -311,12 +441,25 @@ bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
     }
     fakeKey(display, control, true);
     fakeKey(display, c, true);
+    // The hold counts from when the server has taken the chord.
     if (!X11::broken(display)) {
-        XFlush(display);
+        XSync(display, False);
     }
-    QThread::msleep(30);
+    if (m_whileChordHeld) {
+        m_whileChordHeld();
+    } else {
+        QThread::msleep(chordHoldMs);
+    }
     fakeKey(display, c, false);
     fakeKey(display, control, false);
+    // Only what the user still holds goes down again: a key the user let go
+    // meanwhile would stay down for the whole desktop. (Where the server
+    // cannot tell, every lifted key goes down again, as the user most likely
+    // still holds it.)
+    if (watch.watching() && !lifted.empty() && !X11::broken(display)) {
+        XSync(display, False);
+        lifted = watch.stillHeld(lifted);
+    }
     for (KeyCode code : lifted) {
         fakeKey(display, code, true);
     }

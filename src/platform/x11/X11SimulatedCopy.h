@@ -5,21 +5,30 @@
 #include <QMutex>
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
 typedef struct _XDisplay Display; // keeps Xlib's macros out of moc'd headers
 union _XEvent;
 
-// XTEST Ctrl+C, and a CLIPBOARD that can be put back with every format: while
-// we hold restored content, our own connection answers the other clients'
-// requests for it from the main thread's event loop. The calls that wait on
-// other clients use the calling thread's own connection; what we serve is
-// shared with them under a lock.
+// XTEST Ctrl+C (with the Shift, Alt or Super the user holds lifted around it
+// and pressed again after it, unless the user let go meanwhile), and a
+// CLIPBOARD that can be put back with every format: while we hold restored
+// content, our own connection answers the other clients' requests for it from
+// the main thread's event loop. The calls that wait on other clients use the
+// calling thread's own connection; what we serve is shared with them under a
+// lock.
 class X11SimulatedCopy : public QObject, public SimulatedCopy
 {
     Q_OBJECT
 
 public:
-    explicit X11SimulatedCopy(QObject* parent = nullptr);
+    // What fills the moment the chord is held down (empty: a pause of
+    // chordHoldMs). Tests act there as a user would.
+    using ChordHold = std::function<void()>;
+    static constexpr int chordHoldMs = 30;
+
+    explicit X11SimulatedCopy(QObject* parent = nullptr, ChordHold whileChordHeld = {});
     ~X11SimulatedCopy() override;
 
     ClipboardSnapshot saveClipboard() override;
@@ -37,6 +46,7 @@ private:
     // restore), as the calling thread sees them.
     QList<ClipboardSnapshot::Item> served(unsigned long* ownerWindow) const;
 
+    ChordHold m_whileChordHeld;
     Display* m_owner = nullptr; // main thread only
     QSocketNotifier* m_notifier = nullptr;
     mutable QMutex m_servedLock;

@@ -161,6 +161,16 @@ Display* openDisplay()
     return display;
 }
 
+bool displayAnswers(const QByteArray& name)
+{
+    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!display) {
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
 void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost)
 {
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -25,6 +25,10 @@ inline constexpr int selectionReadTimeoutMs = 300;
 // from the thread that used it: see watchConnectionLoss().
 Display* openDisplay();
 
+// Whether an X server answers at `name` ($DISPLAY when empty): a connection
+// is opened and closed again at once.
+bool displayAnswers(const QByteArray& name = QByteArray());
+
 // Once the X server goes away, Xlib would call exit() on whichever thread
 // noticed first (the recording thread, the selection reader, the main
 // thread), several at once. Instead, every connection of our own
