@@ -18,16 +18,18 @@ fi
 
 cmake --build build-asan --parallel "${QUILLOMARCH_JOBS:-$(nproc)}"
 
-# Every process writes its reports to a file of its own here, so a report from
-# a child process (the app a test starts, a helper) counts as much as one from
-# the test itself, whatever the test makes of the child's end.
+# Every process writes its memory error reports to a file of its own here, so a
+# report from a child process (the app a test starts, a helper) counts as much
+# as one from the test itself, whatever the test makes of the child's end.
+# Undefined behaviour is told on standard error (the runtime writes no file for
+# it) and ends the process there and then.
 reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 # Qt WebEngine's allocator frees with sizes of its own, which the sized-delete
 # check takes for a mismatch; everything else stays on.
 export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:log_path=$reports/asan"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1:log_path=$reports/ubsan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
 
 status=0
 scripts/test-session.sh build-asan "$@" || status=$?
