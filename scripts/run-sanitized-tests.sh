@@ -27,7 +27,9 @@ reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 # Qt WebEngine's allocator frees with sizes of its own, which the sized-delete
-# check takes for a mismatch; everything else stays on.
+# check takes for a mismatch; everything else stays on. Leaks are not checked:
+# the only ones at exit are Qt WebEngine's profile and fontconfig's, none
+# through our code.
 export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
 
