@@ -336,7 +336,7 @@ void TestDailyWords::pictureCheckOrdersPicturedFirst()
     // Answers arrive in the reverse order of the questions, each on a timer.
     DailyWords::AvailabilityCheck check = [&](const QString& word, std::function<void(bool)> answer) {
         asked.append(word);
-        QTimer::singleShot(40 - 10 * int(asked.size()), qApp,
+        QTimer::singleShot(40 - 10 * int(asked.size()), QCoreApplication::instance(),
                            [answer, value = answers.value(word)] { answer(value); });
     };
     std::optional<QStringList> result;

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -203,6 +204,8 @@ private slots:
     void keysOnACell_data();
     void keysOnACell();
     void screenReaderHearsTheRowButtonsAndHeaders();
+    void cellOpenWhenTheViewEndsIsSavedWhileTheViewIsWhole_data();
+    void cellOpenWhenTheViewEndsIsSavedWhileTheViewIsWhole();
     void blankRowFillsItsDefinitionByLookup();
     void autoLookupKeepsWhatChangedMeanwhile_data();
     void autoLookupKeepsWhatChangedMeanwhile();
@@ -697,6 +700,71 @@ void TestJournalView::editCommitsOnReturnAndOnLeavingTheCell()
     QTRY_VERIFY(m_storage->hasLoaded());
     QCOMPARE(m_storage->entries().at(0).notes, QStringLiteral("from a poem"));
     QCOMPARE(m_storage->entries().at(0).definition, QStringLiteral("Expressed clearly, easy to understand"));
+}
+
+// A user who types in a cell and quits with it still open: the text is saved,
+// and the store's news of it reaches no half-destroyed view (whose slots would
+// run on members already gone).
+void TestJournalView::cellOpenWhenTheViewEndsIsSavedWhileTheViewIsWhole_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("notes, view deleted") << int(JournalTableModel::NotesColumn) << "deleted";
+    QTest::newRow("definition, view deleted") << int(JournalTableModel::DefinitionColumn) << "deleted";
+    QTest::newRow("notes, window around it deleted") << int(JournalTableModel::NotesColumn) << "parentDeleted";
+    QTest::newRow("notes, closed, then deleted") << int(JournalTableModel::NotesColumn) << "closed";
+}
+
+void TestJournalView::cellOpenWhenTheViewEndsIsSavedWhileTheViewIsWhole()
+{
+    QFETCH(int, column);
+    QFETCH(QString, ending);
+    const WordEntry saved = entry("lucid", "Clear.");
+    addEntries({saved});
+
+    std::unique_ptr<QWidget> window;
+    if (ending == "parentDeleted") {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->addWidget(m_view.get());
+        window->resize(1400, 520);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QLineEdit* editor = openEditor(0, column);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->del();
+    QTest::keyClicks(editor, "typed before quitting");
+
+    QObject context;
+    const QObject* view = m_view.get();
+    bool viewDestroyed = false;
+    connect(view, &QObject::destroyed, &context, [&] { viewDestroyed = true; });
+    int changesSeenHalfDestroyed = 0;
+    connect(m_storage.get(), &JournalStorage::entriesChanged, &context, [&] {
+        if (!viewDestroyed && !view->inherits("JournalView")) {
+            ++changesSeenHalfDestroyed;
+        }
+    });
+
+    if (ending == "closed") {
+        m_view->close();
+    }
+    if (ending == "parentDeleted") {
+        m_view.release(); // the window owns it
+        window.reset();
+    } else {
+        m_view.reset();
+    }
+    QVERIFY(viewDestroyed);
+
+    const auto text = [&] {
+        const std::optional<WordEntry> e = m_storage->entry(saved.id);
+        return column == JournalTableModel::NotesColumn ? e->notes : e->definition;
+    };
+    QTRY_COMPARE(text(), QStringLiteral("typed before quitting"));
+    QCOMPARE(changesSeenHalfDestroyed, 0);
 }
 
 // The keyboard's way through the journal: Tab from Export CSV enters the

@@ -211,7 +211,7 @@ void TestLookupChain::completionIsAlwaysLater()
         service.lookup(word, true, [&](Decoded<DictionaryResult>) {
             ++calls;
             calledLate = returned;
-            onMain = QThread::currentThread() == qApp->thread();
+            onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         });
         returned = true;
         QTRY_COMPARE(calls, 1);

@@ -93,7 +93,7 @@ void TestNetworkMonitor::probe()
     monitor.checkDictionaryReachability([&](bool ok) {
         answer = ok;
         flagAtCompletion = monitor.isDictionaryReachable();
-        onMainThread = QThread::currentThread() == qApp->thread();
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
     QCOMPARE(*answer, reachable);

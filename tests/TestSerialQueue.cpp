@@ -69,15 +69,23 @@ void TestSerialQueue::tasksNeverOverlap()
 void TestSerialQueue::syncNeverOverlapsARunningFilesOnlyTask()
 {
     SerialQueue queue("test.queue");
+    QSemaphore started;
     QSemaphore release;
-    queue.async([&release] { release.acquire(); }, SerialQueue::Ordering::filesOnly);
-    QTest::qWait(20); // the blocked task is running and holds the queue...
+    queue.async(
+        [&] {
+            started.release();
+            release.acquire();
+        },
+        SerialQueue::Ordering::filesOnly);
+    // Only once it runs: a sync task need not wait for a queued one.
+    started.acquire(); // the blocked task is running and holds the queue...
     std::atomic<bool> ran{false};
     std::thread reader([&] { queue.sync([&] { ran = true; }); });
     QTest::qWait(50);
-    QVERIFY(!ran); // ...so a sync task waits for it to end, never overlapping
+    const bool ranWhileHeld = ran;
     release.release();
     reader.join();
+    QVERIFY(!ranWhileHeld); // ...so a sync task waits for it to end, never overlapping
     QVERIFY(ran);
 }
 

@@ -6,6 +6,7 @@
 #include "FakeNetworkPath.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeLemmatizer.h"
+#include "FakeSecretStore.h"
 #include "FakeSelectionSource.h"
 #include "FakeSimulatedCopy.h"
 #include "FakeSystemDictionary.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     }
     AppServices::Parts parts;
     parts.networkPath = std::make_unique<FakeNetworkPath>();
+    parts.secrets = std::make_unique<FakeSecretStore>();
     parts.makeAudioPlayer = &PlatformServices::audioPlayer;
     parts.displayLemmatizer = std::make_unique<FakeLemmatizer>();
     parts.selection = std::make_unique<FakeSelectionSource>();

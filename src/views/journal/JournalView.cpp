@@ -205,6 +205,15 @@ JournalView::~JournalView()
     if (m_playAll->isRunning() && m_speaker) {
         m_speaker->stop();
     }
+    // QWidget's destructor takes the children down after this view's own
+    // members are gone, and an editor still open would commit then, through
+    // the model and the storage back into this view's slots. So nothing calls
+    // this view any more, and the open cell is saved now, as leaving it does.
+    disconnect(&m_storage, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
+    m_table->setCurrentIndex(QModelIndex());
 }
 
 void JournalView::setDictionary(WordLookup* dictionary)
