@@ -1519,7 +1519,7 @@ void TestJournalView::deleteAsksFirst()
             b->click();
         }
     }
-    QCOMPARE(m_storage->entries().size(), 0);
+    QTRY_COMPARE(m_storage->entries().size(), 0);
 }
 
 void TestJournalView::exportWritesTheEditedJournalToTheDesktop()
