@@ -239,6 +239,8 @@ private slots:
 private:
     void addEntries(const QList<WordEntry>& entries);
     void addFifteenWords();
+    void addFiveFruits();
+    QStringList wordsInOrder() const;
     QModelIndex cell(int row, int column) const;
     QLineEdit* openEditor(int row, int column);
     void commitWithReturn(int row, int column, const QString& text);
@@ -288,6 +290,25 @@ void TestJournalView::addEntries(const QList<WordEntry>& entries)
     for (const WordEntry& e : entries) {
         QCOMPARE(JournalWait::add(*m_storage, e), JournalAddResult::stored);
     }
+}
+
+// Five words added a second apart, newest last, to be sorted every way.
+void TestJournalView::addFiveFruits()
+{
+    ManualClock clock;
+    for (const char* word : {"pear", "Apple", "mango", "banana", "cherry"}) {
+        addEntries({entry(word, QStringLiteral("fruit ") + word)});
+        clock.advance(1000);
+    }
+}
+
+QStringList TestJournalView::wordsInOrder() const
+{
+    QStringList words;
+    for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+        words << cell(row, JournalTableModel::WordColumn).data().toString();
+    }
+    return words;
 }
 
 // A journal as a user's looks after a while: every source, long and short
@@ -646,18 +667,8 @@ void TestJournalView::search()
 
 void TestJournalView::headersSortAndTheButtonColumnsDoNot()
 {
-    ManualClock clock;
-    for (const char* word : {"pear", "Apple", "mango", "banana", "cherry"}) {
-        addEntries({entry(word, QStringLiteral("fruit ") + word)});
-        clock.advance(1000);
-    }
-    auto order = [&] {
-        QStringList words;
-        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
-            words << cell(row, JournalTableModel::WordColumn).data().toString();
-        }
-        return words;
-    };
+    addFiveFruits();
+    const auto order = [&] { return wordsInOrder(); };
     QCOMPARE(order(), QStringList({"cherry", "banana", "mango", "Apple", "pear"}));
 
     QHeaderView* header = m_view->table()->horizontalHeader();
@@ -862,18 +873,8 @@ void TestJournalView::tabStopsAtHeadersEditableCellsAndButtonsThenLeaves()
 // turns the sort round; the button and source columns leave the order as it was.
 void TestJournalView::headersSortByKeyboard()
 {
-    ManualClock clock;
-    for (const char* word : {"pear", "Apple", "mango", "banana", "cherry"}) {
-        addEntries({entry(word, QStringLiteral("fruit ") + word)});
-        clock.advance(1000);
-    }
-    auto order = [&] {
-        QStringList words;
-        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
-            words << cell(row, JournalTableModel::WordColumn).data().toString();
-        }
-        return words;
-    };
+    addFiveFruits();
+    const auto order = [&] { return wordsInOrder(); };
     m_view->activateWindow();
     QTRY_VERIFY(m_view->isActiveWindow());
     auto* header = qobject_cast<JournalHeaderView*>(m_view->table()->horizontalHeader());

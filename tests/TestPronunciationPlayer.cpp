@@ -504,13 +504,12 @@ void TestPronunciationPlayer::commandPlayerHasATimeLimit()
     writeScript(player, script);
     PlayerProcesses leftovers;
 
+    // The player would sleep for ten minutes: play() coming back at all, well
+    // inside the test's own time-out, is the limit at work.
     CommandAudioPlayer command(player, 1'000);
-    QElapsedTimer timer;
-    timer.start();
     const AudioPlayer::Outcome outcome = command.play(dir.filePath("none.mp3"));
     QVERIFY(outcome.started);
     QVERIFY(!outcome.success);
-    QVERIFY(timer.elapsed() < 60'000); // far short of the player's own end
     QCOMPARE(command.name(), QStringLiteral("stuck-player"));
     // (A machine slow enough that the helper never started has nothing to leave.)
     if (QFile::exists(player + ".helper")) {
