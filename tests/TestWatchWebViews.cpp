@@ -1017,6 +1017,9 @@ void TestWatchWebViews::addressBurstCostsOneDownload()
     QVERIFY(web);
     QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
     QCOMPARE(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(first));
+    // The captions can come before the player's document: the moves below are
+    // the site's own script, run once the watch page is the one in the view.
+    QVERIFY(waitJs(web, QStringLiteral("location.pathname === '/watch' && document.readyState !== 'loading'")));
 
     // While the clock stands still the address never counts as still, however
     // slowly the moves come in; once it moves on, the last video's download starts.
