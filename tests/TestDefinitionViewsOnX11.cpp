@@ -4,6 +4,7 @@
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
 #include "FakeWordLookup.h"
+#include "ShownCard.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -522,12 +523,7 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
 
-    auto card = [&road]() -> DefinitionPopupView* {
-        KeyablePanel* panel = road.popupWindow();
-        auto* view =
-            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
-        return view && !view->isLoading() ? view : nullptr;
-    };
+    auto card = [&road] { return shownResultCard(road); };
     QTRY_VERIFY_WITH_TIMEOUT(card(), 30000);
     KeyablePanel* panel = road.popupWindow();
     QVERIFY(QTest::qWaitForWindowExposed(panel));

@@ -7,6 +7,7 @@
 #include "FrameLog.h"
 #include "LoopbackHttpServer.h"
 #include "PrivateXServer.h"
+#include "ShownCard.h"
 #include "TestEnvironment.h"
 #include "TestSpeakers.h"
 #include "XHelperProcess.h"
@@ -291,12 +292,7 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
     QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty(), 30000);
     dictionary.calls.first().completion(DefinitionFixtures::run());
 
-    auto card = [&road]() -> DefinitionPopupView* {
-        KeyablePanel* panel = road.popupWindow();
-        auto* view =
-            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
-        return view && !view->isLoading() ? view : nullptr;
-    };
+    auto card = [&road] { return shownResultCard(road); };
     QTRY_VERIFY_WITH_TIMEOUT(card(), 30000);
     KeyablePanel* panel = road.popupWindow();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
@@ -393,12 +389,7 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     deps.pointer = [] { return QPoint(200, 150); };
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
-    auto card = [&road]() -> DefinitionPopupView* {
-        KeyablePanel* panel = road.popupWindow();
-        auto* view =
-            panel && panel->isVisible() ? qobject_cast<DefinitionPopupView*>(panel->contentView()) : nullptr;
-        return view && !view->isLoading() ? view : nullptr;
-    };
+    auto card = [&road] { return shownResultCard(road); };
     QTRY_VERIFY_WITH_TIMEOUT(card(), 30000);
     KeyablePanel* panel = road.popupWindow();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
