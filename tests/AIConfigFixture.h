@@ -49,6 +49,16 @@ public:
                                         "Antonyms: walk, crawl"));
     }
 
+    // A reply long enough to make a card grow well past its compact size.
+    static QByteArray longRunReply()
+    {
+        return chatReply(QStringLiteral(
+            "Part of speech: verb\nExplanation: To move swiftly on foot so that both feet leave the "
+            "ground at each stride, faster than walking; also said of machines, rivers and roads.\n"
+            "Example sentence: She runs along the river every morning before work.\n"
+            "Synonyms: sprint, jog, dash, race\nAntonyms: walk, crawl"));
+    }
+
     FakeSecretStore keyring;
     LoopbackHttpServer server;
     // After the keyring: the store reads keys from it.

@@ -263,12 +263,7 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
     AIConfigFixture aiFixture;
     aiFixture.setEnabled(ai);
     QDir(AIInsightCache::cacheDirectory()).removeRecursively();
-    LoopbackHttpServer::Reply reply =
-        LoopbackHttpServer::Reply::json(AIConfigFixture::chatReply(QStringLiteral(
-            "Part of speech: verb\nExplanation: To move swiftly on foot so that both feet leave the "
-            "ground at each stride, faster than walking; also said of machines, rivers and roads.\n"
-            "Example sentence: She runs along the river every morning before work.\n"
-            "Synonyms: sprint, jog, dash, race\nAntonyms: walk, crawl")));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(AIConfigFixture::longRunReply());
     reply.delayMs = 300; // the card is placed compact first, then grows
     aiFixture.server.route("/v1/chat/completions", reply);
 
