@@ -219,6 +219,14 @@ void TestDictionaryCache::hiddenWords()
     QVERIFY(rig.lookup("serendipity", true).ok());
     QCOMPARE(rig.service().recentLookups(), (QStringList{"Serendipity", "lamp"}));
     QVERIFY(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved).isEmpty());
+
+    // A refresh that read the files before a removal landed does not bring the word back.
+    LogCapture log;
+    rig.service().removeFromRecentLookups("lamp");
+    rig.service().refreshRecentLookups();
+    QThreadPool::globalInstance()->waitForDone(); // the list is read; the removal still waits
+    QTRY_VERIFY(log.contains("DictionaryService: Restored 2 recent lookups from cache"));
+    QCOMPARE(rig.service().recentLookups(), QStringList{"Serendipity"});
 }
 
 void TestDictionaryCache::restartRestores()

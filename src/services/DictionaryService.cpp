@@ -625,7 +625,12 @@ void DictionaryService::publishRecentLookups(const QStringList& words)
         QCoreApplication::instance(),
         [self, words] {
             if (self) {
-                self->setRecentLookups(words);
+                // The files were read off this thread: a word removed meanwhile
+                // must not come back with the list read before its removal.
+                const QSet<QString> hidden = self->removedFromRecent();
+                QStringList shown = words;
+                shown.removeIf([&hidden](const QString& w) { return hidden.contains(w.toLower()); });
+                self->setRecentLookups(shown);
             }
             Log::line(QStringLiteral("DictionaryService: Restored ") + QString::number(words.size()) +
                       QStringLiteral(" recent lookups from cache"));
