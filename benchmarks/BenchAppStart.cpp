@@ -6,6 +6,8 @@
 // Arg 0: the app's own choice of GL for this machine (without a GPU render
 // node: none); arg 1: GL kept because the user asked for the GLX integration,
 // which is what a machine without a render node paid before.
+#include "TestBuildPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "TestBuildPaths.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 

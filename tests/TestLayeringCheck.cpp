@@ -1,3 +1,5 @@
+#include "TestBuildPaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

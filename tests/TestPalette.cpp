@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestBuildPaths.h"
 
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"

@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "TestBuildPaths.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

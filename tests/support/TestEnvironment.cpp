@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestBuildPaths.h"
 
 
 #include <QDir>

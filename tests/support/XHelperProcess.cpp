@@ -1,4 +1,5 @@
 #include "XHelperProcess.h"
+#include "TestBuildPaths.h"
 
 #include <QElapsedTimer>
 #include <QTest>
