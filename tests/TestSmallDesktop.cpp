@@ -401,7 +401,9 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     XTestInput::key(m_display, XK_Tab, false);
     XTestInput::key(m_display, XK_Alt_L, false);
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel->windowHandle(), 30000);
-    QCOMPARE(activeWindow(), panel->winId());
+    // The manager names the active window once the focus has reached it, so
+    // the app may hear of its focus before the root window's property says so.
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), static_cast<unsigned long>(panel->winId()), 30000);
     road.closeCard(false);
 }
 
