@@ -386,7 +386,7 @@ void TestWatchWebViews::browseLinks()
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QVERIFY(waitForInput(&view));
     const int watchRequests = m_site->watchRequestCount();
 
@@ -418,7 +418,7 @@ void TestWatchWebViews::browseNewWindowsAndPolicy()
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     const int watchRequests = m_site->watchRequestCount();
 
     // One persistent profile: a desktop browser's User-Agent, storage in the app's folders.
@@ -464,7 +464,7 @@ void TestWatchWebViews::navigatorFollowsHistory()
     view.setNavigator(&navigator);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QVERIFY(!navigator.canGoBack());
 
     // A click, not a script: the engine skips entries made without a user's action on Back.
@@ -493,7 +493,7 @@ void TestWatchWebViews::pickedVideoPlays()
     QSignalSpy loaded(browse->page(), &QWebEnginePage::loadFinished);
     browse->resize(800, 600);
     browse->show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QVERIFY(waitForInput(browse.get()));
     std::unique_ptr<YouTubePlayerView> player;
     connect(browse.get(), &YouTubeBrowseView::videoSelected, this, [&](const QString& id) {
@@ -528,13 +528,13 @@ void TestWatchWebViews::playerScenario()
     view.show();
     view.update(state);
 
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QTRY_VERIFY(!times.isEmpty() && times.last().first().toDouble() > 0);
     QVERIFY(m_site->server().requests().last().target.contains("autoplay=1") ||
             m_site->watchRequestCount() >= 1);
     QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
              QStringLiteral("qm-normal"));
-    QVERIFY(loaded.count() > 0 || loaded.wait(15000));
+    QVERIFY(loaded.count() > 0 || loaded.wait(pageWaitMs));
     // The counters the player started with were not taken as new commands.
     view.update(state);
     QCOMPARE(evalJs(&view, QStringLiteral("document.querySelector('video').paused")).toBool(), false);
@@ -607,7 +607,7 @@ void TestWatchWebViews::playerScenario()
     // After a reload the page gets the known words again.
     loaded.clear();
     view.reload();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     showCaption(&view, QStringLiteral("beautiful castle garden"));
     QVERIFY(wordsDrawn(&view, 3));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN && window.QM_KNOWN.has('castle')"), appWorld));
@@ -643,7 +643,7 @@ void TestWatchWebViews::playerScenario()
     // A reload comes back in the window's current mode, with the current level and words.
     loaded.clear();
     view.reload();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QCOMPARE(evalJs(&view, QStringLiteral("document.documentElement.className")).toString(),
              QStringLiteral("qm-fullscreen"));
     QVERIFY(
@@ -669,7 +669,7 @@ void TestWatchWebViews::playerErrorScreen()
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     view.resize(640, 480);
     view.show();
-    QVERIFY(errors.wait(15000));
+    QVERIFY(errors.wait(pageWaitMs));
     QCOMPARE(errors.first().at(0).toInt(), 150);
     QCOMPARE(errors.first().at(1).toString(), QStringLiteral("An error occurred. Error code: 150"));
     QCOMPARE(ready.count(), 0);
@@ -689,7 +689,7 @@ void TestWatchWebViews::pushesReachAPageThatNeverFinishes()
     view.resize(640, 480);
     view.show();
     view.update(state);
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"), appWorld));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_USER_LEVEL === 4 && window.QM_AUTO_POPUP_ALLOWED === false"), appWorld));
     showCaption(&view, QStringLiteral("castle garden"));
@@ -714,7 +714,7 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
     view.resize(640, 480);
     view.show();
     view.update(state);
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(waitJs(&view, QStringLiteral("window.QM_KNOWN instanceof Set && window.QM_KNOWN.has('castle')"),
                    appWorld));
 
@@ -757,7 +757,8 @@ void TestWatchWebViews::pageScriptsLearnNothingOfTheLearner()
 // The page writes probe words into its own caption line and reads back
 // everything a script can: the DOM below the caption box (nodes, attributes,
 // open shadow roots), each element's computed colours and size, and every
-// mutation. It reads the same whatever the learner's level and journal,
+// mutation there (the player hiding its controls after a while is the page's
+// own doing, the same for every learner). It reads the same whatever the learner's level and journal,
 // while the app's words are drawn and tinted by them, and take clicks.
 void TestWatchWebViews::captionTintsStayOutOfThePage()
 {
@@ -801,8 +802,8 @@ void TestWatchWebViews::captionTintsStayOutOfThePage()
         window.qmObserver = new MutationObserver(function (records) {
             records.forEach(function (r) { window.qmSeen.push(r.type + ' ' + r.target.nodeName); });
         });
-        window.qmObserver.observe(document, {subtree: true, childList: true, attributes: true,
-                                             characterData: true});
+        window.qmObserver.observe(document.querySelector('.ytp-caption-window-container'),
+                                  {subtree: true, childList: true, attributes: true, characterData: true});
         document.querySelector('.ytp-caption-segment').textContent = %1;
         window.qmObserver.takeRecords();
         true)")
@@ -860,7 +861,7 @@ void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
     QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
     view.resize(640, 480);
     view.show();
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(waitJs(&view, QStringLiteral("window.qmOptionCalls.join() === 'captions.track,captions.reload'"),
                    QWebEngineScript::MainWorld, 20000));
     // Words are wrapped, from the app's world.
@@ -1166,7 +1167,7 @@ void TestWatchWebViews::playerControlsAndKeys()
     QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
     view.resize(800, 600);
     view.show();
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(waitForInput(&view));
     QWidget* input = view.focusProxy();
 
@@ -1265,7 +1266,7 @@ YouTubePlayerView* TestWatchWebViews::sharedPlayer()
         QSignalSpy ready(m_sharedPlayer.get(), &YouTubePlayerView::playerReady);
         m_sharedPlayer->resize(640, 480);
         m_sharedPlayer->show();
-        ready.wait(15000);
+        ready.wait(pageWaitMs);
     }
     return m_sharedPlayer.get();
 }
@@ -1279,7 +1280,7 @@ void TestWatchWebViews::fullScreenOnlyAtTheUsersWord()
     QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
     view.resize(800, 600);
     view.show();
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(waitForInput(&view));
     QWidget* input = view.focusProxy();
     StillClock clock;
@@ -1390,7 +1391,7 @@ void TestWatchWebViews::framesAndWindowsChooseNoVideo()
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     const int watchRequests = m_site->watchRequestCount();
 
     evalJs(&view, QStringLiteral("location.href = '/framed'; true"));
@@ -1562,7 +1563,7 @@ void TestWatchWebViews::watchLinksUnderTheSitePath()
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QCOMPARE(view.url().path(), QStringLiteral("/s/"));
     QVERIFY(waitForInput(&view));
     const auto watchRequests = [this] {
@@ -1607,7 +1608,7 @@ void TestWatchWebViews::otherSchemesAreRefused()
     QSignalSpy addresses(view->page(), &QWebEnginePage::urlChanged);
     view->resize(640, 480);
     view->show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
 
     // The page sends itself there; were it let through, its next move would never run.
     evalJs(view.get(), QStringLiteral("location.href = %1; setTimeout(function () {"
@@ -1648,7 +1649,7 @@ void TestWatchWebViews::backOnlyWhereItLeadsSomewhere()
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
     QSignalSpy loaded(web->page(), &QWebEnginePage::loadFinished);
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
     QVERIFY(!tab->backButton()->isEnabled());
     // The page moves on by itself: the engine would skip the entry it left, so Back leads nowhere.
     evalJs(web, QStringLiteral("location.href = '/page2'; true"));
@@ -1890,7 +1891,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     QSignalSpy site(&view, &YouTubePlayerView::siteChanged);
     view.resize(640, 480);
     view.show();
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QVERIFY(view.showsSitePage());
 
     // The player page sends itself to another host.
@@ -1926,7 +1927,7 @@ void TestWatchWebViews::playerTrustsOnlyTheSite()
     QVERIFY(!evalJs(&view, QStringLiteral("!!(window.QM_KNOWN && window.QM_KNOWN.has('secretword'))"), appWorld).toBool());
     ready.clear();
     view.load(VideoSiteAddresses::watchPage(QStringLiteral("trust000001"), true));
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QTRY_COMPARE(site.count(), 2);
     QCOMPARE(site.last().first().toBool(), true);
     evalJs(&view,
@@ -1947,7 +1948,7 @@ void TestWatchWebViews::browseTrustsOnlyTheSite()
     QSignalSpy selected(&view, &YouTubeBrowseView::videoSelected);
     view.resize(800, 600);
     view.show();
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(loaded.wait(pageWaitMs));
 
     // A link to another host: that page may not pick a video.
     evalJs(&view, QStringLiteral("location.href = %1; true").arg(jsString(m_otherHost->baseUrl().toString() + "/")));
@@ -1978,7 +1979,7 @@ void TestWatchWebViews::pageCannotSwitchTheBridgeOff()
     view.resize(640, 480);
     view.show();
     // The page opened a channel of its own before ours could: ours still works.
-    QVERIFY(ready.wait(15000));
+    QVERIFY(ready.wait(pageWaitMs));
     QTRY_VERIFY(!times.isEmpty());
     QCOMPARE(evalJs(&view, QStringLiteral("window.qmThief.join(',')")).toString(), QStringLiteral("no channel"));
     QCOMPARE(evalJs(&view, QStringLiteral("[typeof window.qt, typeof window.QWebChannel].join(',')")).toString(),
