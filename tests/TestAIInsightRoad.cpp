@@ -13,39 +13,38 @@ AIWordInsight insightFor(const QString& word)
 }
 
 // Every step of the road answered by hand, each noted in the order it ran.
-struct Steps
+struct Steps : AIProviderKeys, AIInsightStore, AIInsightSource
 {
     bool configured = true;
-    AIProvider provider = AIProvider::openAI;
+    AIProvider chosen = AIProvider::openAI;
     std::optional<AIWordInsight> cached;
-    QStringList log;
-    AIInsightRoad::KeyCompletion keyAnswer;
+    // The const steps (key, cache) note here too.
+    mutable QStringList log;
+    mutable AIInsightRoad::KeyCompletion keyAnswer;
     AIInsightRoad::FetchCompletion fetchAnswer;
     AIProvider fetchedWith = AIProvider::gemini;
     QString fetchedKey;
 
-    AIInsightRoad::Parts parts()
+    bool hasValidConfig() const override { return configured; }
+    AIProvider provider() const override { return chosen; }
+    void apiKey(KeyCompletion completion, QObject*) const override
     {
-        AIInsightRoad::Parts p;
-        p.hasValidConfig = [this] { return configured; };
-        p.provider = [this] { return provider; };
-        p.readKey = [this](AIInsightRoad::KeyCompletion completion, QObject*) {
-            log << "key";
-            keyAnswer = std::move(completion);
-        };
-        p.loadCached = [this](const QString&) {
-            log << "load";
-            return cached;
-        };
-        p.fetch = [this](const QString& word, const QStringList&, AIProvider with, const QString& key,
-                         AIInsightRoad::FetchCompletion completion, QObject*) {
-            log << "fetch " + word;
-            fetchedWith = with;
-            fetchedKey = key;
-            fetchAnswer = std::move(completion);
-        };
-        p.storeCached = [this](const QString& word, const AIWordInsight&) { log << "store " + word; };
-        return p;
+        log << "key";
+        keyAnswer = std::move(completion);
+    }
+    std::optional<AIWordInsight> storedInsight(const QString&) const override
+    {
+        log << "load";
+        return cached;
+    }
+    void storeInsight(const QString& word, const AIWordInsight&) override { log << "store " + word; }
+    void fetchInsight(const QString& word, const QStringList&, AIProvider with, const QString& key,
+                      InsightCompletion completion, QObject*) override
+    {
+        log << "fetch " + word;
+        fetchedWith = with;
+        fetchedKey = key;
+        fetchAnswer = std::move(completion);
     }
 
     AIInsightRoad::Listener listener(const std::function<bool()>& isCurrent = {})
@@ -126,7 +125,7 @@ void TestAIInsightRoad::stepsInOrder()
     steps.configured = configured;
     if (cached)
         steps.cached = insightFor(QStringLiteral("run"));
-    AIInsightRoad road(steps.parts());
+    AIInsightRoad road(steps, steps, steps);
     QObject caller;
     AIInsightRoad::Request request;
     request.word = QStringLiteral("run");
@@ -134,7 +133,7 @@ void TestAIInsightRoad::stepsInOrder()
     request.blankKeyIsNone = blankKeyIsNone;
     QCOMPARE(road.run(request, &caller, steps.listener()), configured);
     // The key read and the request belong to the provider chosen when the run began.
-    steps.provider = AIProvider::deepSeek;
+    steps.chosen = AIProvider::deepSeek;
     if (steps.keyAnswer)
         steps.keyAnswer(key);
     if (steps.fetchAnswer) {
@@ -174,7 +173,7 @@ void TestAIInsightRoad::lateAnswers()
     QFETCH(QStringList, log);
 
     Steps steps;
-    AIInsightRoad road(steps.parts());
+    AIInsightRoad road(steps, steps, steps);
     auto caller = std::make_unique<QObject>();
     bool current = true;
     AIInsightRoad::Request request;

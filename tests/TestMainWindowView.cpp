@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
+#include "services/AISwitch.h"
 #include "services/JournalStorage.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/journal/JournalView.h"
@@ -52,22 +53,19 @@ private:
     struct Fixture
     {
         MainWindowState state;
-        bool aiEnabled = false;
-        bool aiConfigured = false;
-        QObject notifier;
+        // The AI switch answered here; emitting changed() stands for a
+        // change made elsewhere (the preferences).
+        struct FakeAISwitch : AISwitch
+        {
+            bool enabled = false;
+            bool configured = false;
+            bool isEnabled() const override { return enabled; }
+            void setEnabled(bool on) override { enabled = on; }
+            bool hasValidConfig() const override { return configured; }
+        };
+        FakeAISwitch ai;
         QStringList built;
 
-        AIStatusHooks ai()
-        {
-            AIStatusHooks hooks;
-            hooks.isEnabled = [this] { return aiEnabled; };
-            hooks.hasValidConfig = [this] { return aiConfigured; };
-            hooks.setEnabled = [this](bool enabled) { aiEnabled = enabled; };
-            hooks.observe = [this](QObject* context, std::function<void()> handler) {
-                connect(&notifier, &QObject::objectNameChanged, context, std::move(handler));
-            };
-            return hooks;
-        }
         TabContentBuilders builders()
         {
             TabContentBuilders b;
@@ -81,7 +79,7 @@ private:
             };
             return b;
         }
-        MainWindowView* makeView() { return new MainWindowView(state, {}, builders(), ai()); }
+        MainWindowView* makeView() { return new MainWindowView(state, {}, builders(), ai); }
     };
 
     static QStringList titles(MainWindowView& view)
@@ -310,8 +308,8 @@ void TestMainWindowView::capsuleStates()
     QFETCH(QColor, dot);
 
     Fixture f;
-    f.aiEnabled = enabled;
-    f.aiConfigured = configured;
+    f.ai.enabled = enabled;
+    f.ai.configured = configured;
     std::unique_ptr<MainWindowView> view(f.makeView());
     AICapsuleButton* capsule = view->aiCapsule();
     QCOMPARE(capsule->accessibleName(), accessibleName);
@@ -324,19 +322,19 @@ void TestMainWindowView::capsuleStates()
 void TestMainWindowView::capsuleClickToggles()
 {
     Fixture f;
-    f.aiConfigured = true;
+    f.ai.configured = true;
     std::unique_ptr<MainWindowView> view(f.makeView());
     view->show();
     QTest::mouseClick(view->aiCapsule(), Qt::LeftButton);
-    QVERIFY(f.aiEnabled);
+    QVERIFY(f.ai.enabled);
     QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::onConfigured);
     QTest::mouseClick(view->aiCapsule(), Qt::LeftButton);
-    QVERIFY(!f.aiEnabled);
+    QVERIFY(!f.ai.enabled);
     QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::off);
     // A change made elsewhere (the preferences) reaches the capsule too.
-    f.aiEnabled = true;
-    f.aiConfigured = false;
-    f.notifier.setObjectName("changed");
+    f.ai.enabled = true;
+    f.ai.configured = false;
+    emit f.ai.changed();
     QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::onNotConfigured);
 }
 
@@ -366,7 +364,7 @@ void TestMainWindowView::searchTrimsAndIgnoresBlank()
         lookupText = callbacks.lookupText();
         return new QLabel("explore");
     };
-    MainWindowView view(f.state, {}, builders, f.ai());
+    MainWindowView view(f.state, {}, builders, f.ai);
     QCOMPARE(lookupText, QString("  typed  "));
     view.showLookupInWindow(" \n ");
     QCOMPARE(f.state.openDefinitionTabs().size(), 0);
@@ -475,7 +473,7 @@ void TestMainWindowView::keyboardWalksTheBarInReadingOrder()
         f.state.addOrSelectDefinitionTab(word);
     }
     f.state.setSelectedTabID(TabID::main());
-    MainWindow window(f.state, {}, f.builders(), f.ai());
+    MainWindow window(f.state, {}, f.builders(), f.ai);
     window.resize(700, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -521,7 +519,7 @@ void TestMainWindowView::screenReaderHearsTheCurrentTabAndWhatEachCloses()
     for (const QString& word : words) {
         f.state.addOrSelectDefinitionTab(word);
     }
-    MainWindow window(f.state, {}, f.builders(), f.ai());
+    MainWindow window(f.state, {}, f.builders(), f.ai);
     window.resize(900, 500);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -588,7 +586,7 @@ void TestMainWindowView::recentLookupsRefreshedWhenShown()
     int refreshes = 0;
     MainWindowCallbacks callbacks;
     callbacks.refreshRecentLookups = [&refreshes] { ++refreshes; };
-    MainWindow window(f.state, callbacks, {}, f.ai());
+    MainWindow window(f.state, callbacks, {}, f.ai);
     QCOMPARE(refreshes, 0);
     window.show();
     QCOMPARE(refreshes, 1);
@@ -600,7 +598,7 @@ void TestMainWindowView::recentLookupsRefreshedWhenShown()
 void TestMainWindowView::windowSizeLimits()
 {
     Fixture f;
-    MainWindow window(f.state, {}, {}, f.ai());
+    MainWindow window(f.state, {}, {}, f.ai);
     window.resize(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -611,7 +609,7 @@ void TestMainWindowView::windowSizeLimits()
 void TestMainWindowView::screenshots()
 {
     Fixture f;
-    f.aiEnabled = true;
+    f.ai.enabled = true;
     f.state.addOrSelectDefinitionTab("serendipity");
     f.state.addOrSelectDefinitionTab("ephemeral");
     // The journal tab as the app shows it, over a journal with two words.
@@ -622,15 +620,15 @@ void TestMainWindowView::screenshots()
                                               "", "", "Wiktionary"));
     TabContentBuilders builders;
     builders.journal = [&journal] { return new JournalView(journal, testSpeakers(), nullptr); };
-    MainWindow window(f.state, {}, builders, f.ai());
+    MainWindow window(f.state, {}, builders, f.ai);
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QString dir = TestEnvironment::artifactsDir();
     QVERIFY(window.grab().save(dir + "/main-window-word-tab.png"));
     f.state.setSelectedTabID(TabID::journal());
-    f.aiConfigured = true;
-    f.notifier.setObjectName("changed");
+    f.ai.configured = true;
+    emit f.ai.changed();
     QTRY_VERIFY(journal.entries().size() == 2);
     QTest::qWait(100);
     QVERIFY(window.grab().save(dir + "/main-window-journal-tab.png"));

@@ -47,23 +47,24 @@ struct FakeServices
     std::optional<QString> key = QStringLiteral("sk-test");
 
     // The insight road with every step answered here.
-    AIInsightRoad road{roadParts()};
-
-    AIInsightRoad::Parts roadParts()
+    struct RoadSteps : AIProviderKeys, AIInsightStore, AIInsightSource
     {
-        AIInsightRoad::Parts parts;
-        parts.hasValidConfig = [this] { return aiValid; };
-        parts.provider = [] { return AIProvider::openAI; };
-        parts.readKey = [this](AIInsightRoad::KeyCompletion completion, QObject*) { completion(key); };
+        FakeServices& fake;
+        explicit RoadSteps(FakeServices& owner) : fake(owner) {}
+        bool hasValidConfig() const override { return fake.aiValid; }
+        AIProvider provider() const override { return AIProvider::openAI; }
+        void apiKey(KeyCompletion completion, QObject*) const override { completion(fake.key); }
         // The panel never reads the cache: a cached word would show here otherwise.
-        parts.loadCached = [](const QString& word) { return std::optional<AIWordInsight>(insightFor(word)); };
-        parts.fetch = [this](const QString& word, const QStringList& definitions, AIProvider, const QString&,
-                             AIInsightRoad::FetchCompletion completion, QObject*) {
-            insights.append({word, definitions, std::move(completion)});
-        };
-        parts.storeCached = [this](const QString& word, const AIWordInsight&) { stored.append(word); };
-        return parts;
-    }
+        std::optional<AIWordInsight> storedInsight(const QString& word) const override { return insightFor(word); }
+        void storeInsight(const QString& word, const AIWordInsight&) override { fake.stored.append(word); }
+        void fetchInsight(const QString& word, const QStringList& definitions, AIProvider, const QString&,
+                          InsightCompletion completion, QObject*) override
+        {
+            fake.insights.append({word, definitions, std::move(completion)});
+        }
+    };
+    RoadSteps steps{*this};
+    AIInsightRoad road{steps, steps, steps};
 
     WatchPopupController::Services services()
     {

@@ -61,16 +61,9 @@ void bringToFront(QWidget* window)
 AppDelegate::AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
                          std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
     : QObject(parent), m_menuBarPopover(menuBarPopover),
-      m_updater(std::move(updater))
+      m_updater(std::move(updater)), m_aiSwitch(aiConfig)
 {
     m_updater->start();
-    AIConfigStore* config = &aiConfig;
-    m_aiStatus.isEnabled = [config] { return config->isEnabled(); };
-    m_aiStatus.hasValidConfig = [config] { return config->hasValidConfig(); };
-    m_aiStatus.setEnabled = [config](bool enabled) { config->setEnabled(enabled); };
-    m_aiStatus.observe = [config](QObject* context, std::function<void()> handler) {
-        QObject::connect(config, &AIConfigStore::changed, context, std::move(handler));
-    };
     // Any of our windows becoming active is a chance to close the card; the
     // handler acts only for the main window.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::mainWindowDidBecomeKey);
@@ -356,7 +349,7 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         bringToFront(m_mainWindow);
         return;
     }
-    auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiStatus);
+    auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiSwitch);
     const QRect placed = placeInWorkArea(window, mainWindowSize);
     window->limitMinimumSize(placed.size());
     window->setGeometry(placed);

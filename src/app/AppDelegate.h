@@ -20,6 +20,7 @@
 #include <optional>
 
 class AIConfigStore;
+class AISwitch;
 class MenuBarPopoverCoordinator;
 class QWindow;
 
@@ -159,5 +160,5 @@ private:
     Services m_services;
     JournalSaver m_journal;
     // The AI switch behind the main window's capsule.
-    AIStatusHooks m_aiStatus;
+    AISwitch& m_aiSwitch;
 };

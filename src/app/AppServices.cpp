@@ -62,7 +62,7 @@ AppServices::AppServices(Parts parts)
       m_aiClient(std::make_unique<AIProviderClient>()),
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
-      m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsights)),
+      m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsightCache, *m_aiInsights)),
       m_pictures(std::make_unique<UnsplashImageService>(*m_http))
 {
 }

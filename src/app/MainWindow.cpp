@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders,
-                       AIStatusHooks ai, QWidget* parent)
+                       AISwitch& ai, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quillomarch"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new MainWindowView(state, std::move(callbacks), std::move(builders), std::move(ai));
+    m_view = new MainWindowView(state, std::move(callbacks), std::move(builders), ai);
     layout->addWidget(m_view);
 
     // Ctrl+Q from any of our windows goes through the one quit routine.

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class AISwitch;
 class MainWindowView;
 
 // The top-level window that hosts the main window view. It reports its
@@ -15,7 +16,7 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders, AIStatusHooks ai,
+    MainWindow(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders, AISwitch& ai,
                QWidget* parent = nullptr);
 
     MainWindowView* view() const { return m_view; }

@@ -2,7 +2,7 @@
 
 #include "utilities/Settings.h"
 
-AIConfigStore::AIConfigStore(KeychainStorage& keychain, QObject* parent) : QObject(parent), m_keychain(keychain)
+AIConfigStore::AIConfigStore(KeychainStorage& keychain, QObject* parent) : AISwitch(parent), m_keychain(keychain)
 {
     Settings& settings = Settings::shared();
     m_enabled = settings.boolValue(enabledKey);

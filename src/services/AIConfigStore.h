@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/AIProvider.h"
+#include "services/AIInsightSteps.h"
+#include "services/AISwitch.h"
 #include "services/KeychainStorage.h"
 
 #include <QHash>
@@ -18,7 +20,10 @@
 // is switched on (at start too) and when the provider changes, and set by
 // setApiKey/clearApiKey. Until the keyring has answered, it is false; the
 // answer then emits changed() like any other change.
-class AIConfigStore : public QObject
+//
+// The main window's capsule sees it as an AISwitch, the insight road as the
+// provider and its key (AIProviderKeys).
+class AIConfigStore : public AISwitch, public AIProviderKeys
 {
     Q_OBJECT
 
@@ -34,15 +39,15 @@ public:
     // Where the providers' keys are kept.
     KeychainStorage& keychain() const { return m_keychain; }
 
-    bool isEnabled() const { return m_enabled; }
+    bool isEnabled() const override { return m_enabled; }
     // Saved at once on every assignment.
-    void setEnabled(bool enabled);
-    AIProvider provider() const { return m_provider; }
+    void setEnabled(bool enabled) override;
+    AIProvider provider() const override { return m_provider; }
     // Saved at once; the provider's own key (or none) applies from now on.
     void setProvider(AIProvider provider);
 
     // AI switched on and a key of more than white space stored for the provider.
-    bool hasValidConfig() const;
+    bool hasValidConfig() const override;
 
     // Asks the keyring again whether the chosen provider has a key (when AI
     // is on), since another program may have added or removed it; an answer
@@ -50,7 +55,7 @@ public:
     void refreshKey();
 
     // The chosen provider's key as the keyring gives it now.
-    void apiKey(KeychainStorage::KeyCompletion completion, QObject* context = nullptr) const;
+    void apiKey(KeychainStorage::KeyCompletion completion, QObject* context = nullptr) const override;
 
     // Stores the key for the chosen provider, or removes the provider's key
     // when the text is only white space. Completes with false, telling no one,
@@ -71,8 +76,7 @@ public:
     static CleanedKey cleanApiKey(const QString& key);
 
 signals:
-    // Any change of isEnabled, provider or a provider's key state.
-    void changed();
+    // changed() (AISwitch) comes with every change, this one too.
     void hasValidConfigChanged(bool hasValidConfig);
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/AIWordInsight.h"
+#include "services/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +10,7 @@
 
 // One insight per word in "AIInsights" of the application-support folder, so
 // a word costs one request. No expiry: a file lives until the cache is cleared.
-class AIInsightCache : public QObject
+class AIInsightCache : public QObject, public AIInsightStore
 {
     Q_OBJECT
 
@@ -41,6 +42,10 @@ public:
     // The file: the insight's JSON object with "word", the word as given,
     // as its first member. Readers of the insight alone pass it over.
     static QByteArray fileContent(const QString& word, const AIWordInsight& insight);
+
+    // The insight road's reads and writes: load and store above.
+    std::optional<AIWordInsight> storedInsight(const QString& word) const override { return load(word); }
+    void storeInsight(const QString& word, const AIWordInsight& insight) override { store(word, insight); }
 
     // Removes every file of the folder, then emits aiInsightCacheDidClear().
     // When the folder cannot be listed nothing is removed and nothing emitted.

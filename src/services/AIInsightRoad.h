@@ -3,17 +3,13 @@
 #include "models/AIProvider.h"
 #include "models/AIResult.h"
 #include "models/AIWordInsight.h"
+#include "services/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-#include <optional>
-
-class AIConfigStore;
-class AIInsightService;
 
 // The insight procedure every view follows for a word: AI set up, the word's
 // insight cache file, the chosen provider's key from the keyring, one request
@@ -29,30 +25,13 @@ class AIInsightRoad : public QObject
     Q_OBJECT
 
 public:
-    using KeyCompletion = std::function<void(std::optional<QString> key)>;
-    using FetchCompletion = std::function<void(AIResult<AIWordInsight> result)>;
+    using KeyCompletion = AIProviderKeys::KeyCompletion;
+    using FetchCompletion = AIInsightSource::InsightCompletion;
 
-    // The steps the road is made of. The app's come from the second
-    // constructor; a test may answer them by hand.
-    struct Parts
-    {
-        std::function<bool()> hasValidConfig;
-        std::function<AIProvider()> provider;
-        // The chosen provider's key, or nothing; completes later.
-        std::function<void(KeyCompletion, QObject* context)> readKey;
-        std::function<std::optional<AIWordInsight>(const QString& word)> loadCached;
-        // One request to the provider; completes once, later.
-        std::function<void(const QString& word, const QStringList& existingDefinitions, AIProvider provider,
-                           const QString& key, FetchCompletion, QObject* context)>
-            fetch;
-        // A failure to write is ignored: the insight is still shown.
-        std::function<void(const QString& word, const AIWordInsight& insight)> storeCached;
-    };
-
-    explicit AIInsightRoad(Parts parts, QObject* parent = nullptr);
-    // The app's road: the settings and keys of the config store, the insight
-    // cache files and the insight service.
-    AIInsightRoad(AIConfigStore& config, AIInsightService& service, QObject* parent = nullptr);
+    // The app's road takes the config store's keys, the insight cache files
+    // and the insight service (AppServices); a test may answer them by hand.
+    // The road may go first; the three outlive every run whose context lives.
+    AIInsightRoad(AIProviderKeys& keys, AIInsightStore& cache, AIInsightSource& source, QObject* parent = nullptr);
 
     struct Request
     {
@@ -92,5 +71,7 @@ public:
     bool run(const Request& request, QObject* context, Listener listener) const;
 
 private:
-    std::shared_ptr<const Parts> m_parts;
+    AIProviderKeys& m_keys;
+    AIInsightStore& m_cache;
+    AIInsightSource& m_source;
 };

@@ -4,6 +4,7 @@
 #include "models/AIResult.h"
 #include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
+#include "services/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>
@@ -23,12 +24,12 @@ struct AIRequestParameters;
 // The views reach it through AIInsightRoad, which runs the procedure around
 // it: AIConfigStore's hasValidConfig, the cache (AIInsightCache::load), the
 // key, fetchInsight, then AIInsightCache::store on success.
-class AIInsightService : public QObject
+class AIInsightService : public QObject, public AIInsightSource
 {
     Q_OBJECT
 
 public:
-    using InsightCompletion = std::function<void(AIResult<AIWordInsight> result)>;
+    using InsightCompletion = AIInsightSource::InsightCompletion;
 
     // Requests go through the client (the app's one, AppServices).
     explicit AIInsightService(AIProviderClient& client, QObject* parent = nullptr);
@@ -36,7 +37,7 @@ public:
     // An empty key fails with missingApiKey before any request; the context
     // of the prompt is the first two existing definitions joined by a blank.
     void fetchInsight(const QString& word, const QStringList& existingDefinitions, AIProvider provider,
-                      const QString& apiKey, InsightCompletion completion, QObject* context = nullptr);
+                      const QString& apiKey, InsightCompletion completion, QObject* context = nullptr) override;
 
     // The two requests fetchInsight chooses between, for callers that build
     // the prompt themselves.

@@ -69,14 +69,3 @@ struct TabContentBuilders
     std::function<QWidget*()> journal;
     std::function<QWidget*()> preferences;
 };
-
-// The AI switch as the main window's capsule sees it.
-struct AIStatusHooks
-{
-    std::function<bool()> isEnabled;
-    std::function<bool()> hasValidConfig;
-    std::function<void(bool enabled)> setEnabled;
-    // Calls the handler, in the context's thread and lifetime, whenever either
-    // answer may have changed.
-    std::function<void(QObject* context, std::function<void()> handler)> observe;
-};

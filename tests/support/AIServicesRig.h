@@ -2,6 +2,7 @@
 
 #include "TestKeychain.h"
 #include "services/AIConfigStore.h"
+#include "services/AIInsightCache.h"
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
 #include "services/AIProviderClient.h"
@@ -9,12 +10,14 @@
 
 // The AI services as the app makes them (AppServices), for a test that hands
 // them to views: the settings store (read from the settings as they are now),
-// the provider client, the two services over it and the insight road.
+// the provider client, the two services over it, the insight cache and the
+// insight road.
 struct AIServicesRig
 {
     AIConfigStore config{testKeychain()};
     AIProviderClient client;
     AIInsightService insights{client};
     AIRecommendationService recommendations{client};
-    AIInsightRoad road{config, insights};
+    AIInsightCache cache;
+    AIInsightRoad road{config, cache, insights};
 };

@@ -1,5 +1,6 @@
 #include "views/mainwindow/MainWindowView.h"
 
+#include "services/AISwitch.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
@@ -117,9 +118,8 @@ FixedTab fixedTab(TabID::Kind kind)
 } // namespace
 
 MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders,
-                               AIStatusHooks ai, QWidget* parent)
-    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_builders(std::move(builders)),
-      m_ai(std::move(ai))
+                               AISwitch& ai, QWidget* parent)
+    : QWidget(parent), m_state(state), m_callbacks(std::move(callbacks)), m_builders(std::move(builders)), m_ai(ai)
 {
     setObjectName(QStringLiteral("mainWindowView"));
     setMinimumSize(minimumWindowSize);
@@ -219,14 +219,10 @@ MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callb
     column->addWidget(contentHost, 1);
 
     connect(m_aiCapsule, &QAbstractButton::clicked, this, [this] {
-        if (m_ai.setEnabled && m_ai.isEnabled) {
-            m_ai.setEnabled(!m_ai.isEnabled());
-        }
+        m_ai.setEnabled(!m_ai.isEnabled());
         updateAICapsule();
     });
-    if (m_ai.observe) {
-        m_ai.observe(this, [this] { updateAICapsule(); });
-    }
+    connect(&m_ai, &AISwitch::changed, this, [this] { updateAICapsule(); });
 
     connect(&m_state, &MainWindowState::openDefinitionTabsChanged, this, [this] {
         rebuildTabs();
@@ -451,9 +447,7 @@ void MainWindowView::updateFullScreen()
 
 void MainWindowView::updateAICapsule()
 {
-    const bool enabled = m_ai.isEnabled && m_ai.isEnabled();
-    const bool configured = m_ai.hasValidConfig && m_ai.hasValidConfig();
-    m_aiCapsule->setState(AICapsuleButton::stateFor(enabled, configured));
+    m_aiCapsule->setState(AICapsuleButton::stateFor(m_ai.isEnabled(), m_ai.hasValidConfig()));
 }
 
 void MainWindowView::showContentForSelection()

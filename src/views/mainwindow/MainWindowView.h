@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AICapsuleButton;
+class AISwitch;
 class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
@@ -27,7 +28,7 @@ class MainWindowView : public QWidget
 
 public:
     MainWindowView(MainWindowState& state, MainWindowCallbacks callbacks, TabContentBuilders builders,
-                   AIStatusHooks ai, QWidget* parent = nullptr);
+                   AISwitch& ai, QWidget* parent = nullptr);
 
     static constexpr QSize minimumWindowSize{700, 500};
 
@@ -68,7 +69,8 @@ private:
     MainWindowState& m_state;
     MainWindowCallbacks m_callbacks;
     TabContentBuilders m_builders;
-    AIStatusHooks m_ai;
+    // The AI switch behind the capsule.
+    AISwitch& m_ai;
     QString m_lookupText;
 
     QWidget* m_tabBar = nullptr;
