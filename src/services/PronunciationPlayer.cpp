@@ -8,6 +8,7 @@
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
 #include "utilities/Log.h"
+#include "utilities/WordFileKey.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -277,33 +278,7 @@ bool PronunciationPlayer::looksLikeMp3(const QByteArray& data)
 
 QString PronunciationPlayer::cacheFileName(const QString& word)
 {
-    const QString lower = word.toLower();
-    bool ascii = true;
-    for (QChar c : lower)
-        ascii = ascii && c.unicode() < 0x80;
-
-    QString name;
-    name.reserve(lower.size() + 4);
-    for (int i = 0; i < lower.size(); ++i) {
-        const QChar c = lower.at(i);
-        const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            name += c;
-        } else if (ascii || u < 0x80) {
-            name += QLatin1Char('_');
-        } else {
-            // One whole code point (a surrogate pair stays together).
-            const int length = (c.isHighSurrogate() && i + 1 < lower.size()) ? 2 : 1;
-            name += QString::fromLatin1(lower.mid(i, length).toUtf8().toPercentEncoding());
-            i += length - 1;
-        }
-    }
-    // File names stop at 255 bytes; a long phrase in another script would pass that.
-    if (name.size() > 200) {
-        const QByteArray digest = QCryptographicHash::hash(lower.toUtf8(), QCryptographicHash::Sha256).toHex();
-        name = name.left(120) + QLatin1Char('-') + QString::fromLatin1(digest);
-    }
-    return name + QStringLiteral(".mp3");
+    return wordFileKey(word, WordFileLayout::asciiEscapedShort, u".mp3") + QStringLiteral(".mp3");
 }
 
 QString PronunciationPlayer::cacheFilePath(const QString& word)

@@ -105,10 +105,8 @@ public:
     // start, before anything plays.
     static void removeLeftoverFiles();
 
-    // The word's cache file name: lower-cased, every character outside a-z and
-    // 0-9 as "_", so Hello and hello share a file. Words with letters outside
-    // ASCII keep those letters percent-encoded instead, so "café" and "cafè"
-    // never share (and never meet an ASCII word, which has no "%").
+    // The word's cache file name, of the asciiEscapedShort layout (WordFileKey):
+    // Hello and hello share a file, "café" and "cafè" never do.
     static QString cacheFileName(const QString& word);
     static QString cacheFilePath(const QString& word);
     // "<ttsBaseURL>/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=<word>", the
