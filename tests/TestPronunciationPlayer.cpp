@@ -1,6 +1,7 @@
 #include "FakeAudioPlayer.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
+#include "TestHttp.h"
 #include "TestEnvironment.h"
 
 #include "platform/linux/CommandAudioPlayer.h"
@@ -138,6 +139,7 @@ void TestPronunciationPlayer::init()
         return NetworkMonitor::isNetworkError(error);
     };
     parts.banner = m_banner.get();
+    parts.http = &testHttp();
     m_link = std::make_shared<PronunciationPlayer::Link>(std::move(parts));
 }
 
@@ -532,14 +534,24 @@ void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
     FakeAudioPlayer fake;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 sync audio"));
     PronunciationPlayer player(m_link);
-    bool heard = false;
-    std::thread([&] { heard = player.playWordSync("journal"); }).join();
-    QVERIFY(heard);
+    // The download is the network client's, on this thread: its loop turns
+    // while the playing thread waits.
+    auto playOnAThread = [&player](const QString& word) {
+        std::atomic<bool> done{false};
+        bool heard = false;
+        std::thread thread([&] {
+            heard = player.playWordSync(word);
+            done = true;
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000); }();
+        thread.join();
+        return heard;
+    };
+    QVERIFY(playOnAThread("journal"));
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 sync audio"});
 
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("gone", 404));
-    std::thread([&] { heard = player.playWordSync("missing"); }).join();
-    QVERIFY(!heard);
+    QVERIFY(!playOnAThread("missing"));
     QCoreApplication::processEvents();
     QVERIFY(!m_banner->isShowing());
 }

@@ -12,12 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -65,22 +62,16 @@ bool playFile(AudioPlayer& player, const QString& path)
     return outcome.success;
 }
 
-// Blocks the calling (background) thread for the request; its own event loop
-// drives the reply, so the main thread is never involved.
+// Blocks the calling (background) thread for the request.
 std::optional<QByteArray> download(const PronunciationPlayer::Link& link, const QUrl& url)
 {
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
     HttpGet::Options limits;
     limits.timeoutMs = PronunciationPlayer::downloadTimeoutMs();
     limits.maxBodyBytes = PronunciationPlayer::maxDownloadBytes;
-    HttpResponse response;
-    QEventLoop loop;
-    HttpGet::collect(network.get(request), limits, [&response, &loop](const HttpResponse& r) {
-        response = r;
-        loop.quit();
-    });
-    loop.exec();
+    const std::optional<HttpResponse> answer = link.get(url, limits);
+    if (!answer)
+        return std::nullopt;
+    const HttpResponse& response = *answer;
 
     bool offline = false;
     std::optional<QByteArray> data;
@@ -167,6 +158,24 @@ int PronunciationPlayer::downloadTimeoutMs()
 
 PronunciationPlayer::Link::Link(Parts parts) : m_parts(std::move(parts)) {}
 
+std::optional<HttpResponse> PronunciationPlayer::Link::get(const QUrl& url, const HttpGet::Options& options) const
+{
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    QMutexLocker lock(&m_mutex);
+    if (!m_open || !m_parts.http)
+        return std::nullopt;
+    // The completion holds the link: the thread may have stopped waiting and
+    // let go of it by the time the answer comes.
+    m_parts.http->send(url, options, [link = shared_from_this(), answer](const HttpResponse& response) {
+        QMutexLocker completionLock(&link->m_mutex);
+        *answer = response;
+        link->m_changed.wakeAll();
+    });
+    while (m_open && !answer->has_value())
+        m_changed.wait(&m_mutex);
+    return *answer;
+}
+
 std::unique_ptr<AudioPlayer> PronunciationPlayer::Link::makeAudioPlayer() const
 {
     return m_parts.makeAudioPlayer();
@@ -200,6 +209,7 @@ void PronunciationPlayer::Link::close()
 {
     QMutexLocker lock(&m_mutex);
     m_open = false;
+    m_changed.wakeAll();
 }
 
 PronunciationPlayer::PronunciationPlayer(std::shared_ptr<Link> link, QObject* parent)
