@@ -46,8 +46,8 @@ AppServices::AppServices(Parts parts)
       m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
       m_displayLemmatizer(std::move(parts.displayLemmatizer)),
       m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
-          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network), m_offlineBanner.get(),
-          m_http.get()})),
+          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network),
+          m_offlineBanner.get(), m_http.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
       m_aiConfig(std::make_unique<AIConfigStore>(*m_keychain)), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),

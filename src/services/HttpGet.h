@@ -43,7 +43,7 @@ struct HttpResponse
 // end with it and complete nothing.
 //
 // The limits are the one mechanism every download of outside data goes
-// through (collect() for a reply made elsewhere): the time limit is a total
+// through: the time limit is a total
 // time, so a server that trickles a byte now and then still ends at it, as
 // QNetworkReply::TimeoutError; the body is read as it arrives and the transfer
 // is aborted as soon as it passes maxBodyBytes (or announces more), so a huge
@@ -85,13 +85,6 @@ public:
     // it (and a provider billing it) again.
     void post(const QUrl& url, const QByteArray& body, const Options& options, Completion completion,
               QObject* context = nullptr) const;
-    // Applies the limits of `options` (not its headers or cache flags) to a
-    // reply just made by any client, and completes once on the reply's thread
-    // when it has ended; the reply is deleted afterwards. An abort() of the
-    // reply from outside completes as OperationCanceledError; the end of the
-    // context completes nothing.
-    static void collect(QNetworkReply* reply, const Options& options, Completion completion,
-                        QObject* context = nullptr);
 
     static QString timeoutErrorText();
     static QString tooLargeErrorText();

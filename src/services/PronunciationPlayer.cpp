@@ -62,7 +62,8 @@ bool playFile(AudioPlayer& player, const QString& path)
     return outcome.success;
 }
 
-// Blocks the calling (background) thread for the request.
+// Blocks the calling (background) thread until the network client, on the
+// main thread, has answered.
 std::optional<QByteArray> download(const PronunciationPlayer::Link& link, const QUrl& url)
 {
     HttpGet::Options limits;

@@ -107,7 +107,8 @@ QString wordFileKey(const QString& word, WordFileLayout layout, QStringView long
         if (key.size() <= maxShortEscapedBytes) {
             return QString::fromLatin1(key);
         }
-        const QByteArray digest = QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha256).toHex();
+        const QByteArray digest =
+            QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha256).toHex();
         return QString::fromLatin1(key.left(shortEscapedCut) + '-' + digest);
     }
     }
