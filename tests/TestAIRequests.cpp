@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
+#include "TestHttp.h"
 
 #include "services/AIInsightService.h"
 #include "services/AIProviderClient.h"
@@ -91,7 +92,7 @@ private:
 
     std::unique_ptr<LoopbackHttpServer> m_server;
     // The services as the app makes them, one client under both.
-    AIProviderClient m_client;
+    AIProviderClient m_client{testHttp()};
     AIInsightService m_insights{m_client};
     AIRecommendationService m_recommendations{m_client};
     // Every request a test starts is tied to this; it dies with the test, so

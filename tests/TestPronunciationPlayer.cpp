@@ -1,6 +1,7 @@
 #include "FakeAudioPlayer.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
+#include "TestHttp.h"
 #include "TestEnvironment.h"
 
 #include "platform/linux/CommandAudioPlayer.h"
@@ -138,6 +139,7 @@ void TestPronunciationPlayer::init()
         return NetworkMonitor::isNetworkError(error);
     };
     parts.banner = m_banner.get();
+    parts.http = &testHttp();
     m_link = std::make_shared<PronunciationPlayer::Link>(std::move(parts));
 }
 
@@ -173,6 +175,64 @@ void TestPronunciationPlayer::cacheFileNames_data()
     QTest::newRow("accented capitals share") << "CAFÉ" << "caf%C3%A9.mp3";
     QTest::newRow("punctuation beside an accent") << "naïve!" << "na%C3%AFve_.mp3";
     QTest::newRow("outside the basic plane") << "a😀" << "a%F0%9F%98%80.mp3";
+    QTest::newRow("two words, capitals") << "Hello World" << "hello_world.mp3";
+    QTest::newRow("underscore") << "snake_case" << "snake_case.mp3";
+    QTest::newRow("hyphen") << "re-sign" << "re_sign.mp3";
+    QTest::newRow("dots") << "e.g." << "e_g_.mp3";
+    QTest::newRow("percent in an ASCII word") << "50%" << "50_.mp3";
+    QTest::newRow("tab") << "a\tb" << "a_b.mp3";
+    QTest::newRow("no way out of the folder") << "../etc/x" << "___etc_x.mp3";
+    QTest::newRow("punctuation only") << "?!" << "__.mp3";
+    QTest::newRow("empty") << "" << ".mp3";
+    QTest::newRow("sharp s") << "Straße" << "stra%C3%9Fe.mp3";
+    QTest::newRow("Greek") << "Ωμέγα" << "%CF%89%CE%BC%CE%AD%CE%B3%CE%B1.mp3";
+    QTest::newRow("CJK") << "日本" << "%E6%97%A5%E6%9C%AC.mp3";
+    QTest::newRow("no-break space") << "a\u00A0b" << "a%C2%A0b.mp3";
+    QTest::newRow("capital dotted I lowers to two characters") << "İstanbul" << "i%CC%87stanbul.mp3";
+    // Broken UTF-16 (never from a selection, but names on disk were made so):
+    // a lone surrogate is "?" escaped, a high one taking the next unit along.
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    QTest::newRow("lone high surrogate last") << "a" + high << "a%3F.mp3";
+    QTest::newRow("lone high surrogate takes a blank") << high + " b" << "%3F%20b.mp3";
+    QTest::newRow("lone high surrogate takes a letter") << high + "a" << "%3Fa.mp3";
+    QTest::newRow("lone low surrogate") << low + "b" << "%3Fb.mp3";
+
+    // Past 200 characters a name keeps its first 120 and ends in "-" and the
+    // SHA-256 of the lower-cased word (not of the name).
+    const QString a120(120, u'a');
+    QTest::newRow("200 letters kept whole") << QString(200, u'a') << QString(200, u'a') + ".mp3";
+    QTest::newRow("201 letters cut")
+        << QString(201, u'a') << a120 + "-a92efd82109373e58f9a2056dee01e807e216ce6075f7051207c0a9f7d666e50.mp3";
+    QTest::newRow("201 capitals cut to the same name")
+        << QString(201, u'A') << a120 + "-a92efd82109373e58f9a2056dee01e807e216ce6075f7051207c0a9f7d666e50.mp3";
+    QTest::newRow("differs past the cut, b")
+        << QString(150, u'a') + QString(60, u'b')
+        << a120 + "-7642e47a1b127dd5d046d58d188f73abbf4727a8f4de0482809066e9bb921d82.mp3";
+    QTest::newRow("differs past the cut, c")
+        << QString(150, u'a') + QString(60, u'c')
+        << a120 + "-3f06164de36f8583411a2440b4a5d69620d771024ba93cf0e1a477c6504bf3e4.mp3";
+    QTest::newRow("200 with blanks kept whole") << QString("ice cream ").repeated(20)
+                                                << QString("ice_cream_").repeated(20) + ".mp3";
+    QTest::newRow("201 with blanks cut, digest of the word")
+        << QString("ice cream ").repeated(20) + "x"
+        << QString("ice_cream_").repeated(12) + "-c7cdd6a6af09d28ada096ccf2738b0504c9ed2cc4c9f9e603b08d56ffab15635.mp3";
+    QTest::newRow("escapes up to 200 kept whole") << QString(33, u'é') + "ab"
+                                                  << QString("%C3%A9").repeated(33) + "ab.mp3";
+    QTest::newRow("escapes past 200 cut")
+        << QString(33, u'é') + "abc"
+        << QString("%C3%A9").repeated(20) + "-f3ad11afc322622373fadea3e40b8d28423743033e1b1d8da3cb1cde13590723.mp3";
+    QTest::newRow("cut inside an escape")
+        << "x" + QString(34, u'é')
+        << "x" + QString("%C3%A9").repeated(19)
+               + "%C3%A-80747b2f9414cf762e028a0630d4b30c8e64786e0505730b737cf720a1a2b0d1.mp3";
+    QTest::newRow("one escape ends at 200") << QString(194, u'a') + "é" << QString(194, u'a') + "%C3%A9.mp3";
+    QTest::newRow("one escape passes 200")
+        << QString(195, u'a') + "é" << a120 + "-66761f35a7a82c955fa189a2fb21edac806e2768b49fc7b77b12f4542bf68a87.mp3";
+    QTest::newRow("CJK cut inside a character")
+        << QString(40, u'日')
+        << QString("%E6%97%A5").repeated(13)
+               + "%E6-e1c313bb402bc21c6bfb184e43c6c323205c66d57971ab72c34cd830bcd231ec.mp3";
 }
 
 void TestPronunciationPlayer::cacheFileNames()
@@ -474,14 +534,24 @@ void TestPronunciationPlayer::playWordSyncReportsWhetherHeard()
     FakeAudioPlayer fake;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("ID3 sync audio"));
     PronunciationPlayer player(m_link);
-    bool heard = false;
-    std::thread([&] { heard = player.playWordSync("journal"); }).join();
-    QVERIFY(heard);
+    // The download is the network client's, on this thread: its loop turns
+    // while the playing thread waits.
+    auto playOnAThread = [&player](const QString& word) {
+        std::atomic<bool> done{false};
+        bool heard = false;
+        std::thread thread([&] {
+            heard = player.playWordSync(word);
+            done = true;
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000); }();
+        thread.join();
+        return heard;
+    };
+    QVERIFY(playOnAThread("journal"));
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 sync audio"});
 
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("gone", 404));
-    std::thread([&] { heard = player.playWordSync("missing"); }).join();
-    QVERIFY(!heard);
+    QVERIFY(!playOnAThread("missing"));
     QCoreApplication::processEvents();
     QVERIFY(!m_banner->isShowing());
 }

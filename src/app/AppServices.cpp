@@ -46,7 +46,8 @@ AppServices::AppServices(Parts parts)
       m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
       m_displayLemmatizer(std::move(parts.displayLemmatizer)),
       m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
-          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network), m_offlineBanner.get()})),
+          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network),
+          m_offlineBanner.get(), m_http.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),
       m_aiConfig(std::make_unique<AIConfigStore>(*m_keychain)), m_cefrSettings(std::make_unique<CEFRSettingsStore>()),
@@ -59,7 +60,7 @@ AppServices::AppServices(Parts parts)
                                                          *m_http)),
       m_reader(std::make_unique<AccessibilityMonitor>(m_selection.get(), m_copy.get())),
       m_triggers(std::make_unique<TriggerManager>(m_input.get(), m_reader.get(), m_selection.get())),
-      m_aiClient(std::make_unique<AIProviderClient>()),
+      m_aiClient(std::make_unique<AIProviderClient>(*m_http)),
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
       m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsightCache, *m_aiInsights)),

@@ -4,48 +4,11 @@
 #include "utilities/JsonWriter.h"
 #include "services/HttpGet.h"
 
-#include <QIODevice>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-
-#include <cstring>
 
 namespace {
-// A request body that can be read through once and never rewound: Qt rewinds
-// the body to send a request again after the connection closed before any
-// answer came, and a body that refuses makes that a failure instead. (Not a
-// QBuffer: Qt reads those straight from their bytes and rewinds at will.)
-class OneShotBody : public QIODevice
-{
-public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_data.size(); }
-    bool reset() override { return pos() == 0 && QIODevice::reset(); }
-    bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, qint64(m_data.size()) - pos());
-        if (count <= 0) {
-            return 0;
-        }
-        std::memcpy(data, m_data.constData() + pos(), size_t(count));
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-};
-
 QUrl joined(const QUrl& base, const QString& path)
 {
     return QUrl(base.toString() + path);
@@ -60,11 +23,7 @@ void deliverQueued(QObject* receiver, Completion completion, Value value)
 }
 } // namespace
 
-AIProviderClient::AIProviderClient()
-{
-    // Following a redirect to another host would hand it the key in the header.
-    m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-}
+AIProviderClient::AIProviderClient(const HttpGet& http) : m_http(http) {}
 
 QUrl AIProviderClient::endpoint(AIProvider provider)
 {
@@ -214,28 +173,17 @@ void AIProviderClient::send(const QUrl& url, const QByteArray& keyHeader, const 
                             std::function<std::optional<QString>(const QByteArray&)> extract,
                             TextCompletion completion, QObject* context)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    request.setRawHeader(keyHeader, keyValue);
-    // The reply's size limit (HttpGet::collect below) holds after
-    // decompression; Qt's own check on decompressed size would end a
-    // compressed flood with an error and no end, so the request waited out
-    // its time limit.
-    request.setDecompressedSafetyCheckThreshold(-1);
-
-    // The body can be sent once only, so a connection that closes early fails
-    // the request instead of Qt sending (and the provider billing) it again.
-    auto* bodyDevice = new OneShotBody(body);
-    QNetworkReply* reply = m_network.post(request, bodyDevice);
-    bodyDevice->setParent(reply);
-    HttpGet::Options limits;
-    limits.timeoutMs = m_timeoutMs;
-    limits.maxBodyBytes = maxReplyBytes;
+    HttpGet::Options options;
+    options.timeoutMs = m_timeoutMs;
+    options.maxBodyBytes = maxReplyBytes;
+    options.headers = {{"Content-Type", "application/json"}, {keyHeader, keyValue}};
+    // Following a redirect to another host would hand it the key in the header.
+    options.sameOriginRedirectsOnly = true;
     const bool statusText = parameters.statusTextWhenNoMessage;
     // The context's end abandons the request without a word: the views that
     // ask end it from their destructors.
-    HttpGet::collect(
-        reply, limits,
+    m_http.post(
+        url, body, options,
         [=](const HttpResponse& response) {
             if (response.isTransportError()) {
                 completion(AIInsightError::transport(response.transportError, response.transportErrorText));

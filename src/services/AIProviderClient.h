@@ -4,12 +4,13 @@
 #include "models/AIResult.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+
+class HttpGet;
 
 // What differs between the two AI services on the wire.
 struct AIRequestParameters
@@ -37,7 +38,8 @@ class AIProviderClient : public QObject
 public:
     using TextCompletion = std::function<void(AIResult<QString> replyText)>;
 
-    AIProviderClient();
+    // Sends through the app's network client, which outlives it.
+    explicit AIProviderClient(const HttpGet& http);
 
     // `gemini` sends nothing and fails with invalidResponse. With a context,
     // the request is abandoned and nothing delivered once the context is gone.
@@ -73,6 +75,6 @@ private:
               std::function<std::optional<QString>(const QByteArray&)> extract, TextCompletion completion,
               QObject* context);
 
-    QNetworkAccessManager m_network;
+    const HttpGet& m_http;
     int m_timeoutMs = defaultTimeoutMs;
 };

@@ -1,11 +1,13 @@
 #include "services/HttpGet.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -43,48 +45,12 @@ void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
     }
 }
 
-void start(QNetworkAccessManager& manager, const QUrl& url, const HttpGet::Options& options,
-           HttpGet::Completion completion, QObject* context)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
-                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
-    // collect() holds the body to its limit after decompression; Qt's own
-    // check on decompressed size (10 MiB at 40 times the compressed size)
-    // would end a reply allowed more than that with an error and no end.
-    request.setDecompressedSafetyCheckThreshold(-1);
-    if (options.bypassCaches) {
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    }
-    for (const auto& [name, value] : options.headers) {
-        request.setRawHeader(name, value);
-    }
-    HttpGet::collect(manager.get(request), options, std::move(completion), context);
-}
-} // namespace
-
-HttpGet::HttpGet() : m_manager(std::make_unique<QNetworkAccessManager>())
-{
-    if (QCoreApplication::instance()) {
-        m_manager->moveToThread(QCoreApplication::instance()->thread());
-    }
-}
-
-HttpGet::~HttpGet() = default;
-
-QString HttpGet::timeoutErrorText()
-{
-    return QStringLiteral("The request timed out.");
-}
-
-QString HttpGet::tooLargeErrorText()
-{
-    return QStringLiteral("The reply is too large.");
-}
-
-void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion completion, QObject* context)
+// Applies the limits of `options` (not its headers or cache flags) to a reply
+// just made, and completes once when it has ended; the reply is deleted
+// afterwards. An abort() of the reply from outside completes as
+// OperationCanceledError; the end of the context completes nothing.
+void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Completion completion,
+             QObject* context)
 {
     auto transfer = std::make_shared<Transfer>();
     const bool hadContext = context != nullptr;
@@ -187,19 +153,111 @@ void HttpGet::collect(QNetworkReply* reply, const Options& options, Completion c
                      });
 }
 
+// A request body that can be read through once and never rewound: Qt rewinds
+// the body to send a request again after the connection closed before any
+// answer came, and a body that refuses makes that a failure instead. (Not a
+// QBuffer: Qt reads those straight from their bytes and rewinds at will.)
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return pos() == 0 && QIODevice::reset(); }
+    bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_data.size()) - pos());
+        if (count <= 0) {
+            return 0;
+        }
+        std::memcpy(data, m_data.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
+void begin(QNetworkAccessManager& manager, const QUrl& url, const std::optional<QByteArray>& body,
+           const HttpGet::Options& options, HttpGet::Completion completion, QObject* context)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
+                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
+    // collect() holds the body to its limit after decompression; Qt's own
+    // check on decompressed size (10 MiB at 40 times the compressed size)
+    // would end a reply allowed more than that with an error and no end.
+    request.setDecompressedSafetyCheckThreshold(-1);
+    if (options.bypassCaches) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    for (const auto& [name, value] : options.headers) {
+        request.setRawHeader(name, value);
+    }
+    QNetworkReply* reply = nullptr;
+    if (body) {
+        auto* device = new OneShotBody(*body);
+        reply = manager.post(request, device);
+        device->setParent(reply);
+    } else {
+        reply = manager.get(request);
+    }
+    collect(reply, options, std::move(completion), context);
+}
+} // namespace
+
+HttpGet::HttpGet() : m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    if (QCoreApplication::instance()) {
+        m_manager->moveToThread(QCoreApplication::instance()->thread());
+    }
+}
+
+HttpGet::~HttpGet() = default;
+
+QString HttpGet::timeoutErrorText()
+{
+    return QStringLiteral("The request timed out.");
+}
+
+QString HttpGet::tooLargeErrorText()
+{
+    return QStringLiteral("The reply is too large.");
+}
+
 void HttpGet::send(const QUrl& url, const Options& options, Completion completion, QObject* context) const
 {
-    // Always queued, so the completion can never run inside send().
+    start(url, std::nullopt, options, std::move(completion), context);
+}
+
+void HttpGet::post(const QUrl& url, const QByteArray& body, const Options& options, Completion completion,
+                   QObject* context) const
+{
+    start(url, body, options, std::move(completion), context);
+}
+
+void HttpGet::start(const QUrl& url, std::optional<QByteArray> body, const Options& options,
+                    Completion completion, QObject* context) const
+{
+    // Always queued, so the completion can never run inside send() or post().
     const bool hadContext = context != nullptr;
     const QPointer<QObject> guard(context);
     QNetworkAccessManager* manager = m_manager.get();
     QMetaObject::invokeMethod(
         manager,
-        [manager, url, options, hadContext, guard, completion = std::move(completion)]() mutable {
+        [manager, url, body = std::move(body), options, hadContext, guard,
+         completion = std::move(completion)]() mutable {
             if (hadContext && !guard) {
                 return;
             }
-            start(*manager, url, options, std::move(completion), guard.data());
+            begin(*manager, url, body, options, std::move(completion), guard.data());
         },
         Qt::QueuedConnection);
 }

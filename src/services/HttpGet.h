@@ -32,15 +32,18 @@ struct HttpResponse
     static constexpr QNetworkReply::NetworkError tooLargeError = QNetworkReply::UnknownContentError;
 };
 
-// The app's network client (AppServices has one; tests make their own): one
-// GET with a time limit and a size limit. Made on the main thread, where its
-// client lives: the request is started there (also when send() is called from
-// another thread) and the completion runs there, always after send() has
-// returned. It outlives every service that sends through it; requests still
-// under way when it goes end with it and complete nothing.
+// The app's one network client (AppServices has one and hands it to every
+// service that goes online; tests share testHttp()): one GET, or the AI
+// providers' POST, with a time limit and a size limit. It owns the app's only
+// QNetworkAccessManager, so every request meets the same limits and proxy.
+// Made on the main thread, where that manager lives: the request is started
+// there (also when send() or post() is called from another thread) and the
+// completion runs there, always after the call has returned. It outlives
+// every service that sends through it; requests still under way when it goes
+// end with it and complete nothing.
 //
 // The limits are the one mechanism every download of outside data goes
-// through (collect() for requests made elsewhere): the time limit is a total
+// through: the time limit is a total
 // time, so a server that trickles a byte now and then still ends at it, as
 // QNetworkReply::TimeoutError; the body is read as it arrives and the transfer
 // is aborted as soon as it passes maxBodyBytes (or announces more), so a huge
@@ -77,17 +80,18 @@ public:
     // still reads as alive).
     // Any thread may call it.
     void send(const QUrl& url, const Options& options, Completion completion, QObject* context = nullptr) const;
-    // Applies the limits of `options` (not its headers or cache flags) to a
-    // reply just made by any client, and completes once on the reply's thread
-    // when it has ended; the reply is deleted afterwards. An abort() of the
-    // reply from outside completes as OperationCanceledError; the end of the
-    // context completes nothing.
-    static void collect(QNetworkReply* reply, const Options& options, Completion completion,
-                        QObject* context = nullptr);
+    // The same for a POST of `body`, which is sent once only: a connection
+    // that closes before any answer fails the request instead of Qt sending
+    // it (and a provider billing it) again.
+    void post(const QUrl& url, const QByteArray& body, const Options& options, Completion completion,
+              QObject* context = nullptr) const;
 
     static QString timeoutErrorText();
     static QString tooLargeErrorText();
 
 private:
+    void start(const QUrl& url, std::optional<QByteArray> body, const Options& options, Completion completion,
+               QObject* context) const;
+
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -8,15 +8,13 @@
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
 #include "utilities/Log.h"
+#include "utilities/WordFileKey.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -64,22 +62,17 @@ bool playFile(AudioPlayer& player, const QString& path)
     return outcome.success;
 }
 
-// Blocks the calling (background) thread for the request; its own event loop
-// drives the reply, so the main thread is never involved.
+// Blocks the calling (background) thread until the network client, on the
+// main thread, has answered.
 std::optional<QByteArray> download(const PronunciationPlayer::Link& link, const QUrl& url)
 {
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
     HttpGet::Options limits;
     limits.timeoutMs = PronunciationPlayer::downloadTimeoutMs();
     limits.maxBodyBytes = PronunciationPlayer::maxDownloadBytes;
-    HttpResponse response;
-    QEventLoop loop;
-    HttpGet::collect(network.get(request), limits, [&response, &loop](const HttpResponse& r) {
-        response = r;
-        loop.quit();
-    });
-    loop.exec();
+    const std::optional<HttpResponse> answer = link.get(url, limits);
+    if (!answer)
+        return std::nullopt;
+    const HttpResponse& response = *answer;
 
     bool offline = false;
     std::optional<QByteArray> data;
@@ -166,6 +159,24 @@ int PronunciationPlayer::downloadTimeoutMs()
 
 PronunciationPlayer::Link::Link(Parts parts) : m_parts(std::move(parts)) {}
 
+std::optional<HttpResponse> PronunciationPlayer::Link::get(const QUrl& url, const HttpGet::Options& options) const
+{
+    auto answer = std::make_shared<std::optional<HttpResponse>>();
+    QMutexLocker lock(&m_mutex);
+    if (!m_open || !m_parts.http)
+        return std::nullopt;
+    // The completion holds the link: the thread may have stopped waiting and
+    // let go of it by the time the answer comes.
+    m_parts.http->send(url, options, [link = shared_from_this(), answer](const HttpResponse& response) {
+        QMutexLocker completionLock(&link->m_mutex);
+        *answer = response;
+        link->m_changed.wakeAll();
+    });
+    while (m_open && !answer->has_value())
+        m_changed.wait(&m_mutex);
+    return *answer;
+}
+
 std::unique_ptr<AudioPlayer> PronunciationPlayer::Link::makeAudioPlayer() const
 {
     return m_parts.makeAudioPlayer();
@@ -199,6 +210,7 @@ void PronunciationPlayer::Link::close()
 {
     QMutexLocker lock(&m_mutex);
     m_open = false;
+    m_changed.wakeAll();
 }
 
 PronunciationPlayer::PronunciationPlayer(std::shared_ptr<Link> link, QObject* parent)
@@ -277,33 +289,7 @@ bool PronunciationPlayer::looksLikeMp3(const QByteArray& data)
 
 QString PronunciationPlayer::cacheFileName(const QString& word)
 {
-    const QString lower = word.toLower();
-    bool ascii = true;
-    for (QChar c : lower)
-        ascii = ascii && c.unicode() < 0x80;
-
-    QString name;
-    name.reserve(lower.size() + 4);
-    for (int i = 0; i < lower.size(); ++i) {
-        const QChar c = lower.at(i);
-        const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            name += c;
-        } else if (ascii || u < 0x80) {
-            name += QLatin1Char('_');
-        } else {
-            // One whole code point (a surrogate pair stays together).
-            const int length = (c.isHighSurrogate() && i + 1 < lower.size()) ? 2 : 1;
-            name += QString::fromLatin1(lower.mid(i, length).toUtf8().toPercentEncoding());
-            i += length - 1;
-        }
-    }
-    // File names stop at 255 bytes; a long phrase in another script would pass that.
-    if (name.size() > 200) {
-        const QByteArray digest = QCryptographicHash::hash(lower.toUtf8(), QCryptographicHash::Sha256).toHex();
-        name = name.left(120) + QLatin1Char('-') + QString::fromLatin1(digest);
-    }
-    return name + QStringLiteral(".mp3");
+    return wordFileKey(word, WordFileLayout::asciiEscapedShort, u".mp3") + QStringLiteral(".mp3");
 }
 
 QString PronunciationPlayer::cacheFilePath(const QString& word)

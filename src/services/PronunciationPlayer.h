@@ -1,10 +1,13 @@
 #pragma once
 
+#include "services/HttpGet.h"
+
 #include <QMutex>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -53,17 +56,23 @@ public:
         NetworkChecks network;
         // Told when a word could not be heard for want of a network.
         OfflineBannerCoordinator* banner = nullptr;
+        // The app's network client the downloads go through.
+        const HttpGet* http = nullptr;
     };
 
     // The players' hold on their shared parts. Playback runs on pool threads
     // and can end after its player, and even the app's services, are gone:
     // the threads hold the link, and its owner cuts it (close()) before the
-    // network monitor and the banner go. After that nothing is offline and
-    // nobody is told.
-    class Link
+    // network client, the network monitor and the banner go. After that
+    // nothing is offline, nobody is told and nothing is downloaded.
+    class Link : public std::enable_shared_from_this<Link>
     {
     public:
         explicit Link(Parts parts);
+        // Background threads only: the answer to a GET through the network
+        // client, whose completion runs on the main thread; none once the
+        // link is cut, also while waiting.
+        std::optional<HttpResponse> get(const QUrl& url, const HttpGet::Options& options) const;
         std::unique_ptr<AudioPlayer> makeAudioPlayer() const;
         bool isOffline() const;
         bool isNetworkError(QNetworkReply::NetworkError error) const;
@@ -73,6 +82,8 @@ public:
 
     private:
         mutable QMutex m_mutex;
+        // A download's answer came, or the link was cut.
+        mutable QWaitCondition m_changed;
         Parts m_parts;
         bool m_open = true;
     };
@@ -105,10 +116,8 @@ public:
     // start, before anything plays.
     static void removeLeftoverFiles();
 
-    // The word's cache file name: lower-cased, every character outside a-z and
-    // 0-9 as "_", so Hello and hello share a file. Words with letters outside
-    // ASCII keep those letters percent-encoded instead, so "café" and "cafè"
-    // never share (and never meet an ASCII word, which has no "%").
+    // The word's cache file name, of the asciiEscapedShort layout (WordFileKey):
+    // Hello and hello share a file, "café" and "cafè" never do.
     static QString cacheFileName(const QString& word);
     static QString cacheFilePath(const QString& word);
     // "<ttsBaseURL>/translate_tts?ie=UTF-8&client=tw-ob&tl=en&q=<word>", the

@@ -53,6 +53,29 @@ QString lettersKept(const QString& lowered)
     return key;
 }
 
+// The pronunciation cache's names were cut so, and files on disk carry them.
+constexpr qsizetype maxShortEscapedBytes = 200;
+constexpr qsizetype shortEscapedCut = 120;
+
+QByteArray asciiEscapedByUnit(const QString& lowered)
+{
+    QByteArray key;
+    key.reserve(lowered.size());
+    for (qsizetype i = 0; i < lowered.size(); ++i) {
+        const char16_t u = lowered.at(i).unicode();
+        if (isAsciiLowerOrDigit(u)) {
+            key.append(char(u));
+        } else if (u < 0x80) {
+            key.append('_');
+        } else {
+            const qsizetype length = (QChar::isHighSurrogate(u) && i + 1 < lowered.size()) ? 2 : 1;
+            key.append(lowered.mid(i, length).toUtf8().toPercentEncoding());
+            i += length - 1;
+        }
+    }
+    return key;
+}
+
 QByteArray asciiEscaped(const QString& lowered)
 {
     QByteArray key;
@@ -79,6 +102,15 @@ QString wordFileKey(const QString& word, WordFileLayout layout, QStringView long
         return QString::fromUtf8(shortened(lettersKept(lowered).toUtf8(), room));
     case WordFileLayout::asciiEscaped:
         return QString::fromLatin1(shortened(asciiEscaped(lowered), std::min(room, maxEscapedBytes)));
+    case WordFileLayout::asciiEscapedShort: {
+        const QByteArray key = asciiEscapedByUnit(lowered);
+        if (key.size() <= maxShortEscapedBytes) {
+            return QString::fromLatin1(key);
+        }
+        const QByteArray digest =
+            QCryptographicHash::hash(lowered.toUtf8(), QCryptographicHash::Sha256).toHex();
+        return QString::fromLatin1(key.left(shortEscapedCut) + '-' + digest);
+    }
     }
     return {};
 }

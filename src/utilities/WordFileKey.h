@@ -23,6 +23,13 @@ enum class WordFileLayout
     // ends in "-" and a SHA-256 digest of the whole. "don't" is "don_t",
     // "Café" "caf%C3%A9".
     asciiEscaped,
+    // The pronunciation cache: the characters of asciiEscaped, taken by UTF-16
+    // unit as its files were named (a lone surrogate is "?" escaped, a high
+    // one with the unit after it); a name over 200 bytes keeps its first 120,
+    // even inside an escape, and ends in "-" and a SHA-256 digest of the
+    // lower-cased word. It leaves 55 bytes for an ending, whatever
+    // longestEnding says.
+    asciiEscapedShort,
 };
 
 // The file name (without extension) under which the word's file is kept.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestHttp.h"
 #include "TestKeychain.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
@@ -10,12 +11,12 @@
 
 // The AI services as the app makes them (AppServices), for a test that hands
 // them to views: the settings store (read from the settings as they are now),
-// the provider client, the two services over it, the insight cache and the
-// insight road.
+// the provider client over the shared network client, the two services over it,
+// the insight cache and the insight road.
 struct AIServicesRig
 {
     AIConfigStore config{testKeychain()};
-    AIProviderClient client;
+    AIProviderClient client{testHttp()};
     AIInsightService insights{client};
     AIRecommendationService recommendations{client};
     AIInsightCache cache;

@@ -1,20 +1,22 @@
 #pragma once
 
+#include "TestHttp.h"
 #include "app/PlatformServices.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/SpeakerFactory.h"
 
 // The pronunciation players of a test's views: the audio player the settings
-// name (FakeAudioPlayer sets it), the network taken as online, and a banner
-// of their own. One for the test process, like the app's (AppServices); a
-// test that watches the network or the banner makes its own factory.
+// name (FakeAudioPlayer sets it), the network taken as online, a banner of
+// their own and the shared network client. One for the test process, like
+// the app's (AppServices); a test that watches the network or the banner
+// makes its own factory.
 inline const SpeakerFactory& testSpeakers()
 {
     static OfflineBannerCoordinator* banner = new OfflineBannerCoordinator();
     static const SpeakerFactory* speakers = new SpeakerFactory(PronunciationPlayer::Parts{
         &PlatformServices::audioPlayer,
         {[] { return false; }, [](QNetworkReply::NetworkError error) { return NetworkMonitor::isNetworkError(error); }},
-        banner});
+        banner, &testHttp()});
     return *speakers;
 }
