@@ -340,6 +340,9 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech_data()
                                            << "PronunciationPlayer: Not audio from 127.0.0.1" << 2;
     // Only web addresses are fetched: a file address in a reply is skipped unasked.
     QTest::newRow("file address") << "file:///etc/passwd" << LoopbackHttpServer::Reply::text("") << QString() << 1;
+    // Nor one without a host, which the client would fail as "host not found", raising the banner.
+    QTest::newRow("address without a host")
+        << "http:///media/x.mp3" << LoopbackHttpServer::Reply::text("") << QString() << 1;
 }
 
 void TestPronunciationPlayer::fallsBackToTextToSpeech()
@@ -362,6 +365,8 @@ void TestPronunciationPlayer::fallsBackToTextToSpeech()
     QCOMPARE(fake.playedContents(), QList<QByteArray>{"ID3 tts audio"});
     if (!failureLine.isEmpty())
         QVERIFY2(log.contains(failureLine), qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.linesStartingWith(QStringLiteral("PronunciationPlayer: Download error")).isEmpty(),
+             qPrintable(log.lines().join('\n')));
     QVERIFY(!m_banner->isShowing());
 }
 

@@ -16,6 +16,7 @@
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
+#include "utilities/WebAddress.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/SubtitleBar.h"
@@ -1617,7 +1618,7 @@ void TestWatchWebViews::otherSchemesAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/page2"), 15000);
     QVERIFY(waitJs(view.get(), QStringLiteral("document.getElementById('two') !== null")));
     for (const QList<QVariant>& changed : std::as_const(addresses))
-        QVERIFY2(WatchWebPage::isWebAddress(changed.first().toUrl()),
+        QVERIFY2(isWebAddress(changed.first().toUrl()),
                  qPrintable(changed.first().toUrl().toString()));
 }
 

@@ -2,9 +2,9 @@
 
 #include <QUrl>
 
-// Opens a web address in the user's browser. Only http and https addresses
-// are opened; anything else (file:, a custom scheme) is refused, so a page
-// cannot make us launch a local program.
+// Opens a web address in the user's browser. Only what isWebAddress takes
+// (http and https with a host) is opened; anything else (file:, a custom
+// scheme) is refused, so a page cannot make us launch a local program.
 class UrlOpener
 {
 public:
@@ -12,11 +12,4 @@ public:
 
     // false when refused or when the desktop could not open it.
     virtual bool open(const QUrl& url) = 0;
-
-    static bool isWebAddress(const QUrl& url)
-    {
-        const QString scheme = url.scheme().toLower();
-        return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-               !url.host().isEmpty();
-    }
 };

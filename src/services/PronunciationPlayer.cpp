@@ -5,6 +5,7 @@
 #include "services/HttpGet.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
+#include "utilities/WebAddress.h"
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
 #include "utilities/Log.h"
@@ -32,12 +33,6 @@ QString hostOf(const QUrl& url, const QString& fallback)
 {
     const QString host = url.host();
     return host.isEmpty() ? fallback : host;
-}
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 std::vector<QUrl> sourcesFor(const QString& word, const std::optional<QUrl>& audioURL)

@@ -3,6 +3,7 @@
 #include "services/HttpGet.h"
 #include "services/WordPictureDecoder.h"
 #include "utilities/Settings.h"
+#include "utilities/WebAddress.h"
 
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -32,25 +33,13 @@ GuardPtr makeGuard(QObject* context, const HttpGet& http)
     return guard;
 }
 
-// Addresses taken from replies are fetched only over the web: the network
-// client would also read file:, qrc: and data: addresses.
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
+// Addresses taken from replies are fetched only over the web.
 std::optional<QUrl> webAddress(const QJsonValue& value)
 {
-    if (!value.isString() || value.toString().isEmpty()) {
+    if (!value.isString()) {
         return std::nullopt;
     }
-    const QUrl url(value.toString(), QUrl::StrictMode);
-    if (!isWebAddress(url)) {
-        return std::nullopt;
-    }
-    return url;
+    return parseWebAddress(value.toString());
 }
 
 std::optional<QJsonObject> jsonObject(const QByteArray& body)

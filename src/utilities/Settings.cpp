@@ -2,6 +2,7 @@
 
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"
+#include "utilities/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -171,15 +172,6 @@ QUrl withoutTrailingSlash(const QString& address)
         text.chop(1);
     }
     return QUrl(text);
-}
-
-// Only the web: the network client would also read file: and qrc: addresses,
-// and the Watch tab's web view would run javascript: or show a local folder.
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UrlOpener.h"
+#include "utilities/WebAddress.h"
 
 #include <QList>
 

@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopUrlOpener.h"
 
+#include "utilities/WebAddress.h"
+
 #include <QDesktopServices>
 
 bool DesktopUrlOpener::open(const QUrl& url)

@@ -2,6 +2,7 @@
 
 #include "utilities/Settings.h"
 #include "utilities/TextTrim.h"
+#include "utilities/WebAddress.h"
 
 #include <QUrlQuery>
 
@@ -145,14 +146,10 @@ std::optional<QString> videoIDOfReference(const QString& reference)
 
 bool isSiteAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+    if (!isWebAddress(url)) {
         return false;
     }
     const QString host = url.host().toLower();
-    if (host.isEmpty()) {
-        return false;
-    }
     const QString siteHost = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL).host().toLower();
     const QString siteDomain = domain();
     return host == siteHost || (!siteDomain.isEmpty() && host.endsWith(QLatin1Char('.') + siteDomain));
@@ -170,9 +167,7 @@ bool isSitePage(const QUrl& url)
     if (isSiteAddress(url)) {
         return true;
     }
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
-           isHostOrSubdomain(url.host(), domain());
+    return isWebAddress(url) && isHostOrSubdomain(url.host(), domain());
 }
 
 } // namespace VideoSiteAddresses

@@ -1,6 +1,7 @@
 #include "views/card/DefinitionBuildingBlocks.h"
 
 #include "models/SourceTags.h"
+#include "utilities/WebAddress.h"
 
 QString dictionarySourceLabel(const QString& source)
 {
@@ -40,9 +41,7 @@ std::optional<QUrl> audioURL(const std::optional<DictionaryResult>& result)
     for (const Phonetic& phonetic : *result->phonetics) {
         if (!phonetic.audio || phonetic.audio->isEmpty())
             continue;
-        const QUrl url(*phonetic.audio, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        if (std::optional<QUrl> url = parseWebAddress(*phonetic.audio))
             return url;
     }
     return std::nullopt;

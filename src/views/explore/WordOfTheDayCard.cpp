@@ -4,6 +4,7 @@
 #include "services/WordImageCache.h"
 #include "services/WordPictureDecoder.h"
 #include "utilities/Log.h"
+#include "utilities/WebAddress.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/FocusRing.h"
@@ -73,15 +74,6 @@ QString errorName(UnsplashError error)
     }
     return QStringLiteral("invalidResponse");
 }
-
-// Links from the network are followed only to web pages.
-bool isWebAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 } // namespace
 
 WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,
@@ -131,8 +123,9 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int 
     m_credit->setFont(DefinitionStyle::font(8));
     m_credit->hide();
     connect(m_credit, &QLabel::linkActivated, this, [](const QString& link) {
-        if (isWebAddress(link)) {
-            QDesktopServices::openUrl(QUrl(link));
+        // Links from the network are followed only to web pages.
+        if (const std::optional<QUrl> url = parseWebAddress(link)) {
+            QDesktopServices::openUrl(*url);
         }
     });
 
@@ -299,8 +292,8 @@ void WordOfTheDayCard::setPicture(const WordPictureDecoder::Picture& picture,
 
 void WordOfTheDayCard::updateCredit()
 {
-    if (!m_attribution || !isWebAddress(m_attribution->photographerProfileURL) ||
-        !isWebAddress(m_attribution->unsplashURL)) {
+    if (!m_attribution || !parseWebAddress(m_attribution->photographerProfileURL) ||
+        !parseWebAddress(m_attribution->unsplashURL)) {
         m_credit->hide();
         return;
     }

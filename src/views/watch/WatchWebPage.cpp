@@ -1,14 +1,8 @@
 #include "views/watch/WatchWebPage.h"
 
-#include <QUrl>
+#include "utilities/WebAddress.h"
 
 WatchWebPage::WatchWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
-
-bool WatchWebPage::isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
-}
 
 bool WatchWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {

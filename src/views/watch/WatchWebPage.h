@@ -5,7 +5,8 @@
 #include <functional>
 
 // A page of the Watch tab's web views. It loads web addresses only (http and
-// https, which the site's own addresses are): an address of another scheme
+// https with a host, which the site's own addresses are; the web engine gives
+// every http address a host anyway): an address of another scheme
 // (the app's compiled-in resources, local files, data) is refused in every
 // frame, whoever asked for it. Web addresses then go to the view's own rule.
 class WatchWebPage : public QWebEnginePage
@@ -20,8 +21,6 @@ public:
 
     // Without a rule every web address loads.
     void setPolicy(Policy policy) { m_policy = std::move(policy); }
-
-    static bool isWebAddress(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -1,6 +1,7 @@
 #include "views/watch/YouTubeBrowseView.h"
 
 #include "services/watch/VideoSiteAddresses.h"
+#include "utilities/WebAddress.h"
 #include "views/watch/ScriptMessageBridge.h"
 #include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchPageScripts.h"
@@ -46,7 +47,7 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
     connect(page, &QWebEnginePage::newWindowRequested, this,
             [this, page](QWebEngineNewWindowRequest& request) {
                 const QUrl url = request.requestedUrl();
-                if (!WatchWebPage::isWebAddress(url)) {
+                if (!isWebAddress(url)) {
                     return;
                 }
                 if (const std::optional<QString> id = extractVideoID(url)) {
@@ -128,9 +129,8 @@ void YouTubeBrowseView::setNavigator(WatchWebNavigator* navigator)
 
 bool YouTubeBrowseView::isBrowsePage(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
     return VideoSiteAddresses::isSitePage(url) ||
-           ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+           (isWebAddress(url) &&
             VideoSiteAddresses::isHostOrSubdomain(url.host(), VideoSiteAddresses::shortLinkHost()));
 }
 
