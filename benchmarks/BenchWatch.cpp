@@ -4,10 +4,14 @@
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
+#include "FakeCaptionSource.h"
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/JournalEntries.h"
+#include "services/WordLookup.h"
+#include "services/watch/WordDifficulty.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "views/watch/CaptionWords.h"
@@ -61,7 +65,27 @@ QList<WordEntry> journal(int count)
 struct TabRig
 {
     FakeWatchPages pages;
-    QList<WordEntry> entries = journal(5000);
+    struct Levels : WordDifficulty
+    {
+        int difficultyOrdinal(const QString& token) const override { return ordinalOf(token); }
+    };
+    struct Journal : JournalEntries
+    {
+        QList<WordEntry> list = journal(5000);
+        const QList<WordEntry>& entries() const override { return list; }
+    };
+    // A word already in the dictionary cache: the answer comes on the next turn of the loop.
+    struct CachedLookup : WordLookup
+    {
+        void lookup(const QString&, bool, Completion completion) override
+        {
+            QTimer::singleShot(0, [completion] { completion(DefinitionFixtures::run()); });
+        }
+    };
+    Journal journalEntries;
+    Levels levels;
+    FakeCaptionSource captions;
+    CachedLookup dictionary;
     AIConfigStore aiConfig{testKeychain()};
     WatchAutoPopupsStore autoPopups;
     std::unique_ptr<YouTubeTabView> tab;
@@ -72,20 +96,18 @@ struct TabRig
         s.displayLemmatizer = &appLemmatizer();
         s.speakers = &testSpeakers();
         s.pages = pages.factory();
-        s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-        s.session.fetchCaptions = [](const QString&, QObject*, WatchSession::CaptionsCompletion completion) {
+        captions.videoIDOf = [](const QString& text) { return std::optional<QString>(text); };
+        captions.answer = [](const QString&, QObject*, CaptionSource::Completion completion) {
             completion(cues(600));
         };
-        s.session.difficultyOrdinal = ordinalOf;
-        s.session.learnerOrdinal = [] { return 3; };
-        s.session.journalEntries = [this] { return entries; };
+        s.session.captions = &captions;
+        s.session.difficulty = &levels;
+        s.session.journal = &journalEntries;
         s.aiConfig = &aiConfig;
         s.autoPopups = &autoPopups;
         if (instantLookup) {
             // A word already in the dictionary cache: the answer comes on the next turn of the loop.
-            s.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion completion) {
-                QTimer::singleShot(0, [completion] { completion(DefinitionFixtures::run()); });
-            };
+            s.popup.lookup = &dictionary;
         }
         tab = std::make_unique<YouTubeTabView>(s, MainWindowCallbacks{}, false);
         tab->resize(1280, 800);

@@ -11,6 +11,7 @@
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DictionaryServiceRig.h"
+#include "FakeCaptionSource.h"
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
@@ -102,17 +103,16 @@ void BM_SubtitleWordToPanelCached(benchmark::State& state)
     s.speakers = &testSpeakers();
     s.aiConfig = aiConfig;
     s.autoPopups = autoPopups;
-    s.popup.lookup = [&lookups](const QString& word, bool record,
-                                WatchPopupController::LookupCompletion done) {
-        lookups.lookup(word, record, std::move(done));
-    };
-    s.session.extractVideoID = [](const QString& text) { return std::optional<QString>(text); };
-    s.session.fetchCaptions = [](const QString&, QObject*, WatchSession::CaptionsCompletion done) {
+    s.popup.lookup = &lookups;
+    FakeCaptionSource captions;
+    captions.videoIDOf = [](const QString& text) { return std::optional<QString>(text); };
+    captions.answer = [](const QString&, QObject*, CaptionSource::Completion done) {
         CaptionCue cue;
         cue.duration = 60;
         cue.text = QStringLiteral("The ephemeral line");
         done(QList<CaptionCue>{cue});
     };
+    s.session.captions = &captions;
     FakeWatchPages pages;
     s.pages.makePlayerPage = pages.factory().makePlayerPage;
     YouTubeTabView tab(s, MainWindowCallbacks{}, false);

@@ -99,18 +99,12 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
     services.speakers = &testSpeakers();
     services.autoPopups = &autoPopups;
     services.siteBase = m_site->server().baseUrl();
-    services.session.extractVideoID = [](const QString& text) { return YouTubeCaptionService::extractVideoID(text); };
-    services.session.fetchCaptions = [](const QString& id, QObject* download,
-                                         WatchSession::CaptionsCompletion completion) {
-        YouTubeCaptionService::fetchCaptions(testHttp(), id, download, std::move(completion));
-    };
-    services.session.difficultyOrdinal = [words](const QString& token) { return words->difficultyOrdinal(token); };
-    services.session.learnerOrdinal = [] { return 3; };
-    services.session.journalEntries = [&journal] { return journal.entries(); };
-    services.popup.lookup = [&lookups](const QString& word, bool record,
-                                       WatchPopupController::LookupCompletion done) {
-        lookups.lookup(word, record, std::move(done));
-    };
+    YouTubeCaptionService captions(testHttp());
+    services.session.captions = &captions;
+    services.session.difficulty = words;
+    // The learner's level stays B1.
+    services.session.journal = &journal;
+    services.popup.lookup = &lookups;
     MainWindowCallbacks callbacks;
     callbacks.onAddToJournal = [&journal](const JournalDraft& draft, JournalAddDone done) {
         journal.addEntry(WordEntry::make(draft.word, draft.definition, draft.partOfSpeech, draft.example, QString(),
@@ -170,7 +164,7 @@ void TestWatchEndToEnd::watchLookSaveAndClose()
              QStringLiteral("a thing named ") + word + QLatin1Char('.'));
     // Saved: its tint goes, in the bar and in the page's known words.
     QTRY_VERIFY(!tab->videoRegion()->subtitleBar()->buttons().isEmpty());
-    QVERIFY(tab->session().knownJournalWords().contains(word));
+    QVERIFY(tab->session().learner().knownWords().contains(word));
     QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
     QVERIFY(!tab->popup().state().isOpen());
 

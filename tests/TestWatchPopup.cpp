@@ -1,3 +1,5 @@
+#include "FakeWordLookup.h"
+
 #include "services/AIInsightRoad.h"
 #include "views/watch/WatchPopupController.h"
 
@@ -28,19 +30,14 @@ AIWordInsight insightFor(const QString& word)
 // Lookups and AI requests that answer only when the test says so.
 struct FakeServices
 {
-    struct Lookup
-    {
-        QString word;
-        bool record;
-        WatchPopupController::LookupCompletion completion;
-    };
     struct Insight
     {
         QString word;
         QStringList definitions;
         AIInsightRoad::FetchCompletion completion;
     };
-    QList<Lookup> lookups;
+    FakeWordLookup dictionary;
+    QList<FakeWordLookup::Call>& lookups = dictionary.calls;
     QList<Insight> insights;
     QStringList stored;
     bool aiValid = true;
@@ -69,10 +66,7 @@ struct FakeServices
     WatchPopupController::Services services()
     {
         WatchPopupController::Services s;
-        s.lookup = [this](const QString& word, bool record,
-                          WatchPopupController::LookupCompletion completion) {
-            lookups.append({word, record, std::move(completion)});
-        };
+        s.lookup = &dictionary;
         s.aiInsights = &road;
         return s;
     }
@@ -115,7 +109,7 @@ void TestWatchPopup::manualLookupThenInsight()
     QVERIFY(popup.state().showsPanel());
     QCOMPARE(fake.lookups.size(), 1);
     QCOMPARE(fake.lookups[0].word, QStringLiteral("running"));
-    QVERIFY(fake.lookups[0].record);
+    QVERIFY(fake.lookups[0].recordRecentLookup);
 
     fake.lookups[0].completion(resultFor(QStringLiteral("run")));
     QVERIFY(!popup.state().loading);
@@ -206,7 +200,7 @@ void TestWatchPopup::automaticTriggers()
     }
     QVERIFY(popup.state().showsCard());
     QVERIFY(!popup.state().showsPanel());
-    QVERIFY(!fake.lookups[0].record); // automatic words stay out of the recent lookups
+    QVERIFY(!fake.lookups[0].recordRecentLookup); // automatic words stay out of the recent lookups
     if (firstOutcome == "result")
         fake.lookups[0].completion(resultFor(QStringLiteral("ephemeral")));
     else if (firstOutcome == "failure")

@@ -1,3 +1,4 @@
+#include "FakeCaptionSource.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
@@ -28,26 +29,13 @@ YouTubeCaptionError failure(YouTubeCaptionError::Kind kind, const QString& messa
 // Caption downloads that answer when the test says so.
 struct Downloads
 {
-    struct Request
-    {
-        QString videoID;
-        WatchSession::CaptionsCompletion completion;
-        // Gone once the session stopped the download.
-        QPointer<QObject> download;
-    };
-    QList<Request> requests;
+    FakeCaptionSource source;
+    QList<FakeCaptionSource::Request>& requests = source.requests;
 
     WatchSession::Services services()
     {
         WatchSession::Services s;
-        s.extractVideoID = [](const QString& text) -> std::optional<QString> {
-            if (text.startsWith(QStringLiteral("id:")))
-                return text.mid(3);
-            return std::nullopt;
-        };
-        s.fetchCaptions = [this](const QString& id, QObject* download, WatchSession::CaptionsCompletion completion) {
-            requests.append({id, std::move(completion), download});
-        };
+        s.captions = &source;
         return s;
     }
     void answer(qsizetype request, const QList<CaptionCue>& cues) { requests[request].completion(cues); }
@@ -63,7 +51,7 @@ void play(WatchSession& session, const QString& id)
 // The player's address has stood still long enough: the download it waited for has started.
 bool settled(ManualClock& clock, Downloads& downloads, qsizetype requests)
 {
-    clock.advance(WatchSession::addressSettleMs);
+    clock.advance(WatchCaptionDownload::addressSettleMs);
     return QTest::qWaitFor([&] { return downloads.requests.size() >= requests; }, 10000) &&
            downloads.requests.size() == requests;
 }
@@ -193,7 +181,7 @@ void TestWatchSession::captionsFollowThePlayersVideo()
     session.timeUpdate(1.0);
     QCOMPARE(session.currentCueIndex(), 0);
     QCOMPARE(wanted.count(), 0); // no learner: no word worth a card, but the line was handled
-    QVERIFY(!session.lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(!session.autoCardRule().lastCueSignature().isEmpty());
 
     // The same video again (its address rewritten by the page): nothing new.
     session.playerShowsVideo(QStringLiteral("first"));
@@ -209,7 +197,7 @@ void TestWatchSession::captionsFollowThePlayersVideo()
     QCOMPARE(session.videoID(), std::optional<QString>("second"));
     QVERIFY(session.isLoadingCaptions());
     QVERIFY(session.captions().isEmpty());
-    QVERIFY(session.lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(session.autoCardRule().lastCueSignature().isEmpty());
     QVERIFY(settled(clock, downloads, 2));
     QCOMPARE(downloads.requests[1].videoID, QStringLiteral("second"));
     QVERIFY(session.isLoadingCaptions());
@@ -222,7 +210,7 @@ void TestWatchSession::captionsFollowThePlayersVideo()
     // A page of the site without a video: no line, and the captions wait for Back.
     session.playerShowsVideo(QString());
     QCOMPARE(session.currentCueIndex(), -1);
-    QVERIFY(!session.playerShowsAVideo());
+    QVERIFY(!session.player().showsAVideo);
     session.playerShowsVideo(QStringLiteral("second"));
     QCOMPARE(downloads.requests.size(), 2);
     QCOMPARE(session.currentCueIndex(), 0);
@@ -247,7 +235,7 @@ void TestWatchSession::addressBurstCostsOneDownload()
     QSignalSpy changed(&session, &WatchSession::captionsChanged);
     for (int i = 1; i <= 50; ++i) {
         session.playerShowsVideo(QStringLiteral("burst%1").arg(i));
-        clock.advance(WatchSession::addressSettleMs / 4); // never still for long enough
+        clock.advance(WatchCaptionDownload::addressSettleMs / 4); // never still for long enough
     }
     QCOMPARE(changed.count(), 50);
     QCOMPARE(session.videoID(), std::optional<QString>("burst50"));

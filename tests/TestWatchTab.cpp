@@ -2,13 +2,17 @@
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
 #include "DefinitionFixtures.h"
+#include "FakeCaptionSource.h"
 #include "FakeUrlOpener.h"
 #include "FakeWatchPages.h"
+#include "FakeWordLookup.h"
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
+#include "services/JournalEntries.h"
 #include "services/watch/CaptionText.h"
 #include "services/watch/WatchAutoPopupsStore.h"
+#include "services/watch/WordDifficulty.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/watch/SubtitleBar.h"
@@ -49,30 +53,30 @@ CaptionCue cue(double start, double duration, const QString& text)
 // The tab over fakes: pages, caption downloads and lookups answered by hand.
 struct Rig
 {
-    // A caption download's answer, given by the test: cues, or a failure of a kind.
-    struct CaptionAnswer
+    // Caption levels of a few words; the others have none.
+    struct Levels : WordDifficulty
     {
-        WatchSession::CaptionsCompletion done;
-        void operator()(const QList<CaptionCue>& cues) const { done(cues); }
-        void operator()(const YouTubeCaptionError& error) const { done(error); }
+        int difficultyOrdinal(const QString& token) const override
+        {
+            static const QHash<QString, int> levels{
+                {"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
+            return levels.value(token, -1);
+        }
     };
-    struct CaptionRequest
+    // The journal's entries, as the test sets them.
+    struct Journal : JournalEntries
     {
-        QString videoID;
-        CaptionAnswer completion;
-    };
-    struct Lookup
-    {
-        QString word;
-        bool record;
-        WatchPopupController::LookupCompletion completion;
+        QList<WordEntry> list;
+        const QList<WordEntry>& entries() const override { return list; }
     };
     FakeWatchPages pages;
     FakeUrlOpener opener;
-    QList<CaptionRequest> captionRequests;
-    QList<Lookup> lookups;
-    QList<WordEntry> journal;
-    int learner = 3;
+    FakeCaptionSource captions;
+    QList<FakeCaptionSource::Request>& captionRequests = captions.requests;
+    FakeWordLookup dictionary;
+    QList<FakeWordLookup::Call>& lookups = dictionary.calls;
+    Levels levels;
+    Journal journal;
     int fullScreenToggles = 0;
     int fullScreenLeaves = 0;
     QStringList added; // "word|definition"
@@ -89,7 +93,7 @@ struct Rig
         s.pages = pages.factory();
         s.displayLemmatizer = &appLemmatizer();
         s.speakers = &testSpeakers();
-        s.session.extractVideoID = [](const QString& text) -> std::optional<QString> {
+        captions.videoIDOf = [](const QString& text) -> std::optional<QString> {
             const qsizetype at = text.indexOf(QStringLiteral("v="));
             if (at >= 0)
                 return text.mid(at + 2);
@@ -97,21 +101,12 @@ struct Rig
                 return text.mid(3);
             return std::nullopt;
         };
-        s.session.fetchCaptions = [this](const QString& id, QObject*, WatchSession::CaptionsCompletion completion) {
-            captionRequests.append({id, {std::move(completion)}});
-        };
+        s.session.captions = &captions;
         s.siteBase = siteBase;
-        s.session.difficultyOrdinal = [](const QString& token) {
-            static const QHash<QString, int> levels{
-                {"ephemeral", 5}, {"serene", 4}, {"nature", 2}, {"luminous", 4}};
-            return levels.value(token, -1);
-        };
-        s.session.learnerOrdinal = [this] { return learner; };
-        s.session.journalEntries = [this] { return journal; };
-        s.popup.lookup = [this](const QString& word, bool record,
-                                WatchPopupController::LookupCompletion completion) {
-            lookups.append({word, record, std::move(completion)});
-        };
+        // The learner's level stays B1.
+        s.session.difficulty = &levels;
+        s.session.journal = &journal;
+        s.popup.lookup = &dictionary;
         // No insight road: the panel asks for no AI insight.
         s.toggleNativeFullScreen = [this] { ++fullScreenToggles; };
         s.leaveNativeFullScreen = [this] { ++fullScreenLeaves; };
@@ -428,7 +423,7 @@ void TestWatchTab::stoppedPagesComeBack()
     tab->goBack();
     QCOMPARE(rig.pages.player->record.backCalls, 1);
     emit rig.pages.player->pageResumed();
-    QVERIFY(!tab->session().playerStopped());
+    QVERIFY(!tab->session().player().stopped);
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
     emit rig.pages.player->timeUpdate(2.0);
     QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
@@ -437,7 +432,7 @@ void TestWatchTab::stoppedPagesComeBack()
 void TestWatchTab::subtitleBarFollowsTheCue()
 {
     Rig rig;
-    rig.journal = {WordEntry::make(QStringLiteral("Serene"), {}, {}, {}, {}, {})};
+    rig.journal.list = {WordEntry::make(QStringLiteral("Serene"), {}, {}, {}, {}, {})};
     auto tab = rig.make();
     tab->show();
     tab->loadVideo(QStringLiteral("id:v"));
@@ -457,7 +452,7 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     emit rig.pages.player->timeUpdate(1.25);
     emit rig.pages.player->timeUpdate(1.5);
     QCOMPARE(tab->videoRegion()->subtitleBar()->buttons(), buttons);
-    QCOMPARE(tab->session().playbackPulse(), 4);
+    QCOMPARE(tab->session().player().playbackPulse, 4);
     const QRect bar = tab->videoRegion()->subtitleBar()->geometry();
     QCOMPARE(bar.bottom() + 1, tab->videoRegion()->height() - 40);
 
@@ -466,12 +461,12 @@ void TestWatchTab::subtitleBarFollowsTheCue()
     QCOMPARE(rig.pages.player->record.pauses, 1);
     QCOMPARE(rig.lookups.size(), 1);
     QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
-    QVERIFY(rig.lookups[0].record);
+    QVERIFY(rig.lookups[0].recordRecentLookup);
     QCOMPARE(tab->popup().state().anchor, QPointF(0.5, 0.78));
     QVERIFY(tab->popupViews().definitionPanel() && tab->popupViews().definitionPanel()->isVisible());
 
     // Saving the word removes its tint at once.
-    rig.journal.append(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
+    rig.journal.list.append(WordEntry::make(QStringLiteral("ephemeral"), {}, {}, {}, {}, {}));
     tab->journalChanged();
     QVERIFY(!tab->videoRegion()->subtitleBar()->buttons()[1]->isHighlighted());
     // Rebuilt on screen: every word still shows, and the bar is as wide as before.
@@ -633,8 +628,8 @@ void TestWatchTab::automaticCardFollowsTheLines()
     emit rig.pages.player->timeUpdate(1.0);
     QCOMPARE(rig.lookups.size(), 1);
     QCOMPARE(rig.lookups[0].word, QStringLiteral("ephemeral"));
-    QVERIFY(!rig.lookups[0].record);
-    QCOMPARE(tab->session().lastAutoPopupCueSignature(), QStringLiteral("1.0|2.0|The ephemeral nature"));
+    QVERIFY(!rig.lookups[0].recordRecentLookup);
+    QCOMPARE(tab->session().autoCardRule().lastCueSignature(), QStringLiteral("1.0|2.0|The ephemeral nature"));
     WatchAutoWordCard* card = tab->popupViews().autoCard();
     QVERIFY(card->isVisible());
     // The default place: right edge 16 and bottom edge 80 from the video area's.
@@ -667,7 +662,7 @@ void TestWatchTab::automaticCardFollowsTheLines()
     QVERIFY(tab->popup().state().showsCard());
     rig.autoPopups.setEnabled(false);
     QVERIFY(!tab->popup().state().isOpen());
-    QVERIFY(tab->session().lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(tab->session().autoCardRule().lastCueSignature().isEmpty());
     rig.autoPopups.setEnabled(true);
     emit rig.pages.player->timeUpdate(1.5);
     QVERIFY(tab->popup().state().showsCard());
@@ -740,7 +735,7 @@ void TestWatchTab::nothingStaysOverAnotherSite()
     emit rig.pages.player->siteChanged(false);
     QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(!tab->popup().state().isOpen());
-    QVERIFY(tab->session().lastAutoPopupCueSignature().isEmpty());
+    QVERIFY(tab->session().autoCardRule().lastCueSignature().isEmpty());
     emit rig.pages.player->timeUpdate(1.25);
     QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
     QVERIFY(!tab->popup().state().isOpen());

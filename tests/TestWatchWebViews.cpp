@@ -2,6 +2,8 @@
 #include "TestKeychain.h"
 #include "TestSpeakers.h"
 #include "AppWordLevels.h"
+#include "FakeCaptionSource.h"
+#include "FakeWordLookup.h"
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
@@ -56,6 +58,7 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -298,7 +301,7 @@ private:
                                             const QHash<QString, QList<CaptionCue>>& byVideo = {});
     // The same with the captions downloaded from the fixture site, as the app downloads them.
     std::unique_ptr<YouTubeTabView> makeDownloadingTab();
-    std::unique_ptr<YouTubeTabView> makeTabWith(bool fullScreen, WatchSession::Services session);
+    std::unique_ptr<YouTubeTabView> makeTabWith(bool fullScreen, FakeCaptionSource::Answer captions);
 
     std::unique_ptr<WatchFixtureSite> m_site;
     // Another host on 127.0.0.2 whose page forges the app's messages.
@@ -315,6 +318,8 @@ private:
     int m_fullScreenLeaves = 0;
     // The videos whose captions the tabs made by makeTab asked for, in order.
     QStringList m_captionRequests;
+    std::vector<std::unique_ptr<FakeCaptionSource>> m_captionSources;
+    FakeWordLookup m_silentDictionary;
 };
 
 void TestWatchWebViews::initTestCase()
@@ -879,30 +884,31 @@ void TestWatchWebViews::captionTrackChosenThroughThePlayersOptions()
 std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTab(bool fullScreen, const QList<CaptionCue>& captions,
                                                            const QHash<QString, QList<CaptionCue>>& byVideo)
 {
-    WatchSession::Services session;
-    session.fetchCaptions = [this, captions, byVideo](const QString& id, QObject*,
-                                                      WatchSession::CaptionsCompletion completion) {
+    return makeTabWith(fullScreen, [this, captions, byVideo](const QString& id, QObject*,
+                                                             CaptionSource::Completion completion) {
         m_captionRequests << id;
         completion(byVideo.value(id, captions));
-    };
-    return makeTabWith(fullScreen, std::move(session));
+    });
 }
 
 std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeDownloadingTab()
 {
-    WatchSession::Services session;
-    session.fetchCaptions = [this](const QString& id, QObject* download, WatchSession::CaptionsCompletion completion) {
+    return makeTabWith(false, [this](const QString& id, QObject* download, CaptionSource::Completion completion) {
         m_captionRequests << id;
         YouTubeCaptionService::fetchCaptions(testHttp(), id, download, std::move(completion));
-    };
-    return makeTabWith(false, std::move(session));
+    });
 }
 
-std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTabWith(bool fullScreen, WatchSession::Services session)
+std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTabWith(bool fullScreen, FakeCaptionSource::Answer captions)
 {
     m_captionRequests.clear();
+    // Each tab its own source, kept as long as the test object so that none goes before its tab.
+    auto source = std::make_unique<FakeCaptionSource>();
+    source->videoIDOf = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
+    source->answer = std::move(captions);
     YouTubeTabView::Services services;
-    services.session = std::move(session);
+    services.session.captions = source.get();
+    m_captionSources.push_back(std::move(source));
     // The player pages colour captions by the shipped lists, read at the first, as in the app.
     services.pages = WatchWebPages::factory([this]() -> WordHighlightData& {
         if (!m_appLevels)
@@ -914,14 +920,12 @@ std::unique_ptr<YouTubeTabView> TestWatchWebViews::makeTabWith(bool fullScreen, 
     services.speakers = &testSpeakers();
     services.autoPopups = &m_autoPopups;
     services.siteBase = m_site->server().baseUrl();
-    services.session.extractVideoID = [](const QString& text) { return VideoSiteAddresses::videoIDOfReference(text); };
-    WordHighlightData* levels = m_levels.get();
-    services.session.difficultyOrdinal = [levels](const QString& token) { return levels->difficultyOrdinal(token); };
-    services.session.learnerOrdinal = [] { return 3; };
+    // The learner's level stays B1.
+    services.session.difficulty = m_levels.get();
     services.toggleNativeFullScreen = [this] { ++m_fullScreenToggles; };
     services.leaveNativeFullScreen = [this] { ++m_fullScreenLeaves; };
     // Lookups never answer: a card shows its word while it loads.
-    services.popup.lookup = [](const QString&, bool, WatchPopupController::LookupCompletion) {};
+    services.popup.lookup = &m_silentDictionary;
     // No insight road: the panel asks for no AI insight.
     auto tab = std::make_unique<YouTubeTabView>(services, MainWindowCallbacks{}, fullScreen);
     tab->resize(900, 640);
@@ -1031,7 +1035,7 @@ void TestWatchWebViews::addressBurstCostsOneDownload()
     QTRY_COMPARE_WITH_TIMEOUT(tab->session().videoID(), std::optional<QString>(last), pageWaitMs);
     QVERIFY(tab->session().isLoadingCaptions());
     QCOMPARE(m_captionRequests, QStringList{first});
-    clock.advance(WatchSession::addressSettleMs);
+    clock.advance(WatchCaptionDownload::addressSettleMs);
     QTRY_COMPARE_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(last),
                               pageWaitMs);
     QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
@@ -1085,7 +1089,7 @@ void TestWatchWebViews::crashedPlayerReloads()
                        .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().player().currentTime > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
@@ -1095,7 +1099,7 @@ void TestWatchWebViews::crashedPlayerReloads()
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
 
     // The error card with Reload; nothing of the dead page's last report stays.
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), pageWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().player().stopped, pageWaitMs);
     QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QVERIFY(tab->videoRegion()->reloadButton()->isVisible());
     QVERIFY(!tab->videoRegion()->openInBrowserButton()->isVisible());
@@ -1109,9 +1113,9 @@ void TestWatchWebViews::crashedPlayerReloads()
 
     // Reload brings the video back, its bar and its cards with it.
     QTest::mouseClick(tab->videoRegion()->reloadButton(), Qt::LeftButton);
-    QVERIFY(!tab->session().playerStopped());
+    QVERIFY(!tab->session().player().stopped);
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().player().currentTime > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QTRY_VERIFY(tab->popupViews().autoCard()->isVisible());
     QVERIFY(web->page()->renderProcessPid() != pid);
@@ -1133,7 +1137,7 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
                        .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().currentTime() > 0.2, reportsState(web), pageWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->session().player().currentTime > 0.2, reportsState(web), pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 
     // The user follows a link to another video of the site, and its page stops.
@@ -1148,15 +1152,15 @@ void TestWatchWebViews::crashedPlayerComesBackWithBack()
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000002")), pageWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tab->backHelp(), QStringLiteral("Back"), pageWaitMs);
     QCOMPARE(::kill(pid_t(web->page()->renderProcessPid()), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().playerStopped(), pageWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().player().stopped, pageWaitMs);
     QVERIFY(tab->videoRegion()->errorCard()->isVisible());
     QVERIFY(!tab->videoRegion()->subtitleBar()->isVisible());
 
     tab->goBack();
     QTRY_VERIFY_WITH_TIMEOUT(web->url().query().contains(QStringLiteral("crash000001")), pageWaitMs);
-    QTRY_VERIFY(!tab->session().playerStopped());
+    QTRY_VERIFY(!tab->session().player().stopped);
     QVERIFY(!tab->videoRegion()->errorCard()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0.2, pageWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().player().currentTime > 0.2, pageWaitMs);
     QTRY_VERIFY(tab->videoRegion()->subtitleBar()->isVisible());
 }
 
@@ -1333,7 +1337,7 @@ void TestWatchWebViews::escapeAlwaysLeavesFullScreen()
             .toString());
     auto* web = tab->page()->findChild<QWebEngineView*>();
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->session().currentTime() > 0, pageWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().player().currentTime > 0, pageWaitMs);
     QVERIFY(waitForInput(web));
     // A page that takes every key for itself.
     evalJs(web,

@@ -26,6 +26,8 @@
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
+#include "services/watch/WordLevelsOnFirstUse.h"
+#include "services/watch/YouTubeCaptionService.h"
 
 namespace {
 DictionaryService::Dependencies withBanner(DictionaryService::Dependencies dependencies,
@@ -64,20 +66,21 @@ AppServices::AppServices(Parts parts)
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
       m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsightCache, *m_aiInsights)),
-      m_pictures(std::make_unique<UnsplashImageService>(*m_http))
+      m_pictures(std::make_unique<UnsplashImageService>(*m_http)),
+      m_wordLevels(std::make_unique<WordLevelsOnFirstUse>([this] {
+          return std::make_unique<WordHighlightData>(
+              m_resourceDir, [lemmatizer = m_displayLemmatizer.get()](const QString& word) -> std::optional<QString> {
+                  const QString lemma = DictionaryService::englishLemmaForDisplay(word, *lemmatizer);
+                  return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
+              });
+      })),
+      m_captions(std::make_unique<YouTubeCaptionService>(*m_http))
 {
 }
 
 AppServices::~AppServices() = default;
 
-WordHighlightData& AppServices::wordLevels()
+CaptionSource& AppServices::captions()
 {
-    if (!m_wordLevels) {
-        m_wordLevels = std::make_unique<WordHighlightData>(
-            m_resourceDir, [lemmatizer = m_displayLemmatizer.get()](const QString& word) -> std::optional<QString> {
-                const QString lemma = DictionaryService::englishLemmaForDisplay(word, *lemmatizer);
-                return lemma.isEmpty() ? std::nullopt : std::optional<QString>(lemma);
-            });
-    }
-    return *m_wordLevels;
+    return *m_captions;
 }

@@ -23,6 +23,7 @@ class AIInsightService;
 class AIProviderClient;
 class AIRecommendationService;
 class AccessibilityMonitor;
+class CaptionSource;
 class CEFRSettingsStore;
 class DismissedWOTDStore;
 class DismissedWordsStore;
@@ -36,7 +37,8 @@ class SpeakerFactory;
 class TriggerManager;
 class UnsplashImageService;
 class WatchAutoPopupsStore;
-class WordHighlightData;
+class WordLevelsOnFirstUse;
+class YouTubeCaptionService;
 
 // The app's stores and services, and the desktop parts they read: made here
 // in the order they depend on each other, handed to whoever uses them, and
@@ -101,9 +103,11 @@ public:
     // The insight procedure the card, the word tabs and the Watch panel share.
     AIInsightRoad& aiInsightRoad() { return *m_aiInsightRoad; }
     UnsplashImageService& pictures() { return *m_pictures; }
-    // Made at its first use: reading and merging the two lists takes a while,
-    // and only the Watch tab needs them.
-    WordHighlightData& wordLevels();
+    // Read at their first use: reading and merging the two lists takes a
+    // while, and only the Watch tab needs them.
+    WordLevelsOnFirstUse& wordLevels() { return *m_wordLevels; }
+    // The Watch tab's captions, over the HTTP client.
+    CaptionSource& captions();
 
 private:
     // Declared in creation order; members are destroyed in reverse.
@@ -136,5 +140,6 @@ private:
     std::unique_ptr<AIRecommendationService> m_aiRecommendations;
     std::unique_ptr<AIInsightRoad> m_aiInsightRoad;
     std::unique_ptr<UnsplashImageService> m_pictures;
-    std::unique_ptr<WordHighlightData> m_wordLevels;
+    std::unique_ptr<WordLevelsOnFirstUse> m_wordLevels;
+    std::unique_ptr<YouTubeCaptionService> m_captions;
 };

@@ -21,8 +21,7 @@
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
-#include "services/watch/WordHighlightData.h"
-#include "services/watch/YouTubeCaptionService.h"
+#include "services/watch/WordLevelsOnFirstUse.h"
 #include "utilities/Settings.h"
 #include "views/explore/DailyWords.h"
 #include "views/explore/LookupTabView.h"
@@ -123,12 +122,8 @@ void AppWiring::setWatchPages(WatchPagesMaker maker)
 
 WatchPopupController::Services AppWiring::watchPopupServices(AppServices& appServices)
 {
-    DictionaryService* dictionary = &appServices.dictionary();
     WatchPopupController::Services services;
-    services.lookup = [dictionary](const QString& word, bool record,
-                                   WatchPopupController::LookupCompletion completion) {
-        dictionary->lookup(word, record, std::move(completion));
-    };
+    services.lookup = &appServices.dictionary();
     services.aiInsights = &appServices.aiInsightRoad();
     return services;
 }
@@ -139,25 +134,13 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     YouTubeTabView::Services services;
     AppServices* owner = &appServices;
     if (watchPages()) {
-        services.pages = watchPages()([owner]() -> WordHighlightData& { return owner->wordLevels(); });
+        services.pages = watchPages()([owner]() -> WordHighlightData& { return owner->wordLevels().data(); });
     }
     services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
-    JournalStorage* journal = &appServices.journal();
-    services.session.journalEntries = [journal] { return journal->entries(); };
-    services.session.extractVideoID = [](const QString& text) {
-        return YouTubeCaptionService::extractVideoID(text);
-    };
-    const HttpGet* http = &appServices.http();
-    services.session.fetchCaptions = [http](const QString& videoID, QObject* download,
-                                            WatchSession::CaptionsCompletion completion) {
-        // The session matches the answer to its video, and deletes the download it no longer wants.
-        YouTubeCaptionService::fetchCaptions(*http, videoID, download, std::move(completion));
-    };
-    CEFRSettingsStore* levels = &appServices.cefrSettings();
-    services.session.learnerOrdinal = [levels] { return CEFRLevels::ordinal(levels->userLevel()); };
-    services.session.difficultyOrdinal = [owner](const QString& token) {
-        return owner->wordLevels().difficultyOrdinal(token);
-    };
+    services.session.captions = &appServices.captions();
+    services.session.difficulty = &appServices.wordLevels();
+    services.session.learnerLevel = &appServices.cefrSettings();
+    services.session.journal = &appServices.journal();
     services.popup = watchPopupServices(appServices);
     services.urlOpener = &urlOpener;
     services.aiConfig = &appServices.aiConfig();

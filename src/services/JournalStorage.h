@@ -2,6 +2,7 @@
 
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
+#include "services/JournalEntries.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +28,7 @@ class QThread;
 // file has answered (a row reported stored is in the file) and never within
 // the call that asked for it. The list (entries()) is read and changed on the
 // store's thread only.
-class JournalStorage : public QObject
+class JournalStorage : public QObject, public JournalEntries
 {
     Q_OBJECT
 
@@ -43,7 +44,7 @@ public:
     ~JournalStorage() override;
 
     // Newest first.
-    const QList<WordEntry>& entries() const { return m_entries; }
+    const QList<WordEntry>& entries() const override { return m_entries; }
     std::optional<WordEntry> entry(const QUuid& id) const;
     // True once the start-up load has published its list.
     bool hasLoaded() const { return m_published; }

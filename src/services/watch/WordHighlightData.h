@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/CEFRLevel.h"
+#include "services/watch/WordDifficulty.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,7 +16,7 @@
 // word's ranks in two shipped frequency lists give. Served natively
 // (difficultyOrdinal) and to the player page (javaScriptCaptionPreamble).
 // Main thread only.
-class WordHighlightData
+class WordHighlightData : public WordDifficulty
 {
 public:
     static constexpr const char* googleListName = "google_10000_english.txt";
@@ -42,7 +43,7 @@ public:
 
     // 1 to 5 for a lower-cased token trimmed of punctuation, trying its
     // lemma, itself and the suffix candidates of both; -1 when none is listed.
-    int difficultyOrdinal(const QString& cleanToken) const;
+    int difficultyOrdinal(const QString& cleanToken) const override;
 
     // The script that starts the player page's document-end script: the level
     // map, the contraction hints, the learner's level, the suffix tables and

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/CaptionCue.h"
-#include "utilities/Result.h"
+#include "services/watch/CaptionSource.h"
 
 #include <QList>
 #include <QObject>
@@ -13,37 +13,23 @@
 
 class HttpGet;
 
-// Why captions could not be had. A transport failure (no connection, time-out)
-// carries the network client's own text.
-struct YouTubeCaptionError
-{
-    enum class Kind
-    {
-        fetchFailed,
-        invalidURL,
-        noCaptions,
-        transport
-    };
-    Kind kind = Kind::fetchFailed;
-    QString message; // fetchFailed and transport
-
-    // "No captions available for this video", "Invalid YouTube URL", or the message.
-    QString localizedDescription() const;
-};
-
-// The cues sorted by start, or why there are none.
-using CaptionFetchResult = Result<QList<CaptionCue>, YouTubeCaptionError>;
-
 // Captions of a video without any programming interface of the site: its
 // public watch page, the first caption-track address found in it, and that
-// track in its text-element or JSON form. Keeps nothing between calls.
-class YouTubeCaptionService
+// track in its text-element or JSON form. Keeps nothing between calls. The
+// app's caption source is one made over its HTTP client.
+class YouTubeCaptionService : public CaptionSource
 {
 public:
+    explicit YouTubeCaptionService(const HttpGet& http) : m_http(http) {}
+
+    std::optional<QString> videoID(const QString& text) const override { return extractVideoID(text); }
+    void fetch(const QString& videoID, QObject* download, Completion completion) override
+    {
+        fetchCaptions(m_http, videoID, download, std::move(completion));
+    }
+
     static constexpr int requestTimeoutMs = 60000;
     static const QByteArray& userAgent();
-
-    using Completion = std::function<void(const CaptionFetchResult& result)>;
 
     // Downloads through the client and parses; the completion runs later on
     // the main thread, unless the context is gone by then. Its requests
@@ -63,4 +49,7 @@ public:
     static QUrl json3Url(const QUrl& url);
     // Text elements, else the JSON events form; malformed parts are skipped.
     static QList<CaptionCue> parseCaptionXML(const QString& text);
+
+private:
+    const HttpGet& m_http;
 };

@@ -2,6 +2,7 @@
 
 #include "services/AIInsightRoad.h"
 #include "services/AIInsightService.h"
+#include "services/WordLookup.h"
 #include "views/watch/WatchPopupGeometry.h"
 
 #include <QPointer>
@@ -84,7 +85,7 @@ void WatchPopupController::lookupWordInPopup(const QString& word, QPointF anchor
 void WatchPopupController::runLookup(const LookupJob& job)
 {
     QPointer<WatchPopupController> self(this);
-    m_services.lookup(job.word, !job.isAutomatic, [self, job](Decoded<DictionaryResult> result) {
+    m_services.lookup->lookup(job.word, !job.isAutomatic, [self, job](Decoded<DictionaryResult> result) {
         if (self)
             self->lookupEnded(job, std::move(result));
     });

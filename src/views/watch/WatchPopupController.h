@@ -12,10 +12,10 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 class AIInsightRoad;
+class WordLookup;
 
 // The video tab's word popup: the manual definition panel, the automatic word
 // card, the card expanded with the panel beside it, and the lookup and AI
@@ -35,12 +35,10 @@ class WatchPopupController : public QObject
     Q_OBJECT
 
 public:
-    using LookupCompletion = std::function<void(Decoded<DictionaryResult>)>;
-
     struct Services
     {
-        // Completes once, later, on the main thread.
-        std::function<void(const QString& word, bool recordRecentLookup, LookupCompletion)> lookup;
+        // The dictionary; none: the popup shows its word, loading. It must outlive the controller.
+        WordLookup* lookup = nullptr;
         // The AI insight of the panel's word; none: the panel shows no insight.
         // It must outlive the controller.
         AIInsightRoad* aiInsights = nullptr;

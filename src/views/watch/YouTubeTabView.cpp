@@ -211,7 +211,7 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
     });
     // Back, Forward or a link after a stop bring a working page: the card goes.
     connect(player, &WatchPage::pageResumed, this, [this] {
-        if (!m_session->playerStopped())
+        if (!m_session->player().stopped)
             return;
         m_session->restartAfterStop();
         updateChrome();
@@ -252,8 +252,8 @@ void YouTubeTabView::pushPlayerInputs()
     WatchPlayerPage* player = playerPage();
     if (!player)
         return;
-    player->setKnownWords(m_session->knownJournalWords());
-    player->setLearnerOrdinal(m_session->learnerOrdinal());
+    player->setKnownWords(m_session->learner().knownWords());
+    player->setLearnerOrdinal(m_session->learner().ordinal());
     player->setSuppressAutoHighlight(m_session->suppressWebViewAutoHighlight());
     player->setWindowFullScreen(isFullScreen());
 }
@@ -351,7 +351,7 @@ void YouTubeTabView::goForward()
 
 void YouTubeTabView::reload()
 {
-    if (m_session->playerStopped()) {
+    if (m_session->player().stopped) {
         m_session->restartAfterStop();
         updateChrome();
     }
@@ -398,7 +398,7 @@ void YouTubeTabView::setWindowFullScreen(bool fullScreen)
 
 void YouTubeTabView::journalChanged()
 {
-    if (!m_session->journalChanged())
+    if (!m_session->learner().journalChanged())
         return;
     pushPlayerInputs();
     updateCaptionArea();
@@ -406,7 +406,7 @@ void YouTubeTabView::journalChanged()
 
 void YouTubeTabView::learnerLevelChanged()
 {
-    if (!m_session->learnerLevelChanged())
+    if (!m_session->learner().levelChanged())
         return;
     pushPlayerInputs();
     updateCaptionArea();
@@ -452,10 +452,10 @@ void YouTubeTabView::updateErrorCard()
     const WatchSession& session = *m_session;
     if (!session.videoID())
         m_area->showProblem(m_browseStopped ? Problem::pageStopped : Problem::none);
-    else if (session.playerStopped())
+    else if (session.player().stopped)
         m_area->showProblem(Problem::videoStopped);
     else
-        m_area->showProblem(session.playerError() ? Problem::videoRefused : Problem::none);
+        m_area->showProblem(session.player().error ? Problem::videoRefused : Problem::none);
 }
 
 void YouTubeTabView::updateCaptionArea(bool force)
@@ -463,17 +463,17 @@ void YouTubeTabView::updateCaptionArea(bool force)
     const WatchSession& session = *m_session;
     const int index = session.currentCueIndex();
     // Four reports a second: nothing is redone unless the cue, the known words or the level changed.
-    if (!force && index == m_barCue && m_barKnownGeneration == session.knownGeneration() &&
-        m_barLearnerOrdinal == session.learnerOrdinal())
+    if (!force && index == m_barCue && m_barKnownGeneration == session.learner().knownGeneration() &&
+        m_barLearnerOrdinal == session.learner().ordinal())
         return;
     m_barCue = index;
-    m_barKnownGeneration = session.knownGeneration();
-    m_barLearnerOrdinal = session.learnerOrdinal();
+    m_barKnownGeneration = session.learner().knownGeneration();
+    m_barLearnerOrdinal = session.learner().ordinal();
     const bool showBar = index >= 0;
     if (showBar)
-        m_area->subtitleBar()->setLine(session.captions().at(index).text, session.learner());
+        m_area->subtitleBar()->setLine(session.captions().at(index).text, session.learner().rules());
     m_area->subtitleBar()->setVisible(showBar);
-    m_area->loadingPill()->setVisible(!showBar && session.isLoadingCaptions() && session.playerOnSite() &&
-                                      session.playerShowsAVideo() && !session.playerStopped());
+    m_area->loadingPill()->setVisible(!showBar && session.isLoadingCaptions() && session.player().onSite &&
+                                      session.player().showsAVideo && !session.player().stopped);
     m_area->layoutOverlays();
 }
