@@ -4,9 +4,11 @@
 #include "platform/WindowCompositing.h"
 #include "platform/WindowFrame.h"
 
-// The window manager's side of our windows where there is none, as on the
-// offscreen platform: the toolkit activates the windows itself and they get
-// no frame. Whether a compositor blends the card's shadow is the test's to say.
+#include <QWindow>
+
+// The window manager's side of our windows where no manager runs, as on the
+// offscreen platform: the toolkit activates the windows itself and knows their
+// frames. Whether a compositor blends the card's shadow is the test's to say.
 class FakeWindowActivation : public WindowActivation
 {
 public:
@@ -16,7 +18,7 @@ public:
 class FakeWindowFrame : public WindowFrame
 {
 public:
-    QMargins extents(QWindow*) override { return {}; }
+    QMargins extents(QWindow* window) override { return window ? window->frameMargins() : QMargins(); }
 };
 
 class FakeWindowCompositing : public WindowCompositing
