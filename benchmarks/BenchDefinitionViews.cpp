@@ -2,10 +2,10 @@
 // inline view for a result, which happens on the main thread at every lookup.
 #include "TestSpeakers.h"
 #include "AIServicesRig.h"
+#include "FakeWindows.h"
 #include "TestEnvironment.h"
 
 #include "models/DictionaryResult.h"
-#include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
@@ -20,6 +20,8 @@
 namespace {
 // The AI services the views are handed, as the app makes them; made in main().
 AIServicesRig* ai = nullptr;
+// The cards draw their shadow, as under a compositor.
+const FakeWindowCompositing compositor(true);
 
 DictionaryResult resultWith(int meanings, int definitionsEach)
 {
@@ -43,7 +45,7 @@ void BM_CardForResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
@@ -56,7 +58,7 @@ void BM_CardForResultAllRows(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         for (MeaningList* list : card.findChildren<MeaningList*>())
             list->completeRows();
@@ -73,7 +75,7 @@ void BM_CardShownUntilComplete(benchmark::State& state)
     const int rows = int(state.range(0));
     const DictionaryResult result = resultWith(2, rows / 2);
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         card.resize(card.sizeHint());
         card.show();
@@ -119,7 +121,7 @@ void BM_CardAtResultLimits(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
@@ -129,7 +131,7 @@ BENCHMARK(BM_CardAtResultLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_CardLoadingToResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, 3);
-    DefinitionPopupView card(ai->config, testSpeakers(), QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
+    DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), std::nullopt, true, nullptr, nullptr, nullptr,
                              nullptr);
     for (auto _ : state) {
         card.setContent(QStringLiteral("run"), result, false);
@@ -167,7 +169,6 @@ int main(int argc, char** argv)
     TestEnvironment::setUp();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    WindowCompositing::setOverride(true);
     AIServicesRig services;
     ai = &services;
     benchmark::Initialize(&argc, argv);

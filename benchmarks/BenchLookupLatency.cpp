@@ -41,8 +41,8 @@ struct Road
     XHelperProcess helper;
     // The app's services on the desktop, wired as the app wires the road.
     AppServices services{PlatformServices::desktopParts()};
-    AppDelegate delegate{services.menuBarPopover(), services.aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>()};
+    AppDelegate delegate{services.menuBarPopover(), services.aiConfig(), std::make_unique<FakeSoftwareUpdater>(),
+                         {services.windowActivation(), services.windowFrame()}};
     std::unique_ptr<CardLookupRoad> road;
 
     Road()

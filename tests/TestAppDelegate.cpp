@@ -1,6 +1,7 @@
 #include "TestKeychain.h"
 #include "FakeLookupRoad.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWindows.h"
 #include "JournalWait.h"
 #include "LogCapture.h"
 #include "ManualClock.h"
@@ -94,13 +95,15 @@ private:
         // What the app hands the delegate (AppServices).
         MenuBarPopoverCoordinator menuBarPopover;
         AIConfigStore aiConfig{testKeychain()};
+        FakeWindows windows;
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()
         {
             auto ownedUpdater = std::make_unique<FakeSoftwareUpdater>();
             updater = ownedUpdater.get();
-            delegate = std::make_unique<AppDelegate>(menuBarPopover, aiConfig, std::move(ownedUpdater));
+            delegate = std::make_unique<AppDelegate>(menuBarPopover, aiConfig, std::move(ownedUpdater),
+                                                     AppDelegate::Windows{windows.activation, windows.frame});
             auto ownedRoad = std::make_unique<FakeLookupRoad>(&calls);
             road = ownedRoad.get();
             delegate->setLookupRoad(std::move(ownedRoad));

@@ -4,6 +4,7 @@
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "TestEnvironment.h"
 
@@ -13,7 +14,6 @@
 #include "app/KeyablePanel.h"
 #include "services/MenuBarPopoverCoordinator.h"
 
-#include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
 #include "services/AIInsightRoad.h"
@@ -84,6 +84,7 @@ private slots:
 
 private:
     std::unique_ptr<AIConfigFixture> m_ai;
+    FakeWindows m_windows;
     int m_loadedCalls = 0;
     std::unique_ptr<DefinitionPopupView> card(const QString& word,
                                               const std::optional<DictionaryResult>& result,
@@ -92,7 +93,6 @@ private:
 
 void TestCardAIInsight::initTestCase()
 {
-    WindowCompositing::setOverride(true);
     AccessibleRoles::install();
     m_ai = std::make_unique<AIConfigFixture>();
 }
@@ -117,7 +117,7 @@ std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word
                                                              AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
-        m_ai->ai.config, testSpeakers(), word, result, !result, nullptr, std::move(onAdd), nullptr,
+        m_ai->ai.config, testSpeakers(), m_windows.compositing, word, result, !result, nullptr, std::move(onAdd), nullptr,
         [this] { ++m_loadedCalls; }, &m_ai->ai.road);
     view->show();
     return view;
@@ -147,7 +147,7 @@ void TestCardAIInsight::warmingUpAsksNothingAndLeavesNothing()
     settle();
     const int readsBefore = m_ai->keyring.readCount;
     const QWidgetList before = QApplication::topLevelWidgets();
-    DefinitionCardBuilder::warmUp(m_ai->ai.config, testSpeakers());
+    DefinitionCardBuilder::warmUp(m_ai->ai.config, testSpeakers(), m_windows.compositing, m_windows.activation);
     QCOMPARE(QApplication::topLevelWidgets(), before);
     settle();
     QCOMPARE(m_ai->server.requestCount(), 0);
@@ -288,7 +288,7 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView(m_ai->ai.config, testSpeakers(), "ice cream", result, false, nullptr, nullptr,
+    auto* view = new DefinitionPopupView(m_ai->ai.config, testSpeakers(), m_windows.compositing, "ice cream", result, false, nullptr, nullptr,
                                          nullptr, nullptr, &m_ai->ai.road);
     window.resize(view->sizeHint());
     layout->addWidget(view);
@@ -393,9 +393,11 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
 
     FakeGlobalInputMonitor input;
     MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>());
+    AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>(),
+                         {m_windows.activation, m_windows.frame});
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
+    deps.activation = &m_windows.activation;
     FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
         return word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
     });
@@ -403,7 +405,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.aiConfig = &m_ai->ai.config;
     const QPoint pointer(200, 120);
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road, testSpeakers());
+    deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road, testSpeakers(),
+                                                         m_windows.compositing);
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(word);
 

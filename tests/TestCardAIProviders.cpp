@@ -4,6 +4,7 @@
 
 #include "TestSpeakers.h"
 #include "AIConfigFixture.h"
+#include "FakeWindows.h"
 #include "TestEnvironment.h"
 
 #include "services/AIConfigStore.h"
@@ -50,9 +51,11 @@ DictionaryResult ephemeral()
 
 std::unique_ptr<DefinitionPopupView> openCard(AIServicesRig& ai)
 {
-    // The app's road, over the fixture's config store and insight service.
-    return std::make_unique<DefinitionPopupView>(ai.config, testSpeakers(), "ephemeral", ephemeral(), false, nullptr, nullptr,
-                                                 nullptr, nullptr, &ai.road);
+    // The app's road, over the fixture's config store and insight service;
+    // offscreen, the card draws its shadow as under a compositor.
+    static const FakeWindowCompositing compositor(true);
+    return std::make_unique<DefinitionPopupView>(ai.config, testSpeakers(), compositor, "ephemeral", ephemeral(), false,
+                                                 nullptr, nullptr, nullptr, nullptr, &ai.road);
 }
 } // namespace
 

@@ -2,13 +2,13 @@
 #include "AIServicesRig.h"
 #include "DefinitionFixtures.h"
 #include "FakeAudioPlayer.h"
+#include "FakeWindows.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
-#include "platform/WindowCompositing.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
@@ -259,14 +259,14 @@ private slots:
 private:
     DefinitionPopupView* makeCard(const QString& word, const std::optional<DictionaryResult>& result, bool loading,
                                   QList<AddCall>* calls = nullptr, JournalAddResult answer = JournalAddResult::stored);
-    // Before the cards, which hold on to it.
+    // Before the cards, which hold on to them.
     AIServicesRig m_ai;
+    FakeWindowCompositing m_compositing{true};
     std::vector<std::unique_ptr<DefinitionPopupView>> m_cards;
 };
 
 void TestDefinitionPopupView::initTestCase()
 {
-    WindowCompositing::setOverride(true);
     AccessibleRoles::install();
 }
 
@@ -274,7 +274,7 @@ DefinitionPopupView* TestDefinitionPopupView::makeCard(const QString& word, cons
                                                        bool loading, QList<AddCall>* calls, JournalAddResult answer)
 {
     auto card = std::make_unique<DefinitionPopupView>(
-        m_ai.config, testSpeakers(), word, result, loading,
+        m_ai.config, testSpeakers(), m_compositing, word, result, loading,
         [calls, answer](const JournalDraft& d, JournalAddDone done) {
             if (calls)
                 calls->append({d.definition, d.partOfSpeech, d.example});
@@ -530,7 +530,7 @@ void TestDefinitionPopupView::longListIsWholeInEveryFrame()
                             QStringLiteral("\"an example of the %1th sense\"").arg(i)));
         verbs.push_back(def(QStringLiteral("to do the %1th thing").arg(i)));
     }
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run",
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run",
                              make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
                              nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
@@ -591,7 +591,7 @@ void TestDefinitionPopupView::firstFrameHoldsOnlyTheFirstScreenful()
     // Every row built before the first frame is laid out before it, a
     // row's text several times over: one that the frame does not show
     // keeps the card off the screen for nothing.
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto* list = card.findChild<MeaningList*>();
     QVERIFY(list);
@@ -636,7 +636,7 @@ void TestDefinitionPopupView::textsAreLaidOutOnlyAtTheirShownWidth()
     // card pays for before its first frame: while the card is built its
     // texts get the width they are shown at, and the hints the layouts read
     // measure them at that same width.
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto texts = [&card] {
         QList<QLabel*> found;
@@ -679,7 +679,7 @@ void TestDefinitionPopupView::textsAreNotLaidOutWhilePainted()
     // first frame; laying it out again while it paints (its wrap mode, frame
     // and width set anew after a resize, each a layout of the whole text)
     // is paid by every text of the first screenful before the card is seen.
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
                              false, nullptr, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     LayoutsWhilePainting watch;
@@ -848,7 +848,7 @@ void TestDefinitionPopupView::closeButtonDismisses()
 {
     int dismissed = 0;
     DefinitionPopupView card(
-        m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
+        m_ai.config, testSpeakers(), m_compositing, "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
         nullptr);
     card.findChild<QToolButton*>("closeButton")->click();
     QCOMPARE(dismissed, 1);
@@ -892,10 +892,9 @@ void TestDefinitionPopupView::dataIsNeverMarkup()
 
 void TestDefinitionPopupView::withoutCompositingTheMarginIsLeftOut()
 {
-    WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
-                             nullptr);
-    WindowCompositing::setOverride(true);
+    const FakeWindowCompositing noCompositor(false);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), noCompositor, "run", DefinitionFixtures::run(), false, nullptr,
+                             nullptr, nullptr, nullptr);
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);
     QVERIFY(!card.testAttribute(Qt::WA_TranslucentBackground));

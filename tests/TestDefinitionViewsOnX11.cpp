@@ -3,6 +3,7 @@
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "ShownCard.h"
 #include "TestEnvironment.h"
@@ -11,10 +12,10 @@
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
+#include "app/PlatformServices.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/CardPlacement.h"
 
-#include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
 #include "services/AIInsightRoad.h"
@@ -69,9 +70,11 @@ private:
         }
     };
     static void shoot(QWidget& widget, const QString& name, const QColor& desktop, Shot& shot);
-    // A card as it should look: as wide as the card plus the margin, with the
-    // word written in its title on a surface of its own.
-    static void checkCard(const DefinitionPopupView& card, const Shot& shot, const QColor& desktop);
+    // A card as it should look: as wide as the card plus the margin (where the
+    // compositing it was made with blends one), with the word written in its
+    // title on a surface of its own.
+    static void checkCard(const DefinitionPopupView& card, const Shot& shot, const QColor& desktop,
+                          const WindowCompositing& compositing);
 
     // The AI services of the cards shown without AI.
     AIServicesRig m_ai;
@@ -143,11 +146,11 @@ void TestDefinitionViewsOnX11::shoot(QWidget& widget, const QString& name, const
     QVERIFY(shot.overDesktop.save(QDir(TestEnvironment::artifactsDir()).filePath(name)));
 }
 
-void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const Shot& shot,
-                                         const QColor& desktop)
+void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const Shot& shot, const QColor& desktop,
+                                         const WindowCompositing& compositing)
 {
     const int margin = card.margin();
-    QCOMPARE(margin, WindowCompositing::isAvailable() ? DefinitionPopupView::shadowMargin : 0);
+    QCOMPARE(margin, compositing.isAvailable() ? DefinitionPopupView::shadowMargin : 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth + 2 * margin);
     QCOMPARE(shot.window.size(), card.size());
     const QRect surface = QRect(QPoint(0, 0), card.size())
@@ -201,10 +204,9 @@ void TestDefinitionViewsOnX11::checkCard(const DefinitionPopupView& card, const 
 
 void TestDefinitionViewsOnX11::titleDragMovesTheWindow()
 {
-    WindowCompositing::setOverride(false);
-    DefinitionPopupView card(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
-                             nullptr);
-    WindowCompositing::setOverride(std::nullopt);
+    const FakeWindowCompositing noCompositor(false);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), noCompositor, "run", DefinitionFixtures::run(), false, nullptr,
+                             nullptr, nullptr, nullptr);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     card.move(200, 150);
     card.show();
@@ -224,13 +226,14 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
 {
     const QColor light(0xE8, 0xEC, 0xF1);
     const QColor dark(0x30, 0x34, 0x3A);
-    WindowCompositing::setOverride(true);
-    DefinitionPopupView run(m_ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
+    const FakeWindowCompositing compositor(true);
+    const FakeWindowCompositing noCompositor(false);
+    DefinitionPopupView run(m_ai.config, testSpeakers(), compositor, "run", DefinitionFixtures::run(), false, nullptr, nullptr, nullptr,
                             nullptr);
     run.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot runShot;
     shoot(run, "definition-card-run.png", light, runShot);
-    checkCard(run, runShot, light);
+    checkCard(run, runShot, light, compositor);
     // Its meanings are listed under the title, inside the card.
     const QList<QLabel*> definitions = run.findChildren<QLabel*>(QStringLiteral("definitionText"));
     QVERIFY(!definitions.isEmpty());
@@ -239,32 +242,30 @@ void TestDefinitionViewsOnX11::cardOnADesktop()
             run.findChild<QLabel*>(QStringLiteral("word"))->mapTo(&run, QPoint(0, 0)).y());
     QVERIFY(inkIn(runShot.overDesktop, runShot.onDesktop(run, *definitions.first())) > 30);
 
-    DefinitionPopupView hello(m_ai.config, testSpeakers(), "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
+    DefinitionPopupView hello(m_ai.config, testSpeakers(), compositor, "hello", DefinitionFixtures::hello(), false, nullptr, nullptr,
                               nullptr, nullptr);
     hello.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot helloShot;
     shoot(hello, "definition-card-hello.png", dark, helloShot);
-    checkCard(hello, helloShot, dark);
+    checkCard(hello, helloShot, dark, compositor);
 
-    WindowCompositing::setOverride(false);
-    DefinitionPopupView phrase(m_ai.config, testSpeakers(), "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
+    DefinitionPopupView phrase(m_ai.config, testSpeakers(), noCompositor, "ice cream", DefinitionFixtures::iceCream(), false, nullptr,
                                nullptr, nullptr, nullptr);
     phrase.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot phraseShot;
     shoot(phrase, "definition-card-ice-cream-no-compositor.png", light, phraseShot);
-    checkCard(phrase, phraseShot, light);
+    checkCard(phrase, phraseShot, light, noCompositor);
 
-    DefinitionPopupView loading(m_ai.config, testSpeakers(), "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
+    DefinitionPopupView loading(m_ai.config, testSpeakers(), noCompositor, "serendipity", std::nullopt, true, nullptr, nullptr, nullptr,
                                 nullptr);
     loading.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     Shot loadingShot;
     shoot(loading, "definition-card-loading.png", light, loadingShot);
-    checkCard(loading, loadingShot, light);
+    checkCard(loading, loadingShot, light, noCompositor);
     // While it loads, a turning arc shows in the card.
     const auto* spinner = loading.findChild<ActivitySpinner*>();
     QVERIFY(spinner && spinner->isVisible());
     QVERIFY(inkIn(loadingShot.overDesktop, loadingShot.onDesktop(loading, *spinner)) > 10);
-    WindowCompositing::setOverride(std::nullopt);
 }
 
 namespace {
@@ -282,17 +283,17 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     AIConfigFixture ai;
     ai.setEnabled(true);
     QVERIFY(AIInsightCache::store("run", runInsight()));
-    WindowCompositing::setOverride(true);
+    const FakeWindowCompositing compositor(true);
     AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
-        ai.ai.config, testSpeakers(), "run", DefinitionFixtures::run(), false, nullptr,
+        ai.ai.config, testSpeakers(), compositor, "run", DefinitionFixtures::run(), false, nullptr,
         [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
-    DefinitionPopupView failed(ai.ai.config, testSpeakers(), "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
+    DefinitionPopupView failed(ai.ai.config, testSpeakers(), compositor, "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
                                nullptr, nullptr, nullptr, &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
@@ -300,12 +301,11 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
 
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
-    DefinitionPopupView failedWithFooter(ai.ai.config, testSpeakers(), "hello", hello, false, nullptr, nullptr, nullptr,
+    DefinitionPopupView failedWithFooter(ai.ai.config, testSpeakers(), compositor, "hello", hello, false, nullptr, nullptr, nullptr,
                                          nullptr, &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
     shoot(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1), shot);
-    WindowCompositing::setOverride(std::nullopt);
     ai.setEnabled(false);
 }
 
@@ -505,17 +505,22 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
         pointer = QPoint(area.x() + inset, area.y() + area.height() * 3 / 4);
     }
 
-    WindowCompositing::setOverride(true);
+    const FakeWindowCompositing compositor(true);
+    // The desktop's own window manager requests, as the app makes them.
+    const std::unique_ptr<WindowActivation> activation = PlatformServices::windowActivation();
+    const std::unique_ptr<WindowFrame> frames = PlatformServices::windowFrame();
     FakeGlobalInputMonitor input;
     MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>());
+    AppDelegate delegate(menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>(),
+                         {*activation, *frames});
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
+    deps.activation = activation.get();
     FakeWordLookup dictionary([](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
     deps.dictionary = &dictionary;
     deps.aiConfig = &ai.ai.config;
     deps.pointer = [pointer] { return pointer; };
-    deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road, testSpeakers());
+    deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road, testSpeakers(), compositor);
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
 
@@ -566,7 +571,6 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     panel->grab().save(QDir(TestEnvironment::artifactsDir())
                            .filePath(QStringLiteral("card-grown-%1.png").arg(place)));
     road.closeCard(false);
-    WindowCompositing::setOverride(std::nullopt);
     ai.setEnabled(false);
 }
 

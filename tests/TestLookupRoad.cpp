@@ -2,6 +2,7 @@
 #include "TestKeychain.h"
 #include "FakeInputRig.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "JournalWait.h"
 #include "LogCapture.h"
@@ -49,7 +50,9 @@ private:
         MenuBarPopoverCoordinator menuBarPopover;
         // AI set up with a key but switched off: setEnabled() makes it usable.
         AIConfigFixture ai;
-        AppDelegate delegate{menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>()};
+        FakeWindows windows;
+        AppDelegate delegate{menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>(),
+                             {windows.activation, windows.frame}};
         QTemporaryDir journalDir;
         JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};
         QList<CardLookupRoad::CardContent> cards;
@@ -68,6 +71,7 @@ private:
             deps.dictionary = &dictionary;
             deps.aiConfig = &ai.ai.config;
             deps.journal = &journal;
+            deps.activation = &windows.activation;
             deps.pointer = [this] { return pointer; };
             deps.buildCard = [this](const CardLookupRoad::CardContent& content) {
                 cards.append(content);

@@ -80,8 +80,9 @@ CardLookupRoad::Dependencies TestLookupRoadDesktop::desktopDependencies(TriggerM
     // Cards without an AI section, as the road's tests have them.
     AIConfigStore* config = &m_services->aiConfig();
     const SpeakerFactory* speakers = &m_services->speakers();
-    deps.buildCard = [config, speakers](const CardLookupRoad::CardContent& content) {
-        return DefinitionCardBuilder::build(content, *config, *speakers);
+    const WindowCompositing* compositing = &m_services->windowCompositing();
+    deps.buildCard = [config, speakers, compositing](const CardLookupRoad::CardContent& content) {
+        return DefinitionCardBuilder::build(content, *config, *speakers, *compositing);
     };
     return deps;
 }
@@ -103,7 +104,8 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
     QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
 
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     CardLookupRoad road(delegate, deps);
@@ -196,7 +198,8 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     QVERIFY(helper.start(QStringLiteral("Reader")));
 
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(200, 180); };
@@ -261,7 +264,8 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
 void TestLookupRoadDesktop::cardsLeaveNothingBehind()
 {
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(300, 200); };

@@ -3,6 +3,7 @@
 #include "FakeLookupRoad.h"
 #include "FakeSecretStore.h"
 #include "FakeSoftwareUpdater.h"
+#include "FakeWindows.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "LogCapture.h"
@@ -879,7 +880,9 @@ void TestPreferences::showWelcomeAgain()
 {
     QStringList calls;
     MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
+    FakeWindows windows;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>(),
+                         {windows.activation, windows.frame});
     wireDelegate(delegate, calls);
     Settings::shared().setValue(SettingsKeys::hasCompletedWelcome, true);
     delegate.mainWindowState().addOrSelectDefinitionTab("serendipity");
@@ -910,7 +913,9 @@ void TestPreferences::eachVisitOfTheTabStartsAfresh()
 {
     QStringList calls;
     MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>());
+    FakeWindows windows;
+    AppDelegate delegate(menuBarPopover, m_rig->config, std::make_unique<FakeSoftwareUpdater>(),
+                         {windows.activation, windows.frame});
     wireDelegate(delegate, calls);
     delegate.showMainWindow(TabID::preferences());
     QPointer<PreferencesView> first = delegate.mainWindow()->findChild<PreferencesView*>();

@@ -188,7 +188,8 @@ void TestSmallDesktop::windowsOpenInsideTheWorkArea()
     FrameLog frames;
     QVERIFY(frames.isOpen());
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     AppWiring::wireAll(delegate, *m_services);
     QWidget* shown = nullptr;
     if (window == "welcome") {
@@ -270,14 +271,16 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
     FrameLog frames;
     QVERIFY(frames.isOpen());
     AppDelegate delegate(m_services->menuBarPopover(), aiFixture.ai.config,
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary; // answered by the test, so the loading card stays meanwhile
     deps.dictionary = &dictionary;
     deps.aiConfig = &aiFixture.ai.config;
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard =
-        DefinitionCardBuilder::withInsights(aiFixture.ai.config, aiFixture.ai.road, testSpeakers());
+        DefinitionCardBuilder::withInsights(aiFixture.ai.config, aiFixture.ai.road, testSpeakers(),
+                                            m_services->windowCompositing());
     CardLookupRoad road(delegate, deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
     QTRY_COMPARE(dictionary.calls.size(), 1);
@@ -328,7 +331,8 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
 void TestSmallDesktop::cardOpenedFromExploreTakesTheKeyboard()
 {
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     AppWiring::wireAll(delegate, *m_services);
     delegate.showMainWindow(TabID::main());
     MainWindow* window = delegate.mainWindow();
@@ -376,7 +380,8 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), helper.window(), 30000);
 
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>());
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary(
         [](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });

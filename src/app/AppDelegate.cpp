@@ -29,7 +29,7 @@ constexpr QSize welcomeWindowSize(520, 640);
 // centred there, so that with its frame, title bar included, it opens inside
 // the area the panels leave, never past it. Set with setGeometry(): on a
 // window that exists, that places the window itself, the frame around it.
-QRect placeInWorkArea(QWidget* window, QSize wanted)
+QRect placeInWorkArea(WindowFrame& frames, QWidget* window, QSize wanted)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
@@ -37,12 +37,12 @@ QRect placeInWorkArea(QWidget* window, QSize wanted)
     }
     // The platform window must exist for the manager to tell its frame.
     window->winId();
-    const QMargins frame = WindowFrame::extents(window->windowHandle());
+    const QMargins frame = frames.extents(window->windowHandle());
     return WindowFit::placed(wanted, frame, screen->availableGeometry());
 }
 
 // Shown normally (a minimised window comes back), on top, and focused.
-void bringToFront(QWidget* window)
+void bringToFront(WindowActivation& activation, QWidget* window)
 {
     if (window->windowState() & Qt::WindowMinimized) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -52,16 +52,16 @@ void bringToFront(QWidget* window)
     // The toolkit's own request carries the time of the last event this
     // process saw, which a window manager guarding the focus turns down when
     // the user has worked elsewhere since; ours carries the time of now.
-    if (!window->windowHandle() || !WindowActivation::activate(window->windowHandle())) {
+    if (!window->windowHandle() || !activation.activate(window->windowHandle())) {
         window->activateWindow();
     }
 }
 } // namespace
 
 AppDelegate::AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
-                         std::unique_ptr<SoftwareUpdater> updater, QObject* parent)
-    : QObject(parent), m_menuBarPopover(menuBarPopover),
-      m_updater(std::move(updater)), m_aiSwitch(aiConfig)
+                         std::unique_ptr<SoftwareUpdater> updater, Windows windows, QObject* parent)
+    : QObject(parent), m_menuBarPopover(menuBarPopover), m_updater(std::move(updater)), m_windows(windows),
+      m_aiSwitch(aiConfig)
 {
     m_updater->start();
     // Any of our windows becoming active is a chance to close the card; the
@@ -260,7 +260,7 @@ void AppDelegate::reopen()
     // or minimised it, it comes forward. The welcome flow, while it runs, is
     // the window to come back to; otherwise the main window.
     if (m_welcomeWindow && m_welcomeWindow->isVisible()) {
-        bringToFront(m_welcomeWindow);
+        bringToFront(m_windows.activation, m_welcomeWindow);
         return;
     }
     showMainWindow();
@@ -271,7 +271,7 @@ void AppDelegate::reopen()
 void AppDelegate::showWelcomeFlow()
 {
     if (m_welcomeWindow && m_welcomeWindow->isVisible()) {
-        bringToFront(m_welcomeWindow);
+        bringToFront(m_windows.activation, m_welcomeWindow);
         return;
     }
     if (!m_welcomeBuilder) {
@@ -309,12 +309,13 @@ void AppDelegate::showWelcomeFlow()
     // The flow is laid out for this one size: a window manager may neither
     // resize nor maximise it. A work area too small for it gets a smaller
     // window through which the flow scrolls.
-    QRect placed = placeInWorkArea(window, welcomeWindowSize);
+    QRect placed = placeInWorkArea(m_windows.frame, window, welcomeWindowSize);
     const bool scrolls = placed.size() != welcomeWindowSize;
     if (scrolls) {
         // Room for the scroll bar beside the flow, where the area has it.
-        placed = placeInWorkArea(
-            window, welcomeWindowSize + QSize(window->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0));
+        placed = placeInWorkArea(m_windows.frame, window,
+                                 welcomeWindowSize +
+                                     QSize(window->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0));
     }
     window->setFixedSize(placed.size());
     auto* layout = new QVBoxLayout(window);
@@ -335,7 +336,7 @@ void AppDelegate::showWelcomeFlow()
         m_welcomeWindow->deleteLater();
     }
     m_welcomeWindow = window;
-    bringToFront(window);
+    bringToFront(m_windows.activation, window);
 }
 
 // --- Main window ----------------------------------------------------------
@@ -346,11 +347,11 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         m_mainWindowState.setSelectedTabID(*selectTabID);
     }
     if (m_mainWindow && m_mainWindow->isVisible()) {
-        bringToFront(m_mainWindow);
+        bringToFront(m_windows.activation, m_mainWindow);
         return;
     }
     auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiSwitch);
-    const QRect placed = placeInWorkArea(window, mainWindowSize);
+    const QRect placed = placeInWorkArea(m_windows.frame, window, mainWindowSize);
     window->limitMinimumSize(placed.size());
     window->setGeometry(placed);
     connect(window, &MainWindow::quitRequested, this, &AppDelegate::requestTermination);
@@ -363,7 +364,7 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         m_mainWindow->deleteLater();
     }
     m_mainWindow = window;
-    bringToFront(window);
+    bringToFront(m_windows.activation, window);
 }
 
 void AppDelegate::closeMainWindow()

@@ -23,6 +23,8 @@ class AIConfigStore;
 class AISwitch;
 class MenuBarPopoverCoordinator;
 class QWindow;
+class WindowActivation;
+class WindowFrame;
 
 // The application delegate: runs start-up and the one quit routine, and owns
 // every window but the menu-bar window and the offline banner (main window,
@@ -59,11 +61,19 @@ public:
     // Time between the quit routine and the end of the process.
     static constexpr int quitDelayMs = 200;
 
+    // How the delegate's windows are placed and brought forward; the app's
+    // (AppServices), they outlive the delegate.
+    struct Windows
+    {
+        WindowActivation& activation;
+        WindowFrame& frame;
+    };
+
     // The tray window's open state is closed by the quit routine; the AI
     // settings are the main window capsule's switch. Both are the app's
     // (AppServices) and outlive the delegate.
     AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
-                std::unique_ptr<SoftwareUpdater> updater, QObject* parent = nullptr);
+                std::unique_ptr<SoftwareUpdater> updater, Windows windows, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // --- Hook points -----------------------------------------------------
@@ -152,6 +162,7 @@ private:
     QPointer<QWidget> m_welcomeWindow;
     MenuBarPopoverCoordinator& m_menuBarPopover;
     std::unique_ptr<SoftwareUpdater> m_updater;
+    Windows m_windows;
 
     std::unique_ptr<LookupRoad> m_lookupRoad;
     std::function<QWidget*(const MenuBarActions&)> m_menuBarBuilder;

@@ -46,7 +46,9 @@ AppServices::AppServices(Parts parts)
       m_pictureCache(std::make_unique<WordImageCache>()), m_aiInsightCache(std::make_unique<AIInsightCache>()),
       m_aiRecommendationCache(std::make_unique<AIRecommendationCache>()),
       m_selection(std::move(parts.selection)), m_copy(std::move(parts.copy)), m_input(std::move(parts.input)),
-      m_displayLemmatizer(std::move(parts.displayLemmatizer)),
+      m_displayLemmatizer(std::move(parts.displayLemmatizer)), m_urlOpener(std::move(parts.urlOpener)),
+      m_windowActivation(std::move(parts.windowActivation)), m_windowFrame(std::move(parts.windowFrame)),
+      m_windowCompositing(std::move(parts.windowCompositing)),
       m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
           std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network),
           m_offlineBanner.get(), m_http.get()})),

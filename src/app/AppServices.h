@@ -7,6 +7,10 @@
 #include "platform/SecretStore.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
+#include "platform/UrlOpener.h"
+#include "platform/WindowActivation.h"
+#include "platform/WindowCompositing.h"
+#include "platform/WindowFrame.h"
 #include "services/DictionaryService.h"
 
 #include <QString>
@@ -62,6 +66,12 @@ public:
         DictionaryService::Dependencies dictionary;
         // The lemmas the Watch tab shows and levels words by.
         std::unique_ptr<Lemmatizer> displayLemmatizer;
+        // The windows' dealings with the window manager and the browser,
+        // for the delegate, the card and the Watch tab.
+        std::unique_ptr<UrlOpener> urlOpener;
+        std::unique_ptr<WindowActivation> windowActivation;
+        std::unique_ptr<WindowFrame> windowFrame;
+        std::unique_ptr<WindowCompositing> windowCompositing;
         QString journalDatabasePath;
         // Where the word-level lists are read from.
         QString resourceDir;
@@ -87,6 +97,10 @@ public:
     SimulatedCopy& copy() { return *m_copy; }
     GlobalInputMonitor& input() { return *m_input; }
     Lemmatizer& displayLemmatizer() { return *m_displayLemmatizer; }
+    UrlOpener& urlOpener() { return *m_urlOpener; }
+    WindowActivation& windowActivation() { return *m_windowActivation; }
+    WindowFrame& windowFrame() { return *m_windowFrame; }
+    const WindowCompositing& windowCompositing() { return *m_windowCompositing; }
 
     MenuBarPopoverCoordinator& menuBarPopover() { return *m_menuBarPopover; }
     AIConfigStore& aiConfig() { return *m_aiConfig; }
@@ -123,6 +137,10 @@ private:
     std::unique_ptr<SimulatedCopy> m_copy;
     std::unique_ptr<GlobalInputMonitor> m_input;
     std::unique_ptr<Lemmatizer> m_displayLemmatizer;
+    std::unique_ptr<UrlOpener> m_urlOpener;
+    std::unique_ptr<WindowActivation> m_windowActivation;
+    std::unique_ptr<WindowFrame> m_windowFrame;
+    std::unique_ptr<WindowCompositing> m_windowCompositing;
     std::unique_ptr<SpeakerFactory> m_speakers;
     QString m_resourceDir;
     std::unique_ptr<MenuBarPopoverCoordinator> m_menuBarPopover;

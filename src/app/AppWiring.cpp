@@ -4,7 +4,6 @@
 #include "app/AppServices.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
-#include "platform/linux/DesktopUrlOpener.h"
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
 #include "services/AIInsightRoad.h"
@@ -76,11 +75,16 @@ CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& serv
     deps.dictionary = &services.dictionary();
     deps.aiConfig = &services.aiConfig();
     deps.journal = &services.journal();
+    deps.activation = &services.windowActivation();
     deps.buildCard = DefinitionCardBuilder::withInsights(services.aiConfig(), services.aiInsightRoad(),
-                                                         services.speakers());
+                                                         services.speakers(), services.windowCompositing());
     AIConfigStore* aiConfig = &services.aiConfig();
     const SpeakerFactory* speakers = &services.speakers();
-    deps.warmUpCard = [aiConfig, speakers] { DefinitionCardBuilder::warmUp(*aiConfig, *speakers); };
+    const WindowCompositing* compositing = &services.windowCompositing();
+    WindowActivation* activation = &services.windowActivation();
+    deps.warmUpCard = [aiConfig, speakers, compositing, activation] {
+        DefinitionCardBuilder::warmUp(*aiConfig, *speakers, *compositing, *activation);
+    };
     return deps;
 }
 
@@ -130,7 +134,6 @@ WatchPopupController::Services AppWiring::watchPopupServices(AppServices& appSer
 
 YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppServices& appServices)
 {
-    static DesktopUrlOpener urlOpener;
     YouTubeTabView::Services services;
     AppServices* owner = &appServices;
     if (watchPages()) {
@@ -142,7 +145,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     services.session.learnerLevel = &appServices.cefrSettings();
     services.session.journal = &appServices.journal();
     services.popup = watchPopupServices(appServices);
-    services.urlOpener = &urlOpener;
+    services.urlOpener = &appServices.urlOpener();
     services.aiConfig = &appServices.aiConfig();
     services.autoPopups = &appServices.watchAutoPopups();
     services.displayLemmatizer = &appServices.displayLemmatizer();

@@ -331,7 +331,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         self->m_journal.addAIToJournal(draft, std::move(done));
     };
 
-    auto* panel = new KeyablePanel();
+    auto* panel = new KeyablePanel(*m_dependencies.activation);
     // What a screen reader announces when the card's window comes up.
     panel->setWindowTitle(word);
     QPointer<KeyablePanel> weakPanel(panel);

@@ -23,6 +23,7 @@ class GlobalInputMonitor;
 class JournalStorage;
 class QMessageBox;
 class TriggerManager;
+class WindowActivation;
 class WordLookup;
 
 // The main road: from a recognised gesture to the definition card at the
@@ -70,6 +71,8 @@ public:
         AIConfigStore* aiConfig = nullptr;
         // Where the card's add buttons save.
         JournalStorage* journal = nullptr;
+        // How the card's window takes the keyboard.
+        WindowActivation* activation = nullptr;
         std::function<QPoint()> pointer;
         std::function<CardView(const CardContent&)> buildCard;
         // Readies what the first card needs; run once, soon after the road is made.

@@ -7,34 +7,39 @@
 
 namespace {
 CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, AIConfigStore& aiConfig,
-                                   const SpeakerFactory& speakers, AIInsightRoad* aiInsights)
+                                   const SpeakerFactory& speakers, const WindowCompositing& compositing,
+                                   AIInsightRoad* aiInsights)
 {
-    auto* view = new DefinitionPopupView(aiConfig, speakers, content.word, content.result, content.isLoading,
-                                         content.onAddToJournal, content.onAddAIInsightToJournal,
-                                         content.onDismiss, content.onAIInsightLoaded, aiInsights);
+    auto* view =
+        new DefinitionPopupView(aiConfig, speakers, compositing, content.word, content.result,
+                                content.isLoading, content.onAddToJournal, content.onAddAIInsightToJournal,
+                                content.onDismiss, content.onAIInsightLoaded, aiInsights);
     return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
 }
 } // namespace
 
 CardLookupRoad::CardView DefinitionCardBuilder::build(const CardLookupRoad::CardContent& content,
-                                                      AIConfigStore& aiConfig, const SpeakerFactory& speakers)
+                                                      AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                                                      const WindowCompositing& compositing)
 {
-    return buildCard(content, aiConfig, speakers, nullptr);
+    return buildCard(content, aiConfig, speakers, compositing, nullptr);
 }
 
 std::function<CardLookupRoad::CardView(const CardLookupRoad::CardContent&)>
 DefinitionCardBuilder::withInsights(AIConfigStore& aiConfig, AIInsightRoad& aiInsights,
-                                    const SpeakerFactory& speakers)
+                                    const SpeakerFactory& speakers, const WindowCompositing& compositing)
 {
     AIConfigStore* config = &aiConfig;
     AIInsightRoad* road = &aiInsights;
     const SpeakerFactory* factory = &speakers;
-    return [config, road, factory](const CardLookupRoad::CardContent& content) {
-        return buildCard(content, *config, *factory, road);
+    const WindowCompositing* windows = &compositing;
+    return [config, road, factory, windows](const CardLookupRoad::CardContent& content) {
+        return buildCard(content, *config, *factory, *windows, road);
     };
 }
 
-void DefinitionCardBuilder::warmUp(AIConfigStore& aiConfig, const SpeakerFactory& speakers)
+void DefinitionCardBuilder::warmUp(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                                   const WindowCompositing& compositing, WindowActivation& activation)
 {
     // Every letter, in the card's faces: the heading, numbers, definition,
     // example and source line each use one of their own.
@@ -48,8 +53,9 @@ void DefinitionCardBuilder::warmUp(AIConfigStore& aiConfig, const SpeakerFactory
     sample.meanings.push_back(meaning);
     sample.sourceUrls = QStringList{QStringLiteral("WordNet")};
     for (const bool loading : {true, false}) {
-        KeyablePanel panel;
-        auto* view = new DefinitionPopupView(aiConfig, speakers, sample.word, sample, loading, {}, {}, {}, {}, nullptr);
+        KeyablePanel panel(activation);
+        auto* view = new DefinitionPopupView(aiConfig, speakers, compositing, sample.word, sample, loading,
+                                             {}, {}, {}, {}, nullptr);
         panel.setTranslucent(view->margin() > 0);
         panel.setContentView(view);
         panel.resize(view->sizeHint());

@@ -8,8 +8,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-KeyablePanel::KeyablePanel(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+KeyablePanel::KeyablePanel(WindowActivation& activation, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_activation(activation)
 {
     setObjectName(QStringLiteral("definitionCardWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -142,7 +143,7 @@ void KeyablePanel::takeKeyboardFocus()
     if (!window) {
         return;
     }
-    if (!WindowActivation::activate(window)) {
+    if (!m_activation.activate(window)) {
         window->requestActivate();
     }
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QPropertyAnimation;
+class WindowActivation;
 
 // The definition card's window: frameless and above other windows, and to
 // the window manager an ordinary window that takes the focus, so the usual
@@ -19,7 +20,8 @@ class KeyablePanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit KeyablePanel(QWidget* parent = nullptr);
+    // The activation (the app's) outlives the panel.
+    explicit KeyablePanel(WindowActivation& activation, QWidget* parent = nullptr);
 
     // See-through where the content draws nothing (its shadow margin); only
     // where a compositor blends it, else the margin would show black.
@@ -54,6 +56,7 @@ protected:
 private:
     void takeKeyboardFocus();
 
+    WindowActivation& m_activation;
     QWidget* m_content = nullptr;
     bool m_watchingClicks = false;
     bool m_awaitingFirstFrame = false;

@@ -4,6 +4,7 @@
 
 // Xlib (in the X11 headers) after Qt: its macros (Bool, Status, None) break Qt headers.
 #include "platform/linux/CommandAudioPlayer.h"
+#include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/PackageManagerUpdater.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtNetworkPath.h"
@@ -13,6 +14,9 @@
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
 #include "platform/x11/X11Support.h"
+#include "platform/x11/X11WindowActivation.h"
+#include "platform/x11/X11WindowCompositing.h"
+#include "platform/x11/X11WindowFrame.h"
 #include "services/JournalStorage.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
@@ -65,6 +69,10 @@ AppServices::Parts desktopParts()
     parts.input = std::make_unique<X11GlobalInputMonitor>();
     parts.dictionary = dictionaryDependencies();
     parts.displayLemmatizer = lemmatizer();
+    parts.urlOpener = urlOpener();
+    parts.windowActivation = windowActivation();
+    parts.windowFrame = windowFrame();
+    parts.windowCompositing = windowCompositing();
     parts.journalDatabasePath = JournalStorage::defaultDatabasePath();
     parts.resourceDir = AppPaths::resourceDir();
     return parts;
@@ -99,5 +107,25 @@ std::unique_ptr<SoftwareUpdater> updater()
 {
     return std::make_unique<PackageManagerUpdater>(
         [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
+}
+
+std::unique_ptr<UrlOpener> urlOpener()
+{
+    return std::make_unique<DesktopUrlOpener>();
+}
+
+std::unique_ptr<WindowActivation> windowActivation()
+{
+    return std::make_unique<X11WindowActivation>();
+}
+
+std::unique_ptr<WindowFrame> windowFrame()
+{
+    return std::make_unique<X11WindowFrame>();
+}
+
+std::unique_ptr<WindowCompositing> windowCompositing()
+{
+    return std::make_unique<X11WindowCompositing>();
 }
 } // namespace PlatformServices

@@ -23,6 +23,12 @@ std::unique_ptr<AudioPlayer> audioPlayer();
 std::unique_ptr<Lemmatizer> lemmatizer();
 // The distribution's package manager, for the update check.
 std::unique_ptr<SoftwareUpdater> updater();
+// The desktop's browser, through xdg-open.
+std::unique_ptr<UrlOpener> urlOpener();
+// The window manager's side of our windows, on X.
+std::unique_ptr<WindowActivation> windowActivation();
+std::unique_ptr<WindowFrame> windowFrame();
+std::unique_ptr<WindowCompositing> windowCompositing();
 
 // Why the app cannot start in this session, as one line for the user, or
 // nothing: no display is named at all, or the X server Qt is about to

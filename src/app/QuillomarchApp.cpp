@@ -48,8 +48,9 @@ int QuillomarchApp::run()
     // Only the one instance may: another's could still be playing them.
     PronunciationPlayer::removeLeftoverFiles();
     m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
-    m_delegate = std::make_unique<AppDelegate>(m_services->menuBarPopover(), m_services->aiConfig(),
-                                               PlatformServices::updater());
+    m_delegate = std::make_unique<AppDelegate>(
+        m_services->menuBarPopover(), m_services->aiConfig(), PlatformServices::updater(),
+        AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     AppWiring::wireAll(*m_delegate, *m_services);
     AppDelegate* delegate = m_delegate.get();
 

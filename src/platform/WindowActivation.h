@@ -7,6 +7,8 @@ class QWindow;
 class WindowActivation
 {
 public:
+    virtual ~WindowActivation() = default;
+
     // Asks the window manager to un-minimise, raise and focus the window.
     // A manager that guards against focus stealing weighs the request's
     // timestamp against the user's last input elsewhere, so the request
@@ -14,5 +16,5 @@ public:
     // process happened to see (which may be minutes old). false when there is
     // no such manager (or no X display): the caller then falls back to the
     // toolkit's own activation.
-    static bool activate(QWindow* window);
+    virtual bool activate(QWindow* window) = 0;
 };

@@ -10,9 +10,11 @@ class QWindow;
 class WindowFrame
 {
 public:
+    virtual ~WindowFrame() = default;
+
     // The frame the manager will give the window (its platform window must
     // exist): asked of the manager for a window not shown yet, which answers
     // at once. What the toolkit knows when no manager answers in time, and
     // none without a manager.
-    static QMargins extents(QWindow* window);
+    virtual QMargins extents(QWindow* window) = 0;
 };

@@ -10,6 +10,8 @@
 #include "FakeSelectionSource.h"
 #include "FakeSimulatedCopy.h"
 #include "FakeSystemDictionary.h"
+#include "FakeUrlOpener.h"
+#include "FakeWindows.h"
 
 #include "app/AppServices.h"
 #include "app/PlatformServices.h"
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
     parts.selection = std::make_unique<FakeSelectionSource>();
     parts.copy = std::make_unique<FakeSimulatedCopy>();
     parts.input = std::make_unique<FakeGlobalInputMonitor>();
+    parts.urlOpener = std::make_unique<FakeUrlOpener>();
+    parts.windowActivation = std::make_unique<FakeWindowActivation>();
+    parts.windowFrame = std::make_unique<FakeWindowFrame>();
+    parts.windowCompositing = std::make_unique<FakeWindowCompositing>();
     parts.dictionary.systemDictionary = system;
     parts.dictionary.lemmatizer = std::make_shared<FakeLemmatizer>();
     parts.dictionary.cacheDir = folder + QStringLiteral("/dictionary");

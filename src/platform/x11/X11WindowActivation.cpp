@@ -1,4 +1,4 @@
-#include "platform/WindowActivation.h"
+#include "platform/x11/X11WindowActivation.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -55,7 +55,7 @@ Time serverTimeNow(Display* display)
 }
 } // namespace
 
-bool WindowActivation::activate(QWindow* window)
+bool X11WindowActivation::activate(QWindow* window)
 {
     if (!window || !qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         return false;

@@ -1,16 +1,11 @@
-#include "platform/WindowCompositing.h"
+#include "platform/x11/X11WindowCompositing.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
-#include <atomic>
-
 namespace {
-// -1: ask the display; 0 or 1: the override.
-std::atomic<int> overrideValue{-1};
-
 // A compositing manager owns the selection _NET_WM_CM_S<screen>.
 bool x11HasCompositingManager(xcb_connection_t* connection)
 {
@@ -31,18 +26,10 @@ bool x11HasCompositingManager(xcb_connection_t* connection)
 }
 } // namespace
 
-bool WindowCompositing::isAvailable()
+bool X11WindowCompositing::isAvailable() const
 {
-    const int forced = overrideValue.load();
-    if (forced >= 0)
-        return forced == 1;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return true; // Wayland always composites; the offscreen platform keeps alpha
     return x11HasCompositingManager(x11->connection());
-}
-
-void WindowCompositing::setOverride(std::optional<bool> available)
-{
-    overrideValue.store(available ? int(*available) : -1);
 }

@@ -1,4 +1,4 @@
-#include "platform/WindowFrame.h"
+#include "platform/x11/X11WindowFrame.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -45,7 +45,7 @@ std::optional<QMargins> readExtents(Display* display, Window window, Atom extent
 }
 } // namespace
 
-QMargins WindowFrame::extents(QWindow* window)
+QMargins X11WindowFrame::extents(QWindow* window)
 {
     if (!window || !qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         return {};

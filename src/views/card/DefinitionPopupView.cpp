@@ -112,7 +112,7 @@ void forgetMeasuredSizes(QLayout* layout)
 } // namespace
 
 DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
-                                         const QString& word,
+                                         const WindowCompositing& compositing, const QString& word,
                                          const std::optional<DictionaryResult>& result, bool isLoading,
                                          AddToJournalCallback onAddToJournal,
                                          AddToJournalCallback onAddAIInsightToJournal,
@@ -125,7 +125,7 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
       m_player(speakers.make(this)), m_added(new AddedDefinitions(this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
-    m_margin = WindowCompositing::isAvailable() ? shadowMargin : 0;
+    m_margin = compositing.isAvailable() ? shadowMargin : 0;
     m_maxCardHeight = CardPlacement::fullCardHeight;
     setAttribute(Qt::WA_TranslucentBackground, m_margin > 0);
     setFixedWidth(cardWidth + 2 * m_margin);

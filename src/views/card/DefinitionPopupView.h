@@ -17,6 +17,7 @@ class AIInsightSection;
 class DefinitionHeader;
 class PronunciationPlayer;
 class SpeakerFactory;
+class WindowCompositing;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -39,9 +40,11 @@ public:
     static constexpr int maxDefinitionsHeight = 280;
     static constexpr int bodyLeadingOffset = 28;
 
-    // The AI settings (the app's store) outlive the card, as do the road and
-    // the speaker factory its player comes from.
-    DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers, const QString& word,
+    // The AI settings (the app's store) outlive the card, as do the road, the
+    // speaker factory its player comes from and the compositing its shadow
+    // depends on.
+    DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
+                        const WindowCompositing& compositing, const QString& word,
                         const std::optional<DictionaryResult>& result, bool isLoading,
                         AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
                         std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
