@@ -396,8 +396,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>());
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
-    FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
-        return word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
+    FakeWordLookup dictionary([](const QString& asked) -> Decoded<DictionaryResult> {
+        return asked == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
     });
     deps.dictionary = &dictionary;
     deps.aiConfig = &m_ai->ai.config;
