@@ -457,10 +457,10 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
     press(XK_Return);
     static const QStringList gestures{"Auto on select", "Shift + Click", "Alt + Click", "Double-tap Alt"};
     const auto preferences = [](const Node& tree) -> std::optional<Node> {
-        for (const Node& window : tree.children) {
-            for (const Node& node : showing(window)) {
+        for (const Node& candidate : tree.children) {
+            for (const Node& node : showing(candidate)) {
                 if (gestures.contains(node.name) && node.has("focusable")) {
-                    return window;
+                    return candidate;
                 }
             }
         }

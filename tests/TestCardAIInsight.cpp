@@ -398,8 +398,8 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
     deps.activation = &m_windows.activation;
-    FakeWordLookup dictionary([](const QString& word) -> Decoded<DictionaryResult> {
-        return word == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
+    FakeWordLookup dictionary([](const QString& asked) -> Decoded<DictionaryResult> {
+        return asked == "run" ? DefinitionFixtures::run() : DefinitionFixtures::iceCream();
     });
     deps.dictionary = &dictionary;
     deps.aiConfig = &m_ai->ai.config;

@@ -15,6 +15,7 @@
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
 #include "utilities/Settings.h"
+#include "views/explore/ExploreLists.h"
 #include "views/explore/LookupTabView.h"
 #include "views/explore/WordCardGrid.h"
 #include "views/explore/WordOfTheDayCard.h"
@@ -310,7 +311,7 @@ void TestExploreView::recommendedFiltersRelaxInOrder()
     QFETCH(QStringList, dismissedWOTD);
     QFETCH(QStringList, expected);
     const QList<DailyWordEntry> today = entries({"Jubilant", "Melancholy"});
-    QCOMPARE(words(LookupTabView::staticRecommendedDisplay(entries(candidates), set(dismissed),
+    QCOMPARE(words(ExploreLists::staticRecommendedDisplay(entries(candidates), set(dismissed),
                                                            set(dismissedWOTD), today)),
              expected);
 }
@@ -319,11 +320,11 @@ void TestExploreView::aiListDropsExcludedWordsWithoutRelaxing()
 {
     const QList<DailyWordEntry> today = entries({"Jubilant", "Melancholy"});
     const QList<AIRecommendation> list = recommendations({"MELANCHOLY", "candor", "Dulcet", "halo"});
-    QCOMPARE(words(LookupTabView::aiRecommendedDisplay(true, list, {"dulcet"}, {"halo"}, today)),
+    QCOMPARE(words(ExploreLists::aiRecommendedDisplay(true, list, {"dulcet"}, {"halo"}, today)),
              QStringList{"candor"});
     QVERIFY(
-        LookupTabView::aiRecommendedDisplay(true, recommendations({"jubilant"}), {}, {}, today).isEmpty());
-    QVERIFY(LookupTabView::aiRecommendedDisplay(false, list, {}, {}, today).isEmpty());
+        ExploreLists::aiRecommendedDisplay(true, recommendations({"jubilant"}), {}, {}, today).isEmpty());
+    QVERIFY(ExploreLists::aiRecommendedDisplay(false, list, {}, {}, today).isEmpty());
 }
 
 void TestExploreView::sectionsOnAFixedDay()

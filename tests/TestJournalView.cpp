@@ -17,6 +17,7 @@
 #include "views/widgets/CountBadge.h"
 #include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"
+#include "views/journal/JournalCsvExport.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalHeaderView.h"
 #include "views/journal/JournalTableModel.h"
@@ -1594,7 +1595,7 @@ void TestJournalView::exportFileName()
 {
     QFETCH(qint64, ms);
     QFETCH(QString, name);
-    QCOMPARE(JournalView::exportFileName(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)), name);
+    QCOMPARE(JournalCsvExport::fileName(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)), name);
 }
 
 void TestJournalView::pronounceButtonSpeaksTheRowsWord()

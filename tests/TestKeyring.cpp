@@ -110,7 +110,7 @@ void TestKeyring::olderSingleKeyMovesToTheProvider()
     QCOMPARE(key, std::optional<QString>("sk-older"));
     QCOMPARE(lookup("ai_api_key_openai"), QString("sk-older"));
     QCOMPARE(lookup("ai_api_key"), QString());
-    QVERIFY(call([&](auto done) { testKeychain().deleteAIApiKey(AIProvider::openAI, done); }));
+    QVERIFY(call([&](auto finished) { testKeychain().deleteAIApiKey(AIProvider::openAI, finished); }));
 }
 
 QUILLOMARCH_TEST_MAIN(TestKeyring)

@@ -22,7 +22,7 @@ public:
     };
 
     FakeWordLookup() = default;
-    explicit FakeWordLookup(Answer answer) : answer(std::move(answer)) {}
+    explicit FakeWordLookup(Answer answerer) : answer(std::move(answerer)) {}
 
     void lookup(const QString& word, bool recordRecentLookup, Completion completion) override
     {

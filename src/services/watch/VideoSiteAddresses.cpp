@@ -98,15 +98,15 @@ std::optional<QString> videoIDOfNavigation(const QUrl& url)
         }
     }
     if (hostContains(url, shortLinkHost())) {
-        QString path = url.path();
-        while (path.startsWith(QLatin1Char('/'))) {
-            path.remove(0, 1);
+        QString id = path;
+        while (id.startsWith(QLatin1Char('/'))) {
+            id.remove(0, 1);
         }
-        while (path.endsWith(QLatin1Char('/'))) {
-            path.chop(1);
+        while (id.endsWith(QLatin1Char('/'))) {
+            id.chop(1);
         }
-        if (!path.isEmpty()) {
-            return path;
+        if (!id.isEmpty()) {
+            return id;
         }
     }
     return std::nullopt;

@@ -8,21 +8,21 @@
 #include "services/DismissedWordsStore.h"
 #include "services/JournalStorage.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/explore/ExploreLists.h"
+#include "views/explore/ExploreParts.h"
+#include "views/explore/RecentLookupsRow.h"
 #include "views/explore/WordCardGrid.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/CountBadge.h"
-#include "views/widgets/FocusRing.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -30,45 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-bool inSet(const DailyWordEntry& entry, const QSet<QString>& set)
-{
-    return set.contains(DailyWords::comparisonForm(entry.word));
-}
-
-QSet<QString> comparisonSet(const QSet<QString>& words)
-{
-    QSet<QString> set;
-    for (const QString& word : words) {
-        set.insert(DailyWords::comparisonForm(word));
-    }
-    return set;
-}
-
-QList<DailyWordEntry> without(const QList<DailyWordEntry>& entries, const QList<const QSet<QString>*>& sets)
-{
-    QList<DailyWordEntry> kept;
-    for (const DailyWordEntry& entry : entries) {
-        bool excluded = false;
-        for (const QSet<QString>* set : sets) {
-            excluded = excluded || inSet(entry, *set);
-        }
-        if (!excluded) {
-            kept.append(entry);
-        }
-    }
-    return kept;
-}
-
-QToolButton* symbolButton(SymbolName symbol, int size, const QColor& color)
-{
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    Symbols::apply(button, symbol, size, color);
-    return button;
-}
-
 // The search box: a rounded field on the text background with a faint outline.
 class SearchBox : public QWidget
 {
@@ -88,59 +49,6 @@ protected:
     }
 };
 
-// One recent lookup: a tap on the chip opens its tab, a tap on its cross
-// removes it from the recents. A button to the keyboard and a screen reader:
-// a Tab stop named by its word, opened with Return or Space.
-class RecentChip : public QAbstractButton
-{
-public:
-    RecentChip(const QString& word, std::function<void()> onTap, std::function<void()> onRemove)
-    {
-        setObjectName(QStringLiteral("recentChip"));
-        setAccessibleName(word);
-        setFocusPolicy(Qt::TabFocus);
-        pointingHandCursor(this);
-        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
-            if (onTap) {
-                onTap();
-            }
-        });
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 5, 10, 5);
-        row->setSpacing(4);
-        auto* label = new QLabel(word);
-        label->setObjectName(QStringLiteral("recentChipWord"));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(DefinitionStyle::font(12));
-        // Inside a button a label would draw in the button-text role.
-        label->setForegroundRole(QPalette::WindowText);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label);
-        auto* remove = symbolButton("xmark.circle.fill"_sym, 9,
-                                    SystemColors::withOpacity(SystemColors::secondary(this), 0.5));
-        remove->setObjectName(QStringLiteral("recentChipRemove"));
-        remove->setToolTip(QObject::tr("Remove from recent lookups"));
-        remove->setAccessibleName(QObject::tr("Remove %1 from recent lookups").arg(word));
-        remove->setFocusPolicy(Qt::TabFocus);
-        remove->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
-        connect(remove, &QToolButton::clicked, this, [onRemove] { onRemove(); });
-        row->addWidget(remove);
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        GradientPainter::fillRoundedRect(painter, QRectF(rect()), 6, AppGradients::brandWash());
-        if (hasFocus()) {
-            FocusRing::paint(painter, QRectF(rect()), 6, palette());
-        }
-    }
-};
 } // namespace
 
 LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
@@ -155,9 +63,10 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     column->addWidget(makeHeader());
     column->addWidget(new Divider);
 
-    m_recentRow = new QWidget;
-    m_recentRow->setObjectName(QStringLiteral("recentLookupsRow"));
-    m_recentRow->setAutoFillBackground(true);
+    m_recentRow = new RecentLookupsRow;
+    connect(m_recentRow, &RecentLookupsRow::lookupRequested, this, &LookupTabView::performLookup);
+    connect(m_recentRow, &RecentLookupsRow::removeRequested, this,
+            [this](const QString& word) { m_stores.dictionary->removeFromRecentLookups(word); });
     column->addWidget(m_recentRow);
     m_recentDivider = new Divider;
     column->addWidget(m_recentDivider);
@@ -180,7 +89,7 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     auto* extrasRow = new QHBoxLayout(aiExtras);
     extrasRow->setContentsMargins(0, 0, 0, 0);
     extrasRow->setSpacing(8);
-    m_refresh = symbolButton("arrow.clockwise"_sym, 14, SystemColors::secondary(this));
+    m_refresh = ExploreParts::symbolButton("arrow.clockwise"_sym, 14, SystemColors::secondary(this));
     m_refresh->setObjectName(QStringLiteral("aiRefresh"));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Get new AI recommendations"));
@@ -287,7 +196,7 @@ QWidget* LookupTabView::makeHeader()
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->setText(m_callbacks.lookupText ? m_callbacks.lookupText() : QString());
     boxRow->addWidget(m_search, 1);
-    m_clear = symbolButton("xmark.circle.fill"_sym, 14,
+    m_clear = ExploreParts::symbolButton("xmark.circle.fill"_sym, 14,
                            SystemColors::withOpacity(SystemColors::secondary(this), 0.5));
     m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setToolTip(tr("Clear"));
@@ -347,57 +256,6 @@ QWidget* LookupTabView::makeSection(const QString& objectName, SymbolName symbol
         column->addWidget(below);
     }
     return section;
-}
-
-QList<DailyWordEntry> LookupTabView::wordsOfTheDayDisplay(const QList<DailyWordEntry>& entries,
-                                                          const QSet<QString>& dismissedWOTD)
-{
-    const QSet<QString> dismissed = comparisonSet(dismissedWOTD);
-    return without(entries, {&dismissed});
-}
-
-QList<DailyWordEntry> LookupTabView::staticRecommendedDisplay(const QList<DailyWordEntry>& candidates,
-                                                              const QSet<QString>& dismissed,
-                                                              const QSet<QString>& dismissedWOTD,
-                                                              const QList<DailyWordEntry>& wordsOfTheDay)
-{
-    if (candidates.isEmpty()) {
-        return {};
-    }
-    const QSet<QString> recommendedGone = comparisonSet(dismissed);
-    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
-    QSet<QString> today;
-    for (const DailyWordEntry& entry : wordsOfTheDay) {
-        today.insert(DailyWords::comparisonForm(entry.word));
-    }
-    // The first filter that leaves something wins; each step relaxes one set.
-    for (const QList<const QSet<QString>*>& sets :
-         {QList<const QSet<QString>*>{&recommendedGone, &wotdGone, &today},
-          QList<const QSet<QString>*>{&wotdGone, &today}, QList<const QSet<QString>*>{&today}}) {
-        const QList<DailyWordEntry> kept = without(candidates, sets);
-        if (!kept.isEmpty()) {
-            return kept;
-        }
-    }
-    return candidates;
-}
-
-QList<DailyWordEntry> LookupTabView::aiRecommendedDisplay(bool hasValidConfig,
-                                                          const QList<AIRecommendation>& list,
-                                                          const QSet<QString>& dismissed,
-                                                          const QSet<QString>& dismissedWOTD,
-                                                          const QList<DailyWordEntry>& wordsOfTheDay)
-{
-    if (!hasValidConfig || list.isEmpty()) {
-        return {};
-    }
-    const QSet<QString> recommendedGone = comparisonSet(dismissed);
-    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
-    QSet<QString> today;
-    for (const DailyWordEntry& entry : wordsOfTheDay) {
-        today.insert(DailyWords::comparisonForm(entry.word));
-    }
-    return without(DailyWords::aiRecommendationsToDisplay(list), {&recommendedGone, &wotdGone, &today});
 }
 
 void LookupTabView::performLookup(const QString& text)
@@ -548,41 +406,7 @@ void LookupTabView::renderRecents()
     const QStringList recents = m_stores.dictionary->recentLookups();
     m_recentRow->setVisible(!recents.isEmpty());
     m_recentDivider->setVisible(!recents.isEmpty());
-    if (m_recentsBuilt && recents == m_recentsShown) {
-        return;
-    }
-    m_recentsBuilt = true;
-    m_recentsShown = recents;
-    if (QLayout* old = m_recentRow->layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                // Later: a chip's cross may still be in its click handler.
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
-        delete old;
-    }
-    auto* row = new QHBoxLayout(m_recentRow);
-    row->setContentsMargins(20, 8, 20, 8);
-    row->setSpacing(6);
-    QLabel* label = DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
-                                                SystemColors::readableText(SystemColors::secondary(this), this));
-    row->addWidget(label);
-    // New chips would come last in the window's Tab order: they follow the
-    // search field, each with its cross, as they are read.
-    QWidget* previous = m_search;
-    for (const QString& word : recents) {
-        auto* chip = new RecentChip(
-            word, [this, word] { performLookup(word); },
-            [this, word] { m_stores.dictionary->removeFromRecentLookups(word); });
-        row->addWidget(chip);
-        QWidget::setTabOrder(previous, chip);
-        previous = chip->findChild<QWidget*>(QStringLiteral("recentChipRemove"));
-        QWidget::setTabOrder(chip, previous);
-    }
-    row->addStretch(1);
+    m_recentRow->setRecents(recents, m_search);
 }
 
 void LookupTabView::render()
@@ -592,7 +416,7 @@ void LookupTabView::render()
 
     const QSet<QString>& dismissed = m_stores.dismissed->words();
     const QSet<QString>& dismissedWOTD = m_stores.dismissedWOTD->words();
-    const QList<DailyWordEntry> wotd = wordsOfTheDayDisplay(m_wordsOfTheDay, dismissedWOTD);
+    const QList<DailyWordEntry> wotd = ExploreLists::wordsOfTheDayDisplay(m_wordsOfTheDay, dismissedWOTD);
     m_wotdGrid->setEntries(wotd);
     m_wotdSection->setVisible(!wotd.isEmpty());
 
@@ -600,13 +424,13 @@ void LookupTabView::render()
         m_journalWords, m_stores.dictionary->recentLookups(), QSet<QString>(dismissed).unite(dismissedWOTD),
         DailyWords::dayNumber());
     const QList<DailyWordEntry> recommended =
-        staticRecommendedDisplay(candidates, dismissed, dismissedWOTD, m_wordsOfTheDay);
+        ExploreLists::staticRecommendedDisplay(candidates, dismissed, dismissedWOTD, m_wordsOfTheDay);
     m_recommendedGrid->setEntries(recommended);
     m_recommendedSection->setVisible(!recommended.isEmpty());
 
     const bool aiOn = m_stores.aiConfig->hasValidConfig();
     const QList<DailyWordEntry> ai =
-        aiRecommendedDisplay(aiOn, m_aiRecommendations, dismissed, dismissedWOTD, m_wordsOfTheDay);
+        ExploreLists::aiRecommendedDisplay(aiOn, m_aiRecommendations, dismissed, dismissedWOTD, m_wordsOfTheDay);
     m_aiGrid->setEntries(ai);
     m_aiSection->setVisible(aiOn);
     m_aiEmpty->setVisible(ai.isEmpty() && !m_aiLoading);

@@ -4,6 +4,7 @@
 #include "shell/ShellHooks.h"
 #include "views/explore/DailyWordEntry.h"
 #include "views/explore/DailyWords.h"
+#include "views/explore/RecentLookupsRow.h"
 #include "views/explore/WordOfTheDayCard.h"
 #include "views/widgets/SymbolName.h"
 
@@ -30,7 +31,8 @@ class WordCardGrid;
 // Explore: the search field, the journal count, the recent lookups and three
 // sections of word cards (Words of the Day, "Recommended for you", and with
 // AI set up "AI Recommended Words"). Every list is derived afresh from the
-// stores whenever one of them changes; only the AI list is kept here.
+// stores whenever one of them changes (ExploreLists); only the AI list is
+// kept here.
 class LookupTabView : public QWidget
 {
     Q_OBJECT
@@ -56,19 +58,6 @@ public:
 
     LookupTabView(MainWindowCallbacks callbacks, Stores stores, QList<DailyWordEntry> wordsOfTheDay,
                   QWidget* parent = nullptr);
-
-    // The derived lists, as pure functions of what the stores hold.
-    static QList<DailyWordEntry> wordsOfTheDayDisplay(const QList<DailyWordEntry>& entries,
-                                                      const QSet<QString>& dismissedWOTD);
-    static QList<DailyWordEntry> staticRecommendedDisplay(const QList<DailyWordEntry>& candidates,
-                                                          const QSet<QString>& dismissed,
-                                                          const QSet<QString>& dismissedWOTD,
-                                                          const QList<DailyWordEntry>& wordsOfTheDay);
-    static QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig,
-                                                      const QList<AIRecommendation>& list,
-                                                      const QSet<QString>& dismissed,
-                                                      const QSet<QString>& dismissedWOTD,
-                                                      const QList<DailyWordEntry>& wordsOfTheDay);
 
     // Return in the search field: a non-blank text opens or selects its word tab.
     void performLookup(const QString& text);
@@ -119,14 +108,12 @@ private:
     // cache was cleared or AI switched off meanwhile) shows and asks nothing.
     quint64 m_aiRun = 0;
     bool m_hasPerformedInitialLoad = false;
-    QStringList m_recentsShown;
-    bool m_recentsBuilt = false;
     bool m_refreshDimmed = false;
 
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;
     CountBadge* m_badge = nullptr;
-    QWidget* m_recentRow = nullptr;
+    RecentLookupsRow* m_recentRow = nullptr;
     QWidget* m_recentDivider = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_wotdSection = nullptr;

@@ -13,6 +13,7 @@ JournalTableView::JournalTableView(QWidget* parent) : QTableView(parent)
     // click, F2, Return or a typed key opens the editor.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    viewport()->setMouseTracking(true);
 }
 
 bool JournalTableView::isStop(const QModelIndex& index) const
@@ -190,6 +191,14 @@ void JournalTableView::mousePressEvent(QMouseEvent* event)
         // cursor by the table's coordinates.
         edit(index, AllEditTriggers, nullptr);
     }
+}
+
+void JournalTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int column = indexAt(event->position().toPoint()).column();
+    const bool button = column == JournalTableModel::PronounceColumn || column == JournalTableModel::DeleteColumn;
+    viewport()->setCursor(button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTableView::mouseMoveEvent(event);
 }
 
 bool JournalTableView::leaveTable(bool forward)

@@ -9,7 +9,8 @@
 // the next control instead of wrapping round. The arrows move between cells
 // without opening an editor; F2, Return or typing opens one, as a click on
 // the cell does. Return or Space on a button cell acts as its click does,
-// and Delete on any cell of a row asks to delete the row.
+// and Delete on any cell of a row asks to delete the row. Over a row button
+// the pointer shows a hand, as over any button.
 class JournalTableView : public QTableView
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -235,8 +235,8 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
     });
     // Another video in the same player: the session downloads its captions
     // (and says so); a page without a video only hides the line.
-    connect(player, &WatchPlayerPage::videoShown, this, [this](const QString& videoID) {
-        m_session->playerShowsVideo(videoID);
+    connect(player, &WatchPlayerPage::videoShown, this, [this](const QString& shownID) {
+        m_session->playerShowsVideo(shownID);
         updateChrome();
     });
     pushPlayerInputs();

@@ -1,0 +1,62 @@
+#include "views/journal/JournalFailedWrites.h"
+
+#include "services/JournalStorage.h"
+#include "views/journal/JournalTableModel.h"
+
+#include <QPointer>
+
+#include <utility>
+
+JournalFailedWrites::JournalFailedWrites(JournalStorage& storage, JournalTableModel& model, QObject* parent)
+    : QObject(parent), m_storage(storage), m_model(model)
+{
+}
+
+void JournalFailedWrites::addBlankEntry()
+{
+    m_storage.addBlankEntry([self = QPointer<JournalFailedWrites>(this)](const std::optional<WordEntry>& made) {
+        if (self && !made) {
+            ++self->m_blankAdds;
+            emit self->changed();
+        }
+    });
+}
+
+void JournalFailedWrites::deleteEntry(const QUuid& entryID)
+{
+    m_storage.deleteEntry(entryID, [self = QPointer<JournalFailedWrites>(this), entryID](bool removed) {
+        if (!self) {
+            return;
+        }
+        if (!removed && self->m_storage.entry(entryID) && !self->m_deletes.contains(entryID)) {
+            self->m_deletes.append(entryID);
+        }
+        emit self->changed();
+    });
+}
+
+void JournalFailedWrites::retry()
+{
+    int blanks = std::exchange(m_blankAdds, 0);
+    while (blanks-- > 0) {
+        addBlankEntry();
+    }
+    for (const QUuid& id : std::exchange(m_deletes, {})) {
+        deleteEntry(id);
+    }
+    m_model.retryUnsaved();
+    emit changed();
+}
+
+void JournalFailedWrites::discard()
+{
+    m_blankAdds = 0;
+    m_deletes.clear();
+    m_model.discardUnsaved();
+    emit changed();
+}
+
+bool JournalFailedWrites::any() const
+{
+    return m_blankAdds > 0 || !m_deletes.isEmpty() || m_model.hasUnsaved();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+class JournalStorage;
+class JournalTableModel;
+
+// The journal tab's adds and deletes, and those of them the file did not
+// take, besides the table's unsaved cells: what the save-failure bar offers
+// to make again or to give up.
+class JournalFailedWrites : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Both outlive this object.
+    JournalFailedWrites(JournalStorage& storage, JournalTableModel& model, QObject* parent);
+
+    // A failure counts towards the writes to make again.
+    void addBlankEntry();
+    void deleteEntry(const QUuid& entryID);
+    // Each write is made once more; what fails again stays for the next try.
+    void retry();
+    // Gives them up: the table shows what the file holds.
+    void discard();
+    bool any() const;
+
+signals:
+    // A write failed or was given up, or a delete ended.
+    void changed();
+
+private:
+    JournalStorage& m_storage;
+    JournalTableModel& m_model;
+    int m_blankAdds = 0;
+    QList<QUuid> m_deletes;
+};

@@ -1,0 +1,131 @@
+#include "views/journal/JournalToolbar.h"
+
+#include "views/journal/BrandButton.h"
+#include "views/journal/JournalCellDelegate.h"
+#include "views/journal/JournalPageParts.h"
+#include "views/widgets/CountBadge.h"
+#include "views/widgets/GradientPainter.h"
+#include "views/widgets/Symbols.h"
+#include "views/widgets/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+using JournalPageParts::secondary;
+
+namespace {
+
+BrandButton::Look playAllLook(bool playing)
+{
+    BrandButton::Look look;
+    look.hoverForeground = QColor(Qt::white);
+    if (playing) {
+        const QColor orange = JournalCellDelegate::systemOrange();
+        QColor wash = orange;
+        wash.setAlphaF(0.12f);
+        look.symbol = "stop.fill"_sym;
+        look.foreground = orange;
+        look.idleFill = wash;
+        look.hoverFill = orange;
+    } else {
+        look.symbol = "play.fill"_sym;
+        look.foreground = AppGradients::brand();
+        look.idleFill = AppGradients::brandWash();
+        look.hoverFill = AppGradients::brand();
+    }
+    return look;
+}
+
+} // namespace
+
+JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("journalToolbar"));
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+
+    auto* searchBox = new QFrame(this);
+    searchBox->setObjectName(QStringLiteral("journalSearchBox"));
+    searchBox->setFixedWidth(220);
+    const QColor outline = secondary(this, 0.2 / 0.55);
+    searchBox->setStyleSheet(QStringLiteral("QFrame#journalSearchBox { background: palette(base); border: 1px solid "
+                                            "rgba(%1, %2, %3, %4); border-radius: 8px; }")
+                                 .arg(outline.red())
+                                 .arg(outline.green())
+                                 .arg(outline.blue())
+                                 .arg(outline.alpha()));
+    auto* searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(10, 6, 10, 6);
+    searchRow->setSpacing(6);
+    auto* glass = new QLabel(searchBox);
+    Symbols::apply(glass, "magnifyingglass"_sym, 12, secondary(this));
+    searchRow->addWidget(glass);
+    m_searchField = new QLineEdit(searchBox);
+    m_searchField->setObjectName(QStringLiteral("journalSearchField"));
+    m_searchField->setFrame(false);
+    m_searchField->setPlaceholderText(tr("Search words..."));
+    SystemColors::makePlaceholderReadable(m_searchField);
+    m_searchField->setAccessibleName(tr("Search words"));
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    QFont searchFont = m_searchField->font();
+    searchFont.setPixelSize(13);
+    m_searchField->setFont(searchFont);
+    searchRow->addWidget(m_searchField, 1);
+    connect(m_searchField, &QLineEdit::textChanged, this, &JournalToolbar::searchTextChanged);
+    row->addWidget(searchBox);
+
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(5);
+    m_countBadge = new CountBadge(this);
+    m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
+    m_countBadge->setMinimumSide(24);
+    countRow->addWidget(m_countBadge);
+    countRow->addWidget(JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this));
+    row->addLayout(countRow);
+    row->addStretch(1);
+
+    m_playAllButton = new BrandButton(tr("Play All"), playAllLook(false), this);
+    m_playAllButton->setObjectName(QStringLiteral("playAll"));
+    connect(m_playAllButton, &QAbstractButton::clicked, this, &JournalToolbar::playAllClicked);
+    row->addWidget(m_playAllButton);
+
+    BrandButton::Look exportLook;
+    exportLook.symbol = "square.and.arrow.up"_sym;
+    exportLook.foreground = AppGradients::brand();
+    exportLook.idleFill = AppGradients::brandWash();
+    exportLook.hoverFill = AppGradients::brand();
+    exportLook.hoverForeground = QColor(Qt::white);
+    auto* exportButton = new BrandButton(tr("Export CSV"), exportLook, this);
+    exportButton->setObjectName(QStringLiteral("export"));
+    connect(exportButton, &QAbstractButton::clicked, this, &JournalToolbar::exportClicked);
+    row->addWidget(exportButton);
+}
+
+void JournalToolbar::setSearchText(const QString& text)
+{
+    m_searchField->setText(text);
+}
+
+void JournalToolbar::setCount(int count)
+{
+    m_countBadge->setCount(count);
+}
+
+void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)
+{
+    if (playing) {
+        m_playAllButton->setText(QStringLiteral("%1 (%2/%3)").arg(tr("Stop")).arg(currentIndex + 1).arg(listed));
+    } else {
+        m_playAllButton->setText(tr("Play All"));
+    }
+    if (m_playAllButton->property("playing").toBool() != playing) {
+        m_playAllButton->setProperty("playing", playing);
+        m_playAllButton->setLook(playAllLook(playing));
+    }
+    m_playAllButton->updateGeometry();
+    m_playAllButton->setEnabled(listed > 0);
+}
