@@ -141,7 +141,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     if (watchPages()) {
         services.pages = watchPages()([owner]() -> WordHighlightData& { return owner->wordLevels(); });
     }
-    services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
+    services.siteBase = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL);
     JournalStorage* journal = &appServices.journal();
     services.session.journalEntries = [journal] { return journal->entries(); };
     services.session.extractVideoID = [](const QString& text) {
