@@ -173,7 +173,7 @@ void BM_DismissalRerender(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Settings::shared().remove(DismissedWordsStore::key);
+        Settings::shared().remove(SettingsKeys::dismissedRecommendationWords);
         rig->dismissed = std::make_unique<DismissedWordsStore>();
         auto view = rig->explore();
         view->show();

@@ -84,8 +84,8 @@ private:
 
 void TestAIConfig::init()
 {
-    Settings::shared().remove(AIConfigStore::enabledKey);
-    Settings::shared().remove(AIConfigStore::providerKey);
+    Settings::shared().remove(SettingsKeys::aiInsightsEnabled);
+    Settings::shared().remove(SettingsKeys::aiProvider);
     m_keyring = std::make_unique<FakeSecretStore>();
 }
 
@@ -133,18 +133,18 @@ void TestAIConfig::firstStartIsOffWithGemini()
     QVERIFY(!store.isEnabled());
     QCOMPARE(store.provider(), AIProvider::gemini);
     QVERIFY(!store.hasValidConfig());
-    QVERIFY(!Settings::shared().contains(AIConfigStore::enabledKey));
-    QVERIFY(!Settings::shared().contains(AIConfigStore::providerKey));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::aiInsightsEnabled));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::aiProvider));
 }
 
 void TestAIConfig::unknownStoredProviderGivesGemini()
 {
-    Settings::shared().setValue(AIConfigStore::providerKey, QStringLiteral("claude"));
+    Settings::shared().setValue(SettingsKeys::aiProvider, QStringLiteral("claude"));
     AIConfigStore store{testKeychain()};
     QCOMPARE(store.provider(), AIProvider::gemini);
-    QCOMPARE(Settings::shared().stringValue(AIConfigStore::providerKey), QStringLiteral("claude"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::aiProvider), QStringLiteral("claude"));
     store.setProvider(AIProvider::deepSeek);
-    QCOMPARE(Settings::shared().stringValue(AIConfigStore::providerKey), QStringLiteral("deepseek"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::aiProvider), QStringLiteral("deepseek"));
 }
 
 void TestAIConfig::settingsAreSavedOnEveryAssignment()
@@ -281,8 +281,8 @@ void TestAIConfig::switchedOffNeverReadsTheKeyring()
 void TestAIConfig::keyStateLoadsWhenSwitchedOnAndFollowsTheProvider()
 {
     m_keyring->items.insert(itemOf(AIProvider::openAI), "sk-openai");
-    Settings::shared().setValue(AIConfigStore::enabledKey, true);
-    Settings::shared().setValue(AIConfigStore::providerKey, QStringLiteral("openai"));
+    Settings::shared().setValue(SettingsKeys::aiInsightsEnabled, true);
+    Settings::shared().setValue(SettingsKeys::aiProvider, QStringLiteral("openai"));
     AIConfigStore store{testKeychain()};
     QSignalSpy validity(&store, &AIConfigStore::hasValidConfigChanged);
     // Until the keyring answers the store does not claim a key.

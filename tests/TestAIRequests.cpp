@@ -339,7 +339,7 @@ void TestAIRequests::transportFailureKeepsItsOwnDescription_data()
 void TestAIRequests::transportFailureKeepsItsOwnDescription()
 {
     QFETCH(bool, refused);
-    const QString base = Settings::shared().stringValue(SettingsKeys::openAIBaseURL);
+    const QString base = Settings::shared().value(SettingsKeys::openAIBaseURL);
     if (refused) {
         Settings::shared().setValue(SettingsKeys::openAIBaseURL,
                                     QString("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));

@@ -205,7 +205,7 @@ void TestDictionaryCache::hiddenWords()
 
     service.removeFromRecentLookups("Serendipity");
     QTRY_COMPARE(service.recentLookups(), QStringList{"lamp"});
-    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"serendipity"});
+    QCOMPARE(Settings::shared().value(SettingsKeys::recentLookupsRemoved), QStringList{"serendipity"});
 
     service.refreshRecentLookups();
     QTest::qWait(200);
@@ -218,7 +218,7 @@ void TestDictionaryCache::hiddenWords()
     QCOMPARE(rig.service().recentLookups(), QStringList{"lamp"});
     QVERIFY(rig.lookup("serendipity", true).ok());
     QCOMPARE(rig.service().recentLookups(), (QStringList{"Serendipity", "lamp"}));
-    QVERIFY(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved).isEmpty());
+    QVERIFY(Settings::shared().value(SettingsKeys::recentLookupsRemoved).isEmpty());
 
     // A refresh that read the files before a removal landed does not bring the word back.
     LogCapture log;

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "SettingProbe.h"
 #include "TestEnvironment.h"
 
 #include "services/DismissedWOTDStore.h"
@@ -64,10 +65,9 @@ private:
 
 void TestDismissedWords::init()
 {
-    for (const char* key :
-         {DismissedWordsStore::key, DismissedWOTDStore::dayKey, DismissedWOTDStore::wordsKey}) {
-        settings().remove(key);
-    }
+    settings().remove(SettingsKeys::dismissedRecommendationWords);
+    settings().remove(SettingsKeys::dismissedWOTDCalendarDay);
+    settings().remove(SettingsKeys::dismissedWOTDWordsForDay);
 }
 
 void TestDismissedWords::addCleansTheWord_data()
@@ -107,19 +107,19 @@ void TestDismissedWords::addCleansTheWord()
     std::unique_ptr<QObject> store;
     std::function<void(const QString&)> add;
     std::function<QSet<QString>()> words;
-    const char* key = nullptr;
+    const SettingKey<QStringList>* key = nullptr;
     if (wordOfTheDay) {
         auto* s = new DismissedWOTDStore();
         store.reset(s);
         add = [s](const QString& w) { s->add(w); };
         words = [s] { return s->words(); };
-        key = DismissedWOTDStore::wordsKey;
+        key = &SettingsKeys::dismissedWOTDWordsForDay;
     } else {
         auto* s = new DismissedWordsStore();
         store.reset(s);
         add = [s](const QString& w) { s->add(w); };
         words = [s] { return s->words(); };
-        key = DismissedWordsStore::key;
+        key = &SettingsKeys::dismissedRecommendationWords;
     }
     QSignalSpy changed(store.get(), SIGNAL(wordsChanged()));
     for (const QString& word : added) {
@@ -128,12 +128,12 @@ void TestDismissedWords::addCleansTheWord()
     QCOMPARE(sorted(words()), expected);
     QCOMPARE(changed.count(), changes);
     // Nothing is stored for a word that cleans to nothing.
-    QCOMPARE(settings().contains(key), !expected.isEmpty());
+    QCOMPARE(settings().contains(*key), !expected.isEmpty());
     if (!expected.isEmpty()) {
-        QCOMPARE(sorted(settings().stringListValue(key)), expected);
+        QCOMPARE(sorted(settings().value(*key)), expected);
     }
     if (wordOfTheDay) {
-        QCOMPARE(settings().contains(DismissedWOTDStore::dayKey), !expected.isEmpty());
+        QCOMPARE(settings().contains(SettingsKeys::dismissedWOTDCalendarDay), !expected.isEmpty());
     }
 }
 
@@ -153,9 +153,9 @@ void TestDismissedWords::storedWordsLoadLowerCased()
     QFETCH(QVariant, stored);
     QFETCH(QStringList, expected);
     ManualClock clock(lateEvening());
-    settings().setValue(DismissedWordsStore::key, stored);
-    settings().setValue(DismissedWOTDStore::wordsKey, stored);
-    settings().setValue(DismissedWOTDStore::dayKey, dayStart(lateEvening().date()));
+    storeUntyped(SettingsKeys::dismissedRecommendationWords, stored);
+    storeUntyped(SettingsKeys::dismissedWOTDWordsForDay, stored);
+    settings().setValue(SettingsKeys::dismissedWOTDCalendarDay, dayStart(lateEvening().date()));
     QCOMPARE(sorted(DismissedWordsStore().words()), expected);
     QCOMPARE(sorted(DismissedWOTDStore().words()), expected);
 }
@@ -181,13 +181,13 @@ void TestDismissedWords::dismissalsOfYesterdayAreGoneAfterARelaunch()
 {
     ManualClock clock(lateEvening());
     DismissedWOTDStore().add("halcyon");
-    QCOMPARE(settings().value(DismissedWOTDStore::dayKey).toDouble(), dayStart(lateEvening().date()));
+    QCOMPARE(settings().value(SettingsKeys::dismissedWOTDCalendarDay).value_or(-1.0), dayStart(lateEvening().date()));
 
     clock.advanceSeconds(2 * 60); // 00:01 the next day
     DismissedWOTDStore relaunched;
     QVERIFY(relaunched.words().isEmpty());
-    QVERIFY(!settings().contains(DismissedWOTDStore::dayKey));
-    QVERIFY(!settings().contains(DismissedWOTDStore::wordsKey));
+    QVERIFY(!settings().contains(SettingsKeys::dismissedWOTDCalendarDay));
+    QVERIFY(!settings().contains(SettingsKeys::dismissedWOTDWordsForDay));
 }
 
 void TestDismissedWords::dismissalOnANewDayStartsTheNewDaysSet()
@@ -201,8 +201,8 @@ void TestDismissedWords::dismissalOnANewDayStartsTheNewDaysSet()
     store.add("Sonder");
     QCOMPARE(sorted(store.words()), QStringList{"sonder"});
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(settings().stringListValue(DismissedWOTDStore::wordsKey), QStringList{"sonder"});
-    QCOMPARE(settings().value(DismissedWOTDStore::dayKey).toDouble(),
+    QCOMPARE(settings().value(SettingsKeys::dismissedWOTDWordsForDay), QStringList{"sonder"});
+    QCOMPARE(settings().value(SettingsKeys::dismissedWOTDCalendarDay).value_or(-1.0),
              dayStart(lateEvening().date().addDays(1)));
 }
 
@@ -219,13 +219,13 @@ void TestDismissedWords::setLoadedYesterdayStaysUntilTheNextDismissal()
 void TestDismissedWords::wordsWithoutADayLoadEmpty()
 {
     ManualClock clock(lateEvening());
-    settings().setValue(DismissedWOTDStore::wordsKey, QStringList{"halcyon", "sonder"});
+    settings().setValue(SettingsKeys::dismissedWOTDWordsForDay, QStringList{"halcyon", "sonder"});
     DismissedWOTDStore store;
     QVERIFY(store.words().isEmpty());
     store.add("petrichor");
     QCOMPARE(sorted(store.words()), QStringList{"petrichor"});
-    QCOMPARE(settings().stringListValue(DismissedWOTDStore::wordsKey), QStringList{"petrichor"});
-    QCOMPARE(settings().value(DismissedWOTDStore::dayKey).toDouble(), dayStart(lateEvening().date()));
+    QCOMPARE(settings().value(SettingsKeys::dismissedWOTDWordsForDay), QStringList{"petrichor"});
+    QCOMPARE(settings().value(SettingsKeys::dismissedWOTDCalendarDay).value_or(-1.0), dayStart(lateEvening().date()));
 }
 
 void TestDismissedWords::dayStoredAsTextReadsBack_data()
@@ -247,8 +247,8 @@ void TestDismissedWords::dayStoredAsTextReadsBack()
     QFETCH(QVariant, day);
     QFETCH(QStringList, expected);
     ManualClock clock(lateEvening());
-    settings().setValue(DismissedWOTDStore::dayKey, day);
-    settings().setValue(DismissedWOTDStore::wordsKey, QStringList{"Halcyon"});
+    storeUntyped(SettingsKeys::dismissedWOTDCalendarDay, day);
+    settings().setValue(SettingsKeys::dismissedWOTDWordsForDay, QStringList{"Halcyon"});
     QCOMPARE(sorted(DismissedWOTDStore().words()), expected);
 }
 
@@ -257,14 +257,14 @@ void TestDismissedWords::clearRemovesBothKeysEvenWhenAbsent()
     ManualClock clock(lateEvening());
     DismissedWOTDStore store;
     store.clear();
-    QVERIFY(!settings().contains(DismissedWOTDStore::dayKey));
+    QVERIFY(!settings().contains(SettingsKeys::dismissedWOTDCalendarDay));
     store.add("halcyon");
     QSignalSpy changed(&store, &DismissedWOTDStore::wordsChanged);
     store.clear();
     QVERIFY(store.words().isEmpty());
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!settings().contains(DismissedWOTDStore::dayKey));
-    QVERIFY(!settings().contains(DismissedWOTDStore::wordsKey));
+    QVERIFY(!settings().contains(SettingsKeys::dismissedWOTDCalendarDay));
+    QVERIFY(!settings().contains(SettingsKeys::dismissedWOTDWordsForDay));
 }
 
 QUILLOMARCH_TEST_MAIN(TestDismissedWords)

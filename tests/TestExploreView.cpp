@@ -195,9 +195,9 @@ void TestExploreView::initTestCase()
 void TestExploreView::init()
 {
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 1, 15), QTime(9, 0)));
-    Settings::shared().remove(DismissedWordsStore::key);
-    Settings::shared().remove(DismissedWOTDStore::dayKey);
-    Settings::shared().remove(DismissedWOTDStore::wordsKey);
+    Settings::shared().remove(SettingsKeys::dismissedRecommendationWords);
+    Settings::shared().remove(SettingsKeys::dismissedWOTDCalendarDay);
+    Settings::shared().remove(SettingsKeys::dismissedWOTDWordsForDay);
     m_dismissed = std::make_unique<DismissedWordsStore>();
     m_dismissedWOTD = std::make_unique<DismissedWOTDStore>();
     m_rig = std::make_unique<DictionaryServiceRig>();

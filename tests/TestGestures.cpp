@@ -428,7 +428,7 @@ void TestGestures::gestureChangeWithoutHandlerOnlySaves()
     Rig rig;
     LogCapture log;
     rig.manager.setTriggerMethod(TriggerMethod::optionClick);
-    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QStringLiteral("optionClick"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QStringLiteral("optionClick"));
     QCOMPARE(rig.input.monitorCount(), 0);
     rig.manager.setupTriggers();
     QVERIFY(log.contains("TriggerManager: WARNING - No activation handler set!"));

@@ -271,7 +271,7 @@ void TestMenuBar::removeAsksTheServiceAndKeepsTheWindowOpen()
     removes[2]->click();
     QVERIFY(m_calls.isEmpty()); // no dismiss: the window stays open
     QTRY_COMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
-    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"gamma"});
+    QCOMPARE(Settings::shared().value(SettingsKeys::recentLookupsRemoved), QStringList{"gamma"});
 
     // Hidden for good: the next appearance's refresh from the cache files keeps it out.
     m_host->hide();

@@ -7,6 +7,7 @@
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
 #include "LogCapture.h"
+#include "SettingProbe.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -45,7 +46,20 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
+
+namespace {
+// The settings the panes write.
+std::vector<SettingProbe> preferenceKeys()
+{
+    using namespace SettingsKeys;
+    return {SettingProbe::of(triggerMethod),   SettingProbe::of(aiInsightsEnabled),
+            SettingProbe::of(aiProvider),      SettingProbe::of(hasCompletedWelcome),
+            SettingProbe::of(cefrUserLevelRaw), SettingProbe::of(watchAutoPopupsInFullscreen)};
+}
+} // namespace
 
 // The preferences on the offscreen platform: the real settings file of a
 // private home, the caches in its folders, an in-memory keyring, and a
@@ -140,10 +154,8 @@ void TestPreferences::init()
     // As the app does at start.
     ReturnKeyActivation::install();
     AccessibleRoles::install();
-    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiInsightsEnabled,
-                            SettingsKeys::aiProvider, SettingsKeys::hasCompletedWelcome,
-                            SettingsKeys::cefrUserLevelRaw, SettingsKeys::watchAutoPopupsInFullscreen}) {
-        Settings::shared().remove(QString::fromLatin1(key));
+    for (const SettingProbe& key : preferenceKeys()) {
+        key.remove();
     }
     m_rig = std::make_unique<Rig>();
 }
@@ -193,7 +205,7 @@ void TestPreferences::settingsThatCannotBeSavedAreSaidOverEveryPane()
     QVERIFY(!notice->isVisible());
 
     QTest::mouseClick(find<GestureRow>("gestureRow_doubleOption"), Qt::LeftButton);
-    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("doubleOption"));
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), "Your settings could not be saved to " + path +
                                  ". Changes last only until Quillomarch quits.");
@@ -296,7 +308,7 @@ void TestPreferences::controlsStoreTheirSetting_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("choice"); // picker: the item picked; switch: ignored
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name"); // the stored name
     QTest::addColumn<QString>("expected");
     // "" the pointer; "Return", "Space"; "accessible action": the control's first action, as a screen
     // reader, switch access or voice control does it
@@ -339,14 +351,18 @@ void TestPreferences::controlsStoreTheirSetting()
 {
     QFETCH(QString, control);
     QFETCH(int, choice);
-    QFETCH(QString, key);
+    QFETCH(QString, name);
     QFETCH(QString, expected);
     QFETCH(QString, via);
+    const std::vector<SettingProbe> keys = preferenceKeys();
+    const auto found = std::find_if(keys.begin(), keys.end(), [&](const SettingProbe& key) { return key.name == name; });
+    QVERIFY(found != keys.end());
+    const SettingProbe& key = *found;
     m_rig->manager.setActivationHandler([] {});
     makeView();
     // Nothing stored beforehand: each control must write, also when its value
     // equals the current one.
-    Settings::shared().remove(key);
+    key.remove();
     QSignalSpy written(&Settings::shared(), &Settings::changed);
     LogCapture log;
 
@@ -375,13 +391,13 @@ void TestPreferences::controlsStoreTheirSetting()
     } else {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
-    QTRY_COMPARE(Settings::shared().value(key).toString(), expected);
-    QVERIFY(Settings::shared().contains(key));
+    QTRY_COMPARE(key.read().toString(), expected);
+    QVERIFY(key.contains());
     QCOMPARE(written.count(), 1);
 
     // Read back as the next start reads it.
     QSettings file(Settings::shared().filePath(), QSettings::IniFormat);
-    QCOMPARE(file.value(key).toString(), expected);
+    QCOMPARE(file.value(name).toString(), expected);
 
     if (control.startsWith("gesture")) {
         // The manager installed the monitors again for the tapped gesture.
@@ -895,7 +911,7 @@ void TestPreferences::showWelcomeAgain()
     auto* button = view->findChild<QPushButton*>("showWelcomeAgainButton");
     QTest::mouseClick(button, Qt::LeftButton);
 
-    QCOMPARE(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome), false);
+    QCOMPARE(Settings::shared().value(SettingsKeys::hasCompletedWelcome), false);
     QVERIFY(Settings::shared().contains(SettingsKeys::hasCompletedWelcome));
     QVERIFY(!delegate.mainWindow());
     QVERIFY(!delegate.welcomeWindow()); // not in the click itself

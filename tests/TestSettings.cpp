@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "ManualClock.h"
+#include "SettingProbe.h"
 #include "TestEnvironment.h"
 
 #include "services/OfflineBannerCoordinator.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 class TestSettings : public QObject
@@ -19,8 +22,8 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void defaultsWhenAbsent_data();
-    void defaultsWhenAbsent();
+    void everyKeyKeepsItsStoredNameAndDefault_data();
+    void everyKeyKeepsItsStoredNameAndDefault();
     void writeEmitsChangedAndPersists();
     void baseUrlDropsTrailingSlash();
     void baseUrlIsHttpOrHttpsOnly_data();
@@ -44,26 +47,100 @@ int modeOf(const QString& path)
 }
 } // namespace
 
-void TestSettings::defaultsWhenAbsent_data()
+void TestSettings::everyKeyKeepsItsStoredNameAndDefault_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("expected");
-    QTest::newRow("welcome not done") << "hasCompletedWelcome" << QVariant(false);
-    QTest::newRow("gesture") << "triggerMethod" << QVariant("autoSelect");
-    QTest::newRow("provider") << "aiProvider" << QVariant("gemini");
-    QTest::newRow("level") << "cefrUserLevelRaw" << QVariant("b1");
-    QTest::newRow("automatic cards in full screen") << "watchAutoPopupsInFullscreen" << QVariant(true);
-    QTest::newRow("player") << "audioPlayerCommand" << QVariant("mpg123 -q");
-    QTest::newRow("free dictionary") << "freeDictionaryBaseURL" << QVariant("https://api.dictionaryapi.dev");
-    QTest::newRow("wiktionary") << "wiktionaryBaseURL" << QVariant("https://en.wiktionary.org");
+    using namespace SettingsKeys;
+    QTest::addColumn<SettingProbe>("key");
+    // The exact name users' files hold: a rename loses what they stored.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QVariant>("fallback");
+    QTest::addColumn<QVariant>("sample");
+    const QVariant noText = QString();
+    const QVariant noWords = QStringList();
+    const QVariant words = QStringList{"run", "set"};
+    auto row = [](const char* name, const SettingProbe& key, const QVariant& fallback, const QVariant& sample) {
+        QTest::newRow(name) << key << QString::fromLatin1(name) << fallback << sample;
+    };
+    row("hasCompletedWelcome", SettingProbe::of(hasCompletedWelcome), false, true);
+    row("triggerMethod", SettingProbe::of(triggerMethod), QString("autoSelect"), QString("shiftClick"));
+    row("automaticallyChecksForUpdates", SettingProbe::of(automaticallyChecksForUpdates), true, false);
+    row("recentLookupsRemoved", SettingProbe::of(recentLookupsRemoved), noWords, words);
+    row("aiInsightsEnabled", SettingProbe::of(aiInsightsEnabled), false, true);
+    row("aiProvider", SettingProbe::of(aiProvider), QString("gemini"), QString("openai"));
+    row("dismissedRecommendationWords", SettingProbe::of(dismissedRecommendationWords), noWords, words);
+    row("dismissedWOTDCalendarDay", SettingProbe::of(dismissedWOTDCalendarDay), QVariant(), 1765756800.0);
+    row("dismissedWOTDWordsForDay", SettingProbe::of(dismissedWOTDWordsForDay), noWords, words);
+    row("cefrUserLevelRaw", SettingProbe::of(cefrUserLevelRaw), QString("b1"), QString("c1"));
+    row("watchAutoPopupNormCenterX", SettingProbe::of(watchAutoPopupNormCenterX), -1.0, 0.25);
+    row("watchAutoPopupNormCenterY", SettingProbe::of(watchAutoPopupNormCenterY), -1.0, 0.75);
+    row("watchAutoPopupsInFullscreen", SettingProbe::of(watchAutoPopupsInFullscreen), true, false);
+    row("freeDictionaryBaseURL", SettingProbe::of(freeDictionaryBaseURL), QString("https://api.dictionaryapi.dev"),
+        QString("http://127.0.0.1:9"));
+    row("wiktionaryBaseURL", SettingProbe::of(wiktionaryBaseURL), QString("https://en.wiktionary.org"),
+        QString("http://127.0.0.1:9"));
+    row("ttsBaseURL", SettingProbe::of(ttsBaseURL), QString("https://translate.google.com"),
+        QString("http://127.0.0.1:9"));
+    row("openAIBaseURL", SettingProbe::of(openAIBaseURL), QString("https://api.openai.com"),
+        QString("http://127.0.0.1:9"));
+    row("deepSeekBaseURL", SettingProbe::of(deepSeekBaseURL), QString("https://api.deepseek.com"),
+        QString("http://127.0.0.1:9"));
+    row("geminiBaseURL", SettingProbe::of(geminiBaseURL), QString("https://generativelanguage.googleapis.com"),
+        QString("http://127.0.0.1:9"));
+    row("openAIKeyPageHost", SettingProbe::of(openAIKeyPageHost), QString("platform.openai.com"),
+        QString("keys.test"));
+    row("geminiKeyPageHost", SettingProbe::of(geminiKeyPageHost), QString("aistudio.google.com"),
+        QString("keys.test"));
+    row("deepSeekKeyPageHost", SettingProbe::of(deepSeekKeyPageHost), QString("platform.deepseek.com"),
+        QString("keys.test"));
+    row("unsplashAPIBaseURL", SettingProbe::of(unsplashAPIBaseURL), QString("https://api.unsplash.com"),
+        QString("http://127.0.0.1:9/api"));
+    row("unsplashWebBaseURL", SettingProbe::of(unsplashWebBaseURL), QString("https://unsplash.com"),
+        QString("http://127.0.0.1:9/web"));
+    row("wikipediaAPIBaseURL", SettingProbe::of(wikipediaAPIBaseURL), QString("https://en.wikipedia.org"),
+        QString("http://127.0.0.1:9/wiki"));
+    row("unsplashAccessKey", SettingProbe::of(unsplashAccessKey), noText, QString("test-key"));
+    row("videoSiteBaseURL", SettingProbe::of(videoSiteBaseURL), QString("https://www.youtube.com"),
+        QString("http://127.0.0.1:9"));
+    row("videoSiteDomain", SettingProbe::of(videoSiteDomain), QString("youtube.com"), QString("site.test"));
+    row("videoShortLinkHost", SettingProbe::of(videoShortLinkHost), QString("youtu.be"), QString("short.test"));
+    row("audioPlayerCommand", SettingProbe::of(audioPlayerCommand), QString("mpg123 -q"), QString("true"));
+    row("resourceDir", SettingProbe::of(resourceDir), noText, QString("/tmp/resources"));
+    row("debugLogging", SettingProbe::of(debugLogging), false, true);
 }
 
-void TestSettings::defaultsWhenAbsent()
+// Absent, a key reads as its default; written, it reads back through its typed
+// key, lands in the file under its stored name, and changed() carries that name,
+// which is what listeners compare.
+void TestSettings::everyKeyKeepsItsStoredNameAndDefault()
 {
-    QFETCH(QString, key);
-    QFETCH(QVariant, expected);
-    QVERIFY(!Settings::shared().contains(key));
-    QCOMPARE(Settings::shared().value(key).toString(), expected.toString());
+    QFETCH(SettingProbe, key);
+    QFETCH(QString, stored);
+    QFETCH(QVariant, fallback);
+    QFETCH(QVariant, sample);
+    QCOMPARE(key.name, stored);
+    key.remove();
+    QVERIFY(!key.contains());
+    QCOMPARE(key.fallback, fallback);
+    QCOMPARE(key.read(), fallback);
+
+    QSignalSpy spy(&Settings::shared(), &Settings::changed);
+    key.write(sample);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), stored);
+    QVERIFY(key.contains());
+    QCOMPARE(key.read(), sample);
+    QFile file(Settings::shared().filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const auto named = std::count_if(lines.begin(), lines.end(),
+                                     [&](const QByteArray& line) { return line.startsWith(stored.toLatin1() + '='); });
+    QCOMPARE(named, 1);
+
+    key.remove();
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toString(), stored);
+    QVERIFY(!key.contains());
+    QCOMPARE(key.read(), fallback);
 }
 
 void TestSettings::writeEmitsChangedAndPersists()
@@ -72,7 +149,7 @@ void TestSettings::writeEmitsChangedAndPersists()
     Settings::shared().setValue(SettingsKeys::recentLookupsRemoved, QStringList{"run"});
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QString("recentLookupsRemoved"));
-    QCOMPARE(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved), QStringList{"run"});
+    QCOMPARE(Settings::shared().value(SettingsKeys::recentLookupsRemoved), QStringList{"run"});
 
     QSettings file(Settings::shared().filePath(), QSettings::IniFormat);
     QVERIFY(Settings::shared().filePath().startsWith(TestEnvironment::home() + "/.config/Quillomarch/"));
@@ -80,7 +157,7 @@ void TestSettings::writeEmitsChangedAndPersists()
 
     Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
     QCOMPARE(spy.count(), 2);
-    QVERIFY(Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved).isEmpty());
+    QVERIFY(Settings::shared().value(SettingsKeys::recentLookupsRemoved).isEmpty());
 }
 
 void TestSettings::baseUrlDropsTrailingSlash()
@@ -123,7 +200,7 @@ void TestSettings::baseUrlIsHttpOrHttpsOnly()
 {
     QFETCH(QString, stored);
     QFETCH(QString, scheme);
-    const char* keys[] = {SettingsKeys::freeDictionaryBaseURL,
+    const AddressKey keys[] = {SettingsKeys::freeDictionaryBaseURL,
                           SettingsKeys::wiktionaryBaseURL,
                           SettingsKeys::ttsBaseURL,
                           SettingsKeys::openAIBaseURL,
@@ -133,7 +210,7 @@ void TestSettings::baseUrlIsHttpOrHttpsOnly()
                           SettingsKeys::unsplashWebBaseURL,
                           SettingsKeys::wikipediaAPIBaseURL,
                           SettingsKeys::videoSiteBaseURL};
-    for (const char* key : keys) {
+    for (const AddressKey& key : keys) {
         Settings::shared().setValue(key, stored);
         LogCapture log;
         const QUrl first = Settings::shared().baseUrl(key);
@@ -145,13 +222,13 @@ void TestSettings::baseUrlIsHttpOrHttpsOnly()
             QVERIFY(log.lines().isEmpty());
             continue;
         }
-        const QString fallback = Settings::shared().defaultValue(key).toString();
+        const QString fallback = key.defaultValue();
         QVERIFY(fallback.startsWith("https://"));
         QCOMPARE(first, QUrl(fallback));
         QCOMPARE(log.lines(),
                  QStringList{QStringLiteral("Settings: ⚠️ %1 is not an http or https address (scheme: "
                                             "%2); using %3")
-                                 .arg(key, scheme, fallback)});
+                                 .arg(QString::fromLatin1(key.name), scheme, fallback)});
     }
 }
 
@@ -238,7 +315,7 @@ void TestSettings::unsavableSettingsLastTheSessionAndSaySo()
     QVERIFY(settings.saveFailed());
     QCOMPARE(failedChanged.count(), 1);
     QVERIFY2(log.contains("Settings: ❌ Could not save the settings to " + path), qPrintable(log.lines().join('\n')));
-    QCOMPARE(settings.stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
+    QCOMPARE(settings.value(SettingsKeys::triggerMethod), QString("optionClick"));
     settings.setValue(SettingsKeys::aiProvider, "openai"); // still failing: said once
     QCOMPARE(failedChanged.count(), 1);
 
@@ -252,8 +329,8 @@ void TestSettings::unsavableSettingsLastTheSessionAndSaySo()
     QCOMPARE(file.value("aiProvider").toString(), QString("openai"));
     QCOMPARE(file.value("cefrUserLevelRaw").toString(), QString("c1"));
 
-    for (const char* key : {SettingsKeys::triggerMethod, SettingsKeys::aiProvider, SettingsKeys::cefrUserLevelRaw}) {
-        settings.remove(QString::fromLatin1(key));
+    for (const SettingKey<QString>& key : {SettingsKeys::triggerMethod, SettingsKeys::aiProvider, SettingsKeys::cefrUserLevelRaw}) {
+        settings.remove(key);
     }
 }
 

@@ -77,7 +77,7 @@ private:
 
 void TestWatchLevels::init()
 {
-    Settings::shared().remove(CEFRSettingsStore::levelKey);
+    Settings::shared().remove(SettingsKeys::cefrUserLevelRaw);
 }
 
 void TestWatchLevels::rawValues_data()
@@ -114,7 +114,7 @@ void TestWatchLevels::firstLaunchIsB1AndStoresNothing()
     CEFRSettingsStore store;
     QCOMPARE(store.userLevel(), CEFRLevel::b1);
     QCOMPARE(CEFRLevels::ordinal(store.userLevel()), 3);
-    QVERIFY(!Settings::shared().contains(CEFRSettingsStore::levelKey));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::cefrUserLevelRaw));
 }
 
 void TestWatchLevels::storedLevel_data()
@@ -132,10 +132,10 @@ void TestWatchLevels::storedLevel()
 {
     QFETCH(QString, stored);
     QFETCH(CEFRLevel, level);
-    Settings::shared().setValue(CEFRSettingsStore::levelKey, stored);
+    Settings::shared().setValue(SettingsKeys::cefrUserLevelRaw, stored);
     CEFRSettingsStore store;
     QCOMPARE(store.userLevel(), level);
-    QCOMPARE(Settings::shared().stringValue(CEFRSettingsStore::levelKey), stored);
+    QCOMPARE(Settings::shared().value(SettingsKeys::cefrUserLevelRaw), stored);
 }
 
 void TestWatchLevels::pickingTheSameLevelStillWrites()
@@ -146,8 +146,8 @@ void TestWatchLevels::pickingTheSameLevelStillWrites()
     store.setUserLevel(CEFRLevel::b1);
     QCOMPARE(levelSpy.count(), 0);
     QCOMPARE(settingsSpy.count(), 1);
-    QCOMPARE(Settings::shared().stringValue(CEFRSettingsStore::levelKey), QStringLiteral("b1"));
-    QVERIFY(Settings::shared().contains(CEFRSettingsStore::levelKey));
+    QCOMPARE(Settings::shared().value(SettingsKeys::cefrUserLevelRaw), QStringLiteral("b1"));
+    QVERIFY(Settings::shared().contains(SettingsKeys::cefrUserLevelRaw));
 }
 
 void TestWatchLevels::pickedLevelSurvivesARestart()

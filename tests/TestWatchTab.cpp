@@ -179,9 +179,9 @@ private slots:
 
 void TestWatchTab::init()
 {
-    Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupsInFullscreen), true);
-    Settings::shared().remove(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX));
-    Settings::shared().remove(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY));
+    Settings::shared().setValue(SettingsKeys::watchAutoPopupsInFullscreen, true);
+    Settings::shared().remove(SettingsKeys::watchAutoPopupNormCenterX);
+    Settings::shared().remove(SettingsKeys::watchAutoPopupNormCenterY);
 }
 
 void TestWatchTab::navigation()
@@ -698,8 +698,8 @@ void TestWatchTab::draggedCardRestsWhereLeft()
     QVERIFY2(std::abs(stored.x() * area.width() - card->geometry().center().x()) <= 1 &&
                  std::abs(stored.y() * area.height() - card->geometry().center().y()) <= 1,
              qPrintable(QStringLiteral("%1,%2").arg(stored.x()).arg(stored.y())));
-    QCOMPARE(Settings::shared().doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX)), stored.x());
-    QCOMPARE(Settings::shared().doubleValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY)), stored.y());
+    QCOMPARE(Settings::shared().value(SettingsKeys::watchAutoPopupNormCenterX), stored.x());
+    QCOMPARE(Settings::shared().value(SettingsKeys::watchAutoPopupNormCenterY), stored.y());
 
     // A drag far past the edge keeps the card inside with its margin.
     emit card->dragMoved(QPointF(-5000, -5000));
@@ -829,8 +829,8 @@ void TestWatchTab::panelOverTheCardHidesIt()
     QFETCH(QPointF, stored);
     QFETCH(bool, covered);
     if (stored.x() >= 0) {
-        Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterX), stored.x());
-        Settings::shared().setValue(QString::fromLatin1(SettingsKeys::watchAutoPopupNormCenterY), stored.y());
+        Settings::shared().setValue(SettingsKeys::watchAutoPopupNormCenterX, stored.x());
+        Settings::shared().setValue(SettingsKeys::watchAutoPopupNormCenterY, stored.y());
     }
     Rig rig;
     auto tab = rig.make(true);

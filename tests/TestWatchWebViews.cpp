@@ -1551,7 +1551,7 @@ void TestWatchWebViews::onlyTheUsersPageChoosesTheVideo()
 void TestWatchWebViews::watchLinksUnderTheSitePath()
 {
     Settings& settings = Settings::shared();
-    const QString base = settings.stringValue(SettingsKeys::videoSiteBaseURL);
+    const QString base = settings.value(SettingsKeys::videoSiteBaseURL);
     settings.setValue(SettingsKeys::videoSiteBaseURL, base + QStringLiteral("/s"));
     const auto restore = qScopeGuard([&] { settings.setValue(SettingsKeys::videoSiteBaseURL, base); });
     m_site->server().route("/s/",

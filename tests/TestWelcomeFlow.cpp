@@ -119,11 +119,11 @@ void TestWelcomeFlow::makeFlow(bool permission)
     m_permission.granted = permission;
     WelcomeActions actions{
         [this] {
-            m_calls << QString("complete(flag=%1)").arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+            m_calls << QString("complete(flag=%1)").arg(Settings::shared().value(SettingsKeys::hasCompletedWelcome));
         },
         [this] {
             m_calls << QString("openJournal(flag=%1)")
-                           .arg(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+                           .arg(Settings::shared().value(SettingsKeys::hasCompletedWelcome));
         },
         [this] { m_calls << "openSettings"; },
     };
@@ -196,7 +196,7 @@ void TestWelcomeFlow::returnAdvancesOnlyBeforeTheLastStep()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "Open Journal" has the focus; not bound to Return
     QCOMPARE(m_flow->currentStep(), 3);
     QVERIFY(m_calls.isEmpty());
-    QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+    QVERIFY(!Settings::shared().value(SettingsKeys::hasCompletedWelcome));
 }
 
 void TestWelcomeFlow::advanceRechecksThePermissionOnlyOnStepOne()
@@ -229,7 +229,7 @@ void TestWelcomeFlow::backAndForthKeepsTheGesture()
     QVERIFY(!m_flow->findChild<WelcomeButton*>("backButton")->isVisibleTo(m_flow.get()));
     goToStep(2);
     QVERIFY(m_flow->findChild<WelcomeTriggerCard*>("triggerCard_doubleOption")->isSelected());
-    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("doubleOption"));
 }
 
 void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
@@ -249,10 +249,10 @@ void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
 
     QTest::mouseClick(cards[2], Qt::LeftButton);
     QCOMPARE(m_input.manager.triggerMethod(), TriggerMethod::optionClick);
-    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("optionClick"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("optionClick"));
     QVERIFY(cards[2]->isSelected());
     QVERIFY(!cards[0]->isSelected());
-    QVERIFY(!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
+    QVERIFY(!Settings::shared().value(SettingsKeys::hasCompletedWelcome)); // the flow is not finished
 
     // A screen reader's action on a card (a radio button of one group) chooses it as a click does.
     for (QAbstractButton* card : {static_cast<QAbstractButton*>(cards[2]), static_cast<QAbstractButton*>(cards[3])}) {
@@ -264,7 +264,7 @@ void TestWelcomeFlow::gestureCardStoresTheChoiceAtOnce()
         accessible->actionInterface()->doAction(actions.first());
     }
     QCOMPARE(m_input.manager.triggerMethod(), TriggerMethod::doubleOption);
-    QCOMPARE(Settings::shared().stringValue(SettingsKeys::triggerMethod), QString("doubleOption"));
+    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("doubleOption"));
     int checked = 0;
     for (auto* card : cards) {
         checked += QAccessible::queryAccessibleInterface(card)->state().checked;
@@ -335,7 +335,7 @@ void TestWelcomeFlow::finishing()
     goToStep(3);
     m_flow->findChild<WelcomeButton*>(button)->click();
     QCOMPARE(m_calls, calls);
-    QVERIFY(Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome));
+    QVERIFY(Settings::shared().value(SettingsKeys::hasCompletedWelcome));
 }
 
 void TestWelcomeFlow::closingWithoutFinishingLeavesTheFlagUnset()

@@ -159,7 +159,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::runFirstRunCheck()
 {
-    if (!Settings::shared().boolValue(SettingsKeys::hasCompletedWelcome)) {
+    if (!Settings::shared().value(SettingsKeys::hasCompletedWelcome)) {
         showWelcomeFlow();
         return;
     }

@@ -139,7 +139,7 @@ YouTubeTabView::Services AppWiring::watchTabServices(AppDelegate& delegate, AppS
     if (watchPages()) {
         services.pages = watchPages()([owner]() -> WordHighlightData& { return owner->wordLevels().data(); });
     }
-    services.siteBase = Settings::shared().baseUrl(QString::fromLatin1(SettingsKeys::videoSiteBaseURL));
+    services.siteBase = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL);
     services.session.captions = &appServices.captions();
     services.session.difficulty = &appServices.wordLevels();
     services.session.learnerLevel = &appServices.cefrSettings();

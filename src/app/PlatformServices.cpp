@@ -95,7 +95,7 @@ std::unique_ptr<SecretStore> secretStore()
 
 std::unique_ptr<AudioPlayer> audioPlayer()
 {
-    return std::make_unique<CommandAudioPlayer>(Settings::shared().stringValue(SettingsKeys::audioPlayerCommand));
+    return std::make_unique<CommandAudioPlayer>(Settings::shared().value(SettingsKeys::audioPlayerCommand));
 }
 
 std::unique_ptr<Lemmatizer> lemmatizer()
@@ -106,7 +106,7 @@ std::unique_ptr<Lemmatizer> lemmatizer()
 std::unique_ptr<SoftwareUpdater> updater()
 {
     return std::make_unique<PackageManagerUpdater>(
-        [] { return Settings::shared().boolValue(SettingsKeys::automaticallyChecksForUpdates); });
+        [] { return Settings::shared().value(SettingsKeys::automaticallyChecksForUpdates); });
 }
 
 std::unique_ptr<UrlOpener> urlOpener()

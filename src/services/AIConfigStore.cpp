@@ -5,8 +5,8 @@
 AIConfigStore::AIConfigStore(KeychainStorage& keychain, QObject* parent) : AISwitch(parent), m_keychain(keychain)
 {
     Settings& settings = Settings::shared();
-    m_enabled = settings.boolValue(enabledKey);
-    m_provider = AIProviders::fromRawValue(settings.stringValue(providerKey)).value_or(AIProvider::gemini);
+    m_enabled = settings.value(SettingsKeys::aiInsightsEnabled);
+    m_provider = AIProviders::fromRawValue(settings.value(SettingsKeys::aiProvider)).value_or(AIProvider::gemini);
     if (m_enabled) {
         refreshKeyState(m_provider);
     }
@@ -16,7 +16,7 @@ void AIConfigStore::setEnabled(bool enabled)
 {
     publish([&] {
         m_enabled = enabled;
-        Settings::shared().setValue(enabledKey, enabled);
+        Settings::shared().setValue(SettingsKeys::aiInsightsEnabled, enabled);
     });
     if (enabled) {
         refreshKeyState(m_provider);
@@ -27,7 +27,7 @@ void AIConfigStore::setProvider(AIProvider provider)
 {
     publish([&] {
         m_provider = provider;
-        Settings::shared().setValue(providerKey, AIProviders::rawValue(provider));
+        Settings::shared().setValue(SettingsKeys::aiProvider, AIProviders::rawValue(provider));
     });
     if (m_enabled) {
         refreshKeyState(provider);

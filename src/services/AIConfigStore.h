@@ -28,9 +28,6 @@ class AIConfigStore : public AISwitch, public AIProviderKeys
     Q_OBJECT
 
 public:
-    static constexpr const char* enabledKey = "aiInsightsEnabled";
-    static constexpr const char* providerKey = "aiProvider";
-
     // Reads the two settings once (nothing is written back). The app makes
     // one (AppServices); tests make their own to start from given settings.
     // The keys are kept in `keychain`, which outlives the store.

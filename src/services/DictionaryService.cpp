@@ -649,7 +649,7 @@ void DictionaryService::setRecentLookups(const QStringList& words)
 QSet<QString> DictionaryService::removedFromRecent() const
 {
     QSet<QString> words;
-    for (const QString& word : Settings::shared().stringListValue(SettingsKeys::recentLookupsRemoved)) {
+    for (const QString& word : Settings::shared().value(SettingsKeys::recentLookupsRemoved)) {
         words.insert(word.toLower());
     }
     return words;

@@ -21,17 +21,11 @@ QDate DismissedWOTDStore::today()
 
 std::optional<QDate> DismissedWOTDStore::storedDate()
 {
-    Settings& settings = Settings::shared();
-    if (!settings.contains(dayKey)) {
+    const std::optional<double> seconds = Settings::shared().value(SettingsKeys::dismissedWOTDCalendarDay);
+    if (!seconds || !std::isfinite(*seconds)) {
         return std::nullopt;
     }
-    // The INI file gives the number back as text.
-    bool ok = false;
-    const double seconds = settings.value(dayKey).toDouble(&ok);
-    if (!ok || !std::isfinite(seconds)) {
-        return std::nullopt;
-    }
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds * 1000.0)));
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*seconds * 1000.0)));
     if (!at.isValid()) {
         return std::nullopt;
     }
@@ -48,7 +42,7 @@ void DismissedWOTDStore::load()
         clear();
         return;
     }
-    const QStringList stored = Settings::shared().stringListValue(wordsKey);
+    const QStringList stored = Settings::shared().value(SettingsKeys::dismissedWOTDWordsForDay);
     for (const QString& word : stored) {
         m_words.insert(word.toLower());
     }
@@ -71,8 +65,8 @@ void DismissedWOTDStore::add(const QString& word)
     QStringList list(m_words.begin(), m_words.end());
     std::sort(list.begin(), list.end());
     Settings& settings = Settings::shared();
-    settings.setValue(dayKey, double(now.startOfDay().toSecsSinceEpoch()));
-    settings.setValue(wordsKey, list);
+    settings.setValue(SettingsKeys::dismissedWOTDCalendarDay, double(now.startOfDay().toSecsSinceEpoch()));
+    settings.setValue(SettingsKeys::dismissedWOTDWordsForDay, list);
     if (m_words != before) {
         emit wordsChanged();
     }
@@ -83,8 +77,8 @@ void DismissedWOTDStore::clear()
     const bool hadWords = !m_words.isEmpty();
     m_words.clear();
     Settings& settings = Settings::shared();
-    settings.remove(dayKey);
-    settings.remove(wordsKey);
+    settings.remove(SettingsKeys::dismissedWOTDCalendarDay);
+    settings.remove(SettingsKeys::dismissedWOTDWordsForDay);
     if (hadWords) {
         emit wordsChanged();
     }

@@ -17,9 +17,6 @@ class DismissedWOTDStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char* dayKey = "dismissedWOTDCalendarDay";
-    static constexpr const char* wordsKey = "dismissedWOTDWordsForDay";
-
     // Keeps the stored words only when they are today's, else removes both
     // keys. The app makes one (AppServices); tests make their own to start
     // from given settings.

@@ -14,7 +14,7 @@ DismissedWordsStore::DismissedWordsStore(QObject* parent) : QObject(parent)
 
 void DismissedWordsStore::load()
 {
-    const QStringList stored = Settings::shared().stringListValue(key);
+    const QStringList stored = Settings::shared().value(SettingsKeys::dismissedRecommendationWords);
     for (const QString& word : stored) {
         m_words.insert(word.toLower());
     }
@@ -31,7 +31,7 @@ void DismissedWordsStore::add(const QString& word)
     QStringList list(m_words.begin(), m_words.end());
     // Sorted only so the settings file does not reorder itself on every write.
     std::sort(list.begin(), list.end());
-    Settings::shared().setValue(key, list);
+    Settings::shared().setValue(SettingsKeys::dismissedRecommendationWords, list);
     if (isNew) {
         emit wordsChanged();
     }

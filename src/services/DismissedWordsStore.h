@@ -11,8 +11,6 @@ class DismissedWordsStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char* key = "dismissedRecommendationWords";
-
     // Reads the stored words once. The app makes one (AppServices); tests
     // make their own to start from given settings.
     explicit DismissedWordsStore(QObject* parent = nullptr);

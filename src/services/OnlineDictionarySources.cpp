@@ -13,9 +13,9 @@
 #include <algorithm>
 
 namespace {
-std::optional<QUrl> addressFor(const char* baseKey, const char* path, const QString& word)
+std::optional<QUrl> addressFor(const AddressKey& baseKey, const char* path, const QString& word)
 {
-    const QUrl base = Settings::shared().baseUrl(QString::fromLatin1(baseKey));
+    const QUrl base = Settings::shared().baseUrl(baseKey);
     const std::optional<QByteArray> encoded = OnlineDictionarySources::pathEncoded(word);
     if (!encoded || !base.isValid() || base.scheme().isEmpty() || base.host().isEmpty()) {
         return std::nullopt;

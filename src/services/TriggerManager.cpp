@@ -15,16 +15,16 @@ TriggerManager::TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* 
                                QObject* parent)
     : QObject(parent), m_input(input), m_reader(reader), m_source(source)
 {
-    m_triggerMethod = TriggerMethods::fromStoredValue(Settings::shared().stringValue(SettingsKeys::triggerMethod))
+    m_triggerMethod = TriggerMethods::fromStoredValue(Settings::shared().value(SettingsKeys::triggerMethod))
                           .value_or(TriggerMethod::autoSelect);
     // Whoever saves the choice (the preferences, the welcome flow), the
     // monitors follow it.
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key != QLatin1String(SettingsKeys::triggerMethod)) {
+        if (key != QLatin1String(SettingsKeys::triggerMethod.name)) {
             return;
         }
         const TriggerMethod saved =
-            TriggerMethods::fromStoredValue(Settings::shared().stringValue(SettingsKeys::triggerMethod))
+            TriggerMethods::fromStoredValue(Settings::shared().value(SettingsKeys::triggerMethod))
                 .value_or(TriggerMethod::autoSelect);
         if (saved != m_triggerMethod) {
             setTriggerMethod(saved);

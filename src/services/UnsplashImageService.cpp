@@ -430,7 +430,7 @@ private:
     qsizetype m_service = 0;
 };
 
-QUrl joined(const QString& settingKey, const QByteArray& pathAndQuery)
+QUrl joined(const AddressKey& settingKey, const QByteArray& pathAndQuery)
 {
     const QUrl base = Settings::shared().baseUrl(settingKey);
     if (!base.isValid() || base.isEmpty()) {
@@ -454,7 +454,7 @@ QString UnsplashErrors::message(UnsplashError error)
 
 QString UnsplashCredentials::accessKey()
 {
-    return Settings::shared().stringValue(SettingsKeys::unsplashAccessKey).trimmed();
+    return Settings::shared().value(SettingsKeys::unsplashAccessKey).trimmed();
 }
 
 double UnsplashImageService::popularityScore(const QJsonObject& photo)

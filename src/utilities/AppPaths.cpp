@@ -35,7 +35,7 @@ QString AppPaths::desktopDir()
 
 QString AppPaths::resourceDir()
 {
-    const QString configured = Settings::shared().stringValue(SettingsKeys::resourceDir);
+    const QString configured = Settings::shared().value(SettingsKeys::resourceDir);
     if (!configured.isEmpty()) {
         return configured;
     }

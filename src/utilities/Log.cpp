@@ -60,7 +60,7 @@ void Log::removeSink(int id)
 
 QString Log::redactedSelection(const QString& text)
 {
-    if (Settings::shared().boolValue(SettingsKeys::debugLogging)) {
+    if (Settings::shared().value(SettingsKeys::debugLogging)) {
         return text;
     }
     return QStringLiteral("<%1 characters>").arg(text.size());

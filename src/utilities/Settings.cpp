@@ -6,55 +6,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHash>
 #include <QMutexLocker>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
-
-namespace {
-const QHash<QString, QVariant>& defaults()
-{
-    using namespace SettingsKeys;
-    static const QHash<QString, QVariant> table = {
-        {hasCompletedWelcome, false},
-        {triggerMethod, QStringLiteral("autoSelect")},
-        {automaticallyChecksForUpdates, true},
-        {recentLookupsRemoved, QStringList()},
-        {aiInsightsEnabled, false},
-        {aiProvider, QStringLiteral("gemini")},
-        {dismissedRecommendationWords, QStringList()},
-        {dismissedWOTDWordsForDay, QStringList()},
-        {cefrUserLevelRaw, QStringLiteral("b1")},
-        {watchAutoPopupsInFullscreen, true},
-        // No stored place yet: a negative centre means the default spot.
-        {watchAutoPopupNormCenterX, -1.0},
-        {watchAutoPopupNormCenterY, -1.0},
-
-        {freeDictionaryBaseURL, QStringLiteral("https://api.dictionaryapi.dev")},
-        {wiktionaryBaseURL, QStringLiteral("https://en.wiktionary.org")},
-        {ttsBaseURL, QStringLiteral("https://translate.google.com")},
-        {openAIBaseURL, QStringLiteral("https://api.openai.com")},
-        {deepSeekBaseURL, QStringLiteral("https://api.deepseek.com")},
-        {geminiBaseURL, QStringLiteral("https://generativelanguage.googleapis.com")},
-        {openAIKeyPageHost, QStringLiteral("platform.openai.com")},
-        {geminiKeyPageHost, QStringLiteral("aistudio.google.com")},
-        {deepSeekKeyPageHost, QStringLiteral("platform.deepseek.com")},
-        {unsplashAPIBaseURL, QStringLiteral("https://api.unsplash.com")},
-        {unsplashWebBaseURL, QStringLiteral("https://unsplash.com")},
-        {wikipediaAPIBaseURL, QStringLiteral("https://en.wikipedia.org")},
-        {unsplashAccessKey, QString()},
-        {videoSiteBaseURL, QStringLiteral("https://www.youtube.com")},
-        {videoSiteDomain, QStringLiteral("youtube.com")},
-        {videoShortLinkHost, QStringLiteral("youtu.be")},
-
-        {audioPlayerCommand, QStringLiteral("mpg123 -q")},
-        {resourceDir, QString()},
-        {debugLogging, false},
-    };
-    return table;
-}
-} // namespace
 
 Settings& Settings::shared()
 {
@@ -121,47 +76,26 @@ void Settings::reportSave(bool failed)
     emitOnMainThread([this] { emit saveFailedChanged(); });
 }
 
-QVariant Settings::defaultValue(const QString& key) const
-{
-    return defaults().value(key);
-}
-
-bool Settings::contains(const QString& key) const
+bool Settings::containsName(const char* name) const
 {
     QMutexLocker locker(&m_mutex);
-    return m_settings->contains(key);
+    return m_settings->contains(QString::fromLatin1(name));
 }
 
-QVariant Settings::value(const QString& key) const
+QVariant Settings::storedValue(const char* name) const
 {
     QMutexLocker locker(&m_mutex);
-    return m_settings->value(key, defaultValue(key));
+    return m_settings->value(QString::fromLatin1(name));
 }
 
-bool Settings::boolValue(const QString& key) const
+QStringList Settings::toStringList(const QVariant& stored)
 {
-    return value(key).toBool();
-}
-
-QString Settings::stringValue(const QString& key) const
-{
-    return value(key).toString();
-}
-
-QStringList Settings::stringListValue(const QString& key) const
-{
-    const QVariant v = value(key);
     // INI stores a one-element list as a plain string.
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
+    if (stored.typeId() == QMetaType::QString) {
+        const QString s = stored.toString();
         return s.isEmpty() ? QStringList() : QStringList{s};
     }
-    return v.toStringList();
-}
-
-double Settings::doubleValue(const QString& key) const
-{
-    return value(key).toDouble();
+    return stored.toStringList();
 }
 
 namespace {
@@ -175,32 +109,34 @@ QUrl withoutTrailingSlash(const QString& address)
 }
 } // namespace
 
-QUrl Settings::baseUrl(const QString& key) const
+QUrl Settings::baseUrl(const AddressKey& key) const
 {
-    const QString stored = stringValue(key);
+    const QString stored = value(key);
     const QUrl url = withoutTrailingSlash(stored);
     if (isWebAddress(url)) {
         return url;
     }
-    const QString fallback = defaultValue(key).toString();
+    const QString fallback = key.defaultValue();
     {
         // Read on every request: one line per refused value is enough.
         QMutexLocker locker(&m_refusedMutex);
-        const QString seen = key + QLatin1Char('\n') + stored;
+        const QString name = QString::fromLatin1(key.name);
+        const QString seen = name + QLatin1Char('\n') + stored;
         if (!m_refused.contains(seen)) {
             m_refused.insert(seen);
             // The scheme only: the value may be long, or carry a password.
             const QString scheme = url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme();
             Log::line(
                 QStringLiteral("Settings: ⚠️ %1 is not an http or https address (scheme: %2); using %3")
-                    .arg(key, scheme, fallback));
+                    .arg(name, scheme, fallback));
         }
     }
     return withoutTrailingSlash(fallback);
 }
 
-void Settings::setValue(const QString& key, const QVariant& value)
+void Settings::write(const char* name, const QVariant& value)
 {
+    const QString key = QString::fromLatin1(name);
     bool saveChanged = false;
     bool failed = false;
     {
@@ -216,8 +152,9 @@ void Settings::setValue(const QString& key, const QVariant& value)
     notify(key);
 }
 
-void Settings::remove(const QString& key)
+void Settings::removeName(const char* name)
 {
+    const QString key = QString::fromLatin1(name);
     bool saveChanged = false;
     bool failed = false;
     {

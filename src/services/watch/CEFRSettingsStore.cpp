@@ -6,8 +6,8 @@ CEFRSettingsStore::CEFRSettingsStore(QObject* parent) : QObject(parent)
 {
     // Settings has a default for the key; only a stored text counts here.
     Settings& settings = Settings::shared();
-    if (settings.contains(levelKey)) {
-        m_userLevel = CEFRLevels::fromRawValue(settings.stringValue(levelKey)).value_or(CEFRLevel::b1);
+    if (settings.contains(SettingsKeys::cefrUserLevelRaw)) {
+        m_userLevel = CEFRLevels::fromRawValue(settings.value(SettingsKeys::cefrUserLevelRaw)).value_or(CEFRLevel::b1);
     }
 }
 
@@ -18,5 +18,5 @@ void CEFRSettingsStore::setUserLevel(CEFRLevel level)
     if (changed) {
         emit userLevelChanged(level);
     }
-    Settings::shared().setValue(levelKey, CEFRLevels::rawValue(level));
+    Settings::shared().setValue(SettingsKeys::cefrUserLevelRaw, CEFRLevels::rawValue(level));
 }

@@ -14,8 +14,6 @@ class CEFRSettingsStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char* levelKey = "cefrUserLevelRaw";
-
     // Reads the setting once. The app makes one (AppServices); tests make
     // their own to start from given settings.
     explicit CEFRSettingsStore(QObject* parent = nullptr);

@@ -12,12 +12,12 @@ namespace VideoSiteAddresses {
 
 QString domain()
 {
-    return Settings::shared().stringValue(SettingsKeys::videoSiteDomain).trimmed().toLower();
+    return Settings::shared().value(SettingsKeys::videoSiteDomain).trimmed().toLower();
 }
 
 QString shortLinkHost()
 {
-    return Settings::shared().stringValue(SettingsKeys::videoShortLinkHost).trimmed().toLower();
+    return Settings::shared().value(SettingsKeys::videoShortLinkHost).trimmed().toLower();
 }
 
 QUrl homePage()

@@ -3,7 +3,7 @@
 #include "utilities/Settings.h"
 
 WatchAutoPopupsStore::WatchAutoPopupsStore(QObject* parent)
-    : QObject(parent), m_enabled(Settings::shared().boolValue(SettingsKeys::watchAutoPopupsInFullscreen))
+    : QObject(parent), m_enabled(Settings::shared().value(SettingsKeys::watchAutoPopupsInFullscreen))
 {
 }
 
@@ -20,8 +20,8 @@ void WatchAutoPopupsStore::setEnabled(bool enabled)
 QPointF WatchAutoPopupsStore::storedCardCentre() const
 {
     const Settings& settings = Settings::shared();
-    return {settings.doubleValue(SettingsKeys::watchAutoPopupNormCenterX),
-            settings.doubleValue(SettingsKeys::watchAutoPopupNormCenterY)};
+    return {settings.value(SettingsKeys::watchAutoPopupNormCenterX),
+            settings.value(SettingsKeys::watchAutoPopupNormCenterY)};
 }
 
 void WatchAutoPopupsStore::setStoredCardCentre(QPointF fractions)

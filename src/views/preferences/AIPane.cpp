@@ -27,7 +27,7 @@
 namespace {
 struct KeyPage
 {
-    const char* hostKey;
+    SettingKey<QString> hostKey;
     const char* path;
     bool freeTier;
 };
@@ -67,7 +67,7 @@ AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider, const QString& host
 AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider)
 {
     return keyPageLink(provider,
-                       Settings::shared().stringValue(QString::fromLatin1(keyPage(provider).hostKey)));
+                       Settings::shared().value(keyPage(provider).hostKey));
 }
 
 AIPane::AIPane(AIConfigStore& config, QWidget* parent)
