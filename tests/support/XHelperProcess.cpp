@@ -39,7 +39,7 @@ qint64 XHelperProcess::pid() const
 void XHelperProcess::drain()
 {
     m_partial += m_process.readAllStandardOutput();
-    int newline;
+    qsizetype newline;
     while ((newline = m_partial.indexOf('\n')) >= 0) {
         m_lines.append(QString::fromUtf8(m_partial.left(newline)));
         m_partial.remove(0, newline + 1);
@@ -69,7 +69,7 @@ bool XHelperProcess::waitForLine(const QString& prefix, int timeoutMs)
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         drain();
-        for (int i = m_consumed; i < m_lines.size(); ++i) {
+        for (qsizetype i = m_consumed; i < m_lines.size(); ++i) {
             if (m_lines.at(i).startsWith(prefix)) {
                 return true;
             }
@@ -88,7 +88,7 @@ QString XHelperProcess::command(const QString& line, const QString& reply, int t
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         drain();
-        for (int i = m_consumed; i < m_lines.size(); ++i) {
+        for (qsizetype i = m_consumed; i < m_lines.size(); ++i) {
             if (m_lines.at(i).startsWith(reply)) {
                 return m_lines.at(i);
             }

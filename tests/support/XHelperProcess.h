@@ -34,6 +34,6 @@ private:
     QProcess m_process;
     QStringList m_lines;
     QByteArray m_partial;
-    int m_consumed = 0;
+    qsizetype m_consumed = 0;
     unsigned long m_window = 0;
 };

@@ -151,7 +151,10 @@ void readClipboard(const std::string& target)
             if (format == 32) {
                 // TARGETS: print the names, comma separated.
                 for (unsigned long i = 0; i < count; ++i) {
-                    bytes += (i ? "," : "") + atomName(Atom(reinterpret_cast<long*>(data)[i]));
+                    if (i) {
+                        bytes += ',';
+                    }
+                    bytes += atomName(Atom(reinterpret_cast<long*>(data)[i]));
                 }
             } else {
                 bytes.assign(reinterpret_cast<char*>(data), count * (format / 8));

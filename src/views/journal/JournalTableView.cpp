@@ -26,12 +26,12 @@ bool JournalTableView::isStop(const QModelIndex& index) const
 
 QModelIndex JournalTableView::stopAfter(const QModelIndex& from, bool forward) const
 {
-    const QAbstractItemModel* data = model();
-    if (!data) {
+    const QAbstractItemModel* rowsModel = model();
+    if (!rowsModel) {
         return {};
     }
-    const int rows = data->rowCount(rootIndex());
-    const int columns = data->columnCount(rootIndex());
+    const int rows = rowsModel->rowCount(rootIndex());
+    const int columns = rowsModel->columnCount(rootIndex());
     const int cells = rows * columns;
     int position = from.isValid() ? from.row() * columns + from.column() : (forward ? -1 : cells);
     for (;;) {
@@ -44,7 +44,7 @@ QModelIndex JournalTableView::stopAfter(const QModelIndex& from, bool forward) c
         if (isRowHidden(row) || isColumnHidden(column)) {
             continue;
         }
-        const QModelIndex index = data->index(row, column, rootIndex());
+        const QModelIndex index = rowsModel->index(row, column, rootIndex());
         if (isStop(index)) {
             return index;
         }

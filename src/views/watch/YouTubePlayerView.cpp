@@ -93,7 +93,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
     page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
 
-    WordHighlightData& data = levels;
+    WordHighlightData& words = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
     page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
@@ -101,7 +101,7 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     installRootClassScript(state.isWindowFullScreen);
     page->scripts().insert(WatchPageScripts::playerOptions());
     page->scripts().insert(
-        WatchPageScripts::playerCaptions(data.javaScriptCaptionPreamble(state.cefrUserLevel, true)));
+        WatchPageScripts::playerCaptions(words.javaScriptCaptionPreamble(state.cefrUserLevel, true)));
 
     applyChromeBackground(state.isWindowFullScreen);
     m_lastAppliedWindowFullScreen = state.isWindowFullScreen;
