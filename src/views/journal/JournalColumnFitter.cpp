@@ -63,14 +63,17 @@ JournalColumnFitter::JournalColumnFitter(QTableView* table) : QObject(table), m_
             header->resizeSection(column, columnWidths[column].minimum);
         }
     });
-    m_table->viewport()->installEventFilter(this);
+    m_viewport = m_table->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 bool JournalColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
     // Only a change of width refits: a widened column that brings up the
     // horizontal scroll bar makes the viewport lower, and must keep its width.
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize &&
+    // The viewport is compared as stored: while the table is taken down its
+    // children still send events here, and the table can no longer be asked.
+    if (event->type() == QEvent::Resize && watched == m_viewport &&
         static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
         fit();
     }

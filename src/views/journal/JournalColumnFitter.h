@@ -4,6 +4,7 @@
 #include <QObject>
 
 class QTableView;
+class QWidget;
 struct WordEntry;
 
 // Fits the journal table's columns to its width: the ideal widths as
@@ -28,6 +29,7 @@ protected:
 
 private:
     QTableView* m_table;
+    QWidget* m_viewport = nullptr;
     bool m_fitting = false;
     bool m_fitted = true;
     int m_sourceNeed = 0;
