@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <csignal>
+#include <sys/prctl.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -157,6 +159,9 @@ bool SessionProgram::start(Display* display, const QString& command, const QStri
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    // A test that dies leaves no window manager or tray behind: they would
+    // hold its X server and the test runner's output open for good.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(command, arguments);
     if (!m_process.waitForStarted(5000)) {
         return false;

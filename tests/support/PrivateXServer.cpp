@@ -1,7 +1,9 @@
 #include "PrivateXServer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@ PrivateXServer::PrivateXServer(const char* screen)
     }
     m_pid = ::fork();
     if (m_pid == 0) {
+        // The server outlives no test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         // -terminate: it ends once its last client has gone, which is when
