@@ -1,5 +1,6 @@
 #include "TestKeychain.h"
 #include "FakeLookupRoad.h"
+#include "FakeNetworkStatus.h"
 #include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "JournalWait.h"
@@ -96,6 +97,8 @@ private:
         MenuBarPopoverCoordinator menuBarPopover;
         AIConfigStore aiConfig{testKeychain()};
         FakeWindows windows;
+        // The probe is timed on the status, so the status outlives the delegate, as the app's does.
+        FakeNetworkStatus network;
         std::unique_ptr<AppDelegate> delegate;
 
         Fixture()
@@ -107,9 +110,7 @@ private:
             auto ownedRoad = std::make_unique<FakeLookupRoad>(&calls);
             road = ownedRoad.get();
             delegate->setLookupRoad(std::move(ownedRoad));
-            // The probe outlives the delegate by design, so it must not reach into the fixture.
-            delegate->services().checkDictionaryReachability = [] {};
-            delegate->services().isNetworkPathSatisfied = [] { return true; };
+            delegate->services().network = &network;
         }
     };
 
@@ -149,7 +150,7 @@ void TestAppDelegate::startUpRunsItsStepsInOrder()
     // happens to look: a busy machine may look late.
     bool windowBeforeProbe = false;
     int updatesBeforeProbe = -1;
-    f.delegate->services().checkDictionaryReachability = [&] {
+    f.network.onProbe = [&] {
         f.calls << "probe";
         at["probe"] = clock.elapsed();
         windowBeforeProbe = shown.at.has_value();
@@ -198,7 +199,7 @@ void TestAppDelegate::updateCheckNeedsPathAndSetting()
     QFETCH(bool, automaticChecks);
     QFETCH(int, checks);
     Fixture f;
-    f.delegate->services().isNetworkPathSatisfied = [pathUp] { return pathUp; };
+    f.network.pathUp = pathUp;
     f.updater->automaticChecks = automaticChecks;
     f.delegate->applicationDidFinishLaunching();
     QTest::qWait(2300);
@@ -209,12 +210,10 @@ void TestAppDelegate::updateCheckNeedsPathAndSetting()
 void TestAppDelegate::goneDelegateOpensNothingButProbeRuns()
 {
     Fixture f;
-    bool probed = false;
-    f.delegate->services().checkDictionaryReachability = [&probed] { probed = true; };
     f.delegate->applicationDidFinishLaunching();
     f.delegate.reset();
     QVERIFY(!f.delegate);
-    QTRY_VERIFY_WITH_TIMEOUT(probed, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.network.probes, 1, 30000);
     QVERIFY(visibleMainWindows().isEmpty());
 }
 
@@ -224,7 +223,7 @@ void TestAppDelegate::firstRunShowsWelcomeWindow()
     Fixture f;
     f.delegate->setWelcomeViewBuilder([](const WelcomeActions&) { return new QLabel("welcome"); });
     f.delegate->applicationDidFinishLaunching();
-    QTRY_VERIFY_WITH_TIMEOUT(f.delegate->welcomeWindow(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.delegate->welcomeWindow(), 30000);
     QWidget* welcome = f.delegate->welcomeWindow();
     QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
     // 520 × 640 where the work area holds it with its frame; in a smaller

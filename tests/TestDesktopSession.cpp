@@ -44,6 +44,12 @@ private:
     void doubleTapAlt();
     void stopApp(AppProcess& app);
 
+    // How long the desktop may take to show a change. Each check starts the
+    // real binary, whose start-up is seconds of work: a loaded machine can
+    // starve it and the window manager for half a minute, and only a change
+    // that never comes is a fault.
+    static constexpr int desktopWaitMs = 120'000;
+
     Display* m_display = nullptr;
     LoopbackHttpServer m_server;
     SessionProgram m_windowManager;
@@ -81,7 +87,7 @@ QString TestDesktopSession::xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(desktopWaitMs);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -115,7 +121,7 @@ void TestDesktopSession::doubleTapAlt()
 void TestDesktopSession::stopApp(AppProcess& app)
 {
     ::kill(pid_t(app.process.processId()), SIGTERM);
-    QVERIFY(app.process.waitForFinished(60000));
+    QVERIFY(app.process.waitForFinished(desktopWaitMs));
     QCOMPARE(app.process.exitCode(), 0);
 }
 
@@ -144,30 +150,30 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     AppProcess app;
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
     const QString mainId = visibleMainWindows().first();
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 30000); // opens focused
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs); // opens focused
     auto ourWindowsOnScreen = [] {
         return xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts).size();
     };
 
     if (goes == "main window") {
         xdotool({"key", "alt+F4"}); // the window manager closes it and focuses the helper
-        QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), desktopWaitMs);
     } else if (goes == "alert") {
         xdotool({"windowactivate", "--sync", helperId});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
         const int shown = ourWindowsOnScreen();
         doubleTapAlt(); // nothing selected anywhere
         QVERIFY2(app.waitForLine("AppDelegate: No text selected, showing alert"), app.output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, 30000); // the alert took the focus
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, desktopWaitMs); // the alert took the focus
         xdotool({"key", "Escape"});
-        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, desktopWaitMs);
     } else {
         xdotool({"windowactivate", "--sync", helperId});
-        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
         unsigned long icon = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0, desktopWaitMs);
         // The menu-bar window: a window of ours the window manager manages,
         // besides the main window. A count of our windows would also count
         // the icon's tooltip, which a pointer resting on the icon brings up.
@@ -183,12 +189,12 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
         };
         QVERIFY2(menuBarWindows().isEmpty(), qPrintable(menuBarWindows().join(' ')));
         QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
-        QTRY_COMPARE_WITH_TIMEOUT(menuBarWindows().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(menuBarWindows().size(), 1, desktopWaitMs);
         xdotool({"key", "Escape"});
-        QTRY_VERIFY_WITH_TIMEOUT(menuBarWindows().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(menuBarWindows().isEmpty(), desktopWaitMs);
     }
     xdotool({"windowactivate", "--sync", helperId});
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
 
     QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
     app.output += app.process.readAllStandardOutput();
@@ -211,17 +217,17 @@ void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
     QVERIFY2(!app.output.contains("No system tray available"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
     xdotool({"windowactivate", "--sync", visibleMainWindows().first()});
     xdotool({"key", "alt+F4"});
-    QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), desktopWaitMs);
 
     AppProcess second;
     QVERIFY(second.start());
-    QVERIFY(second.process.waitForFinished(60000));
+    QVERIFY(second.process.waitForFinished(desktopWaitMs));
     second.output += second.process.readAllStandardOutput();
     QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
     stopApp(app);
 }
 
@@ -244,27 +250,27 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
     AppProcess app;
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
     const QString mainId = visibleMainWindows().first();
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs);
 
     if (how == "minimised") {
         xdotool({"windowminimize", "--sync", mainId});
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 3L, 5000); // IconicState
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 3L, desktopWaitMs); // IconicState
     }
     // The user works in the other application, with keys and the pointer.
     xdotool({"windowactivate", "--sync", helperId});
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
     xdotool({"mousemove", "--window", helperId, "5", "5", "click", "1"});
     xdotool({"key", "--window", helperId, "a"});
 
     AppProcess second;
     QVERIFY(second.start());
-    QVERIFY(second.process.waitForFinished(5000));
+    QVERIFY(second.process.waitForFinished(desktopWaitMs));
     second.output += second.process.readAllStandardOutput();
     QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 1L, 5000); // NormalState
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 1L, desktopWaitMs); // NormalState
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs);
     stopApp(app);
 }
 

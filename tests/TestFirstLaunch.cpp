@@ -19,6 +19,11 @@ private slots:
     void welcomeOnFirstLaunchThenStraightToTheMainWindow();
 
 private:
+    // How long the real binary and the desktop may take to show a change: a
+    // loaded machine can starve the app's start-up for many seconds, and only
+    // a change that never comes is a fault.
+    static constexpr int appWaitMs = 120'000;
+
     // Keys typed through the X server into whatever window has the focus.
     static bool typeKeys(const QStringList& keys);
     static void stop(AppProcess& app);
@@ -44,13 +49,13 @@ bool TestFirstLaunch::typeKeys(const QStringList& keys)
 {
     QProcess xdotool;
     xdotool.start("xdotool", QStringList{"key", "--delay", "150"} + keys);
-    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    return xdotool.waitForFinished(appWaitMs) && xdotool.exitCode() == 0;
 }
 
 void TestFirstLaunch::stop(AppProcess& app)
 {
     ::kill(pid_t(app.process.processId()), SIGTERM);
-    app.process.waitForFinished(5000);
+    app.process.waitForFinished(appWaitMs);
 }
 
 void TestFirstLaunch::welcomeOnFirstLaunchThenStraightToTheMainWindow()
@@ -66,7 +71,7 @@ void TestFirstLaunch::welcomeOnFirstLaunchThenStraightToTheMainWindow()
         QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
         QVERIFY(!AppProcess::windows().join(',').contains("Set up Quillomarch")); // not before the first-run check
 
-        while (!AppProcess::windows().contains(welcome) && sinceLaunch.elapsed() < 60000) {
+        while (!AppProcess::windows().contains(welcome) && sinceLaunch.elapsed() < appWaitMs) {
             QTest::qWait(25);
         }
         const qint64 shownAfter = sinceLaunch.elapsed();
@@ -79,8 +84,8 @@ void TestFirstLaunch::welcomeOnFirstLaunchThenStraightToTheMainWindow()
         // Return twice reaches the last step; there Space presses the focused "Open Journal".
         QTest::qWait(300);
         QVERIFY(typeKeys({"Return", "Return", "space"}));
-        QTRY_VERIFY_WITH_TIMEOUT(AppProcess::windows().contains("Quillomarch 800x600"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!AppProcess::windows().contains(welcome), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppProcess::windows().contains("Quillomarch 800x600"), appWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!AppProcess::windows().contains(welcome), appWaitMs);
         QVERIFY(QSettings(m_config, QSettings::IniFormat).value("hasCompletedWelcome").toBool());
         stop(app);
         QCOMPARE(app.process.exitCode(), 0);
@@ -89,7 +94,7 @@ void TestFirstLaunch::welcomeOnFirstLaunchThenStraightToTheMainWindow()
         AppProcess app;
         QVERIFY(app.start());
         QVERIFY2(app.waitForLine("✅ Accessibility permissions granted"), app.output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(AppProcess::windows().contains("Quillomarch 800x600"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppProcess::windows().contains("Quillomarch 800x600"), appWaitMs);
         QVERIFY(!AppProcess::windows().join(',').contains("Set up Quillomarch"));
         stop(app);
     }

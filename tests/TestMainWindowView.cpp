@@ -2,6 +2,7 @@
 #include "TestSpeakers.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
+#include "FakeRecentLookups.h"
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
@@ -583,16 +584,16 @@ void TestMainWindowView::screenReaderHearsTheCurrentTabAndWhatEachCloses()
 void TestMainWindowView::recentLookupsRefreshedWhenShown()
 {
     Fixture f;
-    int refreshes = 0;
+    FakeRecentLookups recent;
     MainWindowCallbacks callbacks;
-    callbacks.refreshRecentLookups = [&refreshes] { ++refreshes; };
+    callbacks.recentLookups = &recent;
     MainWindow window(f.state, callbacks, {}, f.ai);
-    QCOMPARE(refreshes, 0);
+    QCOMPARE(recent.refreshes, 0);
     window.show();
-    QCOMPARE(refreshes, 1);
+    QCOMPARE(recent.refreshes, 1);
     window.hide();
     window.show();
-    QCOMPARE(refreshes, 2);
+    QCOMPARE(recent.refreshes, 2);
 }
 
 void TestMainWindowView::windowSizeLimits()

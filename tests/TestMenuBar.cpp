@@ -1,17 +1,13 @@
 #include "JournalWait.h"
-#include "TestHttp.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
+#include "MenuBarFixture.h"
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
 #include "app/MenuBarExtra.h"
-#include "services/DictionaryCacheFiles.h"
 #include "services/MenuBarPopoverCoordinator.h"
-#include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
 #include "utilities/Contrast.h"
-#include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/ReturnKeyActivation.h"
@@ -27,17 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
-
-// The menu-bar window's content on a real journal store and a real dictionary
-// service, both on temporary folders; the recent lookups come from the
-// service's cache files, as after a restart.
-class TestMenuBar : public QObject
+// The menu-bar window's field, actions and shortcuts, its count badge, its
+// look, and where and how it opens; the recent lookups have a test of their own.
+class TestMenuBar : public QObject, private MenuBarFixture
 {
     Q_OBJECT
 
@@ -50,9 +42,6 @@ private slots:
     void actions();
     void blankSubmitKeepsTextAndClearButton();
     void clearButtonEmptiesTheFieldOnly();
-    void removeAsksTheServiceAndKeepsTheWindowOpen();
-    void recentSectionFollowsTheList();
-    void appearingRefreshesFromTheCache();
 
     void shortcuts_data();
     void shortcuts();
@@ -66,7 +55,6 @@ private slots:
     void badgeDigitsRead();
     void textReadsInEveryPalette_data();
     void textReadsInEveryPalette();
-    void hoverTintsTheRowButNotItsOwnColouredParts();
     void fieldTakesFocusAfterAppearing();
 
     void anchor_data();
@@ -79,20 +67,7 @@ private slots:
     void screenshot();
 
 private:
-    // Recent lookups as cache files, the first one newest, and a service that reads them.
-    void startDictionary(const QStringList& recent);
-    void makeView(const QStringList& recent = {});
-    QStringList shownRecentWords() const;
-    // Actions that note each call in m_calls.
-    MenuBarActions recordingActions();
     QString clickRow(const QString& objectName);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<JournalStorage> m_journal;
-    std::unique_ptr<DictionaryService> m_dictionary;
-    QStringList m_calls;
-    std::unique_ptr<QWidget> m_host;
-    MenuBarView* m_view = nullptr;
 };
 
 void TestMenuBar::initTestCase()
@@ -103,83 +78,12 @@ void TestMenuBar::initTestCase()
 
 void TestMenuBar::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_journal = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
-    QTRY_VERIFY(m_journal->hasLoaded());
-    Settings::shared().remove(SettingsKeys::recentLookupsRemoved);
-    m_calls.clear();
+    initFixture();
 }
 
 void TestMenuBar::cleanup()
 {
-    m_host.reset();
-    m_view = nullptr;
-    m_dictionary.reset();
-    m_journal.reset();
-    m_dir.reset();
-}
-
-void TestMenuBar::startDictionary(const QStringList& recent)
-{
-    const QString cacheDir = m_dir->filePath("dictionary");
-    QDir().mkpath(cacheDir);
-    DictionaryCacheFiles files(cacheDir);
-    const QDateTime newest = QDateTime::currentDateTime().addSecs(-10);
-    for (int i = 0; i < recent.size(); ++i) {
-        DictionaryResult result;
-        result.word = recent[i];
-        files.save(recent[i], result, true);
-        QFile file(files.fileFor(recent[i]));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(newest.addSecs(-60 * i), QFileDevice::FileModificationTime));
-    }
-    DictionaryService::Dependencies dependencies;
-    dependencies.cacheDir = cacheDir;
-    dependencies.localDictionaryPath = m_dir->filePath("no-dictionary.json");
-    m_dictionary = std::make_unique<DictionaryService>(dependencies, testHttp());
-    m_dictionary->waitForStartupLoad();
-    QTRY_COMPARE(m_dictionary->recentLookups(), recent);
-}
-
-void TestMenuBar::makeView(const QStringList& recent)
-{
-    startDictionary(recent);
-    const MenuBarActions actions = recordingActions();
-    m_host = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(m_host.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // as the popup host sizes itself
-    m_view = new MenuBarView(actions, *m_journal, *m_dictionary, m_host.get());
-    m_view->dismiss = [this] { m_calls << "dismiss"; };
-    layout->addWidget(m_view);
-    m_host->show();
-    m_host->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
-    // The refresh on appearing publishes the same list once more.
-    QTRY_COMPARE(shownRecentWords(), recent);
-}
-
-MenuBarActions TestMenuBar::recordingActions()
-{
-    return MenuBarActions{
-        [this] { m_calls << "journal"; },
-        [this] { m_calls << "mainWindow"; },
-        [this] { m_calls << "preferences"; },
-        [this](const QString& text) { m_calls << "lookup:" + text; },
-        [this] { m_calls << "quit"; },
-    };
-}
-
-QStringList TestMenuBar::shownRecentWords() const
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList words;
-    for (QWidget* row : m_view->findChildren<QWidget*>("recentRow")) {
-        if (row->isVisibleTo(m_view)) {
-            words << row->property("word").toString();
-        }
-    }
-    return words;
+    cleanupFixture();
 }
 
 QString TestMenuBar::clickRow(const QString& objectName)
@@ -260,50 +164,6 @@ void TestMenuBar::clearButtonEmptiesTheFieldOnly()
     QCOMPARE(field->text(), QString());
     QVERIFY(!clear->isVisible());
     QVERIFY(m_calls.isEmpty()); // neither dismissed nor looked up
-}
-
-void TestMenuBar::removeAsksTheServiceAndKeepsTheWindowOpen()
-{
-    makeView({"alpha", "beta", "Gamma", "delta", "epsilon"});
-    const auto removes = m_view->findChildren<QToolButton*>("removeRecentButton");
-    QCOMPARE(removes.size(), 5);
-    QCOMPARE(removes[2]->toolTip(), QString("Remove from recent"));
-    removes[2]->click();
-    QVERIFY(m_calls.isEmpty()); // no dismiss: the window stays open
-    QTRY_COMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
-    QCOMPARE(Settings::shared().value(SettingsKeys::recentLookupsRemoved), QStringList{"gamma"});
-
-    // Hidden for good: the next appearance's refresh from the cache files keeps it out.
-    m_host->hide();
-    m_host->show();
-    QTest::qWait(50);
-    QCOMPARE(shownRecentWords(), (QStringList{"alpha", "beta", "delta", "epsilon"}));
-}
-
-void TestMenuBar::recentSectionFollowsTheList()
-{
-    makeView({"one"});
-    auto* section = m_view->findChild<QWidget*>("recentSection");
-    QVERIFY(section->isVisibleTo(m_view));
-    const int heightWith = m_view->sizeHint().height();
-
-    // Removing the last row takes the whole section, divider included.
-    m_view->findChild<QToolButton*>("removeRecentButton")->click();
-    QTRY_VERIFY(!section->isVisibleTo(m_view));
-    QVERIFY(m_view->sizeHint().height() < heightWith);
-}
-
-void TestMenuBar::appearingRefreshesFromTheCache()
-{
-    makeView({"older"});
-    m_host->hide();
-    DictionaryResult result;
-    result.word = "newer";
-    DictionaryCacheFiles(m_dictionary->persistentCacheDir()).save("newer", result, true);
-    QTest::qWait(20);
-    QCOMPARE(shownRecentWords(), QStringList{"older"});
-    m_host->show();
-    QTRY_COMPARE(shownRecentWords(), (QStringList{"newer", "older"}));
 }
 
 void TestMenuBar::shortcuts_data()
@@ -579,39 +439,6 @@ void TestMenuBar::textReadsInEveryPalette()
     QVERIFY(m_view->findChild<QLineEdit*>()->text().isEmpty()); // the placeholder shows
     const QStringList faults = TextContrast::faults(m_host.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-}
-
-void TestMenuBar::hoverTintsTheRowButNotItsOwnColouredParts()
-{
-    makeView({"serene"});
-    auto* row = m_view->findChild<HoverButton*>("recentLookupButton");
-    auto* word = row->findChild<QLabel*>("recentWord");
-    QLabel* clock = nullptr;
-    for (auto* label : row->findChildren<QLabel*>()) {
-        if (label->property(Symbols::propertyName).toString() == "clock.arrow.circlepath") {
-            clock = label;
-        }
-    }
-    QVERIFY(clock);
-    const QImage clockBefore = clock->pixmap().toImage();
-    const auto drawnColour = [](QLabel* label) { return label->palette().color(label->foregroundRole()); };
-    QVERIFY(drawnColour(word) != QColor(Qt::white));
-
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(row, &enter);
-    QVERIFY(row->isHovered());
-    QTRY_COMPARE(row->hoverProgress(), 1.0);
-    QCOMPARE(drawnColour(word), QColor(Qt::white));
-    QCOMPARE(clock->pixmap().toImage(), clockBefore);
-    QCOMPARE(row->bandRect(), QRectF(row->rect()).adjusted(4, 0, -4, 0));
-
-    // The remove button is beside the row, not in it: hovering it leaves the row alone.
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(row, &leave);
-    QTRY_COMPARE(row->hoverProgress(), 0.0);
-    auto* remove = m_view->findChild<QToolButton*>("removeRecentButton");
-    QApplication::sendEvent(remove, &enter);
-    QVERIFY(!row->isHovered());
 }
 
 void TestMenuBar::fieldTakesFocusAfterAppearing()

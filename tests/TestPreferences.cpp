@@ -1,43 +1,23 @@
-#include "TestKeychain.h"
-#include "FakeInputRig.h"
 #include "FakeLookupRoad.h"
-#include "FakeSecretStore.h"
 #include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "AccessibilityWalk.h"
 #include "FocusWalk.h"
-#include "LogCapture.h"
-#include "SettingProbe.h"
+#include "PreferencesFixture.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
 #include "app/AppWiring.h"
-#include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
-#include "services/AIRecommendationCache.h"
-#include "services/AccessibilityMonitor.h"
 #include "services/KeychainStorage.h"
 #include "services/MenuBarPopoverCoordinator.h"
-#include "services/TriggerManager.h"
-#include "services/WordImageCache.h"
-#include "services/watch/CEFRSettingsStore.h"
-#include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"
-#include "views/preferences/AIPane.h"
 #include "views/preferences/AboutPane.h"
-#include "views/preferences/DataPane.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"
-#include "views/preferences/WatchPane.h"
-#include "views/widgets/AccessibleRoles.h"
-#include "views/widgets/ReturnKeyActivation.h"
-#include "views/widgets/ToggleSwitch.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,25 +26,13 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
-namespace {
-// The settings the panes write.
-std::vector<SettingProbe> preferenceKeys()
-{
-    using namespace SettingsKeys;
-    return {SettingProbe::of(triggerMethod),   SettingProbe::of(aiInsightsEnabled),
-            SettingProbe::of(aiProvider),      SettingProbe::of(hasCompletedWelcome),
-            SettingProbe::of(cefrUserLevelRaw), SettingProbe::of(watchAutoPopupsInFullscreen)};
-}
-} // namespace
-
-// The preferences on the offscreen platform: the real settings file of a
-// private home, the caches in its folders, an in-memory keyring, and a
-// selection reader and gesture manager on fake desktop sources.
-class TestPreferences : public QObject
+// The preferences window as a whole: its sidebar and panes, how each pane is
+// walked with the keyboard and read by a screen reader, the About pane, and
+// each visit of the tab; the key field and the settings the controls store
+// have tests of their own.
+class TestPreferences : public QObject, private PreferencesFixture
 {
     Q_OBJECT
 
@@ -73,28 +41,13 @@ private slots:
     void cleanup();
 
     void startsOnGeneralAndKeepsOneSelection();
-    void settingsThatCannotBeSavedAreSaidOverEveryPane();
     void sidebarWidthAndScrolling_data();
     void sidebarWidthAndScrolling();
 
-    void controlsStoreTheirSetting_data();
-    void controlsStoreTheirSetting();
     void keyboardStopsShowFocusInReadingOrder_data();
     void keyboardStopsShowFocusInReadingOrder();
     void screenReaderHearsNamesAndStates_data();
     void screenReaderHearsNamesAndStates();
-    void generalShowsPermissionAndMonitor();
-    void watchPaneOnAFreshInstallation();
-
-    void keyFieldRules();
-    void keyRefusedKeepsTheText();
-    void providerChangeFromElsewhereEmptiesTheField();
-    void keyPageLink_data();
-    void keyPageLink();
-    void keyPageLinkLabelIsEscaped();
-
-    void clearTouchesOnlyItsCache_data();
-    void clearTouchesOnlyItsCache();
 
     void versionLine();
     void showWelcomeAgain();
@@ -103,119 +56,18 @@ private slots:
     void everyPaneShowsWholeAtBothSizes();
 
 private:
-    struct Rig : FakeInputRig
-    {
-        FakeSecretStore keyring;
-        AIConfigStore config{testKeychain()};
-        CEFRSettingsStore levels;
-        WatchAutoPopupsStore autoPopups;
-        WordImageCache pictureCache;
-        AIInsightCache insightCache;
-        AIRecommendationCache recommendationCache;
-        QStringList calls;
-
-        PreferencesView::Services services()
-        {
-            PreferencesView::Services s;
-            s.accessibilityMonitor = &reader;
-            s.triggerManager = &manager;
-            s.aiConfig = &config;
-            s.cefrSettings = &levels;
-            s.watchAutoPopups = &autoPopups;
-            s.pictureCache = &pictureCache;
-            s.aiInsightCache = &insightCache;
-            s.aiRecommendationCache = &recommendationCache;
-            s.openAccessibilitySettings = [this] { calls << "openSettings"; };
-            s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
-            return s;
-        }
-    };
-
-    void makeView();
     // A delegate whose main window builds preferences on this rig.
     void wireDelegate(AppDelegate& delegate, QStringList& calls);
-    template <typename T> T* find(const QString& name) const
-    {
-        T* child = m_view->findChild<T*>(name);
-        if (!child) {
-            qWarning() << "no child named" << name;
-        }
-        return child;
-    }
-    QString storedKey(AIProvider provider) const;
-    bool keyRowShown() const;
-
-    std::unique_ptr<Rig> m_rig;
-    std::unique_ptr<PreferencesView> m_view;
 };
 
 void TestPreferences::init()
 {
-    // As the app does at start.
-    ReturnKeyActivation::install();
-    AccessibleRoles::install();
-    for (const SettingProbe& key : preferenceKeys()) {
-        key.remove();
-    }
-    m_rig = std::make_unique<Rig>();
+    initFixture();
 }
 
 void TestPreferences::cleanup()
 {
-    // A failed test must not leave the settings file unwritable for the next.
-    if (QFileInfo(Settings::shared().filePath()).isDir()) {
-        QDir(Settings::shared().filePath()).removeRecursively();
-    }
-    m_view.reset();
-    m_rig.reset();
-}
-
-void TestPreferences::makeView()
-{
-    m_view = std::make_unique<PreferencesView>(m_rig->services());
-    m_view->resize(800, 600);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-}
-
-QString TestPreferences::storedKey(AIProvider provider) const
-{
-    return QString::fromUtf8(
-        m_rig->keyring.items.value({KeychainStorage::service(), KeychainStorage::account(provider)}));
-}
-
-bool TestPreferences::keyRowShown() const
-{
-    return m_view->findChild<QWidget*>("storedKeyRow")->isVisibleTo(m_view.get());
-}
-
-// --- Frame -------------------------------------------------------------------
-
-// A gesture chosen while the settings file cannot be written works for the
-// session; the preferences say it will not outlast it, and stop saying so
-// once a write gets through.
-void TestPreferences::settingsThatCannotBeSavedAreSaidOverEveryPane()
-{
-    const QString path = Settings::shared().filePath();
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QDir().mkpath(path)); // a folder where the file should be: no write gets through, not even root's
-    makeView();
-    auto* notice = find<QLabel>("settingsSaveFailure");
-    QVERIFY(notice);
-    QVERIFY(!notice->isVisible());
-
-    QTest::mouseClick(find<GestureRow>("gestureRow_doubleOption"), Qt::LeftButton);
-    QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("doubleOption"));
-    QVERIFY(notice->isVisible());
-    QCOMPARE(notice->text(), "Your settings could not be saved to " + path +
-                                 ". Changes last only until Quillomarch quits.");
-    m_view->selectPane(PreferencesView::Pane::about);
-    QVERIFY(notice->isVisible());
-
-    QVERIFY(QDir(path).removeRecursively());
-    QTest::mouseClick(find<GestureRow>("gestureRow_autoSelect"), Qt::LeftButton);
-    QVERIFY(!notice->isVisible());
-    QCOMPARE(QSettings(path, QSettings::IniFormat).value("triggerMethod").toString(), QString("autoSelect"));
+    cleanupFixture();
 }
 
 void TestPreferences::startsOnGeneralAndKeepsOneSelection()
@@ -300,115 +152,6 @@ void TestPreferences::sidebarWidthAndScrolling()
     QCOMPARE(scroll->geometry(), scrollArea);
     QCOMPARE(sidebar->mapTo(m_view.get(), QPoint()), QPoint(0, 0));
     QCOMPARE(sidebar->height(), size.height());
-}
-
-// --- Controls and their settings --------------------------------------------
-
-void TestPreferences::controlsStoreTheirSetting_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("choice"); // picker: the item picked; switch: ignored
-    QTest::addColumn<QString>("name"); // the stored name
-    QTest::addColumn<QString>("expected");
-    // "" the pointer; "Return", "Space"; "accessible action": the control's first action, as a screen
-    // reader, switch access or voice control does it
-    QTest::addColumn<QString>("via");
-
-    QTest::newRow("gesture row") << "gestureRow_doubleOption" << 0 << "triggerMethod"
-                                 << "doubleOption" << "";
-    QTest::newRow("chosen gesture row again") << "gestureRow_autoSelect" << 0 << "triggerMethod"
-                                              << "autoSelect" << "";
-    QTest::newRow("AI switch on") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
-                                  << "true" << "";
-    QTest::newRow("provider") << "providerPicker" << 0 << "aiProvider"
-                              << "openai" << "";
-    QTest::newRow("chosen provider again") << "providerPicker" << 1 << "aiProvider"
-                                           << "gemini" << "";
-    QTest::newRow("level") << "levelPicker" << 3 << "cefrUserLevelRaw"
-                           << "b2" << "";
-    QTest::newRow("level shown, picked again") << "levelPicker" << 2 << "cefrUserLevelRaw"
-                                               << "b1" << "";
-    QTest::newRow("automatic cards off") << "autoPopupsSwitch" << 0 << "watchAutoPopupsInFullscreen"
-                                         << "false" << "";
-    QTest::newRow("gesture row, Return") << "gestureRow_doubleOption" << 0 << "triggerMethod"
-                                         << "doubleOption" << "Return";
-    QTest::newRow("AI switch on, Return") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
-                                          << "true" << "Return";
-    QTest::newRow("AI switch on, Space") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
-                                         << "true" << "Space";
-    QTest::newRow("gesture row, accessible action") << "gestureRow_shiftClick" << 0 << "triggerMethod"
-                                                    << "shiftClick" << "accessible action";
-    QTest::newRow("chosen gesture row again, accessible action") << "gestureRow_autoSelect" << 0 << "triggerMethod"
-                                                                 << "autoSelect" << "accessible action";
-    QTest::newRow("AI switch on, accessible action") << "aiEnabledSwitch" << 0 << "aiInsightsEnabled"
-                                                     << "true" << "accessible action";
-    QTest::newRow("automatic cards off, accessible action") << "autoPopupsSwitch" << 0
-                                                            << "watchAutoPopupsInFullscreen" << "false"
-                                                            << "accessible action";
-}
-
-void TestPreferences::controlsStoreTheirSetting()
-{
-    QFETCH(QString, control);
-    QFETCH(int, choice);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-    QFETCH(QString, via);
-    const std::vector<SettingProbe> keys = preferenceKeys();
-    const auto found = std::find_if(keys.begin(), keys.end(), [&](const SettingProbe& key) { return key.name == name; });
-    QVERIFY(found != keys.end());
-    const SettingProbe& key = *found;
-    m_rig->manager.setActivationHandler([] {});
-    makeView();
-    // Nothing stored beforehand: each control must write, also when its value
-    // equals the current one.
-    key.remove();
-    QSignalSpy written(&Settings::shared(), &Settings::changed);
-    LogCapture log;
-
-    QWidget* widget = find<QWidget>(control);
-    QVERIFY(widget);
-    m_view->selectPane(control.startsWith("gesture") ? PreferencesView::Pane::general
-                       : control.startsWith("level") || control.startsWith("autoPopups")
-                           ? PreferencesView::Pane::watch
-                           : PreferencesView::Pane::ai);
-    QVERIFY(widget->isVisible());
-    if (auto* picker = qobject_cast<QComboBox*>(widget)) {
-        picker->setCurrentIndex(choice);
-        emit picker->activated(choice);
-    } else if (via == "accessible action") {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        QVERIFY(accessible && accessible->actionInterface());
-        const QStringList actions = accessible->actionInterface()->actionNames();
-        QVERIFY(!actions.isEmpty());
-        accessible->actionInterface()->doAction(actions.first());
-    } else if (!via.isEmpty()) {
-        m_view->activateWindow();
-        QTRY_VERIFY(m_view->isActiveWindow());
-        widget->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(widget->hasFocus());
-        QTest::keyClick(widget, via == "Return" ? Qt::Key_Return : Qt::Key_Space);
-    } else {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    QTRY_COMPARE(key.read().toString(), expected);
-    QVERIFY(key.contains());
-    QCOMPARE(written.count(), 1);
-
-    // Read back as the next start reads it.
-    QSettings file(Settings::shared().filePath(), QSettings::IniFormat);
-    QCOMPARE(file.value(name).toString(), expected);
-
-    if (control.startsWith("gesture")) {
-        // The manager installed the monitors again for the tapped gesture.
-        QVERIFY2(log.linesStartingWith("TriggerManager: ✅").size() == 1, qPrintable(log.lines().join('\n')));
-        int selected = 0;
-        for (GestureRow* row : m_view->findChildren<GestureRow*>()) {
-            selected += row->isSelected();
-            QCOMPARE(row->isSelected(), row->rawValue() == expected);
-        }
-        QCOMPARE(selected, 1);
-    }
 }
 
 void TestPreferences::keyboardStopsShowFocusInReadingOrder_data()
@@ -540,330 +283,6 @@ void TestPreferences::screenReaderHearsNamesAndStates()
         QTRY_VERIFY(!combo->view()->isVisible());
     }
 }
-
-void TestPreferences::generalShowsPermissionAndMonitor()
-{
-    m_rig->source.setPermission(false);
-    m_rig->reader.checkAccessibilityPermission(false);
-    makeView();
-    auto shown = [this](const char* name) { return find<QWidget>(name)->isVisibleTo(m_view.get()); };
-    QVERIFY(shown("permissionRequired"));
-    QVERIFY(!shown("permissionGranted"));
-    QVERIFY(shown("monitorInactive"));
-    QVERIFY(!shown("monitorActive"));
-
-    QVERIFY(!shown("permissionMissingNotice"));
-    QTest::mouseClick(find<QPushButton>("openSystemSettingsButton"), Qt::LeftButton);
-    QCOMPARE(m_rig->calls, QStringList{"openSettings"});
-    // A check that changed nothing says what is missing, so neither button
-    // looks dead (as on an X server without RECORD).
-    QVERIFY(shown("permissionMissingNotice"));
-    QCOMPARE(find<QLabel>("permissionMissingText")->text(), QStringLiteral("No recording here."));
-    find<QLabel>("permissionMissingText")->clear();
-    QTest::mouseClick(find<QPushButton>("requestPermissionButton"), Qt::LeftButton);
-    QVERIFY(shown("permissionMissingNotice"));
-    QCOMPARE(find<QLabel>("permissionMissingText")->text(), QStringLiteral("No recording here."));
-
-    // "Request Permission" asks the reader, which checks at once.
-    m_rig->source.setPermission(true);
-    QTest::mouseClick(find<QPushButton>("requestPermissionButton"), Qt::LeftButton);
-    QVERIFY(shown("permissionGranted"));
-    QVERIFY(!shown("permissionRequired"));
-
-    // The monitor state follows the manager, whatever the permission shows.
-    m_rig->manager.setActivationHandler([] {});
-    QVERIFY(shown("monitorActive"));
-    QVERIFY(!shown("monitorInactive"));
-    m_rig->manager.unregisterTriggers();
-    QVERIFY(shown("monitorInactive"));
-    QVERIFY(shown("permissionGranted"));
-
-    // A change published from elsewhere redraws the pane.
-    m_rig->source.setPermission(false);
-    m_rig->reader.checkAccessibilityPermission(false);
-    QVERIFY(shown("permissionRequired"));
-    m_rig->manager.setTriggerMethod(TriggerMethod::shiftClick);
-    QVERIFY(find<GestureRow>("gestureRow_shiftClick")->isSelected());
-    QVERIFY(!find<GestureRow>("gestureRow_autoSelect")->isSelected());
-}
-
-void TestPreferences::watchPaneOnAFreshInstallation()
-{
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::watch);
-    auto* picker = find<QComboBox>("levelPicker");
-    QStringList labels;
-    for (int i = 0; i < picker->count(); ++i) {
-        labels << picker->itemText(i);
-    }
-    QCOMPARE(labels, WatchPane::levelLabels());
-    QCOMPARE(picker->currentText(), QString::fromUtf8("B1 \u2014 Intermediate"));
-    QVERIFY(find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
-    // Showing the level writes nothing: the key appears once the learner picks.
-    QVERIFY(!Settings::shared().contains(SettingsKeys::cefrUserLevelRaw));
-    QVERIFY(!Settings::shared().contains(SettingsKeys::watchAutoPopupsInFullscreen));
-
-    // Changes made elsewhere show here at once.
-    m_rig->levels.setUserLevel(CEFRLevel::c1);
-    QCOMPARE(picker->currentText(), QString::fromUtf8("C1 \u2014 Advanced"));
-    m_rig->autoPopups.setEnabled(false);
-    QVERIFY(!find<ToggleSwitch>("autoPopupsSwitch")->isChecked());
-}
-
-// --- The key field ------------------------------------------------------------
-
-void TestPreferences::keyFieldRules()
-{
-    LogCapture log;
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::ai);
-    auto* field = find<QLineEdit>("apiKeyField");
-    auto* save = find<QPushButton>("saveKeyButton");
-    QCOMPARE(field->echoMode(), QLineEdit::Password);
-    QTRY_VERIFY(m_rig->keyring.readCount > 0);
-    QVERIFY(field->isVisible());
-    QVERIFY(!keyRowShown());
-
-    // An empty field: neither Save nor Return asks the keyring anything.
-    QTest::mouseClick(save, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_Return);
-    QTest::qWait(20);
-    QCOMPARE(m_rig->keyring.writeCount + m_rig->keyring.removeCount, 0);
-
-    // Only blanks: the store removes the provider's key; the field stays with its text.
-    field->setFocus();
-    QTest::keyClicks(field, "   ");
-    QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_COMPARE(m_rig->keyring.removeCount, 1);
-    QTest::qWait(20);
-    QVERIFY(field->isVisible());
-    QCOMPARE(field->text(), QString("   "));
-
-    // A key with blanks around it is stored without them; the bullets replace the field.
-    field->clear();
-    QTest::keyClicks(field, "  gm-secret-1 ");
-    QTest::keyClick(field, Qt::Key_Return);
-    QTRY_VERIFY(keyRowShown());
-    QCOMPARE(storedKey(AIProvider::gemini), QString("gm-secret-1"));
-    QVERIFY(!field->isVisible());
-    QCOMPARE(find<QLabel>("maskedKey")->text(), QString::fromUtf8("••••••••••••"));
-
-    // Unsaved text is gone after a provider change; OpenAI has no key yet.
-    auto* picker = find<QComboBox>("providerPicker");
-    picker->setCurrentIndex(0);
-    emit picker->activated(0);
-    QTRY_VERIFY(!keyRowShown());
-    QCOMPARE(field->text(), QString());
-    QTest::keyClicks(field, "sk-openai-2");
-    QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_VERIFY(keyRowShown());
-    QCOMPARE(storedKey(AIProvider::openAI), QString("sk-openai-2"));
-
-    // Back to Gemini: its own key is still there.
-    picker->setCurrentIndex(1);
-    emit picker->activated(1);
-    QTRY_COMPARE(m_rig->config.provider(), AIProvider::gemini);
-    QTRY_VERIFY(keyRowShown());
-
-    // Clear removes Gemini's key only, and empties the field.
-    QTest::mouseClick(find<QPushButton>("clearKeyButton"), Qt::LeftButton);
-    QTRY_VERIFY(!keyRowShown());
-    QCOMPARE(field->text(), QString());
-    QCOMPARE(storedKey(AIProvider::gemini), QString());
-    QCOMPARE(storedKey(AIProvider::openAI), QString("sk-openai-2"));
-
-    // No label anywhere shows the keys, and the settings file holds none.
-    for (QLabel* label : m_view->findChildren<QLabel*>()) {
-        QVERIFY(!label->text().contains("secret") && !label->text().contains("openai-2"));
-    }
-    QFile settingsFile(Settings::shared().filePath());
-    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
-    const QByteArray stored = settingsFile.readAll();
-    QVERIFY(!stored.contains("secret") && !stored.contains("openai-2"));
-    QVERIFY(!log.lines().join('\n').contains("secret") && !log.lines().join('\n').contains("openai-2"));
-
-    // A new view of a provider with a key shows the bullets, never the key.
-    m_rig->config.setProvider(AIProvider::openAI);
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::ai);
-    QTRY_VERIFY(keyRowShown());
-    QCOMPARE(find<QLineEdit>("apiKeyField")->text(), QString());
-}
-
-void TestPreferences::keyRefusedKeepsTheText()
-{
-    const auto problem = [this] {
-        auto* box = find<QWidget>("keyringProblem");
-        return box && box->isVisibleTo(m_view.get()) ? find<QLabel>("keyringProblemText")->text() : QString();
-    };
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::ai);
-    auto* field = find<QLineEdit>("apiKeyField");
-    m_rig->keyring.failWrites = true;
-    field->setText("sk-kept");
-    QTest::mouseClick(find<QPushButton>("saveKeyButton"), Qt::LeftButton);
-    QTRY_VERIFY(m_rig->keyring.writeCount >= 1);
-    // Said in the pane, not only logged nowhere: the button did something.
-    QTRY_COMPARE(problem(), QString("Could not save the key in the keyring. It may be locked or not running; "
-                                    "try again."));
-    QVERIFY(field->isVisible());
-    QCOMPARE(field->text(), QString("sk-kept"));
-    const int writes = m_rig->keyring.writeCount;
-
-    // A key with a control character inside is refused by the store, and kept here too.
-    m_rig->keyring.failWrites = false;
-    field->setText(QString("sk-") + QChar(0x07) + "bell");
-    QTest::mouseClick(find<QPushButton>("saveKeyButton"), Qt::LeftButton);
-    QTRY_COMPARE(problem(), QString("This key was not saved: it contains a control character."));
-    QCOMPARE(m_rig->keyring.writeCount, writes);
-    QVERIFY(field->isVisible());
-    QCOMPARE(field->text().size(), 8);
-
-    // A failed removal leaves the bullets.
-    m_rig->keyring.items[{KeychainStorage::service(), KeychainStorage::account(AIProvider::gemini)}] = "gm-1";
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::ai);
-    QTRY_VERIFY(keyRowShown());
-    m_rig->keyring.failRemoves = true;
-    find<QLineEdit>("apiKeyField")->setText("typed");
-    QTest::mouseClick(find<QPushButton>("clearKeyButton"), Qt::LeftButton);
-    QCOMPARE(find<QLineEdit>("apiKeyField")->text(), QString());
-    QTRY_VERIFY(m_rig->keyring.removeCount >= 1);
-    QTRY_COMPARE(problem(), QString("Could not remove the key from the keyring. It may be locked or not running; "
-                                    "try again."));
-    QVERIFY(keyRowShown());
-
-    // A keyring that cannot be read says so; the next save that works clears it.
-    m_rig->keyring.failRemoves = false;
-    m_rig->keyring.items.clear();
-    m_rig->keyring.failReads = true;
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::ai);
-    QTRY_COMPARE(problem(), QString("Could not read the keyring, so a saved key may not show here. It may be "
-                                    "locked or not running."));
-    m_rig->keyring.failReads = false;
-    find<QLineEdit>("apiKeyField")->setText("sk-fine");
-    QTest::mouseClick(find<QPushButton>("saveKeyButton"), Qt::LeftButton);
-    QTRY_VERIFY(keyRowShown());
-    QTRY_COMPARE(problem(), QString());
-}
-
-void TestPreferences::providerChangeFromElsewhereEmptiesTheField()
-{
-    makeView();
-    auto* field = find<QLineEdit>("apiKeyField");
-    field->setText("half typed");
-    m_rig->config.setEnabled(true);
-    QCOMPARE(field->text(), QString("half typed"));
-    m_rig->config.setProvider(AIProvider::deepSeek);
-    QCOMPARE(field->text(), QString());
-    QCOMPARE(find<QComboBox>("providerPicker")->currentText(), QString("DeepSeek"));
-    QVERIFY(find<ToggleSwitch>("aiEnabledSwitch")->isChecked());
-}
-
-void TestPreferences::keyPageLink_data()
-{
-    QTest::addColumn<int>("provider");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("url");
-
-    QTest::newRow("OpenAI") << int(AIProvider::openAI) << "platform.openai.com"
-                            << "Get API key: platform.openai.com"
-                            << "https://platform.openai.com/api-keys";
-    QTest::newRow("Gemini") << int(AIProvider::gemini) << "aistudio.google.com"
-                            << "Get API key: aistudio.google.com (free tier)"
-                            << "https://aistudio.google.com/apikey";
-    QTest::newRow("DeepSeek, no path") << int(AIProvider::deepSeek) << "platform.deepseek.com"
-                                       << "Get API key: platform.deepseek.com (free tier)"
-                                       << "https://platform.deepseek.com";
-    QTest::newRow("host with a path") << int(AIProvider::openAI) << "evil.test/x?y"
-                                      << "Get API key: evil.test/x?y"
-                                      << "";
-    QTest::newRow("host with a port") << int(AIProvider::openAI) << "keys.test:8443"
-                                      << "Get API key: keys.test:8443"
-                                      << "";
-    QTest::newRow("blank inside") << int(AIProvider::gemini) << "a b.test"
-                                  << "Get API key: a b.test (free tier)"
-                                  << "";
-    QTest::newRow("empty") << int(AIProvider::deepSeek) << ""
-                           << "Get API key:  (free tier)"
-                           << "";
-}
-
-void TestPreferences::keyPageLink()
-{
-    QFETCH(int, provider);
-    QFETCH(QString, host);
-    QFETCH(QString, text);
-    QFETCH(QString, url);
-    const AIPane::KeyPageLink link = AIPane::keyPageLink(AIProvider(provider), host);
-    QCOMPARE(link.text, text);
-    QCOMPARE(link.url.toString(), url);
-    QCOMPARE(link.url.isValid(), !url.isEmpty());
-}
-
-void TestPreferences::keyPageLinkLabelIsEscaped()
-{
-    Settings::shared().setValue(SettingsKeys::geminiKeyPageHost, "<b>x</b>");
-    makeView();
-    auto* label = find<QLabel>("keyPageLink");
-    QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->text(), QString("Get API key: <b>x</b> (free tier)"));
-    Settings::shared().remove(SettingsKeys::geminiKeyPageHost);
-
-    m_rig->config.setProvider(AIProvider::openAI);
-    QCOMPARE(label->textFormat(), Qt::RichText);
-    QCOMPARE(
-        label->text(),
-        QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
-}
-
-// --- Data & Caches ------------------------------------------------------------
-
-void TestPreferences::clearTouchesOnlyItsCache_data()
-{
-    QTest::addColumn<QString>("card");
-    QTest::addColumn<int>("cleared"); // index into the folders below
-
-    QTest::newRow("Word of the Day images") << "cacheRow_images" << 0;
-    QTest::newRow("AI definition insights") << "cacheRow_insights" << 1;
-    QTest::newRow("AI word recommendations") << "cacheRow_recommendations" << 2;
-}
-
-void TestPreferences::clearTouchesOnlyItsCache()
-{
-    QFETCH(QString, card);
-    QFETCH(int, cleared);
-    const QStringList folders{WordImageCache::cacheDirectory(), AIInsightCache::cacheDirectory(),
-                              AIRecommendationCache::cacheDirectory()};
-    for (const QString& folder : folders) {
-        for (const char* name : {"a.json", "b.png"}) {
-            QFile file(folder + '/' + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("{}");
-        }
-    }
-    QList<std::shared_ptr<QSignalSpy>> spies{
-        std::make_shared<QSignalSpy>(&m_rig->pictureCache, &WordImageCache::wordImageCacheDidClear),
-        std::make_shared<QSignalSpy>(&m_rig->insightCache, &AIInsightCache::aiInsightCacheDidClear),
-        std::make_shared<QSignalSpy>(&m_rig->recommendationCache,
-                                     &AIRecommendationCache::aiRecommendationCacheDidClear),
-    };
-    makeView();
-    m_view->selectPane(PreferencesView::Pane::data);
-    auto* button = find<QWidget>(card)->findChild<QPushButton*>("clearCacheButton");
-    QTest::mouseClick(button, Qt::LeftButton);
-    for (int i = 0; i < folders.size(); ++i) {
-        QCOMPARE(QDir(folders[i]).entryList(QDir::Files).size(), i == cleared ? 0 : 2);
-        QCOMPARE(spies[i]->count(), i == cleared ? 1 : 0);
-    }
-    // An empty cache clears again, and still tells its observers.
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(spies[cleared]->count(), 2);
-}
-
-// --- About ----------------------------------------------------------------------
 
 void TestPreferences::versionLine()
 {

@@ -1,4 +1,5 @@
 #include "FakeAudioPlayer.h"
+#include "FakeNetworkStatus.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "TestHttp.h"
@@ -120,7 +121,7 @@ private slots:
 private:
     void pronounceAndWait(PronunciationPlayer& player, const QString& word, const std::optional<QUrl>& url);
     std::optional<LoopbackHttpServer> m_server;
-    std::atomic<bool> m_offline{false};
+    FakeNetworkStatus m_network;
     std::unique_ptr<OfflineBannerCoordinator> m_banner;
     std::shared_ptr<PronunciationPlayer::Link> m_link;
 };
@@ -131,13 +132,10 @@ void TestPronunciationPlayer::init()
     Settings::shared().setValue(SettingsKeys::ttsBaseURL, m_server->baseUrl().toString());
     QDir(PronunciationPlayer::cacheDirectory()).removeRecursively();
     m_banner = std::make_unique<OfflineBannerCoordinator>();
-    m_offline = false;
+    m_network.offline = false;
     PronunciationPlayer::Parts parts;
     parts.makeAudioPlayer = &PlatformServices::audioPlayer;
-    parts.network.isOffline = [this] { return m_offline.load(); };
-    parts.network.isNetworkError = [](QNetworkReply::NetworkError error) {
-        return NetworkMonitor::isNetworkError(error);
-    };
+    parts.network = &m_network;
     parts.banner = m_banner.get();
     parts.http = &testHttp();
     m_link = std::make_shared<PronunciationPlayer::Link>(std::move(parts));
@@ -389,7 +387,7 @@ void TestPronunciationPlayer::offlineAnswersRaiseTheBanner()
     QFETCH(bool, banner);
     FakeAudioPlayer fake;
     LogCapture log;
-    m_offline = monitorOffline;
+    m_network.offline = monitorOffline;
     m_server->route("/translate_tts", LoopbackHttpServer::Reply::text("busy", status));
     PronunciationPlayer player(m_link);
     pronounceAndWait(player, "word", std::nullopt);
@@ -405,7 +403,7 @@ void TestPronunciationPlayer::offlineAnswersRaiseTheBanner()
 void TestPronunciationPlayer::cachedWordPlaysWithoutNetwork()
 {
     FakeAudioPlayer fake;
-    m_offline = true;
+    m_network.offline = true;
     Settings::shared().setValue(SettingsKeys::ttsBaseURL,
                                 QStringLiteral("http://127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     QFile cached(PronunciationPlayer::cacheFilePath("ice cream"));

@@ -4,6 +4,7 @@
 #include "platform/WindowActivation.h"
 #include "platform/WindowFrame.h"
 #include "services/AIConfigStore.h"
+#include "services/NetworkStatus.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Settings.h"
@@ -106,11 +107,7 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     MainWindowCallbacks callbacks;
     callbacks.onLookupWord = [this](const QString& text) { lookupWord(text); };
     callbacks.onLookupWordInPopup = [this](const QString& text) { lookupWordAndShowPopup(text); };
-    callbacks.refreshRecentLookups = [this] {
-        if (m_services.refreshRecentLookups) {
-            m_services.refreshRecentLookups();
-        }
-    };
+    callbacks.recentLookups = m_services.recentLookups;
     callbacks.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_journal.addToJournal(draft, std::move(done));
     };
@@ -145,12 +142,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_lookupRoad->startSelectionPoll();
     }
 
-    const auto probe = m_services.checkDictionaryReachability;
-    QTimer::singleShot(reachabilityProbeDelayMs, Qt::PreciseTimer, qApp, [probe] {
-        if (probe) {
-            probe();
-        }
-    });
+    if (NetworkStatus* network = m_services.network) {
+        QTimer::singleShot(reachabilityProbeDelayMs, Qt::PreciseTimer, network,
+                           [network] { network->checkDictionaryReachability(); });
+    }
 
     QTimer::singleShot(updateCheckDelayMs, Qt::PreciseTimer, this, &AppDelegate::runBackgroundUpdateCheck);
 
@@ -174,7 +169,7 @@ void AppDelegate::runFirstRunCheck()
 
 void AppDelegate::runBackgroundUpdateCheck()
 {
-    const bool pathUp = !m_services.isNetworkPathSatisfied || m_services.isNetworkPathSatisfied();
+    const bool pathUp = !m_services.network || m_services.network->isPathSatisfied();
     if (pathUp && m_updater->automaticallyChecksForUpdates()) {
         m_updater->checkForUpdatesInBackground();
     }

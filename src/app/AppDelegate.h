@@ -22,7 +22,9 @@
 class AIConfigStore;
 class AISwitch;
 class MenuBarPopoverCoordinator;
+class NetworkStatus;
 class QWindow;
+class RecentLookups;
 class WindowActivation;
 class WindowFrame;
 
@@ -43,15 +45,16 @@ class AppDelegate : public QObject
     Q_OBJECT
 
 public:
-    // Services the delegate calls but other subsystems own.
+    // Services the delegate calls but other subsystems own (the app's,
+    // AppServices); left unset, there is no probe and the path counts as up.
     struct Services
     {
-        // Probes the dictionary service once; fire and forget.
-        std::function<void()> checkDictionaryReachability;
-        // Whether the machine has a network path at all.
-        std::function<bool()> isNetworkPathSatisfied;
-        // Reloads the recent lookups from the dictionary cache.
-        std::function<void()> refreshRecentLookups;
+        // The start-up probe of the dictionary service, and the network path
+        // the update check needs. The probe is timed on the status itself, so
+        // it runs even after the delegate is gone.
+        NetworkStatus* network = nullptr;
+        // Reloaded each time the main window comes on screen.
+        RecentLookups* recentLookups = nullptr;
     };
 
     // Delays of the start-up steps, counted from applicationDidFinishLaunching().

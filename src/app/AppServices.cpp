@@ -50,7 +50,7 @@ AppServices::AppServices(Parts parts)
       m_windowActivation(std::move(parts.windowActivation)), m_windowFrame(std::move(parts.windowFrame)),
       m_windowCompositing(std::move(parts.windowCompositing)),
       m_speakers(std::make_unique<SpeakerFactory>(PronunciationPlayer::Parts{
-          std::move(parts.makeAudioPlayer), PronunciationPlayer::networkChecks(*m_network),
+          std::move(parts.makeAudioPlayer), m_network.get(),
           m_offlineBanner.get(), m_http.get()})),
       m_resourceDir(std::move(parts.resourceDir)),
       m_menuBarPopover(std::make_unique<MenuBarPopoverCoordinator>()),

@@ -54,11 +54,8 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
 
 void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 {
-    DictionaryService* dictionary = &services.dictionary();
-    NetworkMonitor* network = &services.network();
-    delegate.services().checkDictionaryReachability = [network] { network->checkDictionaryReachability(); };
-    delegate.services().isNetworkPathSatisfied = [network] { return network->isPathSatisfied(); };
-    delegate.services().refreshRecentLookups = [dictionary] { dictionary->refreshRecentLookups(); };
+    delegate.services().network = &services.network();
+    delegate.services().recentLookups = &services.dictionary();
 }
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)

@@ -3,6 +3,7 @@
 #include "models/DictionaryResult.h"
 #include "models/LocalDictionaryEntry.h"
 #include "services/LocalDictionaryIndex.h"
+#include "services/RecentLookups.h"
 #include "services/WordLookup.h"
 #include "platform/Lemmatizer.h"
 #include "platform/SystemDictionary.h"
@@ -42,7 +43,7 @@ struct BackgroundWork;
 //     the code is the QNetworkReply::NetworkError
 //     (NetworkMonitor::isNetworkError(failure) says whether it means offline);
 //   - decodingErrorDomain: the reply was not the expected JSON.
-class DictionaryService : public QObject, public WordLookup
+class DictionaryService : public QObject, public WordLookup, public RecentLookups
 {
     Q_OBJECT
 
@@ -97,7 +98,7 @@ public:
     // Hides the word from the list until a recorded lookup brings it back.
     void removeFromRecentLookups(const QString& word);
     // Rebuilds the list from the cache files in the background.
-    void refreshRecentLookups();
+    void refreshRecentLookups() override;
 
     // The lemma of a single word (lower-cased), or the trimmed, lower-cased
     // text itself for phrases and words without a different lemma.

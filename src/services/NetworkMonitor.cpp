@@ -8,7 +8,7 @@
 #include <QPointer>
 
 NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPath> path, const HttpGet& http, QObject* parent)
-    : QObject(parent), m_path(std::move(path)), m_http(http)
+    : NetworkStatus(parent), m_path(std::move(path)), m_http(http)
 {
     if (!parent && QCoreApplication::instance()) {
         moveToThread(QCoreApplication::instance()->thread());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NetworkPath.h"
+#include "services/NetworkStatus.h"
 
 #include "utilities/Decoded.h"
 
@@ -19,7 +20,7 @@ class HttpGet;
 // all) and a one-shot probe of the free dictionary service. The app has one
 // (AppServices). Both flags start true and are written on the main thread
 // only; any thread may read them.
-class NetworkMonitor : public QObject
+class NetworkMonitor : public NetworkStatus
 {
     Q_OBJECT
 
@@ -29,14 +30,15 @@ public:
     NetworkMonitor(std::unique_ptr<NetworkPath> path, const HttpGet& http, QObject* parent = nullptr);
     ~NetworkMonitor() override;
 
-    bool isPathSatisfied() const { return m_isPathSatisfied.load(); }
+    bool isPathSatisfied() const override { return m_isPathSatisfied.load(); }
     bool isDictionaryReachable() const { return m_isDictionaryReachable.load(); }
-    bool isEffectivelyOffline() const { return !isPathSatisfied() || !isDictionaryReachable(); }
+    bool isEffectivelyOffline() const override { return !isPathSatisfied() || !isDictionaryReachable(); }
 
     // Runs the probe: a GET of the free dictionary service's entry for "test",
     // past every cache, 2.0 s limit. Any 2xx counts as reachable. The flag is
     // set on the main thread, then the completion (when given) runs there.
-    void checkDictionaryReachability(std::function<void(bool)> completion = {});
+    void checkDictionaryReachability(std::function<void(bool)> completion);
+    void checkDictionaryReachability() override { checkDictionaryReachability({}); }
 
     // The free dictionary service's entry address for "test".
     static QUrl probeURL();

@@ -180,13 +180,13 @@ std::unique_ptr<AudioPlayer> PronunciationPlayer::Link::makeAudioPlayer() const
 bool PronunciationPlayer::Link::isOffline() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_open && m_parts.network.isOffline && m_parts.network.isOffline();
+    return m_open && m_parts.network && m_parts.network->isEffectivelyOffline();
 }
 
 bool PronunciationPlayer::Link::isNetworkError(QNetworkReply::NetworkError error) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_open && m_parts.network.isNetworkError && m_parts.network.isNetworkError(error);
+    return m_open && m_parts.network && NetworkMonitor::isNetworkError(error);
 }
 
 void PronunciationPlayer::Link::showOfflineBanner() const
@@ -216,14 +216,6 @@ PronunciationPlayer::PronunciationPlayer(std::shared_ptr<Link> link, QObject* pa
 PronunciationPlayer::~PronunciationPlayer()
 {
     m_alive->store(false);
-}
-
-PronunciationPlayer::NetworkChecks PronunciationPlayer::networkChecks(const NetworkMonitor& monitor)
-{
-    NetworkChecks checks;
-    checks.isOffline = [&monitor] { return monitor.isEffectivelyOffline(); };
-    checks.isNetworkError = [](QNetworkReply::NetworkError error) { return NetworkMonitor::isNetworkError(error); };
-    return checks;
 }
 
 QString PronunciationPlayer::cacheDirectory()

@@ -16,7 +16,7 @@
 #include <vector>
 
 class AudioPlayer;
-class NetworkMonitor;
+class NetworkStatus;
 class OfflineBannerCoordinator;
 
 // Speaks one English word: from the audio cache when the word has a file there,
@@ -38,22 +38,15 @@ public:
     // A pronunciation is a few kilobytes; anything this large is not one.
     static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
 
-    // How the player tells that the machine is offline: the app's network
-    // monitor (networkChecks()); tests give their own.
-    struct NetworkChecks
-    {
-        std::function<bool()> isOffline;
-        std::function<bool(QNetworkReply::NetworkError)> isNetworkError;
-    };
-    static NetworkChecks networkChecks(const NetworkMonitor& monitor);
-
     // What every player of the app shares.
     struct Parts
     {
         // A fresh audio player per word, so a changed player setting takes
         // effect at the next one.
         std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
-        NetworkChecks network;
+        // How the player tells that the machine is offline (the app's
+        // network monitor); without one it never judges itself offline.
+        const NetworkStatus* network = nullptr;
         // Told when a word could not be heard for want of a network.
         OfflineBannerCoordinator* banner = nullptr;
         // The app's network client the downloads go through.

@@ -10,6 +10,7 @@
 
 class DefinitionTabState;
 class QObject;
+class RecentLookups;
 class QWidget;
 
 // What the menu-bar window can ask of the app. Its view calls these.
@@ -46,8 +47,8 @@ struct MainWindowCallbacks
     // Explore's search text; it lives in the main window so it survives switching tabs.
     std::function<QString()> lookupText;
     std::function<void(const QString& text)> setLookupText;
-    // Reloads the recent lookups; the main window asks each time it comes on screen.
-    std::function<void()> refreshRecentLookups;
+    // Reloaded each time the main window comes on screen (the app's dictionary).
+    RecentLookups* recentLookups = nullptr;
 
     // Each saves a draft and tells done what became of it once the journal has answered.
     // A definition of the main result: stored under the system dictionary's tag.

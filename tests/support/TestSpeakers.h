@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FakeNetworkStatus.h"
 #include "TestHttp.h"
 #include "app/PlatformServices.h"
-#include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "services/SpeakerFactory.h"
 
@@ -14,9 +14,8 @@
 inline const SpeakerFactory& testSpeakers()
 {
     static OfflineBannerCoordinator* banner = new OfflineBannerCoordinator();
-    static const SpeakerFactory* speakers = new SpeakerFactory(PronunciationPlayer::Parts{
-        &PlatformServices::audioPlayer,
-        {[] { return false; }, [](QNetworkReply::NetworkError error) { return NetworkMonitor::isNetworkError(error); }},
-        banner, &testHttp()});
+    static const FakeNetworkStatus* online = new FakeNetworkStatus();
+    static const SpeakerFactory* speakers = new SpeakerFactory(
+        PronunciationPlayer::Parts{&PlatformServices::audioPlayer, online, banner, &testHttp()});
     return *speakers;
 }

@@ -2,14 +2,12 @@
 
 #include "platform/WindowCompositing.h"
 #include "services/AIConfigStore.h"
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
 #include "services/PronunciationPlayer.h"
 #include "services/SpeakerFactory.h"
 #include "utilities/CardPlacement.h"
-#include "views/card/AIInsightSection.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"
+#include "views/card/CardAIInsight.h"
 #include "views/card/CardShadow.h"
 #include "views/card/DefinitionHeader.h"
 #include "views/card/DefinitionStyle.h"
@@ -119,10 +117,9 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
                                          std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
                                          QWidget* parent)
-    : QWidget(parent), m_aiConfig(aiConfig), m_onAddToJournal(std::move(onAddToJournal)),
-      m_onAddAIInsightToJournal(std::move(onAddAIInsightToJournal)), m_onDismiss(std::move(onDismiss)),
-      m_onAIInsightLoaded(std::move(onAIInsightLoaded)), m_aiInsights(aiInsights),
-      m_player(speakers.make(this)), m_added(new AddedDefinitions(this))
+    : QWidget(parent), m_onAddToJournal(std::move(onAddToJournal)), m_onDismiss(std::move(onDismiss)),
+      m_player(speakers.make(this)), m_added(new AddedDefinitions(this)),
+      m_ai(new CardAIInsight(aiConfig, std::move(onAddAIInsightToJournal), aiInsights, this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = compositing.isAvailable() ? shadowMargin : 0;
@@ -150,9 +147,21 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
     m_bodyLayout->setSpacing(0);
     layout->addLayout(m_bodyLayout);
 
-    connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
+    connect(m_ai, &CardAIInsight::sectionChanged, this, [this] {
+        fitDefinitionsArea();
+        updateGeometry();
+        resize(sizeHint());
+    });
+    connect(m_ai, &CardAIInsight::insightLoaded, this, [onLoaded = std::move(onAIInsightLoaded)] {
+        if (onLoaded)
+            onLoaded();
+    });
+    connect(m_ai, &CardAIInsight::retryRequested, this, [this] {
+        QMetaObject::invokeMethod(this, &DefinitionPopupView::fetchAIInsightIfNeeded, Qt::QueuedConnection);
+    });
+    connect(&aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this](bool valid) {
         if (!valid)
-            aiReset();
+            m_ai->reset();
         rebuildBody();
         if (valid && m_result)
             fetchAIInsightIfNeeded();
@@ -173,24 +182,34 @@ void DefinitionPopupView::setContent(const QString& word, const std::optional<Di
     m_isLoading = isLoading;
     m_header->setContent(word, isLoading ? std::optional<DictionaryResult>() : result);
     rebuildBody();
-    // A new identity starts a new run and drops what an earlier one brings.
-    if (taskIdentity() != m_taskIdentity) {
-        m_taskIdentity = taskIdentity();
-        ++m_aiRun;
+    if (m_ai->startRun(m_word, m_result.has_value()))
         fetchAIInsightIfNeeded();
-    }
 }
 
-QString DefinitionPopupView::taskIdentity() const
+const std::optional<AIWordInsight>& DefinitionPopupView::aiInsight() const
 {
-    return m_word + (m_result ? QStringLiteral("-true") : QStringLiteral("-false"));
+    return m_ai->insight();
+}
+
+bool DefinitionPopupView::aiLoading() const
+{
+    return m_ai->loading();
+}
+
+const std::optional<QString>& DefinitionPopupView::aiError() const
+{
+    return m_ai->error();
+}
+
+void DefinitionPopupView::fetchAIInsightIfNeeded()
+{
+    m_ai->fetch(m_word, m_result);
 }
 
 void DefinitionPopupView::rebuildBody()
 {
     delete m_body;
     m_body = nullptr;
-    m_aiSection = nullptr;
     m_definitionsArea = nullptr;
     m_hasScrollFade = false;
     if (m_isLoading)
@@ -295,18 +314,8 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     if (measured > maxDefinitionsHeight)
         addScrollFade(scroll);
 
-    m_aiSection = nullptr;
-    if (m_aiInsights && m_aiInsights->isConfigured()) {
-        m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::card,
-                                           bool(m_onAddAIInsightToJournal), true);
-        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
-        m_aiSection->setAddOutcome(m_aiAddOutcome);
-        connect(m_aiSection, &AIInsightSection::addRequested, this, &DefinitionPopupView::addAIInsight);
-        connect(m_aiSection, &AIInsightSection::retryRequested, this, [this] {
-            QMetaObject::invokeMethod(this, &DefinitionPopupView::fetchAIInsightIfNeeded, Qt::QueuedConnection);
-        });
-        layout->addWidget(m_aiSection);
-    }
+    if (m_ai->hasConfiguredRoad())
+        layout->addWidget(m_ai->makeSection(AIInsightSection::Style::card, true));
     return body;
 }
 
@@ -360,108 +369,6 @@ void DefinitionPopupView::addScrollFade(QScrollArea* scroll)
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade, place);
     QMetaObject::invokeMethod(fade, place, Qt::QueuedConnection);
     place();
-}
-
-void DefinitionPopupView::addAIInsight()
-{
-    if (!m_aiInsight || !m_onAddAIInsightToJournal)
-        return;
-    const AIWordInsight& insight = *m_aiInsight;
-    JournalDraft draft;
-    draft.definition = insight.plainExplanation;
-    draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
-    draft.example = insight.exampleSentence.value_or(QString());
-    draft.notes = buildAIInsightNotes(insight);
-    m_onAddAIInsightToJournal(draft, [self = QPointer<DefinitionPopupView>(this)](JournalAddResult outcome) {
-        if (!self)
-            return;
-        self->m_aiAddOutcome = outcome;
-        if (self->m_aiSection)
-            self->m_aiSection->setAddOutcome(outcome);
-    });
-}
-
-void DefinitionPopupView::fetchAIInsightIfNeeded()
-{
-    if (!m_aiInsights) {
-        // A card without an insight road never shows the section.
-        aiReset();
-        return;
-    }
-    // The keyring is shared with other programs: a key added or removed there
-    // since the last look shows up through the change signal, which builds
-    // or drops the AI section.
-    m_aiConfig.refreshKey();
-    if (!m_result || !m_aiInsights->isConfigured()) {
-        aiReset();
-        return;
-    }
-    const quint64 run = m_aiRun;
-    AIInsightRoad::Listener listener;
-    listener.isCurrent = [this, run] { return run == m_aiRun; };
-    listener.onCached = [this](const AIWordInsight& insight) {
-        aiSucceed(insight);
-        // The host makes room for the section on this call; a cached insight needs it as much as a fetched one.
-        if (m_onAIInsightLoaded)
-            m_onAIInsightLoaded();
-    };
-    listener.onNoKey = [this] { aiReset(); };
-    listener.onRequest = [this] { aiStart(); };
-    listener.onFinished = [this](const AIResult<AIWordInsight>& result) {
-        if (result)
-            aiSucceed(result.value());
-        else
-            aiFail(result.error().errorDescription());
-    };
-    m_aiInsights->run({m_word, AIInsightService::existingDefinitions(*m_result)}, this, std::move(listener));
-}
-
-void DefinitionPopupView::aiReset()
-{
-    const bool wasLoading = m_aiLoading;
-    m_aiInsight.reset();
-    m_aiLoading = false;
-    m_aiError.reset();
-    aiChanged(wasLoading);
-}
-
-void DefinitionPopupView::aiStart()
-{
-    const bool wasLoading = m_aiLoading;
-    m_aiLoading = true;
-    m_aiInsight.reset();
-    m_aiError.reset();
-    aiChanged(wasLoading);
-}
-
-void DefinitionPopupView::aiSucceed(const AIWordInsight& insight)
-{
-    const bool wasLoading = m_aiLoading;
-    m_aiInsight = insight;
-    m_aiLoading = false;
-    m_aiError.reset();
-    aiChanged(wasLoading);
-}
-
-void DefinitionPopupView::aiFail(const QString& message)
-{
-    const bool wasLoading = m_aiLoading;
-    m_aiInsight.reset();
-    m_aiLoading = false;
-    m_aiError = message;
-    aiChanged(wasLoading);
-}
-
-void DefinitionPopupView::aiChanged(bool wasLoading)
-{
-    if (m_aiSection) {
-        m_aiSection->setState(m_aiInsight, m_aiLoading, m_aiError);
-        fitDefinitionsArea();
-        updateGeometry();
-        resize(sizeHint());
-    }
-    if (wasLoading && !m_aiLoading && m_aiInsight && m_onAIInsightLoaded)
-        m_onAIInsightLoaded();
 }
 
 void DefinitionPopupView::addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,

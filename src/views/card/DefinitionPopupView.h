@@ -13,7 +13,7 @@
 class AIConfigStore;
 class AddedDefinitions;
 class AIInsightRoad;
-class AIInsightSection;
+class CardAIInsight;
 class DefinitionHeader;
 class PronunciationPlayer;
 class SpeakerFactory;
@@ -72,9 +72,9 @@ public:
     // Runs when the card is shown, when its word or result changes, when AI
     // becomes configured, and on Retry; a run for an earlier word is dropped.
     void fetchAIInsightIfNeeded();
-    const std::optional<AIWordInsight>& aiInsight() const { return m_aiInsight; }
-    bool aiLoading() const { return m_aiLoading; }
-    const std::optional<QString>& aiError() const { return m_aiError; }
+    const std::optional<AIWordInsight>& aiInsight() const;
+    bool aiLoading() const;
+    const std::optional<QString>& aiError() const;
 
     QSize sizeHint() const override;
 
@@ -87,27 +87,14 @@ private:
     QWidget* makeResultBody(const DictionaryResult& result);
     void addDefinition(const QString& key, const QString& definition, const QString& partOfSpeech,
                        const QString& example);
-    void addAIInsight();
     void addScrollFade(QScrollArea* scroll);
     void fitDefinitionsArea();
-    QString taskIdentity() const;
-
-    // The four ways the AI fields change, each setting them in this order.
-    void aiReset();
-    void aiStart();
-    void aiSucceed(const AIWordInsight& insight);
-    void aiFail(const QString& message);
-    void aiChanged(bool wasLoading);
 
     QString m_word;
     std::optional<DictionaryResult> m_result;
     bool m_isLoading = false;
-    AIConfigStore& m_aiConfig;
     AddToJournalCallback m_onAddToJournal;
-    AddToJournalCallback m_onAddAIInsightToJournal;
     std::function<void()> m_onDismiss;
-    std::function<void()> m_onAIInsightLoaded;
-    AIInsightRoad* m_aiInsights = nullptr;
 
     int m_margin = shadowMargin;
     int m_definitionsHeight = maxDefinitionsHeight;
@@ -119,12 +106,5 @@ private:
     QScrollArea* m_definitionsArea = nullptr;
     bool m_hasScrollFade = false;
     QWidget* m_body = nullptr;
-
-    std::optional<AIWordInsight> m_aiInsight;
-    bool m_aiLoading = false;
-    std::optional<QString> m_aiError;
-    std::optional<JournalAddResult> m_aiAddOutcome;
-    AIInsightSection* m_aiSection = nullptr;
-    QString m_taskIdentity;
-    quint64 m_aiRun = 0;
+    CardAIInsight* m_ai = nullptr;
 };

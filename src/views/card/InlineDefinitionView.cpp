@@ -6,10 +6,10 @@
 #include "services/PronunciationPlayer.h"
 #include "services/SpeakerFactory.h"
 #include "utilities/AppGradients.h"
-#include "views/card/AIInsightSection.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"
+#include "views/card/CardAIInsight.h"
 #include "views/card/DefinitionHeader.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientLabel.h"
@@ -30,7 +30,8 @@ constexpr int padding = 24;
 InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
                                            Callbacks callbacks, Options options, QWidget* parent)
     : QWidget(parent), m_aiConfig(aiConfig), m_callbacks(std::move(callbacks)), m_options(options),
-      m_player(speakers.make(this)), m_added(new AddedDefinitions(this))
+      m_player(speakers.make(this)), m_added(new AddedDefinitions(this)),
+      m_ai(new CardAIInsight(aiConfig, m_callbacks.onAddAIToJournal, nullptr, this))
 {
     setObjectName(QStringLiteral("InlineDefinitionView"));
     DefinitionStyle::markAsColorSource(this);
@@ -83,6 +84,10 @@ InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const Speake
     // AI section's state) can change its height, shown or not, resized or not.
     m_inner->installEventFilter(this);
 
+    connect(m_ai, &CardAIInsight::retryRequested, this, [this] {
+        if (m_callbacks.onRetryAI)
+            m_callbacks.onRetryAI();
+    });
     connect(&m_aiConfig, &AIConfigStore::hasValidConfigChanged, this, [this] { rebuildBody(); });
     rebuildBody();
 }
@@ -103,7 +108,8 @@ void InlineDefinitionView::rebuildBody()
     const DefinitionStyle::ColorScope colors(this);
     delete m_body;
     m_body = nullptr;
-    m_aiSection = nullptr;
+    // Handed in once the section showing the old state is gone, so that it is never redrawn.
+    m_ai->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
     if (m_content.isLoading)
         m_body = makeLoadingBody();
     else if (m_content.errorMessage)
@@ -184,18 +190,8 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
     layout->addWidget(main);
 
     const bool aiConfigured = m_aiConfig.hasValidConfig();
-    if (aiConfigured) {
-        m_aiSection = new AIInsightSection(m_aiConfig, AIInsightSection::Style::inlineView,
-                                           bool(m_callbacks.onAddAIToJournal), bool(m_callbacks.onRetryAI));
-        m_aiSection->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
-        m_aiSection->setAddOutcome(m_aiAddOutcome);
-        connect(m_aiSection, &AIInsightSection::addRequested, this, &InlineDefinitionView::addAIInsight);
-        connect(m_aiSection, &AIInsightSection::retryRequested, this, [this] {
-            if (m_callbacks.onRetryAI)
-                m_callbacks.onRetryAI();
-        });
-        layout->addWidget(m_aiSection);
-    }
+    if (aiConfigured)
+        layout->addWidget(m_ai->makeSection(AIInsightSection::Style::inlineView, bool(m_callbacks.onRetryAI)));
     if (m_content.wiktionaryResult) {
         layout->addWidget(makeExtraSection(*m_content.wiktionaryResult, SourceTags::wiktionary(),
                                            QStringLiteral("wiktionary")));
@@ -259,25 +255,6 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
     layout->addWidget(meanings);
     DefinitionStyle::addSourceFooter(layout, label);
     return section;
-}
-
-void InlineDefinitionView::addAIInsight()
-{
-    if (!m_content.aiInsight || !m_callbacks.onAddAIToJournal)
-        return;
-    const AIWordInsight& insight = *m_content.aiInsight;
-    JournalDraft draft;
-    draft.definition = insight.plainExplanation;
-    draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
-    draft.example = insight.exampleSentence.value_or(QString());
-    draft.notes = buildAIInsightNotes(insight);
-    m_callbacks.onAddAIToJournal(draft, [self = QPointer<InlineDefinitionView>(this)](JournalAddResult outcome) {
-        if (!self)
-            return;
-        self->m_aiAddOutcome = outcome;
-        if (self->m_aiSection)
-            self->m_aiSection->setAddOutcome(outcome);
-    });
 }
 
 QSize InlineDefinitionView::sizeHint() const

@@ -10,8 +10,8 @@
 #include <optional>
 
 class AIConfigStore;
-class AIInsightSection;
 class AddedDefinitions;
+class CardAIInsight;
 class DefinitionHeader;
 class PronunciationPlayer;
 class SpeakerFactory;
@@ -86,7 +86,6 @@ private:
     QWidget* makeErrorBody(const QString& message);
     QWidget* makeResultBody(const DictionaryResult& result);
     QWidget* makeExtraSection(const DictionaryResult& result, const QString& label, const QString& key);
-    void addAIInsight();
     void updateHeight();
 
     AIConfigStore& m_aiConfig;
@@ -95,12 +94,11 @@ private:
     Content m_content;
     PronunciationPlayer* m_player = nullptr;
     AddedDefinitions* m_added = nullptr;
-    std::optional<JournalAddResult> m_aiAddOutcome;
+    CardAIInsight* m_ai = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_inner = nullptr;
     DefinitionHeader* m_header = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;
-    AIInsightSection* m_aiSection = nullptr;
     int m_reportedHeight = 0;
 };

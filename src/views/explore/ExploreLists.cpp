@@ -32,6 +32,25 @@ QList<DailyWordEntry> without(const QList<DailyWordEntry>& entries, const QList<
     return kept;
 }
 
+// What keeps a word off the recommended rows, strongest reason first: the
+// user dismissed it there, dismissed it as a word of the day, or it is one
+// of today's words of the day.
+struct Unwanted
+{
+    Unwanted(const QSet<QString>& dismissed, const QSet<QString>& dismissedWOTD,
+             const QList<DailyWordEntry>& wordsOfTheDay)
+        : recommendedGone(comparisonSet(dismissed)), wotdGone(comparisonSet(dismissedWOTD))
+    {
+        for (const DailyWordEntry& entry : wordsOfTheDay) {
+            today.insert(DailyWords::comparisonForm(entry.word));
+        }
+    }
+
+    QSet<QString> recommendedGone;
+    QSet<QString> wotdGone;
+    QSet<QString> today;
+};
+
 } // namespace
 
 namespace ExploreLists {
@@ -42,24 +61,19 @@ QList<DailyWordEntry> wordsOfTheDayDisplay(const QList<DailyWordEntry>& entries,
     return without(entries, {&dismissed});
 }
 
-QList<DailyWordEntry> staticRecommendedDisplay(const QList<DailyWordEntry>& candidates,
-                                                              const QSet<QString>& dismissed,
-                                                              const QSet<QString>& dismissedWOTD,
-                                                              const QList<DailyWordEntry>& wordsOfTheDay)
+QList<DailyWordEntry> staticRecommendedDisplay(const QList<DailyWordEntry>& candidates, const QSet<QString>& dismissed,
+                                               const QSet<QString>& dismissedWOTD,
+                                               const QList<DailyWordEntry>& wordsOfTheDay)
 {
     if (candidates.isEmpty()) {
         return {};
     }
-    const QSet<QString> recommendedGone = comparisonSet(dismissed);
-    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
-    QSet<QString> today;
-    for (const DailyWordEntry& entry : wordsOfTheDay) {
-        today.insert(DailyWords::comparisonForm(entry.word));
-    }
+    const Unwanted unwanted(dismissed, dismissedWOTD, wordsOfTheDay);
     // The first filter that leaves something wins; each step relaxes one set.
     for (const QList<const QSet<QString>*>& sets :
-         {QList<const QSet<QString>*>{&recommendedGone, &wotdGone, &today},
-          QList<const QSet<QString>*>{&wotdGone, &today}, QList<const QSet<QString>*>{&today}}) {
+         {QList<const QSet<QString>*>{&unwanted.recommendedGone, &unwanted.wotdGone, &unwanted.today},
+          QList<const QSet<QString>*>{&unwanted.wotdGone, &unwanted.today},
+          QList<const QSet<QString>*>{&unwanted.today}}) {
         const QList<DailyWordEntry> kept = without(candidates, sets);
         if (!kept.isEmpty()) {
             return kept;
@@ -68,22 +82,16 @@ QList<DailyWordEntry> staticRecommendedDisplay(const QList<DailyWordEntry>& cand
     return candidates;
 }
 
-QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig,
-                                                          const QList<AIRecommendation>& list,
-                                                          const QSet<QString>& dismissed,
-                                                          const QSet<QString>& dismissedWOTD,
-                                                          const QList<DailyWordEntry>& wordsOfTheDay)
+QList<DailyWordEntry> aiRecommendedDisplay(bool hasValidConfig, const QList<AIRecommendation>& list,
+                                           const QSet<QString>& dismissed, const QSet<QString>& dismissedWOTD,
+                                           const QList<DailyWordEntry>& wordsOfTheDay)
 {
     if (!hasValidConfig || list.isEmpty()) {
         return {};
     }
-    const QSet<QString> recommendedGone = comparisonSet(dismissed);
-    const QSet<QString> wotdGone = comparisonSet(dismissedWOTD);
-    QSet<QString> today;
-    for (const DailyWordEntry& entry : wordsOfTheDay) {
-        today.insert(DailyWords::comparisonForm(entry.word));
-    }
-    return without(DailyWords::aiRecommendationsToDisplay(list), {&recommendedGone, &wotdGone, &today});
+    const Unwanted unwanted(dismissed, dismissedWOTD, wordsOfTheDay);
+    return without(DailyWords::aiRecommendationsToDisplay(list),
+                   {&unwanted.recommendedGone, &unwanted.wotdGone, &unwanted.today});
 }
 
 } // namespace ExploreLists

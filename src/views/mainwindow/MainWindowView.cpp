@@ -1,6 +1,7 @@
 #include "views/mainwindow/MainWindowView.h"
 
 #include "services/AISwitch.h"
+#include "services/RecentLookups.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
@@ -432,8 +433,8 @@ void MainWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // So Explore shows current recent lookups.
-    if (!event->spontaneous() && m_callbacks.refreshRecentLookups) {
-        m_callbacks.refreshRecentLookups();
+    if (!event->spontaneous() && m_callbacks.recentLookups) {
+        m_callbacks.recentLookups->refreshRecentLookups();
     }
     QMetaObject::invokeMethod(this, &MainWindowView::scrollSelectedIntoView, Qt::QueuedConnection);
 }

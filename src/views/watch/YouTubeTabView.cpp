@@ -3,18 +3,15 @@
 #include "platform/UrlOpener.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WatchAutoPopupsStore.h"
-#include "views/card/DefinitionStyle.h"
 #include "views/watch/SubtitleBar.h"
+#include "views/watch/WatchCaptionViews.h"
 #include "views/watch/WatchNavigationBar.h"
 #include "views/watch/WatchPopupViews.h"
 #include "views/watch/WatchVideoArea.h"
 #include "views/widgets/Divider.h"
-#include "views/widgets/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -56,22 +53,9 @@ YouTubeTabView::YouTubeTabView(Services services, const MainWindowCallbacks& cal
     m_navDivider = new Divider;
     column->addWidget(m_navDivider);
 
-    m_captionErrorRow = new QWidget;
-    m_captionErrorRow->setObjectName(QStringLiteral("captionErrorRow"));
-    auto* errorRow = new QHBoxLayout(m_captionErrorRow);
-    errorRow->setContentsMargins(16, 0, 16, 8);
-    errorRow->setSpacing(8);
-    auto* errorIcon = new QLabel;
-    Symbols::apply(errorIcon, "exclamationmark.triangle.fill"_sym, 12, DefinitionStyle::orange());
-    errorRow->addWidget(errorIcon);
-    m_captionErrorText =
-        DefinitionStyle::plainLabel(QString(), DefinitionStyle::font(12), DefinitionStyle::secondary());
-    m_captionErrorText->setObjectName(QStringLiteral("captionErrorText"));
-    errorRow->addWidget(m_captionErrorText, 1);
-    m_captionErrorRow->hide();
-    column->addWidget(m_captionErrorRow);
-
     m_area = new WatchVideoArea(m_services.pages.unavailableReason);
+    m_captions = std::make_unique<WatchCaptionViews>(*m_session, *m_area);
+    column->addWidget(m_captions->errorRow());
     connect(m_area->reloadButton(), &QPushButton::clicked, this, &YouTubeTabView::reload);
     connect(m_area->openInBrowserButton(), &QPushButton::clicked, this, &YouTubeTabView::openInBrowser);
     connect(m_area->subtitleBar(), &SubtitleBar::wordClicked, this, [this](const QString& word) {
@@ -113,6 +97,11 @@ QToolButton* YouTubeTabView::forwardButton() const
 QToolButton* YouTubeTabView::reloadButton() const
 {
     return m_navBar->reloadButton();
+}
+
+QWidget* YouTubeTabView::captionErrorRow() const
+{
+    return m_captions->errorRow();
 }
 
 bool YouTubeTabView::eventFilter(QObject* watched, QEvent* event)
@@ -199,7 +188,7 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
     connect(player, &WatchPlayerPage::controlsMoved, m_area, &WatchVideoArea::setPlayerControls);
     connect(player, &WatchPlayerPage::timeUpdate, this, [this](double seconds) {
         m_session->timeUpdate(seconds);
-        updateCaptionArea();
+        m_captions->showCue();
     });
     connect(player, &WatchPlayerPage::playerError, this, [this] {
         m_session->pageFailed();
@@ -231,7 +220,7 @@ void YouTubeTabView::showPlayerPage(const QString& videoID)
         // Full screen shows the site's player; another host's page is never shown so.
         if (!onSite)
             leaveFullScreen();
-        updateCaptionArea(true);
+        m_captions->showCue(true);
     });
     // Another video in the same player: the session downloads its captions
     // (and says so); a page without a video only hides the line.
@@ -401,7 +390,7 @@ void YouTubeTabView::journalChanged()
     if (!m_session->learner().journalChanged())
         return;
     pushPlayerInputs();
-    updateCaptionArea();
+    m_captions->showCue();
 }
 
 void YouTubeTabView::learnerLevelChanged()
@@ -409,7 +398,7 @@ void YouTubeTabView::learnerLevelChanged()
     if (!m_session->learner().levelChanged())
         return;
     pushPlayerInputs();
-    updateCaptionArea();
+    m_captions->showCue();
 }
 
 void YouTubeTabView::aiConfigChanged(bool valid)
@@ -439,11 +428,10 @@ void YouTubeTabView::updateChrome()
                      fullScreenPlayer ? QColor(Qt::black) : QApplication::palette().color(QPalette::Window));
     setPalette(palette);
     m_area->setPalette(palette);
-    m_captionErrorRow->setVisible(session.captionError().has_value());
-    m_captionErrorText->setText(session.captionError().value_or(QString()));
+    m_captions->showError();
     updateErrorCard();
     updateNavigation();
-    updateCaptionArea(true);
+    m_captions->showCue(true);
 }
 
 void YouTubeTabView::updateErrorCard()
@@ -456,24 +444,4 @@ void YouTubeTabView::updateErrorCard()
         m_area->showProblem(Problem::videoStopped);
     else
         m_area->showProblem(session.player().error ? Problem::videoRefused : Problem::none);
-}
-
-void YouTubeTabView::updateCaptionArea(bool force)
-{
-    const WatchSession& session = *m_session;
-    const int index = session.currentCueIndex();
-    // Four reports a second: nothing is redone unless the cue, the known words or the level changed.
-    if (!force && index == m_barCue && m_barKnownGeneration == session.learner().knownGeneration() &&
-        m_barLearnerOrdinal == session.learner().ordinal())
-        return;
-    m_barCue = index;
-    m_barKnownGeneration = session.learner().knownGeneration();
-    m_barLearnerOrdinal = session.learner().ordinal();
-    const bool showBar = index >= 0;
-    if (showBar)
-        m_area->subtitleBar()->setLine(session.captions().at(index).text, session.learner().rules());
-    m_area->subtitleBar()->setVisible(showBar);
-    m_area->loadingPill()->setVisible(!showBar && session.isLoadingCaptions() && session.player().onSite &&
-                                      session.player().showsAVideo && !session.player().stopped);
-    m_area->layoutOverlays();
 }

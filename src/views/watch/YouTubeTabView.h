@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-class QLabel;
 class QPushButton;
 class QShortcut;
 class QToolButton;
@@ -21,6 +21,7 @@ class Lemmatizer;
 class SpeakerFactory;
 class UrlOpener;
 class WatchAutoPopupsStore;
+class WatchCaptionViews;
 class WatchPopupViews;
 class WatchVideoArea;
 
@@ -31,7 +32,8 @@ class WatchVideoArea;
 //
 // The video itself (its ID, captions, playback and history) is the
 // session's, the word popup the controller's and its widgets the popup
-// views'; the tab lays out the pages and what lies over them.
+// views', the caption error row and subtitle line the caption views'; the
+// tab lays out the pages and what lies over them.
 //
 // The video area holds the page and everything over it.
 class YouTubeTabView : public QWidget
@@ -97,7 +99,7 @@ public:
     QToolButton* backButton() const;
     QToolButton* forwardButton() const;
     QToolButton* reloadButton() const;
-    QWidget* captionErrorRow() const { return m_captionErrorRow; }
+    QWidget* captionErrorRow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,7 +120,6 @@ private:
     void updateChrome();
     void updateErrorCard();
     void updateNavigation();
-    void updateCaptionArea(bool force = false);
     bool isFullScreen() const { return m_session->isWindowFullScreen(); }
 
     Services m_services;
@@ -126,17 +127,11 @@ private:
     WatchPopupController* m_popup = nullptr;
     WatchPopupViews* m_popupViews = nullptr;
 
-    // What the subtitle bar shows now: the cue, the known words and the level it was drawn for.
-    int m_barCue = -2;
-    quint64 m_barKnownGeneration = 0;
-    int m_barLearnerOrdinal = 0;
-
     WatchNavigationBar* m_navBar = nullptr;
     QShortcut* m_leaveKey = nullptr;
     QWidget* m_navDivider = nullptr;
-    QWidget* m_captionErrorRow = nullptr;
-    QLabel* m_captionErrorText = nullptr;
     WatchVideoArea* m_area = nullptr;
+    std::unique_ptr<WatchCaptionViews> m_captions;
     QPointer<WatchPage> m_page;
     bool m_browseStopped = false;
     bool m_watchingWindow = false;

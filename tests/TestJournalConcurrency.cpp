@@ -1,0 +1,338 @@
+#include "JournalStorageFixture.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+
+#include <csignal>
+
+// The journal beside other writers: another program's locks, short and held,
+// a writer killed mid-burst, writes that land during the first load, and
+// this thread answering while the store waits for the file.
+class TestJournalConcurrency : public QObject, public JournalStorageFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void writesDuringTheStartupLoadStayListed();
+    void fileLockedByAnotherProcessFailsThenRecovers();
+    void lockedAtStartShowsItsRowsOnceItOpens_data();
+    void lockedAtStartShowsItsRowsOnceItOpens();
+    void killedInABurstOfAddsLosesNothingReported();
+    void writeWaitsForAShortLockOfAnotherProgram();
+    void writesUnderAHeldLockFailAndSaySo();
+    void threadAnswersWhileTheFileIsLocked_data();
+    void threadAnswersWhileTheFileIsLocked();
+
+private:
+    // Another program holding an exclusive lock on the journal until its
+    // stdin closes (extra: the milliseconds it holds on after that).
+    std::unique_ptr<QProcess> lockFile(const QStringList& extra = {});
+};
+
+void TestJournalConcurrency::init()
+{
+    freshFolder();
+}
+
+std::unique_ptr<QProcess> TestJournalConcurrency::lockFile(const QStringList& extra)
+{
+    auto locker = std::make_unique<QProcess>();
+    locker->start(QStringLiteral(JOURNAL_CHILD_BINARY), QStringList{"lock", path()} + extra);
+    if (!locker->waitForStarted()) {
+        return nullptr;
+    }
+    QByteArray output;
+    if (!QTest::qWaitFor([&] { return (output += locker->readAllStandardError()).contains("locked"); }, 30000)) {
+        return nullptr;
+    }
+    return locker;
+}
+
+// A write that lands while the load is between its select and its
+// publication must still be listed once the load has published.
+void TestJournalConcurrency::writesDuringTheStartupLoadStayListed()
+{
+    {
+        openLoaded(path());
+        RawDb raw(path());
+        raw.exec("BEGIN");
+        for (int i = 0; i < 2000; ++i) {
+            raw.insert(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("w%1").arg(i),
+                       "d", "noun", "", 1000 + i, "", "");
+        }
+        raw.exec("COMMIT");
+    }
+    for (int round = 0; round < 15; ++round) {
+        JournalStorage storage(path());
+        const WordEntry added = entryWith(QStringLiteral("added%1").arg(round), "during the load");
+        QCOMPARE(JournalWait::add(storage, added), JournalAddResult::stored);
+        const WordEntry blank = JournalWait::addBlank(storage).value();
+        QTRY_VERIFY(storage.hasLoaded());
+        QCoreApplication::processEvents();
+        int count = 0;
+        for (const WordEntry& e : storage.entries()) {
+            count += (e.id == added.id) + (e.id == blank.id);
+        }
+        QCOMPARE(count, 2);
+        QCOMPARE(storage.entries().size(), 2000 + 2 * (round + 1));
+    }
+}
+
+void TestJournalConcurrency::fileLockedByAnotherProcessFailsThenRecovers()
+{
+    JournalStorage::setBusyTimeoutMs(100);
+    {
+        auto storage = openLoaded(path());
+        JournalWait::add(*storage, entryWith("before", "Saved before the lock."));
+    }
+    QProcess locker;
+    locker.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"lock", path()});
+    QVERIFY(locker.waitForStarted());
+    QByteArray lockerOutput;
+    QTRY_VERIFY2((lockerOutput += locker.readAllStandardError()).contains("locked"), lockerOutput.constData());
+
+    LogCapture log;
+    auto storage = openLoaded(path());
+    QVERIFY(log.contains("CREATE TABLE statement could not be prepared: database is locked"));
+    QCOMPARE(JournalWait::add(*storage, entryWith("during", "Saved during the lock.")), JournalAddResult::failed);
+    QVERIFY(log.contains("JournalStorage: Error: database is locked"));
+
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished());
+    QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+    RawDb raw(path());
+    QCOMPARE(raw.column("SELECT word FROM word_entries ORDER BY date_looked_up"), QStringList({"before", "after"}));
+}
+
+void TestJournalConcurrency::lockedAtStartShowsItsRowsOnceItOpens_data()
+{
+    QTest::addColumn<bool>("byAdd"); // else by reopen(), as when the tab is shown
+    QTest::newRow("tab shown again") << false;
+    QTest::newRow("an add") << true;
+}
+
+// Another program held the file when the app started: its rows are not lost
+// from view for the session, and nothing is written while it cannot be opened.
+void TestJournalConcurrency::lockedAtStartShowsItsRowsOnceItOpens()
+{
+    QFETCH(bool, byAdd);
+    JournalStorage::setBusyTimeoutMs(100);
+    {
+        auto storage = openLoaded(path());
+        for (int i = 0; i < 30; ++i) {
+            JournalWait::add(*storage, entryWith(QStringLiteral("word%1").arg(i), QStringLiteral("Saved before.")));
+        }
+    }
+    QProcess locker;
+    locker.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"lock", path()});
+    QVERIFY(locker.waitForStarted());
+    QByteArray lockerOutput;
+    QTRY_VERIFY2((lockerOutput += locker.readAllStandardError()).contains("locked"), lockerOutput.constData());
+
+    auto storage = openLoaded(path());
+    QVERIFY(storage->entries().isEmpty());
+    QCOMPARE(storage->openFailure().value_or(QString()),
+             QStringLiteral("The journal could not be opened (database is locked); the file was left untouched."));
+    QSignalSpy failureChanged(storage.get(), &JournalStorage::openFailureChanged);
+    JournalWait::reopen(*storage); // still locked: still failed, and says nothing new
+    QVERIFY(storage->openFailure());
+    QCOMPARE(failureChanged.count(), 0);
+
+    locker.closeWriteChannel();
+    QVERIFY(locker.waitForFinished());
+    if (byAdd) {
+        QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved after the lock.")), JournalAddResult::stored);
+    } else {
+        JournalWait::reopen(*storage);
+    }
+    QVERIFY(!storage->openFailure());
+    QCOMPARE(failureChanged.count(), 1);
+    QTRY_COMPARE(storage->entries().size(), byAdd ? 31 : 30);
+    QVERIFY(storage->entry(storage->entries().last().id));
+}
+
+// Every add that reported "stored" before the kill is in the file, and the
+// file is whole.
+void TestJournalConcurrency::killedInABurstOfAddsLosesNothingReported()
+{
+    { openLoaded(path()); }
+    QProcess child;
+    child.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"add", path(), "100000"});
+    QVERIFY(child.waitForStarted());
+    QByteArray reported;
+    QElapsedTimer timer;
+    timer.start();
+    while (reported.count("stored ") < 150 && timer.elapsed() < 30000) {
+        child.waitForReadyRead(100);
+        reported += child.readAllStandardError();
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    reported += child.readAllStandardError();
+
+    QSet<QString> storedIds;
+    for (const QByteArray& line : reported.split('\n')) {
+        if (line.startsWith("stored ")) {
+            storedIds.insert(QString::fromLatin1(line.mid(7)));
+        }
+    }
+    QVERIFY2(storedIds.size() >= 150, reported.right(400).constData());
+
+    {
+        RawDb raw(path());
+        QCOMPARE(raw.value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        const QStringList ids = raw.column("SELECT id FROM word_entries");
+        const QSet<QString> present(ids.begin(), ids.end());
+        QVERIFY(present.contains(storedIds));
+    }
+    auto storage = openLoaded(path());
+    QVERIFY(storage->entries().size() >= storedIds.size());
+    QCOMPARE(JournalWait::add(*storage, entryWith("after the crash", "Still writable.")), JournalAddResult::stored);
+}
+
+// A backup or sync tool that holds the file for a moment delays a write
+// rather than failing it.
+void TestJournalConcurrency::writeWaitsForAShortLockOfAnotherProgram()
+{
+    auto storage = openLoaded(path());
+    QCOMPARE(storage->busyTimeoutMs(), JournalStorage::defaultBusyTimeoutMs);
+    // Long enough that only a lock that never ends could fail the write here.
+    JournalStorage::setBusyTimeoutMs(120000);
+    storage = openLoaded(path());
+    QCOMPARE(storage->busyTimeoutMs(), 120000);
+
+    // The other program lets go a little after the write has started.
+    std::unique_ptr<QProcess> locker = lockFile({"300"});
+    QVERIFY(locker);
+    locker->closeWriteChannel();
+    QCOMPARE(JournalWait::add(*storage, entryWith("waited", "Saved once the lock was gone.")), JournalAddResult::stored);
+    // The wait ran the event loop, which may have seen the other program end already.
+    QVERIFY(locker->state() == QProcess::NotRunning || locker->waitForFinished());
+    QCOMPARE(RawDb(path()).column("SELECT word FROM word_entries"), QStringList({"waited"}));
+}
+
+// A lock that outlasts the time-out fails each kind of write, and each says
+// so in the log; the list is left as the file is.
+void TestJournalConcurrency::writesUnderAHeldLockFailAndSaySo()
+{
+    JournalStorage::setBusyTimeoutMs(50);
+    auto storage = openLoaded(path());
+    WordEntry saved = entryWith("kept", "Saved before the lock.");
+    QCOMPARE(JournalWait::add(*storage, saved), JournalAddResult::stored);
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+
+    LogCapture log;
+    QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not saved.")), JournalAddResult::failed);
+    QVERIFY(!JournalWait::addBlank(*storage));
+    WordEntry edited = saved;
+    edited.notes = QStringLiteral("a note");
+    QVERIFY(!JournalWait::update(*storage, edited));
+    QVERIFY(!JournalWait::remove(*storage, saved.id));
+    for (const char* what : {"add a blank entry", "update an entry", "delete an entry"}) {
+        QVERIFY2(log.contains(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: 5").arg(what)),
+                 qPrintable(log.lines().join('\n')));
+    }
+    QCOMPARE(log.lines().count("JournalStorage: Error: database is locked"), 4);
+    QCoreApplication::processEvents();
+    QCOMPARE(words(storage->entries()), QStringList({"kept"}));
+    QCOMPARE(storage->entries().at(0).notes, QString());
+
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
+    QVERIFY(JournalWait::update(*storage, edited));
+    QTRY_COMPARE(storage->entries().at(0).notes, QStringLiteral("a note"));
+}
+
+void TestJournalConcurrency::threadAnswersWhileTheFileIsLocked_data()
+{
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"first load", "add", "blank", "update", "delete"}) {
+        QTest::newRow(request) << QString::fromLatin1(request);
+    }
+}
+
+// While another program holds the file, the store waits for it off this
+// thread: this thread goes on handling its events. The other program lets go
+// only when a timer on this thread tells it to, so the request ends as it
+// would with no lock at all; a wait on this thread would hold the timer back
+// past the busy time-out and fail the request instead.
+void TestJournalConcurrency::threadAnswersWhileTheFileIsLocked()
+{
+    QFETCH(QString, request);
+    const WordEntry kept = entryWith("kept", "Saved before the lock.");
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+    }
+    // Long enough that only a wait that kept this thread from letting go
+    // could fail the request.
+    JournalStorage::setBusyTimeoutMs(60000);
+    std::unique_ptr<JournalStorage> storage;
+    if (request != QLatin1String("first load")) {
+        storage = openLoaded(path());
+    }
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+
+    bool timerRan = false;
+    std::optional<bool> answer; // the request's own word: stored, written, removed, loaded
+    bool timerRanFirst = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        timerRan = true;
+        locker->closeWriteChannel();
+    });
+    const auto done = [&](bool ok) {
+        timerRanFirst = timerRan;
+        answer = ok;
+    };
+    WordEntry edited = kept;
+    edited.notes = QStringLiteral("a note");
+    const WordEntry added = entryWith("added", "Saved once the lock was gone.");
+    if (request == QLatin1String("first load")) {
+        storage = std::make_unique<JournalStorage>(path());
+        QObject::connect(storage.get(), &JournalStorage::loaded, &context,
+                         [&] { done(!storage->openFailure() && storage->entry(kept.id)); });
+    } else if (request == QLatin1String("add")) {
+        storage->addEntry(added, [&](JournalAddResult result) { done(result == JournalAddResult::stored); });
+    } else if (request == QLatin1String("blank")) {
+        storage->addBlankEntry([&](const std::optional<WordEntry>& blank) { done(blank.has_value()); });
+    } else if (request == QLatin1String("update")) {
+        storage->updateEntry(edited, done);
+    } else {
+        storage->deleteEntry(kept.id, done);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 120000);
+    QVERIFY2(timerRanFirst, "the thread answered only once the request had");
+    QVERIFY(*answer);
+    QVERIFY(locker->state() == QProcess::NotRunning || locker->waitForFinished());
+
+    RawDb raw(path());
+    const QStringList inFile = raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY date_looked_up");
+    if (request == QLatin1String("add")) {
+        QCOMPARE(inFile, QStringList({"kept|", "added|"}));
+        QCOMPARE(words(storage->entries()), QStringList({"added", "kept"}));
+    } else if (request == QLatin1String("blank")) {
+        QCOMPARE(inFile, QStringList({"kept|", "|"}));
+        QCOMPARE(storage->entries().size(), 2);
+    } else if (request == QLatin1String("update")) {
+        QCOMPARE(inFile, QStringList({"kept|a note"}));
+        QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("a note"));
+    } else if (request == QLatin1String("delete")) {
+        QCOMPARE(inFile, QStringList());
+        QVERIFY(storage->entries().isEmpty());
+    } else {
+        QCOMPARE(inFile, QStringList({"kept|"}));
+        QCOMPARE(words(storage->entries()), QStringList({"kept"}));
+    }
+}
+
+QUILLOMARCH_TEST_MAIN(TestJournalConcurrency)
+#include "TestJournalConcurrency.moc"

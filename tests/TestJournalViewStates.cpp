@@ -1,0 +1,254 @@
+#include "JournalViewFixture.h"
+#include "LogCapture.h"
+#include "TestEnvironment.h"
+
+#include "views/widgets/CountBadge.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Counts the paints a widget gets while it lives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
+} // namespace
+
+// What the tab shows before and besides its rows: the empty journal, a file
+// that cannot be opened, a first load that waits for the file, and writes
+// the file does not take.
+class TestJournalViewStates : public QObject, public JournalViewFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyJournalShowsEmptyState();
+    void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
+    void writesTheFileDoesNotTakeAreSaidAndKept();
+    void firstLoadWaitsForTheFileWithTheTabOnScreen();
+};
+
+void TestJournalViewStates::init()
+{
+    openView();
+}
+
+void TestJournalViewStates::cleanup()
+{
+    closeView();
+}
+
+void TestJournalViewStates::emptyJournalShowsEmptyState()
+{
+    QCOMPARE(m_view->content(), JournalView::Content::emptyState);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("0"));
+    QVERIFY(!m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
+    QVERIFY(m_view->findChild<QAbstractButton*>("export")->isEnabled());
+    QVERIFY(!m_view->findChild<QLabel*>("journalTotal")->isVisible());
+    const QStringList texts = [&] {
+        QStringList list;
+        for (QLabel* label : m_view->findChild<QWidget*>("journalEmptyState")->findChildren<QLabel*>()) {
+            list << label->text();
+        }
+        return list;
+    }();
+    QVERIFY(texts.contains("No words yet"));
+    QVERIFY(texts.join(' ').contains("Look up a word to get started, or click<br>the + button below to add one manually."));
+
+    addEntries({entry("first", "The first one.")});
+    QCOMPARE(m_view->content(), JournalView::Content::table);
+    QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("1"));
+    QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
+    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
+    QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
+}
+
+// A file that is no journal must not read as "No words yet"; once a good file
+// is back (a restored backup, another program's lock gone) showing the tab
+// again lists its words.
+void TestJournalViewStates::journalThatCannotOpenSaysSoAndLoadsWhenShownAgain()
+{
+    const QString path = m_dir->filePath("damaged.db");
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    JournalStorage storage(path);
+    QTRY_VERIFY(storage.hasLoaded());
+    JournalView view(storage, testSpeakers(), nullptr);
+    view.resize(900, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.content(), JournalView::Content::openFailure);
+    const auto* line = view.findChild<QLabel*>("journalOpenFailure");
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("The journal could not be opened (file is not a database); the file was "
+                                          "left untouched."));
+    // Where the file is, so it can be copied away; and nothing that writes.
+    const auto* where = view.findChild<QLabel*>("journalOpenFailurePath");
+    QVERIFY(where && where->isVisible());
+    QCOMPARE(where->text(), "The journal file is " + path);
+    QVERIFY(!view.findChild<QAbstractButton*>("addWord")->isEnabled());
+    QVERIFY(view.grab().save(TestEnvironment::artifactsDir() + "/journal-open-failure.png"));
+
+    // The good file comes back while the tab is hidden.
+    view.hide();
+    QVERIFY(QFile::remove(path));
+    {
+        JournalStorage good(path);
+        QTRY_VERIFY(good.hasLoaded());
+        QCOMPARE(JournalWait::add(good, entry("halcyon", "Calm and peaceful.")), JournalAddResult::stored);
+    }
+    view.show();
+    QTRY_COMPARE(view.content(), JournalView::Content::table);
+    QCOMPARE(view.filteredCount(), 1);
+    QVERIFY(!storage.openFailure());
+    QVERIFY(view.findChild<QAbstractButton*>("addWord")->isEnabled());
+}
+
+// Another program holds the file past the time-out: Add Word, a typed note
+// and a delete each fail. The bar says so, the note stays in its cell, and a
+// click on the bar once the file is free saves them all; "Discard Changes"
+// gives up what is still unsaved.
+void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
+{
+    const WordEntry kept = entry("lucid", "Clear.");
+    const WordEntry doomed = entry("murky", "Dark and gloomy.");
+    addEntries({kept, doomed});
+    // Opened again with a short time-out, so a held lock fails a write at once.
+    JournalStorage::setBusyTimeoutMs(50);
+    m_view.reset();
+    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    auto rowOf = [&](const QUuid& id) {
+        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+            if (cell(row, 0).data(JournalTableModel::EntryIdRole).toUuid() == id) {
+                return row;
+            }
+        }
+        return -1;
+    };
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    auto holdLock = [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; };
+    auto releaseLock = [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); };
+    QVERIFY(holdLock());
+    auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
+    QVERIFY(bar && !bar->isVisible());
+
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 2);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
+             QStringLiteral("Could not save to Journal. Click to try again."));
+
+    commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entry(kept.id)->notes, QString());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    m_view->table()->setCurrentIndex(QModelIndex());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+
+    m_view->confirmDelete(doomed.id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    JournalWait::settled(*m_storage);
+    QVERIFY(m_storage->entry(doomed.id));
+
+    // Still held: a try changes nothing and the bar stays.
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+
+    releaseLock();
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(m_storage->entry(kept.id)->notes, QStringLiteral("from a poem"));
+    QTRY_VERIFY(!m_storage->entry(doomed.id));
+    QTRY_COMPARE(m_storage->entries().size(), 2); // kept and the new blank row
+
+    // Given up: the cell shows what the file holds again.
+    QVERIFY(holdLock());
+    commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "second thoughts");
+    JournalWait::settled(*m_storage);
+    QVERIFY(bar->isVisible());
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveDiscard"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    releaseLock();
+    sqlite3_close(other);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+// Another program holds the file when the tab is made: the tab is on screen
+// at once, repaints, and says the journal is loading (not "No words yet");
+// the rows come in once the file is free. The lock's holder here lives on
+// this thread, so a load that waited on it would wait out the time-out and
+// find the file locked.
+void TestJournalViewStates::firstLoadWaitsForTheFileWithTheTabOnScreen()
+{
+    addEntries({entry("lucid", "Clear.")});
+    m_view.reset();
+    m_storage.reset();
+    JournalStorage::setBusyTimeoutMs(60000);
+    const QString path = m_dir->filePath("journal.db");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    m_storage = std::make_unique<JournalStorage>(path);
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QCOMPARE(m_view->content(), JournalView::Content::emptyState);
+    auto* title = m_view->findChild<QLabel*>("journalEmptyTitle");
+    QVERIFY(title && title->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("Loading journal…"));
+    int paints = 0;
+    PaintCounter counter(title, paints);
+    title->update();
+    QTRY_VERIFY(paints > 0);
+    QVERIFY(!m_storage->hasLoaded());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QTRY_COMPARE(m_view->content(), JournalView::Content::table);
+    QCOMPARE(m_view->filteredCount(), 1);
+    QVERIFY(!m_storage->openFailure());
+    QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("lucid"));
+}
+
+QUILLOMARCH_GUITEST_MAIN(TestJournalViewStates)
+#include "TestJournalViewStates.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "services/RecentLookups.h"
+
+// A recent-lookups list that counts its refreshes.
+class FakeRecentLookups : public RecentLookups
+{
+public:
+    void refreshRecentLookups() override { ++refreshes; }
+
+    int refreshes = 0;
+};
