@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   qt6-webengine-dev qt6-webchannel-dev
   qtkeychain-qt6-dev
-  libsqlite3-dev
+  libsqlite3-dev zlib1g-dev
   wordnet-base wordnet-dev
   libx11-dev libxtst-dev libxfixes-dev libxres-dev libxext-dev libxi-dev libxcb1-dev
   libbenchmark-dev

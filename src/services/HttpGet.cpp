@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <memory>
 
@@ -16,32 +18,105 @@ namespace {
 // read no further ahead than this.
 constexpr qint64 readAheadBytes = 256 * 1024;
 
+// What one read or one decompression step asks for.
+constexpr qint64 readChunkBytes = 64 * 1024;
+
+// A body a server sent compressed although the request asked for it plain.
+// Qt would decompress it on the main thread as fast as it arrives, a
+// megabyte of gzip making a gigabyte there; this makes only what the size
+// limit lets through, so a bomb costs no more than a plain reply at the limit.
+class BodyInflater
+{
+public:
+    BodyInflater()
+    {
+        // 15 + 32: the largest window, with a gzip or a zlib header as the
+        // first bytes say ("deflate" in HTTP is zlib-wrapped).
+        m_damaged = inflateInit2(&m_stream, 15 + 32) != Z_OK;
+    }
+    ~BodyInflater() { inflateEnd(&m_stream); }
+    BodyInflater(const BodyInflater&) = delete;
+    BodyInflater& operator=(const BodyInflater&) = delete;
+
+    // Only the encodings Qt itself asks for by default; any other reaches the
+    // caller as it came, and its reader finds it unreadable.
+    static bool handles(const QByteArray& contentEncoding)
+    {
+        const QByteArray encoding = contentEncoding.trimmed().toLower();
+        return encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate";
+    }
+
+    // Appends what `input` makes to `out` until `out` holds `limit` bytes;
+    // the rest of the input is dropped then. False once the data is damaged.
+    bool feed(const QByteArray& input, QByteArray& out, qint64 limit)
+    {
+        m_fed = m_fed || !input.isEmpty();
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+        m_stream.avail_in = uInt(input.size());
+        while (!m_damaged && !m_ended && m_stream.avail_in > 0 && out.size() < limit) {
+            const qsizetype start = out.size();
+            const qsizetype room = qsizetype(qMin(readChunkBytes, limit - start));
+            out.resize(start + room);
+            m_stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+            m_stream.avail_out = uInt(room);
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            out.resize(start + room - qsizetype(m_stream.avail_out));
+            m_ended = status == Z_STREAM_END;
+            m_damaged = status != Z_OK && status != Z_STREAM_END;
+        }
+        return !m_damaged;
+    }
+
+    // Whether compressed data began and did not come to its end. (An empty
+    // body, a 204's say, is no compressed data at all.)
+    bool cut() const { return m_fed && !m_ended; }
+
+private:
+    z_stream m_stream{};
+    bool m_fed = false;
+    bool m_damaged = false;
+    bool m_ended = false;
+};
+
 // abandoned: the request's context went away; nobody is left to tell.
-enum class Ending { none, timedOut, tooLarge, abandoned };
+enum class Ending { none, timedOut, tooLarge, damaged, abandoned };
 
 struct Transfer
 {
     QByteArray body;
     Ending ending = Ending::none;
+    // Set at the body's first bytes when the server compressed it anyway.
+    std::unique_ptr<BodyInflater> inflater;
+    bool encodingKnown = false;
+    // A server already answered this request, with a redirect.
+    bool redirected = false;
 };
 
-// What one read asks for: a compressed body is decompressed as it is read.
-constexpr qint64 readChunkBytes = 64 * 1024;
-
 // Takes what has arrived, never more than one byte past the limit: that is
-// enough to know the body is too large. A compressed body may say only that
-// more is there (bytesAvailable() is then 1), not how much it makes once
-// decompressed, so it is read until it gives no more: a megabyte of gzip
-// that makes a gigabyte passes the limit at its first arrival.
+// enough to know the body is too large. A compressed body is decompressed
+// here, to the same limit; damaged, it ends the transfer.
 void takeAvailable(QNetworkReply* reply, Transfer& transfer, qint64 maxBytes)
 {
+    if (!transfer.encodingKnown) {
+        transfer.encodingKnown = true;
+        if (BodyInflater::handles(reply->rawHeader("Content-Encoding"))) {
+            transfer.inflater = std::make_unique<BodyInflater>();
+        }
+    }
     while (transfer.body.size() <= maxBytes) {
         const qint64 room = maxBytes - transfer.body.size() + 1;
+        // Compressed bytes too are taken a chunk at a time, each made into
+        // what it holds before the next is read.
         const QByteArray chunk = reply->read(qMin(readChunkBytes, room));
         if (chunk.isEmpty()) {
             return;
         }
-        transfer.body.append(chunk);
+        if (!transfer.inflater) {
+            transfer.body.append(chunk);
+        } else if (!transfer.inflater->feed(chunk, transfer.body, maxBytes + 1)) {
+            transfer.ending = Ending::damaged;
+            return;
+        }
     }
 }
 
@@ -101,12 +176,15 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
             endTooLarge();
         }
     });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [transfer] { transfer->redirected = true; });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, maxBytes, endTooLarge] {
         if (transfer->ending != Ending::none) {
             return;
         }
         takeAvailable(reply, *transfer, maxBytes);
-        if (transfer->body.size() > maxBytes) {
+        if (transfer->ending == Ending::damaged) {
+            reply->abort();
+        } else if (transfer->body.size() > maxBytes) {
             endTooLarge();
         }
     });
@@ -123,9 +201,14 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
                              takeAvailable(reply, *transfer, maxBytes);
                              if (transfer->body.size() > maxBytes) {
                                  endTooLarge();
+                             } else if (transfer->inflater && transfer->inflater->cut() &&
+                                        reply->error() == QNetworkReply::NoError) {
+                                 // The connection ended where the compressed data did not.
+                                 transfer->ending = Ending::damaged;
                              }
                          }
                          HttpResponse response;
+                         response.redirected = transfer->redirected;
                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          if (transfer->ending == Ending::timedOut) {
                              response.transportError = QNetworkReply::TimeoutError;
@@ -133,6 +216,9 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
                          } else if (transfer->ending == Ending::tooLarge) {
                              response.transportError = HttpResponse::tooLargeError;
                              response.transportErrorText = HttpGet::tooLargeErrorText();
+                         } else if (transfer->ending == Ending::damaged) {
+                             response.transportError = QNetworkReply::ProtocolFailure;
+                             response.transportErrorText = HttpGet::damagedErrorText();
                          } else if (status.isValid() && reply->error() != QNetworkReply::NoError &&
                                     reply->error() < QNetworkReply::ContentAccessDenied) {
                              // A status arrived, then the connection failed: the body is cut short.
@@ -190,10 +276,9 @@ void begin(QNetworkAccessManager& manager, const QUrl& url, const std::optional<
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          options.sameOriginRedirectsOnly ? QNetworkRequest::SameOriginRedirectPolicy
                                                          : QNetworkRequest::NoLessSafeRedirectPolicy);
-    // collect() holds the body to its limit after decompression; Qt's own
-    // check on decompressed size (10 MiB at 40 times the compressed size)
-    // would end a reply allowed more than that with an error and no end.
-    request.setDecompressedSafetyCheckThreshold(-1);
+    // Asked for by name, so Qt leaves the body as it comes: a server that
+    // compresses it all the same meets collect()'s own bounded decompression.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (options.bypassCaches) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -230,6 +315,11 @@ QString HttpGet::timeoutErrorText()
 QString HttpGet::tooLargeErrorText()
 {
     return QStringLiteral("The reply is too large.");
+}
+
+QString HttpGet::damagedErrorText()
+{
+    return QStringLiteral("The reply's compressed data is damaged.");
 }
 
 void HttpGet::send(const QUrl& url, const Options& options, Completion completion, QObject* context) const

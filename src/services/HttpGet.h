@@ -24,6 +24,9 @@ struct HttpResponse
     QByteArray body;
     QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportErrorText;
+    // A server answered the request with a redirect before it ended: the
+    // network itself carried that answer, whatever failed after it.
+    bool redirected = false;
 
     bool isHttp() const { return status.has_value(); }
     bool isTransportError() const { return transportError != QNetworkReply::NoError; }
@@ -47,7 +50,10 @@ struct HttpResponse
 // time, so a server that trickles a byte now and then still ends at it, as
 // QNetworkReply::TimeoutError; the body is read as it arrives and the transfer
 // is aborted as soon as it passes maxBodyBytes (or announces more), so a huge
-// answer is never held in memory.
+// answer is never held in memory. The body is asked for uncompressed; one
+// compressed all the same is decompressed only as far as that limit, so no
+// reply, however it is encoded, costs the main thread more than one of
+// maxBodyBytes.
 class HttpGet
 {
 public:
@@ -88,6 +94,8 @@ public:
 
     static QString timeoutErrorText();
     static QString tooLargeErrorText();
+    // A compressed body that does not decompress (or is cut short).
+    static QString damagedErrorText();
 
 private:
     void start(const QUrl& url, std::optional<QByteArray> body, const Options& options, Completion completion,
