@@ -86,6 +86,11 @@ bool NetworkMonitor::isNetworkError(QNetworkReply::NetworkError error)
     }
 }
 
+bool NetworkMonitor::isNetworkError(const HttpResponse& response)
+{
+    return !response.redirected && isNetworkError(response.transportError);
+}
+
 bool NetworkMonitor::isNetworkError(const QString& errorDomain, int errorCode)
 {
     return errorDomain == transportErrorDomain() && isNetworkError(QNetworkReply::NetworkError(errorCode));

@@ -15,6 +15,7 @@
 #include <memory>
 
 class HttpGet;
+struct HttpResponse;
 
 // The judge of being online: the network path (is there a usable route at
 // all) and a one-shot probe of the free dictionary service. The app has one
@@ -48,6 +49,11 @@ public:
     // refused host, TLS failure, proxy unreachable. A cancel, an HTTP error
     // status or a bad reply is not one.
     static bool isNetworkError(QNetworkReply::NetworkError error);
+    // The same for a request's answer, which also says whether a server had
+    // answered it before it failed: then the network works, and a failure
+    // after a redirect (a refused TLS handshake at the new address, say) is
+    // that server's fault, not a sign of being offline.
+    static bool isNetworkError(const HttpResponse& response);
     // The same for a failure carrying a domain and a code: only transport
     // errors (domain transportErrorDomain) can be connectivity errors.
     static bool isNetworkError(const QString& errorDomain, int errorCode);

@@ -86,7 +86,7 @@ QString OnlineDictionarySources::strippingTags(const QString& html)
 void OnlineDictionarySources::raiseOfflineBannerIfNeeded(OfflineBannerCoordinator* banner,
                                                          const HttpResponse& response)
 {
-    if (banner && NetworkMonitor::isNetworkError(response.transportError)) {
+    if (banner && NetworkMonitor::isNetworkError(response)) {
         QMetaObject::invokeMethod(
             banner, [banner] { banner->show(offlineBannerMessage()); }, Qt::QueuedConnection);
     }

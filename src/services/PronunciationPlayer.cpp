@@ -73,7 +73,7 @@ std::optional<QByteArray> download(const PronunciationPlayer::Link& link, const 
     std::optional<QByteArray> data;
     if (response.isTransportError()) {
         Log::line(QStringLiteral("PronunciationPlayer: Download error: %1").arg(response.transportErrorText));
-        offline = link.isNetworkError(response.transportError);
+        offline = link.isNetworkError(response);
     } else if (response.isHttp() && *response.status != 200) {
         const int code = *response.status;
         Log::line(QStringLiteral("PronunciationPlayer: HTTP %1").arg(code));
@@ -183,10 +183,10 @@ bool PronunciationPlayer::Link::isOffline() const
     return m_open && m_parts.network && m_parts.network->isEffectivelyOffline();
 }
 
-bool PronunciationPlayer::Link::isNetworkError(QNetworkReply::NetworkError error) const
+bool PronunciationPlayer::Link::isNetworkError(const HttpResponse& response) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_open && m_parts.network && NetworkMonitor::isNetworkError(error);
+    return m_open && m_parts.network && NetworkMonitor::isNetworkError(response);
 }
 
 void PronunciationPlayer::Link::showOfflineBanner() const

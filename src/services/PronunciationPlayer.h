@@ -3,7 +3,6 @@
 #include "services/HttpGet.h"
 
 #include <QMutex>
-#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -68,7 +67,7 @@ public:
         std::optional<HttpResponse> get(const QUrl& url, const HttpGet::Options& options) const;
         std::unique_ptr<AudioPlayer> makeAudioPlayer() const;
         bool isOffline() const;
-        bool isNetworkError(QNetworkReply::NetworkError error) const;
+        bool isNetworkError(const HttpResponse& response) const;
         // Any thread; the banner shows on the main thread, later.
         void showOfflineBanner() const;
         void close();
