@@ -99,6 +99,22 @@ DictionaryResult withPartsOfSpeechFirst(DictionaryResult result, const QStringLi
     return result;
 }
 
+// What the user is told when both online sources failed: Wiktionary's
+// failure, unless it is only Wiktionary's own word on the entry (not found,
+// no English definition, ...) while the free dictionary service failed for a
+// reason other than not having the word (a time-out, a refused address, an
+// unreadable answer, a server error): "not found" would then hide the cause.
+// A word that makes no address stays Wiktionary's to tell.
+const Decoded<DictionaryResult>& failureToTell(const Decoded<DictionaryResult>& primary,
+                                                const Decoded<DictionaryResult>& secondary)
+{
+    const DecodeError& first = primary.error();
+    const bool firstHasNoSuchWord = first.domain == DictionaryService::errorDomain() &&
+                                    (first.code == 404 || first.code == -3 || first.code == -1);
+    const bool secondIsItsOwnVerdict = secondary.error().domain == DictionaryService::errorDomain();
+    return secondIsItsOwnVerdict && !firstHasNoSuchWord ? primary : secondary;
+}
+
 DictionaryResult resultFromLocalEntry(const LocalDictionaryEntry& entry)
 {
     DictionaryResult result;
@@ -284,17 +300,18 @@ void DictionaryService::askOnlineSources(const QString& key, bool recordRecentLo
         logLine({QStringLiteral("DictionaryService: Primary API failed for '"), key,
                  QStringLiteral("', trying Wiktionary...")});
         self->m_online->fetchFromWiktionary(
-            key, [self, key, recordRecentLookup, completion](Decoded<DictionaryResult> secondary) {
+            key, [self, key, recordRecentLookup, completion, primary](Decoded<DictionaryResult> secondary) {
                 if (!self) {
                     return;
                 }
                 if (secondary.ok()) {
                     self->store(key, secondary.value(), recordRecentLookup);
-                } else {
-                    logLine({QStringLiteral("DictionaryService: Wiktionary also failed for '"), key,
-                             QStringLiteral("'")});
+                    self->deliver(secondary, recordRecentLookup, completion);
+                    return;
                 }
-                self->deliver(secondary, recordRecentLookup, completion);
+                logLine({QStringLiteral("DictionaryService: Wiktionary also failed for '"), key,
+                         QStringLiteral("'")});
+                self->deliver(failureToTell(primary, secondary), recordRecentLookup, completion);
             });
     });
 }

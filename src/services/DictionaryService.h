@@ -82,8 +82,11 @@ public:
     // Normalises the text (trimmed, lower-cased), tries the sources in order
     // and calls the completion exactly once, later, on the main thread (never
     // inside lookup). With recordRecentLookup a successful result's word
-    // becomes the newest recent lookup, just after the completion. Call on the
-    // main thread.
+    // becomes the newest recent lookup, just after the completion. When both
+    // online services fail, the failure is Wiktionary's, unless Wiktionary
+    // only found nothing while the free dictionary service could not be asked
+    // or read (a time-out, a refused address, an unreadable answer): then it
+    // is that one's. Call on the main thread.
     void lookup(const QString& word, bool recordRecentLookup, Completion completion) override;
 
     // The two online services on their own, for views that show their answers
