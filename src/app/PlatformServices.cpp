@@ -41,9 +41,15 @@ std::optional<QString> whyNoDesktop(int argc, char** argv)
     }
     // The first of Qt's choices, without its options ("xcb:option=…;wayland").
     const QByteArray first = platform.split(';').constFirst().split(':').constFirst();
-    // Without a choice Qt takes X, unless a Wayland session may lead it elsewhere.
-    const bool usesX = first == "xcb" || (first.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    if (usesX && !X11::displayAnswers(display)) {
+    // Gestures, selections and the windows' places go through X whichever
+    // desktop platform Qt is given: in a Wayland session the app needs
+    // XWayland as much as Qt on X needs its server.
+    const bool needsX = first.isEmpty() || first == "xcb" || first.startsWith("wayland");
+    if (needsX && display.isEmpty()) {
+        return QStringLiteral("Quillomarch cannot start: no X server answers, as no DISPLAY is set "
+                              "(it needs X11 or XWayland).");
+    }
+    if (needsX && !X11::displayAnswers(display)) {
         return QStringLiteral("Quillomarch cannot start: no X server answers at display \"%1\".")
             .arg(QString::fromLocal8Bit(display));
     }

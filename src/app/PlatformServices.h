@@ -31,10 +31,12 @@ std::unique_ptr<WindowFrame> windowFrame();
 std::unique_ptr<WindowCompositing> windowCompositing();
 
 // Why the app cannot start in this session, as one line for the user, or
-// nothing: no display is named at all, or the X server Qt is about to
-// connect to does not answer (where Qt would end the process with an abort).
-// A platform chosen with QT_QPA_PLATFORM or -platform other than X is left to
-// Qt. Call before the application object exists, with main's arguments.
+// nothing: no display is named at all, or no X server answers where the app
+// needs one (where Qt would end the process with an abort): on X, and in a
+// Wayland session too, since the desktop parts work through XWayland. A
+// platform chosen with QT_QPA_PLATFORM or -platform other than X or Wayland
+// is left to Qt. Call before the application object exists, with main's
+// arguments.
 std::optional<QString> whyNoDesktop(int argc, char** argv);
 
 // The exit status when the X server went away (a logout, a crashed server):
