@@ -42,7 +42,9 @@ private slots:
     void initTestCase();
     void startsOpensMainWindowAndQuitsOnSigterm();
     void secondLaunchHandsOverAndEnds();
+    void lockFileRemovedUnderARunningCopyLeavesOneCopy();
     void xServerGoingAwayEndsTheAppCleanly();
+    void noXServerEndsWithStatusOne_data();
     void noXServerEndsWithStatusOne();
     void manyLaunchesAtOnceLeaveOneOwner();
     void lockFileThatCannotBeOpenedLeavesOneOwner_data();
@@ -52,6 +54,9 @@ private:
     // The main window carries the application's icon and the class the
     // desktop entry's StartupWMClass names.
     static void checkWindowIdentity();
+    // Starts an X server of the test's own (it ends with the process object)
+    // and gives its display, ":N".
+    static QString startXServer(QProcess& xvfb);
 
     LoopbackHttpServer m_server;
 };
@@ -131,13 +136,10 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
 {
     for (int round = 0; round < 6; ++round) {
         QProcess xvfb;
-        // -displayfd: the server picks a free display and names it once it accepts clients.
-        xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        QVERIFY(xvfb.waitForStarted(30000));
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb.readAllStandardOutput()).endsWith('\n'), startLimitMs);
+        const QString display = startXServer(xvfb);
+        QVERIFY(!display.isEmpty());
         AppProcess app;
-        QVERIFY(app.start(":" + QString::fromLatin1(number.trimmed())));
+        QVERIFY(app.start(display));
         QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", startLimitMs),
                  app.output.constData());
         QTRY_VERIFY_WITH_TIMEOUT(app.output.contains("Setup complete"), startLimitMs);
@@ -153,10 +155,41 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
     }
 }
 
-// A display that names no running X server: one line that says so, and
-// status 1 as when the X server goes away later; never an abort.
+QString TestAppStart::startXServer(QProcess& xvfb)
+{
+    // -displayfd: the server picks a free display and names it once it accepts clients.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    if (!xvfb.waitForStarted(30000)) {
+        return {};
+    }
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.endsWith('\n') && xvfb.state() == QProcess::Running && waited.elapsed() < startLimitMs) {
+        xvfb.waitForReadyRead(100);
+        number += xvfb.readAllStandardOutput();
+    }
+    return number.endsWith('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
+}
+
+void TestAppStart::noXServerEndsWithStatusOne_data()
+{
+    QTest::addColumn<bool>("displaySet");
+    QTest::addColumn<QByteArray>("variable"); // also set, to "wayland"
+    QTest::newRow("X display") << true << QByteArray();
+    QTest::newRow("Wayland session, X display") << true << QByteArray("WAYLAND_DISPLAY");
+    QTest::newRow("Wayland platform, X display") << true << QByteArray("QT_QPA_PLATFORM");
+    QTest::newRow("Wayland session, no X display") << false << QByteArray("WAYLAND_DISPLAY");
+    QTest::newRow("Wayland platform, no X display") << false << QByteArray("QT_QPA_PLATFORM");
+}
+
+// No X server where the app needs one (it reads gestures and selections
+// through X, in a Wayland session through XWayland): one line that says so,
+// and status 1 as when the X server goes away later; never an abort.
 void TestAppStart::noXServerEndsWithStatusOne()
 {
+    QFETCH(bool, displaySet);
+    QFETCH(QByteArray, variable);
     QString display;
     for (int number = 4242; number < 4342 && display.isEmpty(); ++number) {
         const QString candidate = ":" + QString::number(number);
@@ -166,13 +199,23 @@ void TestAppStart::noXServerEndsWithStatusOne()
     }
     QVERIFY(!display.isEmpty());
     AppProcess app;
+    if (!variable.isEmpty()) {
+        // No Wayland server answers there either.
+        app.environment.insert(QString::fromLatin1(variable), "wayland");
+    }
+    if (!displaySet) {
+        app.environment.remove("DISPLAY");
+        display.clear();
+    }
     QVERIFY(app.start(display));
     QVERIFY(app.process.waitForFinished(startLimitMs));
     const QByteArray errors = app.process.readAllStandardError();
     QVERIFY2(app.process.exitStatus() == QProcess::NormalExit, qPrintable("ended by a signal: " + errors));
     QCOMPARE(app.process.exitCode(), 1);
-    QCOMPARE(errors,
-             "Quillomarch cannot start: no X server answers at display \"" + display.toLatin1() + "\".\n");
+    QCOMPARE(errors, displaySet ? "Quillomarch cannot start: no X server answers at display \"" +
+                                      display.toLatin1() + "\".\n"
+                                : QByteArray("Quillomarch cannot start: no X server answers, as no DISPLAY is "
+                                             "set (it needs X11 or XWayland).\n"));
 }
 
 void TestAppStart::checkWindowIdentity()
@@ -221,6 +264,51 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
     QCOMPARE(AppProcess::windows().size(), 1);
 
     ::kill(pid_t(first.process.processId()), SIGINT);
+    QVERIFY(first.process.waitForFinished(quitLimitMs));
+    QCOMPARE(first.process.exitCode(), 0);
+}
+
+// The lock file removed while a copy runs (that copy keeps its lock on the
+// file it opened): a later launch, which can take a new lock file, still
+// reaches the running copy, hands over and ends, and leaves its socket alone
+// for the launches after it. On an X server of the test's own.
+void TestAppStart::lockFileRemovedUnderARunningCopyLeavesOneCopy()
+{
+    QProcess xvfb;
+    const QString display = startXServer(xvfb);
+    QVERIFY(!display.isEmpty());
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    auto launch = [&runtime, &display](AppProcess& app) {
+        app.environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        return app.start(display);
+    };
+    AppProcess first;
+    QVERIFY(launch(first));
+    QVERIFY2(first.waitForLine("AppDelegate: Setup complete", startLimitMs), first.output.constData());
+    const QStringList locks = QDir(runtime.path()).entryList({"*.lock"}, QDir::Files);
+    QCOMPARE(locks.size(), 1);
+    const QString lockPath = runtime.filePath(locks.first());
+    const QString socketPath = lockPath.chopped(int(qstrlen(".lock")));
+    QVERIFY(QFileInfo(socketPath).exists());
+    QVERIFY(QFile::remove(lockPath));
+
+    // The first of these used to take a new lock, remove the running copy's
+    // socket and run beside it; the second shows the socket still answers.
+    for (int round = 0; round < 2; ++round) {
+        AppProcess again;
+        QVERIFY(launch(again));
+        QVERIFY2(again.process.waitForFinished(startLimitMs), "a second copy runs beside the first");
+        again.output += again.process.readAllStandardOutput();
+        QCOMPARE(again.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.process.exitCode(), 0);
+        QVERIFY2(again.output.contains("SingleInstance: Quillomarch is already running - asked it to come forward\n"),
+                 again.output.constData());
+        QVERIFY(!again.output.contains("AppDelegate:"));
+    }
+    QCOMPARE(first.process.state(), QProcess::Running);
+
+    ::kill(pid_t(first.process.processId()), SIGTERM);
     QVERIFY(first.process.waitForFinished(quitLimitMs));
     QCOMPARE(first.process.exitCode(), 0);
 }

@@ -7,7 +7,10 @@
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/Settings.h"
 
+#include <QSemaphore>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 CaptionFetchResult fetchNow(const QString& videoID)
@@ -396,18 +399,40 @@ void TestCaptionService::fetch()
     }
 }
 
+// The context goes while its transfer is under way: the server holds the
+// request until then, and answers it after. The completion never runs; a
+// later request of a living context, answered after it, shows the answer
+// has had its time to arrive.
 void TestCaptionService::goneContextHearsNothing()
 {
     m_server.clearRoutes();
-    m_server.route("/watch", LoopbackHttpServer::Reply{200, {}, "<html></html>", 200, false});
-    bool called = false;
+    m_server.clearRequests();
+    QSemaphore held;
+    // Let go whatever happens, or the server's thread would never end.
+    const auto release = qScopeGuard([&held] { held.release(); });
+    m_server.route("/watch", [&held](const LoopbackHttpServer::Request& request) {
+        if (request.query() == "v=gone") {
+            held.acquire();
+        }
+        return LoopbackHttpServer::Reply::text("<html></html>");
+    });
+    bool goneCalled = false;
     auto context = std::make_unique<QObject>();
-    YouTubeCaptionService::fetchCaptions(testHttp(), QStringLiteral("vid"), context.get(),
-                                         [&](const CaptionFetchResult&) { called = true; });
+    YouTubeCaptionService::fetchCaptions(testHttp(), QStringLiteral("gone"), context.get(),
+                                         [&](const CaptionFetchResult&) { goneCalled = true; });
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 1, 60000);
     context.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() > 0, true, 5000);
-    QTest::qWait(400);
-    QVERIFY(!called);
+    held.release();
+
+    std::optional<CaptionFetchResult> later;
+    QObject living;
+    YouTubeCaptionService::fetchCaptions(testHttp(), QStringLiteral("living"), &living,
+                                         [&](const CaptionFetchResult& result) { later = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 60000);
+    QVERIFY(!*later);
+    QCOMPARE(later->error().kind, YouTubeCaptionError::Kind::noCaptions);
+    QCoreApplication::processEvents();
+    QVERIFY(!goneCalled);
 }
 
 QUILLOMARCH_TEST_MAIN(TestCaptionService)

@@ -1,12 +1,19 @@
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
+#include "utilities/Log.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QtTest>
 
-// The loopback server is what every service test talks to; these checks keep
-// its scripted replies honest.
+#include <atomic>
+#include <memory>
+
+// The loopback server is what every service test talks to, and the log
+// capture what many of them read; these checks keep both honest.
 class TestHarness : public QObject
 {
     Q_OBJECT
@@ -16,6 +23,7 @@ private slots:
     void scriptedReplies();
     void recordsRequests();
     void closedPortRefuses();
+    void sinkRemovedWhileAnotherThreadLogs();
 
 private:
     QNetworkReply* get(const QUrl& url);
@@ -96,6 +104,54 @@ void TestHarness::closedPortRefuses()
     const quint16 port = LoopbackHttpServer::closedPort();
     std::unique_ptr<QNetworkReply> reply(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
     QCOMPARE(reply->error(), QNetworkReply::ConnectionRefusedError);
+}
+
+// A capture ends (its sink removed) while other threads log, one of them
+// from inside a sink: once removeSink has returned, no call of that sink is
+// under way and none starts, so the capture's memory can go. Many rounds, as
+// the moment a call is under way comes only now and then.
+void TestHarness::sinkRemovedWhileAnotherThreadLogs()
+{
+    constexpr int rounds = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> calledAfterRemoval{false};
+    auto logger = [&stop] {
+        while (!stop.load()) {
+            Log::line(QStringLiteral("TestHarness: a line from another thread"));
+        }
+    };
+    std::unique_ptr<QThread> first(QThread::create(logger));
+    std::unique_ptr<QThread> second(QThread::create(logger));
+    first->start();
+    second->start();
+    for (int round = 0; round < rounds; ++round) {
+        auto capture = std::make_unique<LogCapture>();
+        auto removed = std::make_shared<std::atomic<bool>>(false);
+        // A sink that logs again itself: removing it must not wait on a lock
+        // its own call holds.
+        const int echo = Log::addSink([removed, &calledAfterRemoval](const QString& line) {
+            if (removed->load()) {
+                calledAfterRemoval = true;
+            }
+            if (line.startsWith(QStringLiteral("TestHarness: a line"))) {
+                Log::line(QStringLiteral("TestHarness: echo"));
+            }
+            QThread::yieldCurrentThread();
+            if (removed->load()) {
+                calledAfterRemoval = true;
+            }
+        });
+        while (!capture->contains(QStringLiteral("TestHarness: echo"))) {
+            QThread::yieldCurrentThread();
+        }
+        Log::removeSink(echo);
+        removed->store(true);
+        capture.reset();
+    }
+    stop = true;
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
+    QVERIFY(!calledAfterRemoval.load());
 }
 
 QUILLOMARCH_TEST_MAIN(TestHarness)

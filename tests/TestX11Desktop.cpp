@@ -1,11 +1,13 @@
 #include "LogCapture.h"
 #include "SelectionAnswer.h"
+#include "TestBuildPaths.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "XTestInput.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/SelectionSource.h"
 #include "platform/SimulatedCopy.h"
+#include "platform/x11/X11ClipboardKeeper.h"
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
@@ -17,7 +19,10 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
+
 // Xlib after Qt: its macros break Qt headers.
+#include "platform/x11/X11Support.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -102,6 +107,7 @@ private slots:
     void primaryIsReadOnlyFromTheFrontmostApplication();
     void silentSelectionOwnerDoesNotHang();
     void copyFallbackRestoresEveryClipboardFormat();
+    void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
@@ -193,6 +199,40 @@ void TestX11Desktop::copyFallbackRestoresEveryClipboardFormat()
              XHelperProcess::hex(png));
     QCOMPARE(helper.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2),
              XHelperProcess::hex("earlier text"));
+}
+
+// The app ends while the restore still waits (its reader, then its copy and
+// the X connection go, as at quit): the user's clipboard is what other
+// applications find afterwards, though X drops what a client owned once it
+// ends; the app's keeper holds it until someone copies something new.
+void TestX11Desktop::clipboardPutBackOutlivesTheAppEndingBeforeTheRestore()
+{
+    XHelperProcess helper;
+    QVERIFY(helper.start());
+    QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
+                 .isEmpty());
+    QVERIFY(!helper.command("copy-answers ineffable", "copy-armed").isEmpty());
+
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, X11SimulatedCopy::ChordHold{},
+        QStringList{QStringLiteral(QUILLOMARCH_APP_BINARY), QString::fromLatin1(X11ClipboardKeeper::argument)});
+    auto reader = std::make_unique<AccessibilityMonitor>(m_source.get(), copy.get());
+    const SelectionAnswer answer = SelectionAnswer::read(*reader);
+    QCOMPARE(answer.text, QStringLiteral("ineffable"));
+    QVERIFY(helper.waitForLine("copied"));
+    QVERIFY(answer.restorePending);
+    reader.reset();
+    copy.reset();
+
+    QCOMPARE(helper.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2),
+             XHelperProcess::hex("earlier text"));
+    // The keeper goes once another application copies.
+    const Window keeper = XGetSelectionOwner(m_display, X11::atom(m_display, "CLIPBOARD"));
+    const qint64 keeperPid = X11::windowPid(m_display, keeper);
+    QVERIFY(keeperPid > 0 && keeperPid != QCoreApplication::applicationPid());
+    QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("newer text"), "clipboard-owned")
+                 .isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(keeperPid), 0) != 0, 30000);
 }
 
 void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()

@@ -1,6 +1,7 @@
 #include "app/PlatformServices.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 // Xlib (in the X11 headers) after Qt: its macros (Bool, Status, None) break Qt headers.
 #include "platform/linux/CommandAudioPlayer.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/QtNetworkPath.h"
 #include "platform/linux/WordNetDictionary.h"
 #include "platform/linux/WordNetLemmatizer.h"
+#include "platform/x11/X11ClipboardKeeper.h"
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
@@ -41,13 +43,31 @@ std::optional<QString> whyNoDesktop(int argc, char** argv)
     }
     // The first of Qt's choices, without its options ("xcb:option=…;wayland").
     const QByteArray first = platform.split(';').constFirst().split(':').constFirst();
-    // Without a choice Qt takes X, unless a Wayland session may lead it elsewhere.
-    const bool usesX = first == "xcb" || (first.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    if (usesX && !X11::displayAnswers(display)) {
+    // Gestures, selections and the windows' places go through X whichever
+    // desktop platform Qt is given: in a Wayland session the app needs
+    // XWayland as much as Qt on X needs its server.
+    const bool needsX = first.isEmpty() || first == "xcb" || first.startsWith("wayland");
+    if (needsX && display.isEmpty()) {
+        return QStringLiteral("Quillomarch cannot start: no X server answers, as no DISPLAY is set "
+                              "(it needs X11 or XWayland).");
+    }
+    if (needsX && !X11::displayAnswers(display)) {
         return QStringLiteral("Quillomarch cannot start: no X server answers at display \"%1\".")
             .arg(QString::fromLocal8Bit(display));
     }
     return std::nullopt;
+}
+
+std::optional<int> runAsHelper(int argc, char** argv)
+{
+    if (argc != 2 || qstrcmp(argv[1], X11ClipboardKeeper::argument) != 0) {
+        return std::nullopt;
+    }
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return 1;
+    }
+    return X11ClipboardKeeper::run(input);
 }
 
 void quitWhenTheDisplayGoes(QObject* owner)
@@ -58,14 +78,19 @@ void quitWhenTheDisplayGoes(QObject* owner)
     });
 }
 
-AppServices::Parts desktopParts()
+QStringList clipboardKeeper()
+{
+    return {QCoreApplication::applicationFilePath(), QString::fromLatin1(X11ClipboardKeeper::argument)};
+}
+
+AppServices::Parts desktopParts(const QStringList& keeperCommand)
 {
     AppServices::Parts parts;
     parts.networkPath = std::make_unique<QtNetworkPath>();
     parts.secrets = secretStore();
     parts.makeAudioPlayer = audioPlayer;
     parts.selection = std::make_unique<X11SelectionSource>();
-    parts.copy = std::make_unique<X11SimulatedCopy>();
+    parts.copy = std::make_unique<X11SimulatedCopy>(nullptr, X11SimulatedCopy::ChordHold{}, keeperCommand);
     parts.input = std::make_unique<X11GlobalInputMonitor>();
     parts.dictionary = dictionaryDependencies();
     parts.displayLemmatizer = lemmatizer();

@@ -4,6 +4,8 @@
 #include "platform/SoftwareUpdater.h"
 #include "services/DictionaryService.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 
@@ -11,7 +13,11 @@
 // implementations. Services and views see the interfaces.
 namespace PlatformServices {
 // The desktop's parts and the user's folders for the app's services.
-AppServices::Parts desktopParts();
+// keeperCommand: the command that keeps the user's clipboard once the app
+// has ended holding it (empty: the clipboard ends with the process).
+AppServices::Parts desktopParts(const QStringList& keeperCommand = {});
+// This binary started as the clipboard's keeper (see runAsHelper): the app's.
+QStringList clipboardKeeper();
 // The dictionary's desktop parts (WordNet) and the user's folders.
 DictionaryService::Dependencies dictionaryDependencies();
 // The session's keyring.
@@ -31,11 +37,18 @@ std::unique_ptr<WindowFrame> windowFrame();
 std::unique_ptr<WindowCompositing> windowCompositing();
 
 // Why the app cannot start in this session, as one line for the user, or
-// nothing: no display is named at all, or the X server Qt is about to
-// connect to does not answer (where Qt would end the process with an abort).
-// A platform chosen with QT_QPA_PLATFORM or -platform other than X is left to
-// Qt. Call before the application object exists, with main's arguments.
+// nothing: no display is named at all, or no X server answers where the app
+// needs one (where Qt would end the process with an abort): on X, and in a
+// Wayland session too, since the desktop parts work through XWayland. A
+// platform chosen with QT_QPA_PLATFORM or -platform other than X or Wayland
+// is left to Qt. Call before the application object exists, with main's
+// arguments.
 std::optional<QString> whyNoDesktop(int argc, char** argv);
+
+// When main's arguments start the binary as one of the app's own helpers
+// (the clipboard's keeper once the app has ended), runs it and gives its exit
+// status; otherwise nothing. Call first, before anything else of the app.
+std::optional<int> runAsHelper(int argc, char** argv);
 
 // The exit status when the X server went away (a logout, a crashed server):
 // the same as Qt's own ending when it notices first.

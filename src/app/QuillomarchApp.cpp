@@ -47,7 +47,7 @@ int QuillomarchApp::run()
     }
     // Only the one instance may: another's could still be playing them.
     PronunciationPlayer::removeLeftoverFiles();
-    m_services = std::make_unique<AppServices>(PlatformServices::desktopParts());
+    m_services = std::make_unique<AppServices>(PlatformServices::desktopParts(PlatformServices::clipboardKeeper()));
     m_delegate = std::make_unique<AppDelegate>(
         m_services->menuBarPopover(), m_services->aiConfig(), PlatformServices::updater(),
         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});

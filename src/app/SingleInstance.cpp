@@ -78,18 +78,24 @@ SingleInstance::Lock SingleInstance::takeLock()
     return Lock::heldElsewhere;
 }
 
-bool SingleInstance::askToReopen(const QString& name)
+SingleInstance::Reach SingleInstance::askToReopen(const QString& name)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs)) {
-        return false;
+        // No socket file, or one nobody listens on: a file left by a run that
+        // ended. Anything else (a listener too busy to take the call, a file
+        // we may not use) may still be a running copy.
+        const auto error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
+                   ? Reach::nobody
+                   : Reach::unsure;
     }
     socket.write(reopenMessage);
     socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();
     Log::line(QStringLiteral("SingleInstance: Quillomarch is already running - asked it to come forward"));
-    return true;
+    return Reach::answered;
 }
 
 SingleInstance::Claim SingleInstance::claim()
@@ -97,11 +103,18 @@ SingleInstance::Claim SingleInstance::claim()
     const QString name = serverName();
     QElapsedTimer waited;
     waited.start();
+    auto waitedTooLong = [&waited] {
+        if (waited.elapsed() <= handOverLimitMs) {
+            return false;
+        }
+        Log::line(QStringLiteral("SingleInstance: ⚠️ Another Quillomarch holds the journal but does not answer"));
+        return true;
+    };
     // The holder of the lock may not listen yet (it took the lock a moment
     // ago) or may be on its way out (the lock comes free): ask again until
     // either it answers or the lock is ours.
     for (Lock lock = takeLock(); lock != Lock::taken; lock = takeLock()) {
-        if (askToReopen(name)) {
+        if (askToReopen(name) == Reach::answered) {
             return Claim::handedOver;
         }
         if (lock == Lock::unavailable) {
@@ -115,27 +128,57 @@ SingleInstance::Claim SingleInstance::claim()
                          m_lockError.toLocal8Bit().constData());
             return Claim::refused;
         }
-        if (waited.elapsed() > handOverLimitMs) {
-            Log::line(QStringLiteral("SingleInstance: ⚠️ Another Quillomarch holds the journal but does not answer"));
+        if (waitedTooLong()) {
             return Claim::handedOver;
         }
         QThread::msleep(retryPauseMs);
     }
-    listen(name);
-    return Claim::owner;
+    // The lock is ours, yet a copy may be running: one whose lock file was
+    // removed keeps its lock on the file it opened, and a new file is free to
+    // take. A copy that answers at the name is the one instance, whatever the
+    // lock says.
+    for (;;) {
+        switch (listen(name)) {
+        case Listening::yes:
+        case Listening::failed:
+            return Claim::owner;
+        case Listening::nameInUse:
+            break;
+        }
+        const Reach reach = askToReopen(name);
+        if (reach == Reach::answered) {
+            return Claim::handedOver;
+        }
+        if (reach == Reach::nobody) {
+            // Left by a run that ended: only a socket nobody answers on goes.
+            QLocalServer::removeServer(name);
+        }
+        if (waitedTooLong()) {
+            return Claim::handedOver;
+        }
+        if (reach == Reach::unsure) {
+            QThread::msleep(retryPauseMs);
+        }
+    }
 }
 
-void SingleInstance::listen(const QString& name)
+SingleInstance::Listening SingleInstance::listen(const QString& name)
 {
-    // Only the lock's holder gets here: a socket file at the name is one
-    // left by a run that ended without removing it, never a live one.
-    QLocalServer::removeServer(name);
+    delete m_server;
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Without socket options Qt binds at the name itself, which fails when a
+    // file is there; with them it would move its socket over whatever is
+    // there, a running copy's included. So the access is narrowed after.
     if (!m_server->listen(name)) {
+        if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+            delete m_server;
+            m_server = nullptr;
+            return Listening::nameInUse;
+        }
         Log::line(QStringLiteral("SingleInstance: ⚠️ Could not listen for other launches: ") + m_server->errorString());
-        return;
+        return Listening::failed;
     }
+    QFile::setPermissions(m_server->fullServerName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -152,4 +195,5 @@ void SingleInstance::listen(const QString& name)
             });
         }
     });
+    return Listening::yes;
 }

@@ -9,9 +9,11 @@ class QLocalServer;
 // launch takes a lock file and then listens on a local socket; a later launch
 // finds the lock taken, asks the holder over the socket to come forward, and
 // ends. That request is how "reopen" reaches the running app. Only the lock's
-// holder ever listens (and so removes a socket file left at the name): a
-// launch that cannot open the lock file at all asks whoever listens, and
-// ends without running when nobody answers.
+// holder ever listens, and it too first asks at the socket: a running copy
+// that answers there (its lock file removed under it) is handed over to, and a
+// socket file is removed only when nobody answers on it. A launch that cannot
+// open the lock file at all asks whoever listens, and ends without running
+// when nobody answers.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -49,8 +51,22 @@ private:
         unavailable
     };
     Lock takeLock();
-    bool askToReopen(const QString& name);
-    void listen(const QString& name);
+    enum class Reach
+    {
+        answered,
+        nobody,
+        // Something is at the name but did not take the call in time.
+        unsure
+    };
+    Reach askToReopen(const QString& name);
+    enum class Listening
+    {
+        yes,
+        // A socket file is at the name already.
+        nameInUse,
+        failed
+    };
+    Listening listen(const QString& name);
 
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;

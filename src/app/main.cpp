@@ -10,6 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto status = PlatformServices::runAsHelper(argc, argv)) {
+        return *status;
+    }
     if (const auto problem = PlatformServices::whyNoDesktop(argc, argv)) {
         std::fprintf(stderr, "%s\n", problem->toLocal8Bit().constData());
         return 1;

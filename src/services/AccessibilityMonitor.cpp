@@ -98,6 +98,11 @@ AccessibilityMonitor::~AccessibilityMonitor()
         delete m_readingContext;
         delete m_readingThread;
     }
+    // The user's clipboard goes back before the app ends, not after.
+    if (m_restoreTimer.isActive()) {
+        m_restoreTimer.stop();
+        restorePendingClipboard();
+    }
 }
 
 SelectionSource& AccessibilityMonitor::source() const

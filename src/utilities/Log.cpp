@@ -4,20 +4,40 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWaitCondition>
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
+// A sink and the calls of it under way. Calls run without the lock (a sink
+// may log again); removeSink waits for them to end.
+struct SinkEntry
+{
+    explicit SinkEntry(Log::Sink s) : sink(std::move(s)) {}
+    Log::Sink sink;
+    int callsUnderWay = 0;
+    bool removed = false;
+};
+
 QMutex& logMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-std::map<int, Log::Sink>& sinks()
+// Signalled, under the lock, whenever a call of a removed sink ends.
+QWaitCondition& removedSinkCallEnded()
 {
-    static std::map<int, Log::Sink> map;
+    static QWaitCondition condition;
+    return condition;
+}
+
+std::map<int, std::shared_ptr<SinkEntry>>& sinks()
+{
+    static std::map<int, std::shared_ptr<SinkEntry>> map;
     return map;
 }
 
@@ -31,16 +51,29 @@ int& nextSinkId()
 void Log::line(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    std::map<int, Sink> copy;
+    std::vector<std::shared_ptr<SinkEntry>> entries;
     {
         QMutexLocker locker(&logMutex());
         std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-        copy = sinks();
+        for (const auto& [id, entry] : sinks()) {
+            entries.push_back(entry);
+        }
     }
-    for (const auto& [id, sink] : copy) {
-        sink(text);
+    for (const auto& entry : entries) {
+        {
+            QMutexLocker locker(&logMutex());
+            if (entry->removed) {
+                continue;
+            }
+            ++entry->callsUnderWay;
+        }
+        entry->sink(text);
+        QMutexLocker locker(&logMutex());
+        if (--entry->callsUnderWay == 0 && entry->removed) {
+            removedSinkCallEnded().wakeAll();
+        }
     }
 }
 
@@ -48,14 +81,26 @@ int Log::addSink(Sink sink)
 {
     QMutexLocker locker(&logMutex());
     const int id = nextSinkId()++;
-    sinks().emplace(id, std::move(sink));
+    sinks().emplace(id, std::make_shared<SinkEntry>(std::move(sink)));
     return id;
 }
 
+// Once this returns, no call of the sink is under way and none starts: what
+// the sink uses may go. It waits for calls on other threads, so a sink never
+// removes itself.
 void Log::removeSink(int id)
 {
     QMutexLocker locker(&logMutex());
-    sinks().erase(id);
+    const auto found = sinks().find(id);
+    if (found == sinks().end()) {
+        return;
+    }
+    const std::shared_ptr<SinkEntry> entry = found->second;
+    sinks().erase(found);
+    entry->removed = true;
+    while (entry->callsUnderWay > 0) {
+        removedSinkCallEnded().wait(&logMutex());
+    }
 }
 
 QString Log::redactedSelection(const QString& text)

@@ -4,14 +4,20 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-bool AppProcess::start(const QString& display)
+QProcessEnvironment AppProcess::runEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+bool AppProcess::start(const QString& display)
+{
+    QProcessEnvironment env = environment;
     if (!display.isEmpty()) {
         env.insert("DISPLAY", display);
     }
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("WAYLAND_DISPLAY");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(QUILLOMARCH_APP_BINARY), {});

@@ -11,6 +11,9 @@ struct AppProcess
 {
     QProcess process;
     QByteArray output;
+    // What the app starts with: the test run's, without a platform or a
+    // Wayland session of its own. A test may change it before start().
+    QProcessEnvironment environment = runEnvironment();
 
     // display: another X server than the test run's (":N"); empty for that one.
     bool start(const QString& display = QString());
@@ -18,6 +21,8 @@ struct AppProcess
     // default leaves room for a start on a machine busy with other work.
     bool waitForLine(const QByteArray& line, int timeoutMs = 60000);
     QList<QByteArray> lines() const { return output.split('\n'); }
+
+    static QProcessEnvironment runEnvironment();
 
     // The app's top-level X windows as "title WxH", from xwininfo.
     static QStringList windows();

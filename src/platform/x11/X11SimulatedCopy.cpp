@@ -1,11 +1,16 @@
 #include "platform/x11/X11SimulatedCopy.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 
 // Xlib after Qt: its macros (Bool, Status, None) break Qt headers.
+#include "platform/x11/X11ClipboardKeeper.h"
 #include "platform/x11/X11InjectedEvents.h"
 #include "platform/x11/X11InputTranslator.h"
 #include "platform/x11/X11Support.h"
@@ -29,22 +34,6 @@ bool isMetaTarget(const QByteArray& name)
 {
     return name == "TARGETS" || name == "MULTIPLE" || name == "TIMESTAMP" || name == "SAVE_TARGETS" ||
            name == "DELETE" || name == "INSERT_SELECTION" || name == "INSERT_PROPERTY";
-}
-
-QByteArray atomName(Display* display, Atom atom)
-{
-    if (X11::broken(display)) {
-        return {};
-    }
-    char* name = XGetAtomName(display, atom);
-    if (X11::broken(display)) {
-        name = nullptr; // what a broken display hands back is not ours to free
-    }
-    QByteArray result(name ? name : "");
-    if (name) {
-        XFree(name);
-    }
-    return result;
 }
 
 // The keys as the devices send them, before the server folds them into the
@@ -178,15 +167,64 @@ void fakeKey(Display* display, KeyCode code, bool press)
 }
 } // namespace
 
-X11SimulatedCopy::X11SimulatedCopy(QObject* parent, ChordHold whileChordHeld)
-    : QObject(parent), m_whileChordHeld(std::move(whileChordHeld))
+X11SimulatedCopy::X11SimulatedCopy(QObject* parent, ChordHold whileChordHeld, QStringList keeperCommand)
+    : QObject(parent), m_whileChordHeld(std::move(whileChordHeld)), m_keeperCommand(std::move(keeperCommand))
 {
 }
 
 X11SimulatedCopy::~X11SimulatedCopy()
 {
+    handOverToKeeper();
     delete m_notifier;
     X11::closeDisplay(m_owner);
+}
+
+void X11SimulatedCopy::handOverToKeeper()
+{
+    if (m_keeperCommand.isEmpty() || !m_owner || X11::broken(m_owner)) {
+        return;
+    }
+    const Atom clipboard = X11::atom(m_owner, "CLIPBOARD");
+    unsigned long ours = 0;
+    const QList<ClipboardSnapshot::Item> items = served(&ours);
+    if (items.isEmpty() || X11::broken(m_owner) || XGetSelectionOwner(m_owner, clipboard) != ours) {
+        return;
+    }
+    auto fail = [] {
+        Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not keep the clipboard after quitting"));
+    };
+    // Handed over through a file only this user can read, in the session's
+    // own folder where there is one, gone once the keeper has it open.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    QTemporaryFile content(folder + QStringLiteral("/quillomarch-clipboard-XXXXXX"));
+    if (!content.open() || content.write(X11ClipboardKeeper::encode(items, ours)) < 0 || !content.flush()) {
+        fail();
+        return;
+    }
+    QProcess keeper;
+    keeper.setProgram(m_keeperCommand.first());
+    keeper.setArguments(m_keeperCommand.mid(1));
+    keeper.setStandardInputFile(content.fileName());
+    keeper.setStandardOutputFile(QProcess::nullDevice());
+    if (!keeper.startDetached()) {
+        fail();
+        return;
+    }
+    // Until the keeper holds it, the content is ours to serve: a client that
+    // asks meanwhile is answered, and the clipboard is never empty between us.
+    QElapsedTimer waited;
+    waited.start();
+    while (!X11::broken(m_owner) && XGetSelectionOwner(m_owner, clipboard) == ours) {
+        if (waited.elapsed() >= keeperTakeOverMs) {
+            fail();
+            return;
+        }
+        serveRequests();
+        QThread::msleep(10);
+    }
 }
 
 bool X11SimulatedCopy::ensureOwnerConnection()
@@ -252,7 +290,7 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
         targets = {X11::atom(display, "UTF8_STRING"), XA_STRING};
     }
     for (Atom target : targets) {
-        const QByteArray name = atomName(display, target);
+        const QByteArray name = X11::atomName(display, target);
         const int left = snapshotBudgetMs - int(clock.elapsed());
         if (X11::broken(display)) {
             break;
@@ -261,7 +299,7 @@ ClipboardSnapshot X11SimulatedCopy::saveClipboard()
             continue;
         }
         if (auto data = X11::readSelection(display, clipboard, target, std::min(left, X11::selectionReadTimeoutMs))) {
-            snapshot.items.append({name, atomName(display, data->type), data->format, data->data, data->itemCount});
+            snapshot.items.append({name, X11::atomName(display, data->type), data->format, data->data, data->itemCount});
         }
     }
     return snapshot;
@@ -354,56 +392,8 @@ void X11SimulatedCopy::serveRequests()
 
 void X11SimulatedCopy::answer(const XEvent& event)
 {
-    const XSelectionRequestEvent& request = event.xselectionrequest;
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = request.display;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
-    // Old clients leave the property out and mean the target's name.
-    const Atom property = request.property == None ? request.target : request.property;
-    const QByteArray wanted = atomName(m_owner, request.target);
-    if (X11::broken(m_owner)) {
-        return;
-    }
     unsigned long ours = 0;
-    const QList<ClipboardSnapshot::Item> items = served(&ours);
-
-    if (wanted == "TARGETS") {
-        std::vector<long> atoms{long(X11::atom(m_owner, "TARGETS"))};
-        for (const auto& item : items) {
-            atoms.push_back(long(X11::atom(m_owner, item.target.constData())));
-        }
-        if (X11::broken(m_owner)) {
-            return;
-        }
-        XChangeProperty(m_owner, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-        reply.xselection.property = property;
-    } else {
-        // Bigger than one request can carry: refuse rather than send it in
-        // pieces; clipboard content that large is rare.
-        const long maxBytes = (XExtendedMaxRequestSize(m_owner) ? XExtendedMaxRequestSize(m_owner)
-                                                                : XMaxRequestSize(m_owner)) * 4 - 1024;
-        for (const auto& item : items) {
-            const Atom type = item.target == wanted ? X11::atom(m_owner, item.type.constData()) : None;
-            if (X11::broken(m_owner)) {
-                return;
-            }
-            if (item.target == wanted && item.data.size() < maxBytes) {
-                XChangeProperty(m_owner, request.requestor, property, type,
-                                item.format, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(item.data.constData()), int(item.itemCount));
-                reply.xselection.property = property;
-                break;
-            }
-        }
-    }
-    XSendEvent(m_owner, request.requestor, False, NoEventMask, &reply);
-    XFlush(m_owner);
+    X11ClipboardKeeper::answer(m_owner, event, served(&ours));
 }
 
 bool X11SimulatedCopy::sendCopyCommand(const FrontmostApplication& target)

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,8 +29,15 @@ public:
     using ChordHold = std::function<void()>;
     static constexpr int chordHoldMs = 30;
 
-    explicit X11SimulatedCopy(QObject* parent = nullptr, ChordHold whileChordHeld = {});
+    // keeperCommand: the program and arguments that start the clipboard's
+    // keeper (X11ClipboardKeeper) when this ends holding the user's content;
+    // empty: that content goes with this object, as X takes it.
+    explicit X11SimulatedCopy(QObject* parent = nullptr, ChordHold whileChordHeld = {},
+                              QStringList keeperCommand = {});
     ~X11SimulatedCopy() override;
+
+    // How long the end waits for the keeper to take the clipboard over.
+    static constexpr int keeperTakeOverMs = 2000;
 
     ClipboardSnapshot saveClipboard() override;
     void clearClipboard() override;
@@ -39,6 +47,7 @@ public:
 
 private:
     bool ensureOwnerConnection();
+    void handOverToKeeper();
     void serveRequests();
     void answer(const union _XEvent& request);
 
@@ -47,6 +56,7 @@ private:
     QList<ClipboardSnapshot::Item> served(unsigned long* ownerWindow) const;
 
     ChordHold m_whileChordHeld;
+    QStringList m_keeperCommand;
     Display* m_owner = nullptr; // main thread only
     QSocketNotifier* m_notifier = nullptr;
     mutable QMutex m_servedLock;

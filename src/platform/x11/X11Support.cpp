@@ -216,6 +216,22 @@ Atom atom(Display* display, const char* name)
     return broken(display) ? None : result;
 }
 
+QByteArray atomName(Display* display, Atom atom)
+{
+    if (broken(display)) {
+        return {};
+    }
+    char* name = XGetAtomName(display, atom);
+    if (broken(display)) {
+        name = nullptr; // what a broken display hands back is not ours to free
+    }
+    QByteArray result(name ? name : "");
+    if (name) {
+        XFree(name);
+    }
+    return result;
+}
+
 bool managerSupports(Display* display, const char* hint)
 {
     Atom type = None;

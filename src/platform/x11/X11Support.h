@@ -57,6 +57,8 @@ bool broken(Display* display);
 void closeDisplay(Display* display);
 
 Atom atom(Display* display, const char* name);
+// An atom's name; empty when the display is broken.
+QByteArray atomName(Display* display, Atom atom);
 
 // Whether a window manager runs that lists the hint (an atom's name, such as
 // "_NET_ACTIVE_WINDOW") in its _NET_SUPPORTED.
