@@ -149,7 +149,7 @@ void TestWatchPageBridge::messages_data()
     QTest::newRow("captions: an element not an object") << "captionsLoaded"
                                                         << "[{start:1,dur:2,text:'x'},3]"
                                                         << "";
-    // Without the user's input in the view (fullScreenOnlyAtTheUsersWord has it with one).
+    // Only the app's own script may ask (pageCannotAskForFullScreen has the user's click too).
     QTest::newRow("full screen, the page alone") << "toggleNativeFullScreen"
                                                  << "{}"
                                                  << "";

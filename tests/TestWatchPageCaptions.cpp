@@ -29,6 +29,7 @@ private slots:
     void captionsFollowTheVideo_data();
     void captionsFollowTheVideo();
     void addressBurstCostsOneDownload();
+    void addressBounceKeepsTheCaptions();
 
 private:
     // The Watch tab with the captions downloaded from the fixture site, as the app downloads them.
@@ -302,6 +303,41 @@ void TestWatchPageCaptions::addressBurstCostsOneDownload()
     QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
     QCOMPARE(m_captionRequests, (QStringList{first, last}));
     QCOMPARE(m_site->captionDownloads().mid(earlier), (QStringList{first, last}));
+}
+
+// The site's script moves the address to another video and back in one
+// task: that video is never downloaded, and the one playing keeps its
+// captions on screen, without a second download.
+void TestWatchPageCaptions::addressBounceKeepsTheCaptions()
+{
+    const QString first = QStringLiteral("bounce00001");
+    const qsizetype earlier = m_site->captionDownloads().size();
+    auto tab = makeDownloadingTab();
+    tab->loadVideo(VideoSiteAddresses::watchPage(m_site->server().baseUrl(), first, false).toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->videoRegion()->subtitleBar()->isVisible(), pageWaitMs);
+    QCOMPARE(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(first));
+    QVERIFY(waitJs(web, QStringLiteral("location.pathname === '/watch' && document.readyState !== 'loading'")));
+
+    StillClock clock;
+    QSignalSpy changed(&tab->session(), &WatchSession::captionsChanged);
+    evalJs(web, QStringLiteral("var back = location.href; history.pushState({}, '', '/watch?v=bounce00002');"
+                               " history.replaceState({}, '', back); true"));
+    // The app saw the move and the way back.
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 2, pageWaitMs);
+    QCOMPARE(tab->session().videoID(), std::optional<QString>(first));
+    QVERIFY(!tab->session().isLoadingCaptions());
+    QCOMPARE(tab->session().captions().size(), 1);
+    QVERIFY(tab->videoRegion()->subtitleBar()->isVisible());
+    QCOMPARE(tab->videoRegion()->subtitleBar()->text(), WatchFixtureSite::captionLine(first));
+
+    // However long the address then stays, nothing is downloaded.
+    clock.advance(WatchCaptionDownload::addressSettleMs);
+    QTest::qWait(2 * int(WatchCaptionDownload::addressSettleMs));
+    QVERIFY(!tab->session().isLoadingCaptions());
+    QCOMPARE(m_captionRequests, QStringList{first});
+    QCOMPARE(m_site->captionDownloads().mid(earlier), QStringList{first});
 }
 
 WATCH_WEB_TEST_MAIN(TestWatchPageCaptions)

@@ -110,6 +110,16 @@ void TestWatchPageTrust::onlyTheUsersPageChoosesTheVideo_data()
                                                                             << true;
     QTest::newRow("the user's click on a link of the site") << "siteLink" << "hoplink0002" << true;
     QTest::newRow("the player page's own script") << "playerScript" << "hopscript02" << true;
+    // The page moves to the address within itself and back, or starts its own
+    // move there and cancels it; a frame of another host then sends the page there.
+    QTest::newRow("the site's page moved there and back, then a frame")
+        << "browseBounce" << "hopbounce01" << false;
+    QTest::newRow("the player page moved there and back, then a frame")
+        << "playerBounce" << "hopbounce02" << false;
+    QTest::newRow("the site's page cancelled its own move, then a frame")
+        << "browseCancelled" << "hopcancel01" << false;
+    QTest::newRow("the player page cancelled its own move, then a frame")
+        << "playerCancelled" << "hopcancel02" << false;
 }
 
 // The user's click or key lends its short right to choose a video only to
@@ -171,6 +181,28 @@ void TestWatchPageTrust::onlyTheUsersPageChoosesTheVideo()
         if (how == QStringLiteral("playerScript")) {
             evalJs(web(), QStringLiteral("location.href = %1; true").arg(QString::fromUtf8(target)));
         }
+    }
+    if (how.endsWith(QStringLiteral("Bounce")) || how.endsWith(QStringLiteral("Cancelled"))) {
+        if (how.startsWith(QStringLiteral("browse"))) {
+            QVERIFY(waitJs(web(), QStringLiteral("document.readyState === 'complete'"), QWebEngineScript::MainWorld,
+                           pageWaitMs));
+        }
+        const QString move = how.endsWith(QStringLiteral("Bounce"))
+                                 ? QStringLiteral("var back = location.href; history.pushState({}, '', %1);"
+                                                  " history.replaceState({}, '', back);")
+                                 : QStringLiteral("navigation.addEventListener('navigate', function (event) {"
+                                                  " event.preventDefault(); }, {once: true}); location.href = %1;");
+        evalJs(web(), QStringLiteral("window.qmLeaving = false; addEventListener('beforeunload', function () {"
+                                     " window.qmLeaving = true; }); addEventListener('message', function () {"
+                                     " window.qmRefused = true; }); ") +
+                          move.arg(QString::fromUtf8(target)) + QStringLiteral(" true"));
+        // Its move is over: the page stays where it was.
+        QVERIFY(waitJs(web(), QStringLiteral("location.href.indexOf(%1) < 0").arg(jsString(videoID))));
+        evalJs(web(), QStringLiteral("var frame = document.createElement('iframe'); frame.src = %1;"
+                                     " document.body.appendChild(frame); true")
+                          .arg(jsString(QString::fromUtf8(other) + QStringLiteral("/top-frame"))));
+    } else if (how.startsWith(QStringLiteral("player"))) {
+        // Set off above.
     } else if (how == QStringLiteral("browseFrame")) {
         evalJs(web(), QStringLiteral("location.href = '/framed-home'; true"));
     } else {

@@ -1,12 +1,14 @@
 #include "WatchWebFixture.h"
 
 #include "views/watch/SubtitleBar.h"
+#include "views/watch/WatchPopupController.h"
 #include "views/watch/WatchUserInput.h"
 #include "views/watch/WatchVideoArea.h"
 #include "views/watch/WatchWebPage.h"
 #include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 #include "views/watch/YouTubePlayerView.h"
+#include "views/widgets/AccessibleRoles.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -17,17 +19,30 @@
 
 namespace {
 
-// The page asks for full screen by itself; true once a later message of the
-// page shows the request went through the bridge (let through or dropped).
-bool pageAsksForFullScreen(QWebEngineView* view, QSignalSpy& markers, ManualClock& clock)
+// A double click on the picture, which the app's own script answers with a
+// request for full screen (dispatched in the page: the engine counts clicks
+// by the system's timing, which synthetic input does not follow); true once
+// a later message of the page shows the request went through the bridge
+// (let through or dropped).
+bool doubleClickAsksForFullScreen(QWebEngineView* view, QSignalSpy& markers, ManualClock& clock)
 {
     clock.advance(100); // past the bridge's frame for each name
     const qsizetype before = markers.count();
-    evalJs(view, QStringLiteral("window.webkit.messageHandlers.toggleNativeFullScreen.postMessage({});"
+    evalJs(view, QStringLiteral("document.querySelector('video').dispatchEvent("
+                                "new MouseEvent('dblclick', {bubbles: true, cancelable: true}));"
                                 "setTimeout(function () { window.webkit.messageHandlers.wordClicked"
                                 ".postMessage({word: 'zzmarker'}); }, 100); true"));
     return QTest::qWaitFor([&] { return markers.count() > before; }, 15000);
 }
+
+// The page's own script asks for full screen every 30 ms, by every road the
+// page's world has: the handler and the event that carries a post.
+const char* const pageTogglesFullScreen =
+    "window.qmToggles = 0; window.qmHandler = typeof window.webkit.messageHandlers.toggleNativeFullScreen;"
+    "setInterval(function () { window.qmToggles++;"
+    " try { window.webkit.messageHandlers.toggleNativeFullScreen.postMessage({}); } catch (e) {}"
+    " window.dispatchEvent(new CustomEvent('qmbridgepost', {detail: '[\"toggleNativeFullScreen\",{}]'}));"
+    "}, 30); true";
 
 } // namespace
 
@@ -40,12 +55,14 @@ class TestWatchPlayerPage : public WatchWebFixture
 
 private slots:
     void pickedVideoPlays();
+    void focusedPageTakesAWordClick();
     void playerScenario();
     void playerErrorScreen();
     void pushesReachAPageThatNeverFinishes();
     void subtitleBarKeepsClearOfTheControls();
     void playerControlsAndKeys();
     void fullScreenOnlyAtTheUsersWord();
+    void pageCannotAskForFullScreen();
     void escapeAlwaysLeavesFullScreen();
 };
 
@@ -72,6 +89,29 @@ void TestWatchPlayerPage::pickedVideoPlays()
     QSignalSpy times(player.get(), &YouTubePlayerView::timeUpdated);
     QTRY_VERIFY_WITH_TIMEOUT(!times.isEmpty() && times.last().first().toDouble() > 0.2, 15000);
     QCOMPARE(player->url().query(), QStringLiteral("v=abcDEF12345&autoplay=1"));
+}
+
+// The user clicks a caption word, which gives the page the keyboard focus,
+// in a tab with the app's own accessible roles: the word goes to the card.
+void TestWatchPlayerPage::focusedPageTakesAWordClick()
+{
+    AccessibleRoles::install(); // as the app does; it asks about every object that takes focus
+    auto tab = makeTab(false, {});
+    QApplication::setActiveWindow(tab.get());
+    QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+    tab->loadVideo(
+        VideoSiteAddresses::watchPage(m_site->server().baseUrl(), QStringLiteral("focus000001"), false).toString());
+    auto* web = tab->page()->findChild<QWebEngineView*>();
+    QVERIFY(web);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->session().player().currentTime > 0, pageWaitMs);
+    showCaption(web, QStringLiteral("beautiful castle"));
+    QVERIFY(wordsDrawn(web, 2));
+    QVERIFY(waitForInput(web));
+    QVERIFY(!web->focusProxy()->hasFocus());
+
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, centreOf(web, spanOf("castle"), appWorld));
+    QTRY_VERIFY(web->focusProxy()->hasFocus());
+    QTRY_COMPARE(tab->popup().state().word, std::optional<QString>(QStringLiteral("castle")));
 }
 
 void TestWatchPlayerPage::playerScenario()
@@ -409,9 +449,9 @@ void TestWatchPlayerPage::fullScreenOnlyAtTheUsersWord()
     QWidget* input = view.focusProxy();
     StillClock clock;
 
-    // No input of the user: the page's requests, one or many, change nothing.
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    // No input of the user: requests, one or many, change nothing.
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 0);
 
     // The user's click on the player's own control.
@@ -419,29 +459,68 @@ void TestWatchPlayerPage::fullScreenOnlyAtTheUsersWord()
     QTest::mouseClick(input, Qt::LeftButton, {},
                       centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
     QTRY_COMPARE(fullScreen.count(), 1);
-    // That click is used up: the page cannot go on flipping the window with it.
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    // That click is used up: it cannot go on flipping the window.
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 1);
 
-    // A click in the page lends the page one request, for a short while only.
+    // A click in the page lends one request, for a short while only.
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 200));
     QTRY_COMPARE(areaClicks.count(), 1);
     clock.advance(WatchUserInput::activationMs);
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 1);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 220));
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 2);
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 2);
 
     // A key of the user's counts as a click does; Escape does not.
     QTest::keyClick(input, Qt::Key_Escape);
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 2);
     QTest::keyClick(input, Qt::Key_K);
-    QVERIFY(pageAsksForFullScreen(&view, markers, clock));
+    QVERIFY(doubleClickAsksForFullScreen(&view, markers, clock));
     QCOMPARE(fullScreen.count(), 3);
+}
+
+// The page's own script asks for full screen all the time, so that the
+// user's clicks on the video would each flip the window: only the app's own
+// script (the player's button, a double click) may ask, and the page's
+// world has no way to.
+void TestWatchPlayerPage::pageCannotAskForFullScreen()
+{
+    YouTubePlayerView view(QStringLiteral("full0000002"), {}, *m_levels, WatchWebProfile::shared());
+    QSignalSpy ready(&view, &YouTubePlayerView::playerReady);
+    QSignalSpy fullScreen(&view, &YouTubePlayerView::toggleNativeFullScreenRequested);
+    QSignalSpy clicked(&view, &YouTubePlayerView::wordClicked);
+    QSignalSpy areaClicks(&view, &YouTubePlayerView::videoAreaClicked);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(ready.wait(pageWaitMs));
+    QVERIFY(waitForInput(&view));
+    QWidget* input = view.focusProxy();
+    StillClock clock;
+    evalJs(&view, QString::fromLatin1(pageTogglesFullScreen));
+    QCOMPARE(evalJs(&view, QStringLiteral("window.qmHandler")).toString(), QStringLiteral("undefined"));
+
+    for (int click = 1; click <= 3; ++click) {
+        clock.advance(100); // past the bridge's frame for each name
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(320, 120 + 20 * click));
+        QTRY_COMPARE(areaClicks.count(), click);
+        // The page's asks go on after the click, and a word it posts still comes through after them.
+        const int asked = evalJs(&view, QStringLiteral("window.qmToggles")).toInt();
+        QVERIFY(waitJs(&view, QStringLiteral("window.qmToggles >= %1").arg(asked + 3)));
+        evalJs(&view, QStringLiteral("window.webkit.messageHandlers.wordClicked.postMessage({word: 'zzmarker'}); true"));
+        QTRY_COMPARE(clicked.count(), click);
+        QCOMPARE(fullScreen.count(), 0);
+    }
+
+    // The player's own button still answers the user.
+    clock.advance(100);
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      centreOf(&view, QStringLiteral("document.querySelector('.ytp-fullscreen-button')")));
+    QTRY_COMPARE(fullScreen.count(), 1);
 }
 
 void TestWatchPlayerPage::escapeAlwaysLeavesFullScreen()

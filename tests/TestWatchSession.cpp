@@ -70,6 +70,8 @@ private slots:
     void failuresShowByKind();
     void captionsFollowThePlayersVideo();
     void addressBurstCostsOneDownload();
+    void addressBounceKeepsTheCaptions_data();
+    void addressBounceKeepsTheCaptions();
     void unwantedDownloadsStop_data();
     void unwantedDownloadsStop();
     void answersWithoutCuesKeepThePagesCaptions_data();
@@ -248,6 +250,65 @@ void TestWatchSession::addressBurstCostsOneDownload()
     downloads.answer(1, line(QStringLiteral("burst line")));
     QCOMPARE(session.captions()[0].text, QStringLiteral("burst line"));
     QVERIFY(!session.isLoadingCaptions());
+}
+
+void TestWatchSession::addressBounceKeepsTheCaptions_data()
+{
+    QTest::addColumn<QStringList>("moves");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("there and back") << QStringList{"second", "first"} << true << true;
+    QTest::newRow("through several and a page without a video")
+        << QStringList{"second", "third", "", "first"} << true << true;
+    // Its download was stopped by the move: it starts again.
+    QTest::newRow("there and back before the captions came") << QStringList{"second", "first"} << false << false;
+    QTest::newRow("back after the address was still elsewhere")
+        << QStringList{"second", "still", "first"} << true << false;
+}
+
+// The player's page moves its address away and back before it is still
+// anywhere else: the video playing keeps its captions, with no download.
+void TestWatchSession::addressBounceKeepsTheCaptions()
+{
+    QFETCH(QStringList, moves);
+    QFETCH(bool, answered);
+    QFETCH(bool, kept);
+    ManualClock clock;
+    Downloads downloads;
+    WatchSession session(downloads.services(), false, true);
+    play(session, QStringLiteral("first"));
+    if (answered)
+        downloads.answer(0, line(QStringLiteral("first line")));
+    qsizetype requests = 1;
+    for (const QString& move : std::as_const(moves)) {
+        if (move == QLatin1String("still")) {
+            QVERIFY(settled(clock, downloads, ++requests));
+            downloads.answer(requests - 1, line(QStringLiteral("second line")));
+            continue;
+        }
+        session.playerShowsVideo(move);
+    }
+    QCOMPARE(session.videoID(), std::optional<QString>("first"));
+    if (kept) {
+        QVERIFY(!session.isLoadingCaptions());
+        QCOMPARE(session.captions().size(), 1);
+        QCOMPARE(session.captions()[0].text, QStringLiteral("first line"));
+        session.timeUpdate(1.0);
+        QCOMPARE(session.currentCueIndex(), 0);
+    } else {
+        QVERIFY(session.isLoadingCaptions());
+        QVERIFY(session.captions().isEmpty());
+        ++requests;
+    }
+    if (kept) {
+        QCOMPARE(downloads.requests.size(), requests);
+        return;
+    }
+    // Only the captions the video back on screen lacks are downloaded.
+    QVERIFY(settled(clock, downloads, requests));
+    QCOMPARE(downloads.requests.last().videoID, QStringLiteral("first"));
+    downloads.answer(requests - 1, line(QStringLiteral("first again")));
+    QCOMPARE(session.captions()[0].text, QStringLiteral("first again"));
 }
 
 void TestWatchSession::unwantedDownloadsStop_data()

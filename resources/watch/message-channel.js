@@ -23,22 +23,43 @@
     __QM_NAMES__.forEach(function (name) {
         allowed[name] = true;
     });
+    // What the page's world may post: some names (the window's full screen)
+    // only the app's own scripts here may, at the user's own click.
+    var fromPage = Object.create(null);
+    __QM_PAGE_NAMES__.forEach(function (name) {
+        fromPage[name] = true;
+    });
     var bridge = null;
     // The page's own moves of this frame, told to the app as they start: the
     // engine does not say which frame set a navigation off, and a frame of
     // another host may move this one (WatchOwnNavigations). Told at once, on
     // the connection the navigation itself then takes, so the app has it first;
     // one made before the channel is up is not told, and counts as no one's.
+    // Only a move to another document is told: one inside this document (its
+    // address rewritten, a fragment) never comes before the app. A move that
+    // goes on reaches the engine in the same task, so the end of that task is
+    // told too, on the same connection: what the app has not seen go by then
+    // was dropped (cancelled, stopped, or kept in this document by the page)
+    // and counts for nothing. The end is marked through a port of this world,
+    // which the page can neither reach nor stop.
     var navigations = null;
+    var taskEnd = new MessageChannel();
+    taskEnd.port1.onmessage = function () {
+        try {
+            navigations.turnEnded();
+        } catch (e) {
+        }
+    };
     if (typeof navigation !== 'undefined' && navigation && navigation.addEventListener) {
         navigation.addEventListener('navigate', function (event) {
-            if (!event.isTrusted || !navigations || !event.destination) {
+            if (!event.isTrusted || !navigations || !event.destination || event.destination.sameDocument) {
                 return;
             }
             try {
                 navigations.asked(String(event.destination.url));
             } catch (e) {
             }
+            taskEnd.port2.postMessage(null);
         });
     }
 
@@ -118,9 +139,10 @@
         });
     }
 
-    // What the page world's handlers send: ["<name>",<body>] as JSON. Only
-    // the name is read, from the head; the body goes on as the text it is,
-    // so a large one is measured, never parsed, here.
+    // What the page world's handlers send: ["<name>",<body>] as JSON, for the
+    // names the page's world may post. Only the name is read, from the head;
+    // the body goes on as the text it is, so a large one is measured, never
+    // parsed, here.
     var head = /^\["([A-Za-z]{1,64})",/;
     window.addEventListener(__QM_EVENT__, function (event) {
         var detail = event.detail;
@@ -128,7 +150,7 @@
             return;
         }
         var match = head.exec(detail);
-        if (match === null || allowed[match[1]] !== true || detail.charAt(detail.length - 1) !== ']') {
+        if (match === null || fromPage[match[1]] !== true || detail.charAt(detail.length - 1) !== ']') {
             return;
         }
         var name = match[1];

@@ -29,3 +29,8 @@ bool WatchOwnNavigations::take(const QUrl& url)
     m_asked.clear();
     return announced;
 }
+
+void WatchOwnNavigations::turnEnded()
+{
+    m_asked.clear();
+}

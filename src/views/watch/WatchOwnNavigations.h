@@ -14,7 +14,12 @@
 // Reached only through the web channel, from the app's own script world,
 // which runs in the site's pages alone. The announcement travels on the
 // same ordered connection as the navigation it announces, so it is here
-// before the engine asks about that navigation.
+// before the engine asks about that navigation; a navigation that goes on
+// reaches the engine in the task of the page's script that started it, and
+// the end of that task comes after it. An announcement therefore counts only
+// for the engine's next decision about the main frame, and only until the
+// end of its task: one the page cancelled, stopped or kept within its
+// document lends nothing to a later navigation.
 class WatchOwnNavigations : public QObject
 {
     Q_OBJECT
@@ -29,6 +34,9 @@ public:
 
 public slots:
     void asked(const QString& url);
+    // The task of the page's script that made the announcements is over:
+    // those still here were for navigations that did not go on.
+    void turnEnded();
 
 private:
     QList<QUrl> m_asked;

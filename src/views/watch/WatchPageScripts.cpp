@@ -68,10 +68,19 @@ QString siteObject(const SitePages& site)
     return QStringLiteral("{hosts: %1, domains: %2}").arg(stringList(site.hosts), stringList(site.domains));
 }
 
-QString withBridgeValues(QString source, const QStringList& names, const SitePages& site)
+// The names the page's own world may post.
+QStringList pageWorldNames(QStringList names, const QStringList& appWorldOnly)
+{
+    names.removeIf([&appWorldOnly](const QString& name) { return appWorldOnly.contains(name); });
+    return names;
+}
+
+QString withBridgeValues(QString source, const QStringList& names, const QStringList& pageNames,
+                         const SitePages& site)
 {
     source.replace(QStringLiteral("__QM_SITE__"), siteObject(site));
     source.replace(QStringLiteral("__QM_NAMES__"), stringList(names));
+    source.replace(QStringLiteral("__QM_PAGE_NAMES__"), stringList(pageNames));
     source.replace(QStringLiteral("__QM_EVENT__"), quoted(QString::fromLatin1(bridgeEvent)));
     return source;
 }
@@ -112,9 +121,10 @@ SitePages sitePages(bool withShortLinks)
 }
 
 QWebEngineScript messageChannel(const QStringList& names, const QHash<QString, qsizetype>& maxBodyChars,
-                                const SitePages& site)
+                                const SitePages& site, const QStringList& appWorldOnly)
 {
-    QString channel = withBridgeValues(cachedResource("message-channel.js"), names, site);
+    QString channel = withBridgeValues(cachedResource("message-channel.js"), names,
+                                       pageWorldNames(names, appWorldOnly), site);
     QStringList limits;
     for (const QString& name : names) {
         limits << quoted(name) + QLatin1Char(':') + QString::number(maxBodyChars.value(name, 0));
@@ -126,10 +136,11 @@ QWebEngineScript messageChannel(const QStringList& names, const QHash<QString, q
     return made;
 }
 
-QWebEngineScript messageShim(const QStringList& names, const SitePages& site)
+QWebEngineScript messageShim(const QStringList& names, const SitePages& site, const QStringList& appWorldOnly)
 {
+    const QStringList pageNames = pageWorldNames(names, appWorldOnly);
     return script(QStringLiteral("qm-message-shim"),
-                  withBridgeValues(cachedResource("message-shim.js"), names, site),
+                  withBridgeValues(cachedResource("message-shim.js"), pageNames, pageNames, site),
                   QWebEngineScript::DocumentCreation);
 }
 

@@ -30,12 +30,15 @@ constexpr quint32 channelWorld = QWebEngineScript::ApplicationWorld;
 // pushed into a player page go there.
 constexpr quint32 captionWorld = channelWorld;
 // Document creation, in the channel's world: the channel's client, which
-// takes the page's posts to the app, each name's body no longer than its
-// limit (in UTF-16 code units of its JSON text).
+// takes the posts to the app, each name's body no longer than its limit (in
+// UTF-16 code units of its JSON text). Names in appWorldOnly only the app's
+// own scripts may post: the page's posts of them are dropped.
 QWebEngineScript messageChannel(const QStringList& names, const QHash<QString, qsizetype>& maxBodyChars,
-                                const SitePages& site);
-// Document creation, in the page's world: window.webkit.messageHandlers for the names.
-QWebEngineScript messageShim(const QStringList& names, const SitePages& site);
+                                const SitePages& site, const QStringList& appWorldOnly = {});
+// Document creation, in the page's world: window.webkit.messageHandlers for
+// the names, less those in appWorldOnly.
+QWebEngineScript messageShim(const QStringList& names, const SitePages& site,
+                             const QStringList& appWorldOnly = {});
 QWebEngineScript browseLinkInterceptor();
 QWebEngineScript playerStyle();
 QWebEngineScript rootClass(bool fullScreen);

@@ -37,6 +37,7 @@ std::optional<QString> WatchSession::open(const QString& text)
         return std::nullopt;
     }
     m_download->abandon();
+    m_left.reset();
     m_videoID = *id;
     m_player.currentTime = 0;
     return id;
@@ -61,6 +62,7 @@ void WatchSession::fetch(const QString& videoID, WatchCaptionDownload::Kind kind
 
 void WatchSession::addressSettled()
 {
+    m_left.reset();
     if (m_videoID)
         fetch(*m_videoID, WatchCaptionDownload::Kind::first);
 }
@@ -115,6 +117,7 @@ std::optional<QString> WatchSession::takeForwardVideo()
 void WatchSession::forgetVideo()
 {
     m_download->abandon();
+    m_left.reset();
     m_videoID.reset();
     m_captions.clear();
     m_captionError.reset();
@@ -185,16 +188,30 @@ void WatchSession::playerShowsVideo(const QString& videoID)
     }
     if (videoID == *m_videoID)
         return;
+    // The first video a burst of moves leaves keeps what it had until the
+    // address is still elsewhere: one still downloading has nothing to keep.
+    if (!m_left && !m_isLoadingCaptions)
+        m_left = LeftVideo{*m_videoID, m_captions, m_captionError};
     // A download still on its way for the video left is of another generation now, and stops.
     m_download->abandon();
     m_videoID = videoID;
-    m_captions.clear();
-    m_captionError.reset();
-    m_isLoadingCaptions = true;
     m_player.currentTime = 0;
     m_player.playbackPulse = 0;
     m_player.error = false;
     resetAutoCard();
+    if (m_left && m_left->videoID == videoID) {
+        // Back where it was before the address was still anywhere else: the
+        // same captions, no download, and the wait ended.
+        m_captions = std::move(m_left->captions);
+        m_captionError = std::move(m_left->captionError);
+        m_isLoadingCaptions = false;
+        m_left.reset();
+        emit captionsChanged();
+        return;
+    }
+    m_captions.clear();
+    m_captionError.reset();
+    m_isLoadingCaptions = true;
     // Each move starts the wait anew: a burst of moves costs one download, for the video that stays.
     m_download->startOnceStill();
     emit captionsChanged();

@@ -92,7 +92,9 @@ public:
     // the video that page plays, empty for a page without one. Another video
     // is a new video here: its own captions, downloaded anew once the address
     // has been still for WatchCaptionDownload::addressSettleMs, and no line until they come. A page
-    // without a video shows no line.
+    // without a video shows no line. An address that comes back to the video
+    // the page left before it was still anywhere else (its script moving the
+    // address there and back) finds that video's captions as they were.
     void playerShowsVideo(const QString& videoID);
     // A word the page itself proposes while there are no captions of ours.
     void pageProposedWord(const QString& word, QPointF anchor);
@@ -137,6 +139,15 @@ private:
     void forgetVideo();
     void resetAutoCard();
 
+    // What the session held of a video the player's address left and has not
+    // been still on another since.
+    struct LeftVideo
+    {
+        QString videoID;
+        QList<CaptionCue> captions;
+        std::optional<QString> captionError;
+    };
+
     WatchCaptionDownload* m_download;
     WatchLearner m_learner;
     WatchAutoCardRule m_autoCard;
@@ -146,4 +157,6 @@ private:
     bool m_isLoadingCaptions = false;
     Player m_player;
     std::optional<QString> m_watchForwardVideoID;
+    // Only a video whose captions had come (or failed) is kept.
+    std::optional<LeftVideo> m_left;
 };

@@ -95,8 +95,13 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
 
     WordHighlightData& words = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
-    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
-    page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
+    // The window's full screen is asked for by the app's own scripts alone
+    // (the player's button and a double click on the picture); the page's
+    // world has no handler for it.
+    const QStringList appWorldOnly{QStringLiteral("toggleNativeFullScreen")};
+    page->scripts().insert(
+        WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site, appWorldOnly));
+    page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site, appWorldOnly));
     page->scripts().insert(WatchPageScripts::playerStyle());
     installRootClassScript(state.isWindowFullScreen);
     page->scripts().insert(WatchPageScripts::playerOptions());

@@ -85,9 +85,11 @@ signals:
     // point: the word's centre as fractions of the page viewport.
     void wordClicked(const QString& word, const QPointF& point);
     void videoAreaClicked();
-    // The page asked for the window's full screen right after the user's
-    // own click or key in this view (WatchUserInput); without such an
-    // input the page's request is dropped.
+    // The app's own script in the page (the player's full-screen button, a
+    // double click on the picture) asked for the window's full screen right
+    // after the user's own click or key in this view (WatchUserInput);
+    // without such an input the request is dropped. The page's own scripts
+    // cannot ask for it.
     void toggleNativeFullScreenRequested();
     void autoHighlightedWord(const QString& word, const QPointF& point);
     // The main frame went to another host (false) or came back to the site.

@@ -313,7 +313,12 @@ private:
     }
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
+// Asked about every object that takes focus, Qt WebEngine's own items too.
+// Those are built without type information, which the sanitizers' check of
+// an object's dynamic type needs, so that check would take each of them for
+// a bad object; the factory reads only QObject's own fields of an object
+// before it knows its kind.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     // Asked once per class of the object, most derived first: a class with an
     // interface of its own (a dialog, a label, a button) never gets here as "QWidget".
