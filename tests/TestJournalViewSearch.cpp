@@ -3,6 +3,7 @@
 
 #include "views/widgets/CountBadge.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -20,6 +21,8 @@ private slots:
     void search();
     void searchIgnoresAccents_data();
     void searchIgnoresAccents();
+    void sourceAnswersToTheNameItShows_data();
+    void sourceAnswersToTheNameItShows();
     void headersSortAndTheButtonColumnsDoNot();
 };
 
@@ -105,6 +108,39 @@ void TestJournalViewSearch::searchIgnoresAccents()
         shown << cell(row, JournalTableModel::WordColumn).data().toString();
     }
     QCOMPARE(shown, listed);
+}
+
+void TestJournalViewSearch::sourceAnswersToTheNameItShows_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the shown name") << "NOAD" << "WordNet" << true << "WordNet";
+    QTest::newRow("the shown name, case ignored") << "NOAD" << "wordnet" << true << "WordNet";
+    QTest::newRow("the stored tag still finds it") << "NOAD" << "noad" << true << "WordNet";
+    QTest::newRow("another source's name") << "NOAD" << "Wiktionary" << false << "WordNet";
+    QTest::newRow("a tag shown as stored") << "Free Dictionary API" << "dictionary" << true << "Free Dictionary API";
+    QTest::newRow("a tag of the user's own") << "From a novel" << "novel" << true << "From a novel";
+}
+
+// The source cell shows a stored tag by its display name: search finds the
+// row by that name, and a screen reader reads that name, not the tag.
+void TestJournalViewSearch::sourceAnswersToTheNameItShows()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(QString, name);
+    addEntries({entry("tranquil", "Free from disturbance.", QString(), stored)});
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(m_view->table());
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface* source = table->tableInterface()->cellAt(0, JournalTableModel::SourceColumn);
+    QVERIFY(source);
+    QCOMPARE(source->text(QAccessible::Name), name);
+
+    m_view->setSearchText(text);
+    QCOMPARE(m_view->table()->model()->rowCount(), found ? 1 : 0);
 }
 
 void TestJournalViewSearch::headersSortAndTheButtonColumnsDoNot()

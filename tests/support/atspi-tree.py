@@ -8,6 +8,23 @@
                                  object so named (and of that role), as a
                                  reader's command does
 
+    atspi-tree.py PID --table NAME headers
+                                 the column headers of the showing table so
+                                 named, as its Table interface gives them
+    atspi-tree.py PID --table NAME sort COLUMN EVENTS
+                                 does the action of that column's header and
+                                 waits for EVENTS description changes (or a
+                                 minute): the events, then the headers
+    atspi-tree.py PID --table NAME press ROW COLUMN [ROLE]
+                                 does the first action of that cell; with a
+                                 ROLE, waits for an object of that role to take
+                                 the focus (or a minute) and gives it
+    atspi-tree.py PID --focus-until ROLE
+                                 prints {"listening": true} once it hears the
+                                 process's focus changes, then every object
+                                 that takes the focus until one of that role
+                                 does (or a minute is up)
+
 Each object: role, name, states (the AT-SPI state names), actions and
 children; a combo box also its text (the value a reader speaks). Table
 cells are left out (they are the table's data, read by column). Prints
@@ -18,6 +35,7 @@ import json
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 # A cut against a tree that answers without end (an object its own child).
 MAX_DEPTH = 60
@@ -88,6 +106,104 @@ def press(accessible, name, role=None, depth=0):
     return False
 
 
+def find_table(accessible, name, depth=0):
+    if depth >= MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
+        return None
+    if accessible.getRoleName() == "table" and accessible.name == name:
+        return accessible
+    if accessible.getRoleName() in ("table cell", "list item", "tree item"):
+        return None
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        found = find_table(child, name, depth + 1) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def brief(accessible):
+    node = describe(accessible, MAX_DEPTH)
+    node["description"] = accessible.description or ""
+    del node["children"]
+    return node
+
+
+def headers(table):
+    cells = table.queryTable()
+    return [brief(cells.getColumnHeader(column)) for column in range(cells.nColumns)]
+
+
+def do_first_action(accessible):
+    action = accessible.queryAction()
+    return action.nActions > 0 and bool(action.doAction(0))
+
+
+# Runs act inside the event loop and gathers the events of kind that keep
+# returns something for, until enough(events) holds or a minute is up.
+def gather(kind, keep, act, enough):
+    events = []
+    done = {"acted": False}
+
+    def heard(event):
+        kept = keep(event)
+        if kept is not None:
+            events.append(kept)
+            if enough(events):
+                pyatspi.Registry.stop()
+
+    def start():
+        done["acted"] = act()
+        if not done["acted"] or enough(events):
+            pyatspi.Registry.stop()
+        return False
+
+    def give_up():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(heard, kind)
+    GLib.idle_add(start)
+    GLib.timeout_add_seconds(60, give_up)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(heard, kind)
+    return done["acted"], events
+
+
+def focused_now(event):
+    if event.detail1 != 1:
+        return None
+    try:
+        return brief(event.source)
+    except Exception:  # gone by the time it is read
+        return {"role": "", "name": "", "states": [], "actions": [], "description": ""}
+
+
+def on_table(table, command):
+    if command[0] == "headers":
+        return {"headers": headers(table)}
+    if command[0] == "sort":
+        column, wanted = int(command[1]), int(command[2])
+        header = table.queryTable().getColumnHeader(column)
+        acted, events = gather(
+            "object:property-change:accessible-description",
+            lambda event: {"name": event.source.name, "description": event.source.description or ""}
+            if event.source.getRoleName() == "table column header" else None,
+            lambda: do_first_action(header),
+            lambda events: len(events) >= wanted)
+        return {"acted": acted, "events": events, "headers": headers(table)}
+    if command[0] == "press":
+        cell = table.queryTable().getAccessibleAt(int(command[1]), int(command[2]))
+        role = command[3] if len(command) > 3 else None
+        acted, events = gather(
+            "object:state-changed:focused",
+            focused_now,
+            lambda: do_first_action(cell),
+            lambda events: role is None or any(event["role"] == role for event in events))
+        focused = [event for event in events if event["role"] == role]
+        return {"acted": acted, "cell": brief(cell), "focused": focused[0] if focused else None}
+    raise SystemExit("unknown table command: " + " ".join(command))
+
+
 def lines(node, depth=0):
     text = "  " * depth + "[%s] %r" % (node["role"], node["name"])
     shown = [s for s in node["states"] if s in ("focused", "checked", "selected", "checkable", "focusable")]
@@ -104,6 +220,29 @@ def main():
     app = application(pid)
     if app is None:
         print(json.dumps({"found": False}))
+        return 0
+    if "--focus-until" in sys.argv[2:]:
+        role = sys.argv[sys.argv.index("--focus-until") + 1]
+
+        def listening():
+            # A call answered by the process: it has heard of this listener
+            # by then, and tells its focus changes from here on.
+            app.name
+            print(json.dumps({"listening": True}), flush=True)
+            return True
+
+        _, events = gather("object:state-changed:focused", focused_now, listening,
+                           lambda events: any(event["role"] == role for event in events))
+        print(json.dumps({"found": True, "focused": events}))
+        return 0
+    if "--table" in sys.argv[2:]:
+        at = sys.argv.index("--table")
+        table = None
+        for index in range(app.childCount):
+            table = table or find_table(app.getChildAtIndex(index), sys.argv[at + 1])
+        answer = on_table(table, sys.argv[at + 2:]) if table is not None else {"table": False}
+        answer["found"] = True
+        print(json.dumps(answer))
         return 0
     if "--press" in sys.argv[2:]:
         name = sys.argv[sys.argv.index("--press") + 1]

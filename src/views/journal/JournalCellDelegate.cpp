@@ -308,6 +308,8 @@ QWidget* JournalCellDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setPlaceholderText(placeholder);
+    // Named by its column, as the cell is read: the placeholder is no name.
+    editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
     editor->setTextMargins(horizontalPadding - 4, 0, 0, 0);
     editor->setStyleSheet(QStringLiteral("QLineEdit { border: %1px solid transparent; border-radius: 4px; }"
                                          "QLineEdit:focus { border-color: %2; }")

@@ -1,6 +1,7 @@
 #include "views/journal/JournalFilterProxy.h"
 
 #include "views/journal/JournalTableModel.h"
+#include "models/SourceTags.h"
 #include "utilities/UnicodeText.h"
 
 JournalFilterProxy::JournalFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
@@ -33,8 +34,9 @@ bool JournalFilterProxy::matches(const WordEntry& entry, const QString& searchTe
     const auto holds = [&wanted](const QString& text) {
         return UnicodeText::withoutAccents(text).contains(wanted, Qt::CaseInsensitive);
     };
+    // The source answers to the name its cell shows as well as to the stored tag.
     return holds(entry.word) || holds(entry.definition) || holds(entry.notes) ||
-           (entry.source && holds(*entry.source));
+           (entry.source && (holds(*entry.source) || holds(SourceTags::displayName(*entry.source))));
 }
 
 bool JournalFilterProxy::isSortable(int column)

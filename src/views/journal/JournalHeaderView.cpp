@@ -1,17 +1,16 @@
 #include "views/journal/JournalHeaderView.h"
 
 #include "views/journal/JournalCellDelegate.h"
+#include "views/journal/JournalTableAccessible.h"
 #include "views/widgets/FocusRing.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QWindow>
 
 namespace {
 QFont titleFont(const QFont& base)
@@ -25,93 +24,13 @@ QFont titleFont(const QFont& base)
 constexpr int chevronWidth = 7;
 constexpr int chevronGap = 5;
 
-// One column header as a screen reader finds it: named, focused while the
-// keyboard is on it, its action a click.
-class SectionAccessible : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    SectionAccessible(JournalHeaderView* header, int section) : m_header(header), m_section(section) {}
-
-    bool isValid() const override { return m_header && m_section < m_header->count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_header ? m_header->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_header); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    void setText(QAccessible::Text, const QString&) override {}
-    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid()) {
-            return {};
-        }
-        if (t == QAccessible::Name) {
-            return m_header->sectionName(m_section);
-        }
-        if (t == QAccessible::Description && m_header->isSortIndicatorShown() &&
-            m_header->sortIndicatorSection() == m_section) {
-            return m_header->sortIndicatorOrder() == Qt::AscendingOrder ? QObject::tr("Sorted ascending")
-                                                                        : QObject::tr("Sorted descending");
-        }
-        return {};
-    }
-
-    QRect rect() const override
-    {
-        if (!isValid()) {
-            return {};
-        }
-        const QRect local = m_header->sectionRect(m_section);
-        return QRect(m_header->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid() || m_header->isSectionHidden(m_section) || !m_header->isVisible()) {
-            state.invisible = true;
-            return state;
-        }
-        state.focusable = true;
-        state.focused = m_header->hasFocus() && m_header->currentSection() == m_section;
-        return state;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && isValid()) {
-            m_header->activateSection(m_section);
-        }
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<JournalHeaderView> m_header;
-    int m_section;
-};
-
-// The row of headers: its children are the headers, the focused one the
-// keyboard's.
+// The row of headers: its children are the column headers of the table's
+// own tree (the same objects, so a reader that met one by its focus finds it
+// in the table too), the focused one the keyboard's.
 class HeaderAccessible : public QAccessibleWidget
 {
 public:
     explicit HeaderAccessible(JournalHeaderView* header) : QAccessibleWidget(header, QAccessible::Grouping) {}
-
-    ~HeaderAccessible() override
-    {
-        for (QAccessible::Id id : std::as_const(m_sections)) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -122,30 +41,20 @@ public:
         return text;
     }
 
-    int childCount() const override { return header()->count(); }
+    int childCount() const override { return table() ? header()->count() : 0; }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= header()->count()) {
             return nullptr;
         }
-        const auto found = m_sections.constFind(index);
-        if (found != m_sections.cend()) {
-            return QAccessible::accessibleInterface(found.value());
-        }
-        auto* section = new SectionAccessible(header(), index);
-        m_sections.insert(index, QAccessible::registerAccessibleInterface(section));
-        return section;
+        return JournalTableAccessible::columnHeader(table(), index);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child) {
-                return it.key();
-            }
-        }
-        return -1;
+        const int section = JournalTableAccessible::sectionOf(child);
+        return section >= 0 && JournalTableAccessible::columnHeader(table(), section) == child ? section : -1;
     }
 
     QAccessibleInterface* focusChild() const override
@@ -155,7 +64,7 @@ public:
 
 private:
     JournalHeaderView* header() const { return static_cast<JournalHeaderView*>(widget()); }
-    mutable QHash<int, QAccessible::Id> m_sections;
+    QAbstractItemView* table() const { return qobject_cast<QAbstractItemView*>(header()->parentWidget()); }
 };
 
 QAccessibleInterface* headerFactory(const QString& className, QObject* object)
@@ -180,6 +89,30 @@ JournalHeaderView::JournalHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
         return true;
     }();
     Q_UNUSED(installed);
+    // Told once the sort has settled: a column that does not sort puts the
+    // indicator back at once, and a reader hears nothing of the round trip.
+    connect(this, &QHeaderView::sortIndicatorChanged, this, &JournalHeaderView::announceSort, Qt::QueuedConnection);
+}
+
+void JournalHeaderView::announceSort()
+{
+    const int section = isSortIndicatorShown() ? sortIndicatorSection() : -1;
+    const Qt::SortOrder order = sortIndicatorOrder();
+    if (section == m_announcedSort && order == m_announcedOrder) {
+        return;
+    }
+    const int before = m_announcedSort;
+    m_announcedSort = section;
+    m_announcedOrder = order;
+    // The old column's description loses its sort, the new one's gains it.
+    const QList<int> changed = before == section ? QList<int>{section} : QList<int>{before, section};
+    for (int one : changed) {
+        if (one >= 0 && one < count()) {
+            QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+            event.setChild(one);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 void JournalHeaderView::setCurrentSection(int section)
@@ -280,6 +213,7 @@ void JournalHeaderView::keyPressEvent(QKeyEvent* event)
 
 void JournalHeaderView::focusInEvent(QFocusEvent* event)
 {
+    JournalTableAccessible::tellFocusOnceSettled(qobject_cast<QAbstractItemView*>(parentWidget()));
     QHeaderView::focusInEvent(event);
     if (m_current < 0 || m_current >= count()) {
         // The sorted column first: the one a keyboard user most likely turns.

@@ -11,7 +11,8 @@
 // JournalTableView): Left and Right move between them, Return or Space acts
 // on one as a click does. A screen reader finds each header as a column
 // header named by its title (or by what its column's buttons do) whose
-// action is that click.
+// action is that click, in the table's tree (see JournalTableAccessible) and
+// as this row's children, and hears when a column's sort state changes.
 class JournalHeaderView : public QHeaderView
 {
     Q_OBJECT
@@ -47,6 +48,10 @@ private:
     // visible section that way; m_current when there is none.
     int nextVisible(int visual, int step) const;
     void announceCurrent();
+    // Tells a screen reader which columns' sort state changed since it was last told.
+    void announceSort();
 
     int m_current = -1;
+    int m_announcedSort = -1;
+    Qt::SortOrder m_announcedOrder = Qt::AscendingOrder;
 };

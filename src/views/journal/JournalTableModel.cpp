@@ -178,8 +178,9 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
     case ButtonRole:
         return index.column() == PronounceColumn || index.column() == DeleteColumn;
     case Qt::AccessibleTextRole:
-        // The button cells show only a symbol: named by what they do to which word.
-        if (index.column() != PronounceColumn && index.column() != DeleteColumn) {
+        // The button cells show only a symbol: named by what they do to which
+        // word. The source cell is named by the source it shows.
+        if (index.column() != PronounceColumn && index.column() != DeleteColumn && index.column() != SourceColumn) {
             return {};
         }
         [[fallthrough]];

@@ -1,5 +1,6 @@
 #include "views/journal/JournalTableView.h"
 
+#include "views/journal/JournalTableAccessible.h"
 #include "views/journal/JournalTableModel.h"
 
 #include <QFocusEvent>
@@ -14,6 +15,21 @@ JournalTableView::JournalTableView(QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     viewport()->setMouseTracking(true);
+    JournalTableAccessible::install();
+}
+
+void JournalTableView::pressCell(const QModelIndex& index)
+{
+    if (!index.isValid() || index.model() != model() || !(index.flags() & Qt::ItemIsEnabled)) {
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    setCurrentIndex(index);
+    if (index.data(JournalTableModel::ButtonRole).toBool()) {
+        emit buttonCellActivated(index);
+    } else if ((index.flags() & Qt::ItemIsEditable) && state() != EditingState) {
+        edit(index, AllEditTriggers, nullptr);
+    }
 }
 
 bool JournalTableView::isStop(const QModelIndex& index) const
@@ -89,6 +105,7 @@ void JournalTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 
 void JournalTableView::focusInEvent(QFocusEvent* event)
 {
+    JournalTableAccessible::tellFocusOnceSettled(this);
     QTableView::focusInEvent(event);
     if (event->reason() == Qt::TabFocusReason) {
         // Reading order: the headers above the cells come first.

@@ -21,6 +21,9 @@ public:
     // The cell the keyboard stops at after (or before) the given one; from
     // an invalid index, the first (or last). Invalid when there is none.
     QModelIndex stopAfter(const QModelIndex& from, bool forward) const;
+    // What a click on the cell does: a row button acts, a text cell opens
+    // its editor; the keyboard is on the cell afterwards.
+    void pressCell(const QModelIndex& index);
 
 signals:
     // Return or Space on a button cell.

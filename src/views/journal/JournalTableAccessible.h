@@ -1,0 +1,36 @@
+#pragma once
+
+// The journal's table as a screen reader finds it. Qt's own table gives
+// column headers that cannot be focused or acted on and cells whose one
+// action selects (and the journal selects nothing); here the headers in the
+// table's tree are the ones the keyboard moves between, each with its sort
+// state and, on a column that sorts, the action a click is, and each cell's
+// action is what a click on it does: a row button pronounces or asks to
+// delete, a text cell opens its editor.
+//
+// The table's children are laid out as Qt lays them out (a corner, the
+// column headers, then each row behind its row header), so the focus and
+// selection events Qt sends for the table name the right child.
+class QAccessibleInterface;
+class QAbstractItemView;
+
+namespace JournalTableAccessible {
+
+// Once per process; later calls do nothing.
+void install();
+
+// The column header of the table's tree for section, or null when table is
+// not the journal's table.
+QAccessibleInterface* columnHeader(QAbstractItemView* table, int section);
+// The section of a column header from columnHeader(), or -1.
+int sectionOf(const QAccessibleInterface* header);
+
+// Call as the focus comes to the table or its headers. On its way Qt tells
+// a reader of each widget the focus passes (the table as it hands the focus
+// on to its headers, the row of headers before the header the keyboard is
+// on), the last of them after the one that matters. Until the event loop
+// turns, the focus events of the table and its headers are held back; then
+// the reader is told the one part the focus settled on.
+void tellFocusOnceSettled(QAbstractItemView* table);
+
+} // namespace JournalTableAccessible
