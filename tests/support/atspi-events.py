@@ -12,13 +12,18 @@ text. Runs until it is ended. Prints {"ready": false} when there is no such
 object.
 """
 
+import importlib.util
 import json
+import os
 import sys
 
 import pyatspi
 
-# A cut against a tree that answers without end (an object its own child).
-MAX_DEPTH = 60
+# The tree reader's way to the process, shared.
+_spec = importlib.util.spec_from_file_location(
+    "atspi_tree", os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi-tree.py"))
+atspi_tree = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(atspi_tree)
 
 EVENTS = (
     "object:text-changed",
@@ -28,22 +33,8 @@ EVENTS = (
 )
 
 
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    found = None
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                if found is None or app.childCount > found.childCount:
-                    found = app
-        except Exception:  # an application that went away while listed
-            continue
-    return found
-
-
 def find(accessible, name, role, depth=0):
-    if depth >= MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
+    if depth >= atspi_tree.MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
         return None
     if accessible.name == name and accessible.getRoleName() == role:
         return accessible
@@ -60,7 +51,7 @@ def find(accessible, name, role, depth=0):
 
 def main():
     pid, name, role = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    app = application(pid)
+    app = atspi_tree.application(pid)
     target = None
     if app is not None:
         for index in range(app.childCount):

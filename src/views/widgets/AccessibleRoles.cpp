@@ -335,30 +335,12 @@ private:
     }
 };
 
-// A section's title: a heading, named by its text unless named otherwise.
-class HeadingLabelAccessible : public QAccessibleWidget
+// A label told as something other than text: named by its text unless
+// named otherwise.
+class LabelAccessible : public QAccessibleWidget
 {
 public:
-    explicit HeadingLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty()) {
-            text = static_cast<QLabel*>(widget())->text();
-        }
-        return text;
-    }
-};
-
-// A label holding a link: a link while its links can be followed, and its
-// action follows the first, as a click on it does.
-class LinkLabelAccessible : public QAccessibleWidget
-{
-public:
-    explicit LinkLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
-
-    QAccessible::Role role() const override { return isLive() ? QAccessible::Link : QAccessible::StaticText; }
+    LabelAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -368,6 +350,19 @@ public:
         }
         return text;
     }
+
+protected:
+    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
+// A label holding a link: a link while its links can be followed, and its
+// action follows the first, as a click on it does.
+class LinkLabelAccessible : public LabelAccessible
+{
+public:
+    explicit LinkLabelAccessible(QLabel* label) : LabelAccessible(label, QAccessible::Link) {}
+
+    QAccessible::Role role() const override { return isLive() ? QAccessible::Link : QAccessible::StaticText; }
 
     QAccessible::State state() const override
     {
@@ -393,7 +388,6 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QLabel* label() const { return static_cast<QLabel*>(widget()); }
     bool isLive() const
     {
         return label()->isEnabled() &&
@@ -425,7 +419,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     }
     if (object && object->isWidgetType() && object->property(headingProperty).toBool()) {
         if (auto* label = qobject_cast<QLabel*>(object)) {
-            return new HeadingLabelAccessible(label);
+            return new LabelAccessible(label, QAccessible::Heading);
         }
     }
     if (object && object->isWidgetType() && object->property(linkProperty).toBool()) {
