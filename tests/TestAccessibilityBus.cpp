@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -38,6 +40,7 @@ private slots:
     void mainWindowReadsWhole();
     void popoverRowsByKeyboard();
     void choicesPickersAndHeadingsRead();
+    void countsLinksAndPickerMovesHeard();
 
 private:
     // One object as the bus describes it.
@@ -82,6 +85,7 @@ private:
 
 namespace {
 const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
+const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
 
 bool contains(const QList<QString>& list, const QString& name)
 {
@@ -655,6 +659,106 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
         }
     }
     QVERIFY2(labels.contains("Example"), qPrintable(labels.join(", ")));
+}
+
+// What a reader hears beyond the tree's shape: Explore's count as one
+// label saying what it counts, the AI pane's key page as a link, and a
+// closed picker moved with the arrow keys telling its new choice as text.
+void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
+{
+    const auto showingNode = [](const Node& tree, const std::function<bool(const Node&)>& match) {
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                if (match(node)) {
+                    return std::optional<Node>(node);
+                }
+            }
+        }
+        return std::optional<Node>();
+    };
+    std::optional<Node> app = waitForTree([&showingNode](const Node& tree) {
+        return bool(showingNode(tree, [](const Node& node) { return node.name.endsWith(" in journal"); }));
+    });
+    QVERIFY2(app, "Explore's count says nothing of what it counts");
+    const Node count = *showingNode(*app, [](const Node& node) { return node.name.endsWith(" in journal"); });
+    QCOMPARE(count.role, QStringLiteral("label"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ in journal$")).match(count.name).hasMatch(),
+             qPrintable(count.describe()));
+
+    QVERIFY(pressOnBus("Preferences", "page tab"));
+    QVERIFY2(waitForTree([&showingNode](const Node& tree) {
+                 return bool(showingNode(tree, [](const Node& node) {
+                     return node.role == "list item" && node.name == "AI";
+                 }));
+             }),
+             "the preferences never showed their AI row");
+    QVERIFY(pressOnBus("AI", "list item"));
+    app = waitForTree([&showingNode](const Node& tree) {
+        return bool(showingNode(tree, [](const Node& node) { return node.name.startsWith("Get API key: "); }));
+    });
+    QVERIFY2(app, "the AI pane never showed its key page");
+    const Node link = *showingNode(*app, [](const Node& node) { return node.name.startsWith("Get API key: "); });
+    QVERIFY2(link.role == "link" && !link.actions.isEmpty(), qPrintable(link.describe()));
+
+    // The provider picker, closed, with the keyboard on it; a listener as a reader has one.
+    const Node picker = *showingNode(*app, [](const Node& node) {
+        return node.role == "combo box" && node.name == "Provider";
+    });
+    const QString before = picker.text.value_or(QString());
+    QProcess listener;
+    const auto stopListener = qScopeGuard([&listener] {
+        listener.kill();
+        listener.waitForFinished(10000);
+    });
+    listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener.start(m_python, {QString::fromUtf8(eventsScript), QString::number(m_app->process.processId()),
+                              "Provider", "combo box"});
+    QVERIFY(listener.waitForReadyRead(120000));
+    const QJsonObject ready = QJsonDocument::fromJson(listener.readLine()).object();
+    QVERIFY2(ready.value("ready").toBool() && ready.value("focused").toBool(),
+             "the listener found no provider picker to focus");
+    // The picker's own state: a list's current item also says "focused".
+    QVERIFY2(waitForTree([&showingNode](const Node& tree) {
+                 return bool(showingNode(tree, [](const Node& node) {
+                     return node.role == "combo box" && node.name == "Provider" && node.has("focused");
+                 }));
+             }),
+             "the provider picker never had the keyboard");
+
+    press(XK_Down);
+    std::optional<Node> moved = waitForTree([&showingNode, &before](const Node& tree) {
+        const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
+        return node && node->text && *node->text != before && !node->has("expanded");
+    });
+    QVERIFY2(moved, "Down on the closed picker chose nothing");
+    const QString after =
+        showingNode(*moved, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; })->text.value();
+    QStringList heard;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            while (listener.canReadLine()) {
+                const QJsonObject event = QJsonDocument::fromJson(listener.readLine()).object();
+                heard << QStringLiteral("%1 [%2] \"%3\": %4")
+                             .arg(event.value("type").toString(), event.value("role").toString(),
+                                  event.value("name").toString(), event.value("data").toString());
+                if (event.value("type").toString().startsWith("object:text-changed:insert") &&
+                    event.value("role").toString() == "combo box" && event.value("name").toString() == "Provider" &&
+                    event.value("data").toString() == after) {
+                    return true;
+                }
+            }
+            listener.waitForReadyRead(200);
+            return false;
+        },
+        60000);
+    QVERIFY2(told, qPrintable(QStringLiteral("no text change to \"%1\" heard; heard: %2")
+                                  .arg(after, heard.join(QStringLiteral("; ")))));
+    // The provider as it was, for the cases after this one.
+    press(XK_Up);
+    QVERIFY(waitForTree([&showingNode, &before](const Node& tree) {
+        const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
+        return node && node->text == before;
+    }));
 }
 
 QTEST_MAIN(TestAccessibilityBus)

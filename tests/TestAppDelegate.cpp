@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScreen>
-#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -227,12 +226,15 @@ void TestAppDelegate::firstRunShowsWelcomeWindow()
     QWidget* welcome = f.delegate->welcomeWindow();
     QCOMPARE(welcome->windowTitle(), QString("Set up Quillomarch"));
     // 520 × 640 where the work area holds it with its frame; in a smaller
-    // area it is as large as the area allows and its flow scrolls.
+    // area it is as large as the area allows and its flow fills it (and
+    // scrolls its steps inside).
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = QSize(520, 640).boundedTo(area.size().shrunkBy(welcome->windowHandle()->frameMargins()));
     QCOMPARE(welcome->size(), size);
     QVERIFY(area.contains(welcome->frameGeometry()));
-    QCOMPARE(bool(welcome->findChild<QScrollArea*>()), size != QSize(520, 640));
+    QLabel* flow = welcome->findChild<QLabel*>();
+    QVERIFY(flow);
+    QTRY_COMPARE(flow->size(), size);
     // Fixed: no window manager can resize or maximise it.
     QCOMPARE(welcome->minimumSize(), size);
     QCOMPARE(welcome->maximumSize(), size);

@@ -71,6 +71,7 @@ private slots:
     void closeButtonDismisses();
     void buttonsAreNamedAndShowTheFocus();
     void addButtonsNameTheirDefinitionInEveryState();
+    void addByKeyboardKeepsTheFocusAndSaysTheOutcome();
     void speakerPlaysFromNetworkOnceThenFromCache();
     void dataIsNeverMarkup();
 };
@@ -329,6 +330,35 @@ void TestDefinitionPopupView::addButtonsNameTheirDefinitionInEveryState()
     QCOMPARE(buttons.first()->accessibleName(), QStringLiteral("Added to Journal: definition 1 of run (noun)"));
     const QStringList faults = AccessibilityWalk::faults(card);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// Added from the keyboard, the button keeps the focus (a disabled one would
+// send it on to the next control unannounced) and its name says the add
+// was done; it adds nothing more, and is disabled once the focus moves on.
+void TestDefinitionPopupView::addByKeyboardKeepsTheFocusAndSaysTheOutcome()
+{
+    QList<AddCall> calls;
+    DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, &calls, JournalAddResult::stored);
+    card->show();
+    card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(card));
+    AddToJournalButton* button = addButtons(*card).at(1);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_COMPARE(calls.size(), 1);
+    QTRY_COMPARE(button->accessibleName(), QStringLiteral("Added to Journal: definition 2 of run (noun)"));
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(button->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
+
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    button->click();
+    QCOMPARE(calls.size(), 1);
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != button);
+    QVERIFY(!button->isEnabled());
 }
 
 void TestDefinitionPopupView::closeButtonDismisses()

@@ -150,6 +150,7 @@ private slots:
     void historyChangesKeepTheCardsThatStay();
     void recentChipsOpenAndRemove();
     void searchAndCardLookups();
+    void cardLeavingWithTheFocusHandsItToTheCardInItsPlace();
     void dismissingCards();
     void cardsAndRecentWordsAreNamedKeyboardStops();
     void textReadsInEveryPalette_data();
@@ -398,6 +399,37 @@ void TestExploreView::recentChipsOpenAndRemove()
     QCOMPARE(m_openedTabs, QStringList{"lantern"});
     QTRY_VERIFY(!view->recentRow()->isVisible());
     QVERIFY(m_rig->service().recentLookups().isEmpty());
+}
+
+// A Recommended card opens its word's card (another window, which takes
+// the keyboard); the word becomes a recent lookup, so its card leaves the
+// list meanwhile. Back in Explore, the keyboard is on the card now in its
+// place, not on the window's first control.
+void TestExploreView::cardLeavingWithTheFocusHandsItToTheCardInItsPlace()
+{
+    auto view = explore();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    const QList<WordOfTheDayCard*> before = view->recommendedGrid()->cards();
+    QVERIFY(before.size() >= 3);
+    WordOfTheDayCard* tapped = before.at(1);
+    const QString word = tapped->entry().word;
+    tapped->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), tapped);
+
+    QWidget cardWindow;
+    cardWindow.resize(200, 100);
+    cardWindow.show();
+    cardWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&cardWindow));
+    m_rig->addSystemEntries({word.toLower()});
+    QVERIFY(m_rig->lookup(word.toLower()));
+    QTRY_VERIFY(!cardWords(view->recommendedGrid()).contains(word));
+    cardWindow.close();
+
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), view->recommendedGrid()->cards().at(1));
 }
 
 void TestExploreView::searchAndCardLookups()

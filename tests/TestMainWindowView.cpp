@@ -17,9 +17,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // The main window's tab bar and content on the offscreen platform.
@@ -41,6 +43,8 @@ private slots:
     void capsuleClickToggles();
     void fullScreenHidesTheBar();
     void searchTrimsAndIgnoresBlank();
+    void returnInTheSearchTakesTheKeyboardToTheNewTab_data();
+    void returnInTheSearchTakesTheKeyboardToTheNewTab();
     void manyTabsScrollCapsuleStays();
     void fixedTabsStayWholeBesideWordTabs_data();
     void fixedTabsStayWholeBesideWordTabs();
@@ -374,6 +378,55 @@ void TestMainWindowView::searchTrimsAndIgnoresBlank()
     QCOMPARE(f.state.openDefinitionTabs().size(), 1);
     QCOMPARE(f.state.selectedTabID(), TabID::word("serendipity"));
     QCOMPARE(view.lookupText(), QString());
+}
+
+void TestMainWindowView::returnInTheSearchTakesTheKeyboardToTheNewTab_data()
+{
+    QTest::addColumn<QStringList>("openBefore");
+    QTest::newRow("first word tab") << QStringList{};
+    QTest::newRow("beside another word tab") << QStringList{"quartz"};
+    QTest::newRow("a word tab already open") << QStringList{"meadow"};
+}
+
+// Return in Explore's search shows the word's tab in place of Explore: the
+// keyboard goes with it, to that tab (selected), not to the Explore tab.
+void TestMainWindowView::returnInTheSearchTakesTheKeyboardToTheNewTab()
+{
+    QFETCH(QStringList, openBefore);
+    Fixture f;
+    for (const QString& word : std::as_const(openBefore)) {
+        f.state.addOrSelectDefinitionTab(word);
+    }
+    f.state.setSelectedTabID(TabID::main());
+    TabContentBuilders builders = f.builders();
+    builders.explore = [](const MainWindowCallbacks& callbacks) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        auto* search = new QLineEdit(page);
+        search->setObjectName("exploreSearch");
+        layout->addWidget(search);
+        QObject::connect(search, &QLineEdit::returnPressed, search,
+                         [search, lookup = callbacks.onLookupInWindow] { lookup(search->text()); });
+        return page;
+    };
+    MainWindowView view(f.state, {}, builders, f.ai);
+    view.resize(900, 500);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto* search = view.findChild<QLineEdit*>("exploreSearch");
+    QVERIFY(search);
+    search->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, "meadow");
+    QTest::keyClick(search, Qt::Key_Return);
+
+    QCOMPARE(f.state.selectedTabID(), TabID::word("meadow"));
+    TabBarButton* focused = qobject_cast<TabBarButton*>(QApplication::focusWidget());
+    QVERIFY2(focused, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QCOMPARE(focused->title(), QString("Look up - meadow"));
+    QVERIFY(focused->isSelected());
+    QVERIFY(focused->isVisible());
 }
 
 void TestMainWindowView::manyTabsScrollCapsuleStays()

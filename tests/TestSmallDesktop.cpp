@@ -19,13 +19,18 @@
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "app/MainWindow.h"
+#include "app/MenuBarExtra.h"
 #include "app/PlatformServices.h"
 #include "services/AIInsightCache.h"
+#include "services/DictionaryCacheFiles.h"
+#include "services/DictionaryService.h"
+#include "services/MenuBarPopoverCoordinator.h"
 #include "services/JournalStorage.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/explore/WordOfTheDayCard.h"
+#include "views/menubar/MenuBarView.h"
 #include "views/widgets/ReturnKeyActivation.h"
 
 #include <QAbstractButton>
@@ -57,6 +62,8 @@ private slots:
     void cardFramesStayInsideTheWorkArea();
     void cardOpenedFromExploreTakesTheKeyboard();
     void cardOverAnotherApplicationLeavesItTheFocus();
+    void menuBarWindowGrowsInsideTheWorkArea();
+    void welcomeStepOneShowsItsActionWithTheFocus();
 
 private:
     // The X window manager's own class for our windows, read from a window of ours.
@@ -410,6 +417,128 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     // the app may hear of its focus before the root window's property says so.
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), static_cast<unsigned long>(panel->winId()), 30000);
     road.closeCard(false);
+}
+
+// The menu-bar window, opened from a tray icon in the panel, reads the
+// recent lookups anew as it shows: after new lookups it grows by their rows
+// while it shows. Each place and size it had lies inside the work area, and
+// it ends over the icon with the rows and "Quit Quillomarch" in sight.
+void TestSmallDesktop::menuBarWindowGrowsInsideTheWorkArea()
+{
+    // A tray host in the panel's strip, as a panel's own tray sits.
+    SessionProgram tray;
+    QVERIFY2(tray.start(m_display, "trayer",
+                        {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                         "--SetDockType", "true"},
+                        "_NET_SYSTEM_TRAY_S0"),
+             "trayer did not start");
+    DictionaryService& dictionary = m_services->dictionary();
+    MenuBarPopoverCoordinator& presented = m_services->menuBarPopover();
+    MenuBarExtra extra(presented, MenuBarActions{[] {}, [] {}, [] {}, [](const QString&) {}, [] {}},
+                       [this, &dictionary](const MenuBarActions& actions) -> QWidget* {
+                           return new MenuBarView(actions, m_services->journal(), dictionary);
+                       });
+    QVERIFY(extra.isTrayAvailable());
+    QWidget probe;
+    const QByteArray ours = ourClass(probe);
+    QTRY_VERIFY_WITH_TIMEOUT(DesktopSession::trayIcon(m_display, QString::fromLatin1(ours)) != 0, 60000);
+
+    // Opened once with what the service holds now, then closed.
+    presented.setMenuBarPresented(true);
+    QTRY_VERIFY_WITH_TIMEOUT(extra.popup() && extra.popup()->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(extra.popup()));
+    const QStringList before = dictionary.recentLookups();
+    presented.setMenuBarPresented(false);
+    QTRY_VERIFY(!extra.popup()->isVisible());
+
+    // New lookups since, as another lookup road leaves them (newest last),
+    // newer than any the earlier cases made.
+    const QStringList fresh{"quartz", "lantern", "meadow", "harbour", "thistle"};
+    DictionaryCacheFiles files(dictionary.persistentCacheDir());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < fresh.size(); ++i) {
+        DictionaryResult result;
+        result.word = fresh[i];
+        files.save(fresh[i], result, true);
+        QFile file(files.fileFor(fresh[i]));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addSecs(60 + i), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(dictionary.recentLookups(), before);
+
+    FrameLog frames;
+    QVERIFY(frames.isOpen());
+    presented.setMenuBarPresented(true);
+    QWidget* popup = extra.popup();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 30000);
+    auto shownRows = [popup] {
+        int rows = 0;
+        for (QWidget* row : popup->findChildren<QWidget*>(QStringLiteral("recentRow"))) {
+            rows += row->isVisibleTo(popup) ? 1 : 0;
+        }
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(), int(DictionaryService::maxRecentLookups), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(dictionary.recentLookups().mid(0, fresh.size()),
+                              QStringList(fresh.rbegin(), fresh.rend()), 30000);
+    QTRY_COMPARE(popup->size(), popup->sizeHint());
+    // The server has the frame Qt asked for once it has caught up.
+    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
+                                 frames.shownFrames(ours).last() == popup->frameGeometry(),
+                             30000);
+    const QList<QRect> shown = frames.shownFrames(ours);
+    QStringList all;
+    for (const QRect& frame : shown) {
+        all << describe(frame);
+    }
+    for (const QRect& frame : shown) {
+        QVERIFY2(m_workArea.contains(frame), qPrintable(QStringLiteral("frame %1 in %2 (every frame: %3)")
+                                                            .arg(describe(frame), describe(m_workArea),
+                                                                 all.join(QStringLiteral("; ")))));
+    }
+    QWidget* quit = popup->findChild<QWidget*>(QStringLiteral("quitRow"));
+    QVERIFY(quit);
+    const QRect quitOnScreen(quit->mapToGlobal(QPoint(0, 0)), quit->size());
+    QVERIFY2(m_workArea.contains(quitOnScreen), qPrintable(describe(quitOnScreen)));
+    presented.setMenuBarPresented(false);
+    QTRY_VERIFY(!popup->isVisible());
+    tray.stop();
+}
+
+// The welcome window, smaller than its flow here: step 1's "Continue" is in
+// sight as it opens, without scrolling, and has the keyboard; no scroll area
+// is a keyboard stop without a name a reader could say.
+void TestSmallDesktop::welcomeStepOneShowsItsActionWithTheFocus()
+{
+    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
+    AppWiring::wireAll(delegate, *m_services);
+    delegate.showWelcomeFlow();
+    QWidget* shown = delegate.welcomeWindow();
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), shown->windowHandle(), 30000);
+    QVERIFY(shown->height() < 640); // the case in question: the flow does not fit
+
+    auto* next = shown->findChild<QAbstractButton*>(QStringLiteral("continueButton"));
+    QVERIFY(next);
+    QTRY_COMPARE(QApplication::focusWidget(), next);
+    const QRect onScreen(next->mapToGlobal(QPoint(0, 0)), next->size());
+    QVERIFY(next->isVisible());
+    QVERIFY2((shown->geometry() & m_workArea).contains(onScreen),
+             qPrintable(QStringLiteral("Continue at %1, window %2").arg(describe(onScreen), describe(shown->geometry()))));
+    // Nothing between it and the window's edges hides it: each parent shows it whole.
+    for (QWidget* up = next->parentWidget(); up; up = up->parentWidget()) {
+        const QRect inParent(next->mapTo(up, QPoint(0, 0)), next->size());
+        QVERIFY2(up->rect().contains(inParent), qPrintable(up->objectName()));
+    }
+    for (auto* scroll : shown->findChildren<QAbstractScrollArea*>()) {
+        if (scroll->isVisible() && (scroll->focusPolicy() & Qt::TabFocus)) {
+            QVERIFY2(!scroll->accessibleName().isEmpty(), qPrintable(scroll->objectName()));
+        }
+    }
+    shown->close();
 }
 
 int main(int argc, char** argv)

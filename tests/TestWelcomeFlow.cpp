@@ -496,6 +496,11 @@ void TestWelcomeFlow::headings()
     QCOMPARE(heading->title(), title);
     QCOMPARE(heading->heroSymbol(), symbol);
     QCOMPARE(heading->subtitle(), subtitle);
+    // The title heads the step for a reader: a heading, named by the title.
+    QAccessibleInterface* titleNode = QAccessible::queryAccessibleInterface(heading->findChild<QLabel*>("stepTitle"));
+    QVERIFY(titleNode);
+    QCOMPARE(titleNode->role(), QAccessible::Heading);
+    QCOMPARE(titleNode->text(QAccessible::Name), title);
     // The subtitle wraps instead of being cut.
     auto* label = heading->findChild<QLabel*>("stepSubtitle");
     QVERIFY(label->wordWrap());

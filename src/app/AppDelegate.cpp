@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -316,15 +315,11 @@ void AppDelegate::showWelcomeFlow()
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* flow = m_welcomeBuilder(actions);
-    if (!scrolls) {
-        layout->addWidget(flow);
-    } else {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("welcomeScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(flow);
-        layout->addWidget(scroll);
+    if (scrolls) {
+        // The flow scrolls its steps inside and keeps its buttons in sight.
+        flow->setFixedSize(placed.size());
     }
+    layout->addWidget(flow);
     window->setGeometry(placed);
     // A closed welcome window stays until the next call replaces it.
     if (m_welcomeWindow) {

@@ -28,9 +28,32 @@ public:
         setWindowTitle(QStringLiteral("Quillomarch"));
     }
 
+    // Where the window goes for a given size; asked again whenever its
+    // content asks for another size while it shows.
+    void setPlacement(std::function<QPoint(QSize)> place) { m_place = std::move(place); }
+
+    // Takes the size the content asks for at the place that size needs, in
+    // one request: a resize and a move apart would show the grown window at
+    // the old place, off the work area, for a moment.
+    void fitContent()
+    {
+        const QSize size = sizeHint().expandedTo(QSize(1, 1));
+        const QRect target(m_place ? m_place(size) : pos(), size);
+        if (target != geometry()) {
+            setGeometry(target);
+        }
+    }
+
 protected:
     bool event(QEvent* event) override
     {
+        // The recent rows come in after the window opens (they are read
+        // anew each time it shows) and go as they are removed.
+        if (event->type() == QEvent::LayoutRequest) {
+            const bool handled = QWidget::event(event);
+            fitContent();
+            return handled;
+        }
         // A click on the icon itself is the icon's to answer (it closes the
         // window); closing here as well would let that click open it again.
         if (event->type() == QEvent::WindowDeactivate && isVisible() &&
@@ -49,6 +72,7 @@ protected:
 private:
     MenuBarPopoverCoordinator& m_coordinator;
     std::function<QRect()> m_iconGeometry;
+    std::function<QPoint(QSize)> m_place;
 };
 
 } // namespace
@@ -112,14 +136,14 @@ void MenuBarExtra::showPopup()
         return;
     }
     if (!m_popup) {
-        auto* popup = new MenuBarPopup(m_coordinator, [this] { return m_tray ? m_tray->geometry() : QRect(); });
-        auto* layout = new QVBoxLayout(popup);
+        m_popup = new MenuBarPopup(m_coordinator, [this] { return m_tray ? m_tray->geometry() : QRect(); });
+        auto* layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(0, 0, 0, 0);
-        // The window's height follows its content (the recent rows come and go).
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+        // The window's height follows its content (the recent rows come and
+        // go), sized and placed by the window itself: a layout that sized it
+        // would grow it where it stands.
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
         layout->addWidget(m_contentBuilder(m_actions));
-        popup->adjustSize();
-        m_popup = popup;
     }
     // The icon's geometry as the tray reports it now, when it was activated.
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
@@ -129,8 +153,13 @@ void MenuBarExtra::showPopup()
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), m_popup->size());
-    m_popup->move(MenuBarAnchor::windowPosition(m_tray != nullptr, icon, pointer, area, m_popup->size()));
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), m_popup->sizeHint());
+    const bool trayAvailable = m_tray != nullptr;
+    auto* popup = static_cast<MenuBarPopup*>(m_popup.data());
+    popup->setPlacement([trayAvailable, icon, pointer, area](QSize size) {
+        return MenuBarAnchor::windowPosition(trayAvailable, icon, pointer, area, size);
+    });
+    popup->fitContent();
     m_popup->show();
     m_popup->raise();
     m_popup->activateWindow();

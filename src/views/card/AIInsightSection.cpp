@@ -160,7 +160,7 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
                                              tr("Add AI insight to Journal"));
         m_addButton->setObjectName(QStringLiteral("aiAddButton"));
         m_addButton->setOutcome(m_addOutcome);
-        connect(m_addButton, &QToolButton::clicked, this, &AIInsightSection::addRequested);
+        connect(m_addButton, &AddToJournalButton::addClicked, this, &AIInsightSection::addRequested);
         explanationRow->addWidget(m_addButton, 0, Qt::AlignTop);
     }
     layout->addLayout(explanationRow);

@@ -37,7 +37,28 @@ AddToJournalButton::AddToJournalButton(Style style, const QString& idleToolTip, 
     setFixedSize(buttonFrame, buttonFrame);
     if (m_style == Style::card)
         pointingHandCursor(this);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!isSettled())
+            emit addClicked();
+    });
     refresh();
+}
+
+bool AddToJournalButton::isSettled() const
+{
+    return m_outcome && (*m_outcome == JournalAddResult::stored || *m_outcome == JournalAddResult::duplicate);
+}
+
+bool AddToJournalButton::hitButton(const QPoint& pos) const
+{
+    return !isSettled() && BareIconButton::hitButton(pos);
+}
+
+void AddToJournalButton::focusOutEvent(QFocusEvent* event)
+{
+    BareIconButton::focusOutEvent(event);
+    if (isSettled())
+        setEnabled(false);
 }
 
 int AddToJournalButton::symbolSize() const
@@ -116,5 +137,8 @@ void AddToJournalButton::refresh()
     } else {
         setAccessibleName(name + QStringLiteral(": ") + m_subject);
     }
-    setEnabled(enabled);
+    // Disabling the focused button would send the focus on to the next
+    // control without a word; it stays until the focus moves on, its new
+    // name said.
+    setEnabled(enabled || hasFocus());
 }

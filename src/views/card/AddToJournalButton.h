@@ -9,7 +9,9 @@
 // The round "+" button that saves one definition or insight. It shows what
 // the journal said: a green check only for a stored entry, a grey check for
 // one that was already there, an orange warning (and stays clickable) when
-// saving failed.
+// saving failed. A button that holds the keyboard focus when its add is
+// done keeps it, saying the outcome, and takes no more clicks; it is
+// disabled once the focus moves on.
 class AddToJournalButton : public BareIconButton
 {
     Q_OBJECT
@@ -29,12 +31,19 @@ public:
     bool isHovered() const { return m_hovered; }
     int symbolSize() const;
 
+signals:
+    // A click (or key, or a reader's action) that asks to add: none once added.
+    void addClicked();
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void refresh();
+    bool isSettled() const;
 
     Style m_style;
     QString m_idleToolTip;

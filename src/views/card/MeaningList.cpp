@@ -254,7 +254,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
         const QString partOfSpeech = meaning.partOfSpeech;
         const QString definitionText = definition.definition;
         const QString exampleText = definition.example.value_or(QString());
-        connect(button, &QToolButton::clicked, this, [this, key, definitionText, partOfSpeech, exampleText] {
+        connect(button, &AddToJournalButton::addClicked, this, [this, key, definitionText, partOfSpeech, exampleText] {
             emit addRequested(key, definitionText, partOfSpeech, exampleText);
         });
     }

@@ -219,6 +219,7 @@ QWidget* LookupTabView::makeHeader()
     badgeRow->setSpacing(6);
     m_badge = new CountBadge;
     m_badge->setObjectName(QStringLiteral("journalBadge"));
+    m_badge->setUnit(tr("in journal"));
     badgeRow->addWidget(m_badge);
     QLabel* inJournal = DefinitionStyle::plainLabel(tr("in journal"), DefinitionStyle::font(12),
                                                     SystemColors::readableText(SystemColors::secondary(this), this));

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -91,6 +92,17 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
         }
         cards.append(card);
     }
+    // A card that goes while it holds its window's focus (its word looked up
+    // from it became a recent lookup while its card showed) hands the focus
+    // to the card taking its place, so the keyboard comes back to this list
+    // rather than to the window's first control.
+    qsizetype focusedPlace = -1;
+    const QWidget* focus = window()->focusWidget();
+    for (WordOfTheDayCard* gone : std::as_const(kept)) {
+        if (focus && (focus == gone || gone->isAncestorOf(focus))) {
+            focusedPlace = m_cards.indexOf(gone);
+        }
+    }
     for (WordOfTheDayCard* gone : std::as_const(kept)) {
         // Later: its remove button may still be in its click handler.
         gone->hide();
@@ -113,6 +125,9 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
         if (isVisible()) {
             card->show();
         }
+    }
+    if (focusedPlace >= 0 && !m_cards.isEmpty()) {
+        m_cards.at(std::min(focusedPlace, m_cards.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
     update();
 }

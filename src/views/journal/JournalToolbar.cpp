@@ -83,6 +83,7 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     m_countBadge = new CountBadge(this);
     m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
     m_countBadge->setMinimumSide(24);
+    m_countBadge->setUnit(tr("entries"));
     countRow->addWidget(m_countBadge);
     countRow->addWidget(JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this));
     row->addLayout(countRow);

@@ -464,6 +464,24 @@ void MainWindowView::showContentForSelection()
     if (m_content && m_contentKind == shown.kind() && m_contentTab == tab) {
         return;
     }
+    // The keyboard in the content that goes (Explore's search after Return)
+    // moves to the tab now selected, rather than on to whatever follows the
+    // content in the window, the Explore tab among them.
+    const QWidget* focus = window()->focusWidget();
+    if (m_content && focus && m_content->isAncestorOf(focus)) {
+        for (const auto& [id, button] : std::as_const(m_buttons)) {
+            if (id != shown) {
+                continue;
+            }
+            // A tab just added (and its group) shows a turn later; now, to take the focus.
+            for (QWidget* up = button; up && !up->isWindow(); up = up->parentWidget()) {
+                if (up->isHidden() && !up->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    up->show();
+                }
+            }
+            button->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (m_content) {
         m_contentLayout->removeWidget(m_content);
         m_content->hide();

@@ -155,6 +155,7 @@ QWidget* MenuBarView::buildHeader()
     countRow->setSpacing(4);
     m_badge = new CountBadge(header);
     m_badge->setObjectName(QStringLiteral("countBadge"));
+    m_badge->setUnit(QStringLiteral("words saved"));
     countRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     countRow->addWidget(textLabel(QStringLiteral("words saved"), pixelFont(this, 11), SystemColors::secondary(this),
                                   header),

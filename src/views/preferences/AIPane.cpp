@@ -1,4 +1,5 @@
 #include "views/preferences/AIPane.h"
+#include "views/widgets/AccessibleRoles.h"
 
 #include "views/widgets/FocusRing.h"
 
@@ -220,6 +221,7 @@ QWidget* AIPane::buildKeySection()
 
     m_link = new QLabel(section);
     m_link->setObjectName(QStringLiteral("keyPageLink"));
+    AccessibleRoles::markLink(m_link);
     m_link->setFont(PreferencesStyle::font(this, 10));
     m_link->setOpenExternalLinks(false);
     // Reached with Tab when it is a link; the ring shows that Return opens it.

@@ -20,10 +20,28 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
+// A borderless scroll area with no keyboard stop of its own: the controls
+// inside take the focus, and it scrolls to them. What it holds is drawn on
+// what lies behind it.
+QScrollArea* plainScroll(const QString& objectName, QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    // setWidget() would paint the window colour behind the content.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
@@ -45,30 +63,45 @@ WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, SelectionPermission& pe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // Everything above the footer scrolls where the window is shorter than
+    // the flow (a small screen), so the footer's buttons stay in sight.
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("welcomePage"));
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+
     QWidget* header = buildHeader();
     header->setContentsMargins(20, 16, 20, 4);
-    column->addWidget(header);
+    pageColumn->addWidget(header);
 
-    m_dots = new WelcomeProgressDots(m_totalSteps, this);
-    auto* dotsFrame = new QWidget(this);
+    m_dots = new WelcomeProgressDots(m_totalSteps, page);
+    auto* dotsFrame = new QWidget(page);
     auto* dotsLayout = new QVBoxLayout(dotsFrame);
     dotsLayout->setContentsMargins(32, 8, 32, 16);
     dotsLayout->addWidget(m_dots);
-    column->addWidget(dotsFrame);
+    pageColumn->addWidget(dotsFrame);
 
-    auto* cardFrame = new QWidget(this);
+    auto* cardFrame = new QWidget(page);
     auto* cardLayout = new QVBoxLayout(cardFrame);
     cardLayout->setContentsMargins(20, 0, 20, 12);
     cardLayout->setSpacing(0);
     m_card = buildCard();
     cardLayout->addWidget(m_card, 1);
     m_cardFrameLayout = cardLayout;
-    column->addWidget(cardFrame, 1);
+    pageColumn->addWidget(cardFrame, 1);
 
-    column->addWidget(new Divider(0.35, this));
+    column->addWidget(plainScroll(QStringLiteral("welcomePageScroll"), page, this), 1);
+
+    auto* divider = new Divider(0.35, this);
+    column->addWidget(divider);
 
     QWidget* footer = buildFooter();
     column->addWidget(footer);
+
+    // The page keeps the size it has in the full-size flow, whatever the window's.
+    page->setMinimumSize(contentWidth,
+                         contentHeight - divider->maximumHeight() - footer->sizeHint().height());
 
     // Return is the default action only while "Continue" is shown.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -170,17 +203,9 @@ QWidget* WelcomeFlowView::buildCard()
     m_bodies->addWidget(m_accessibilityStep);
 
     m_triggersStep = new WelcomeTriggersStep(m_triggers);
-    auto* scroll = new QScrollArea(m_bodies);
-    scroll->setObjectName(QStringLiteral("triggersScroll"));
-    // No stop of its own: the cards inside take the focus, and it scrolls to them.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // The cards sit on the card's own fill.
+    QScrollArea* scroll = plainScroll(QStringLiteral("triggersScroll"), m_triggersStep, m_bodies);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_triggersStep);
-    // The cards sit on the card's own fill; setWidget() would paint the window colour behind them.
-    scroll->viewport()->setAutoFillBackground(false);
-    m_triggersStep->setAutoFillBackground(false);
     m_triggersScroll = scroll;
     m_bodies->addWidget(scroll);
 
@@ -297,6 +322,22 @@ void WelcomeFlowView::fitCard()
     m_card->setMaximumHeight(height);
 }
 
+void WelcomeFlowView::focusStepAction()
+{
+    (m_currentStep >= m_totalSteps ? m_openJournal : m_continue)->setFocus(Qt::OtherFocusReason);
+}
+
+void WelcomeFlowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Put in its window after it was made, the flow lost the focus it gave
+    // its step's action; the window would start on its first stop instead.
+    const QWidget* focus = window()->focusWidget();
+    if (!event->spontaneous() && (!focus || !isAncestorOf(focus))) {
+        focusStepAction();
+    }
+}
+
 void WelcomeFlowView::triggerMethodChanged()
 {
     m_triggersStep->refresh();
@@ -324,7 +365,7 @@ void WelcomeFlowView::showCurrentStep(bool animate)
     for (QShortcut* key : std::as_const(m_returnKeys)) {
         key->setEnabled(!last);
     }
-    (last ? m_openJournal : m_continue)->setFocus(Qt::OtherFocusReason);
+    focusStepAction();
 
     if (animate) {
         auto* fade = new QGraphicsOpacityEffect(body);

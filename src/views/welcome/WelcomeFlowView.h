@@ -19,8 +19,9 @@ class WelcomeProgressDots;
 class WelcomeStepHeading;
 
 // The first-run guide: three steps (the accessibility permission, the lookup
-// gesture, the video tab) in a fixed 520 x 640 view with a header, progress
-// dots, a card for the current step and a footer of buttons. The step lives
+// gesture, the video tab) in a 520 x 640 view with a header, progress
+// dots, a card for the current step and a footer of buttons. Its host may
+// make it shorter: all but the footer then scrolls. The step lives
 // only here, so every new welcome window starts at step 1. Finishing stores
 // "hasCompletedWelcome"; closing the window without finishing leaves it unset.
 // Drawn with the desktop's colours only, never the brand palette.
@@ -53,11 +54,16 @@ public slots:
     void accessibilityPermissionChanged();
     void triggerMethodChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildHeader();
     QWidget* buildCard();
     QWidget* buildFooter();
     void showCurrentStep(bool animate);
+    // "Continue", or "Open Journal" on the last step.
+    void focusStepAction();
     // Steps 2 and 3 fill the card; step 1's card ends under its content.
     void fitCard();
     void complete(const std::function<void()>& then);

@@ -1,5 +1,6 @@
 #include "views/welcome/WelcomeStepHeading.h"
 
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -32,6 +33,7 @@ WelcomeStepHeading::WelcomeStepHeading(QWidget* parent) : QWidget(parent)
     column->setSpacing(4);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("stepTitle"));
+    AccessibleRoles::markHeading(m_title);
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);

@@ -11,15 +11,20 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr char pageTabProperty[] = "accessiblePageTab";
 constexpr char pageTabListProperty[] = "accessiblePageTabList";
 constexpr char groupProperty[] = "accessibleGroup";
+constexpr char headingProperty[] = "accessibleHeading";
+constexpr char linkProperty[] = "accessibleLink";
 
 // A tab: its state says selected (the page shown), not checked, and its one
 // action shows the page, as a click does.
@@ -176,7 +181,24 @@ private:
 class LabelledComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit LabelledComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    explicit LabelledComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+        // Qt tells the bridge of a new choice as a change of value, which the
+        // bus turns into a change of the name (the label here, unchanged) and
+        // of the selection: a reader arrowing through a closed picker may say
+        // nothing. The text a reader reads as the value changes with it.
+        auto shown = std::make_shared<QString>(value());
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo, shown] {
+            const QString now = combo->isEditable() && combo->lineEdit() ? combo->lineEdit()->text()
+                                                                          : combo->currentText();
+            if (now == *shown) {
+                return;
+            }
+            QAccessibleTextUpdateEvent event(combo, 0, *shown, now);
+            *shown = now;
+            QAccessible::updateAccessibility(&event);
+        });
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -313,6 +335,73 @@ private:
     }
 };
 
+// A label told as something other than text: named by its text unless
+// named otherwise.
+class LabelAccessible : public QAccessibleWidget
+{
+public:
+    LabelAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = label()->text();
+        }
+        return text;
+    }
+
+protected:
+    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
+// A label holding a link: a link while its links can be followed, and its
+// action follows the first, as a click on it does.
+class LinkLabelAccessible : public LabelAccessible
+{
+public:
+    explicit LinkLabelAccessible(QLabel* label) : LabelAccessible(label, QAccessible::Link) {}
+
+    QAccessible::Role role() const override { return isLive() ? QAccessible::Link : QAccessible::StaticText; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = isLive();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return isLive() ? QStringList{pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && isLive()) {
+            emit label()->linkActivated(href());
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    bool isLive() const
+    {
+        return label()->isEnabled() &&
+               (label()->textInteractionFlags() & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)) &&
+               !href().isEmpty();
+    }
+    QString href() const
+    {
+        static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*href\\s*=\\s*\"([^\"]*)\""),
+                                               QRegularExpression::CaseInsensitiveOption);
+        return anchor.match(label()->text()).captured(1);
+    }
+};
+
 // Asked about every object that takes focus, Qt WebEngine's own items too.
 // Those are built without type information, which the sanitizers' check of
 // an object's dynamic type needs, so that check would take each of them for
@@ -332,6 +421,19 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
     }
     if (object && object->isWidgetType() && object->property(groupProperty).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    }
+    if (object && object->isWidgetType() && object->property(headingProperty).toBool()) {
+        if (auto* label = qobject_cast<QLabel*>(object)) {
+            return new LabelAccessible(label, QAccessible::Heading);
+        }
+    }
+    if (object && object->isWidgetType() && object->property(linkProperty).toBool()) {
+        if (auto* label = qobject_cast<QLabel*>(object)) {
+            return new LinkLabelAccessible(label);
+        }
+    }
+    if (className == QLatin1String("CountBadge") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
     }
     if (className == QLatin1String("ChoiceCard")) {
         return new ChoiceAccessible(static_cast<ChoiceCard*>(object));
@@ -369,6 +471,16 @@ void AccessibleRoles::markGroup(QWidget* box, const QString& name)
 {
     box->setProperty(groupProperty, true);
     box->setAccessibleName(name);
+}
+
+void AccessibleRoles::markHeading(QLabel* label)
+{
+    label->setProperty(headingProperty, true);
+}
+
+void AccessibleRoles::markLink(QLabel* label)
+{
+    label->setProperty(linkProperty, true);
 }
 
 void AccessibleRoles::install()

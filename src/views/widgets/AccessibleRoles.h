@@ -7,8 +7,10 @@
 // a one-of-many choice are radio buttons whose action chooses, as a click
 // does, and text drawn in a gradient is named text. Buttons
 // that act as a window's tabs are told as page tabs in a page tab list, and
-// divider lines as separators rather than unnamed frames.
+// divider lines as separators rather than unnamed frames. A count drawn as
+// a badge is a label, and a combo box tells a reader when its choice moves.
 class QAbstractButton;
+class QLabel;
 class QString;
 class QWidget;
 
@@ -26,5 +28,10 @@ void markPageTab(QAbstractButton* button);
 void markPageTabList(QWidget* row);
 // The box that holds the rows of one choice: a group so named.
 void markGroup(QWidget* box, const QString& name);
+// A label that titles a section: a heading, named by its text.
+void markHeading(QLabel* label);
+// A label whose text is a link: a link while its links can be followed,
+// pressed to follow it (linkActivated, as a click does); plain text otherwise.
+void markLink(QLabel* label);
 
 } // namespace AccessibleRoles

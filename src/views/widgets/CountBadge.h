@@ -15,6 +15,9 @@ public:
     explicit CountBadge(QWidget* parent = nullptr);
 
     void setCount(qlonglong count);
+    // What the number counts, as the words beside it say ("in journal"): a
+    // reader hears the number with them, as one label.
+    void setUnit(const QString& unit);
     // The journal's toolbar draws it a little larger than the menu bar does.
     void setMinimumSide(int side);
     QString text() const { return m_text; }
@@ -26,6 +29,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateName();
+
     QString m_text;
+    QString m_unit;
     int m_minimumSide = 22;
 };

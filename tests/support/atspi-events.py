@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""Prints what a screen reader hears of one object of a process on the AT-SPI bus.
+
+    atspi-events.py PID NAME ROLE
+
+Finds the first showing object so named and of that role, listens for the
+events a reader speaks from (text, value, name and selection changes), then
+gives that object the keyboard focus, as a reader's command does. Prints one
+JSON line {"ready": true, "focused": ...} once it listens, then one line per
+event of the process: its type, the source's role and name, and its data as
+text. Runs until it is ended. Prints {"ready": false} when there is no such
+object.
+"""
+
+import importlib.util
+import json
+import os
+import sys
+
+import pyatspi
+
+# The tree reader's way to the process, shared.
+_spec = importlib.util.spec_from_file_location(
+    "atspi_tree", os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi-tree.py"))
+atspi_tree = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(atspi_tree)
+
+EVENTS = (
+    "object:text-changed",
+    "object:property-change:accessible-value",
+    "object:property-change:accessible-name",
+    "object:selection-changed",
+)
+
+
+def find(accessible, name, role, depth=0):
+    if depth >= atspi_tree.MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
+        return None
+    if accessible.name == name and accessible.getRoleName() == role:
+        return accessible
+    if accessible.getRoleName() in ("table cell", "list item", "tree item"):
+        return None
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            found = find(child, name, role, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def main():
+    pid, name, role = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    app = atspi_tree.application(pid)
+    target = None
+    if app is not None:
+        for index in range(app.childCount):
+            target = find(app.getChildAtIndex(index), name, role)
+            if target is not None:
+                break
+    if target is None:
+        print(json.dumps({"ready": False}), flush=True)
+        return 1
+
+    def heard(event):
+        try:
+            if event.source.get_process_id() != pid:
+                return
+            line = {
+                "type": event.type,
+                "role": event.source.getRoleName(),
+                "name": event.source.name or "",
+                "data": "" if event.any_data is None else str(event.any_data),
+            }
+        except Exception:  # an object that went away meanwhile
+            return
+        print(json.dumps(line), flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, *EVENTS)
+    # Asked of the process after the listeners are known: by its answer it
+    # has heard of them, and sends their events.
+    focused = bool(target.queryComponent().grabFocus())
+    print(json.dumps({"ready": True, "focused": focused}), flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
