@@ -4,6 +4,8 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
+#include "services/NetworkMonitor.h"
+#include "services/OnlineDictionarySources.h"
 #include "services/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 
@@ -26,6 +28,8 @@ private slots:
     void completionIsAlwaysLater();
     void recordingOffLeavesRecentsAlone();
     void offlineRunThroughWordNet();
+    void mainSourceFailureIsNamed_data();
+    void mainSourceFailureIsNamed();
 };
 
 void TestLookupChain::scenarios_data()
@@ -280,6 +284,85 @@ void TestLookupChain::offlineRunThroughWordNet()
         QCOMPARE(found->value().sourceUrls.value_or(QStringList()), QStringList{"macOS Dictionary"});
     }
     QVERIFY(log.linesStartingWith("DictionaryService: Suffix-stripped").isEmpty());
+}
+
+void TestLookupChain::mainSourceFailureIsNamed_data()
+{
+    QTest::addColumn<QString>("freeDictionary"); // how it fails
+    QTest::addColumn<int>("wiktionaryStatus");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // empty: Qt's own words
+
+    const QString transport = NetworkMonitor::transportErrorDomain();
+    const QString service = DictionaryService::errorDomain();
+    QTest::newRow("time-out") << "slow" << 404 << transport << int(QNetworkReply::TimeoutError)
+                              << "The request timed out.";
+    QTest::newRow("malformed JSON") << "malformed" << 404 << DictionaryService::decodingErrorDomain() << 0
+                                    << OnlineDictionarySources::unreadableAnswerText();
+    QTest::newRow("redirect loop") << "loop" << 404 << transport << int(QNetworkReply::TooManyRedirectsError)
+                                   << QString();
+    // A redirect to another scheme is not followed: the redirect is the answer.
+    QTest::newRow("refused scheme") << "file" << 404 << service << 302 << "API error: 302";
+    QTest::newRow("server error") << "500" << 404 << service << 500 << "API error: 500";
+    QTest::newRow("Wiktionary's server error too") << "slow" << 500 << transport
+                                                   << int(QNetworkReply::TimeoutError) << "The request timed out.";
+    // Both sources truly found nothing: the texts stay Wiktionary's.
+    QTest::newRow("not found by either") << "404" << 404 << service << 404 << "Wiktionary: word/phrase not found";
+    QTest::newRow("no results, not found") << "empty" << 404 << service << 404
+                                           << "Wiktionary: word/phrase not found";
+}
+
+// When the free dictionary service cannot be asked or read and Wiktionary
+// has no entry, the user learns why the first failed, not that the word is
+// missing; the log still tells both steps.
+void TestLookupChain::mainSourceFailureIsNamed()
+{
+    QFETCH(QString, freeDictionary);
+    QFETCH(int, wiktionaryStatus);
+    QFETCH(QString, domain);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    DictionaryServiceRig rig;
+    // The slow answer comes long after the short limit, however busy the machine.
+    rig.setRequestTimeoutMs(freeDictionary == "slow" ? 300 : 30000);
+    const QByteArray path = "/api/v2/entries/en/zyx";
+    Reply reply = Reply::json("{}", 404);
+    if (freeDictionary == "slow") {
+        reply = Reply::json("[]");
+        reply.delayMs = 60000;
+    } else if (freeDictionary == "malformed") {
+        reply = Reply::json(R"([{"word":"zyx","meanings":)");
+    } else if (freeDictionary == "loop" || freeDictionary == "file") {
+        reply = Reply::text("", 302);
+        const QByteArray target = freeDictionary == "loop" ? rig.server.baseUrl().toEncoded() + path
+                                                           : QByteArray("file:///etc/passwd");
+        reply.headers.append({QByteArray("Location"), target});
+    } else if (freeDictionary == "500") {
+        reply = Reply::json("{}", 500);
+    } else if (freeDictionary == "empty") {
+        reply = Reply::json("[]");
+    }
+    rig.server.route(path, reply);
+    rig.server.route("/api/rest_v1/page/definition/zyx", Reply::json("{}", wiktionaryStatus));
+    rig.start();
+    LogCapture log;
+
+    const Decoded<DictionaryResult> outcome = rig.lookup("zyx");
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.error().domain, domain);
+    QCOMPARE(outcome.error().code, code);
+    if (!message.isEmpty()) {
+        QCOMPARE(outcome.error().message, message);
+    } else {
+        QVERIFY(!outcome.error().message.isEmpty());
+        QVERIFY2(!outcome.error().message.contains("Wiktionary"), qPrintable(outcome.error().message));
+    }
+    QVERIFY(log.contains("DictionaryService: Primary API failed for 'zyx', trying Wiktionary..."));
+    QVERIFY(log.contains("DictionaryService: Wiktionary also failed for 'zyx'"));
+    QVERIFY(rig.cacheFiles().isEmpty());
+    QVERIFY(rig.service().recentLookups().isEmpty());
 }
 
 QUILLOMARCH_TEST_MAIN(TestLookupChain)
