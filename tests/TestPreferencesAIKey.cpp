@@ -8,12 +8,26 @@
 #include "views/preferences/PreferencesView.h"
 #include "views/widgets/ToggleSwitch.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+// Where the desktop would open an address: noted instead.
+class OpenedAddresses : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // The AI pane's key field over an in-memory keyring: what is saved, removed
 // and refused, what the pane says when the keyring fails, and the link to
@@ -32,6 +46,7 @@ private slots:
     void keyPageLink_data();
     void keyPageLink();
     void keyPageLinkLabelIsEscaped();
+    void keyPageLinkIsALinkToAReader();
 
 private:
     QString storedKey(AIProvider provider) const;
@@ -264,6 +279,34 @@ void TestPreferencesAIKey::keyPageLinkLabelIsEscaped()
     QCOMPARE(
         label->text(),
         QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
+}
+
+// A reader meets the key page as a link, whose action opens the page as a
+// click does; a host that makes no address leaves plain text.
+void TestPreferencesAIKey::keyPageLinkIsALinkToAReader()
+{
+    OpenedAddresses opened;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    m_rig->config.setProvider(AIProvider::openAI);
+    makeView();
+    auto* label = find<QLabel>("keyPageLink");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(node);
+    QCOMPARE(node->role(), QAccessible::Link);
+    QCOMPARE(node->text(QAccessible::Name), QString("Get API key: platform.openai.com"));
+    QVERIFY(node->state().linked);
+    QAccessibleActionInterface* action = node->actionInterface();
+    QVERIFY(action);
+    QCOMPARE(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl("https://platform.openai.com/api-keys")});
+
+    Settings::shared().setValue(SettingsKeys::geminiKeyPageHost, "bad host");
+    m_rig->config.setProvider(AIProvider::gemini);
+    QCOMPARE(node->role(), QAccessible::StaticText);
+    QVERIFY(node->actionInterface()->actionNames().isEmpty());
+    Settings::shared().remove(SettingsKeys::geminiKeyPageHost);
+    QDesktopServices::unsetUrlHandler("https");
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestPreferencesAIKey)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include <algorithm>
@@ -398,7 +399,8 @@ private:
     {
         static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*href\\s*=\\s*\"([^\"]*)\""),
                                                QRegularExpression::CaseInsensitiveOption);
-        return anchor.match(label()->text()).captured(1);
+        // The address as a click hands it over: the markup's escapes undone.
+        return QTextDocumentFragment::fromHtml(anchor.match(label()->text()).captured(1)).toPlainText();
     }
 };
 
