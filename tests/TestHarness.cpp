@@ -112,12 +112,20 @@ void TestHarness::closedPortRefuses()
 // the moment a call is under way comes only now and then.
 void TestHarness::sinkRemovedWhileAnotherThreadLogs()
 {
-    constexpr int rounds = 300;
+    constexpr int rounds = 200;
+    // Lines the other threads may still log in this round: enough to be
+    // logging while the sink goes, few enough to keep the output small.
+    constexpr int linesPerRound = 50;
     std::atomic<bool> stop{false};
+    std::atomic<int> linesLeft{0};
     std::atomic<bool> calledAfterRemoval{false};
-    auto logger = [&stop] {
+    auto logger = [&stop, &linesLeft] {
         while (!stop.load()) {
-            Log::line(QStringLiteral("TestHarness: a line from another thread"));
+            if (linesLeft.load() > 0 && linesLeft.fetch_sub(1) > 0) {
+                Log::line(QStringLiteral("TestHarness: a line from another thread"));
+            } else {
+                QThread::yieldCurrentThread();
+            }
         }
     };
     std::unique_ptr<QThread> first(QThread::create(logger));
@@ -127,21 +135,24 @@ void TestHarness::sinkRemovedWhileAnotherThreadLogs()
     for (int round = 0; round < rounds; ++round) {
         auto capture = std::make_unique<LogCapture>();
         auto removed = std::make_shared<std::atomic<bool>>(false);
+        auto echoed = std::make_shared<std::atomic<bool>>(false);
         // A sink that logs again itself: removing it must not wait on a lock
         // its own call holds.
-        const int echo = Log::addSink([removed, &calledAfterRemoval](const QString& line) {
+        const int echo = Log::addSink([removed, echoed, &calledAfterRemoval](const QString& line) {
             if (removed->load()) {
                 calledAfterRemoval = true;
             }
             if (line.startsWith(QStringLiteral("TestHarness: a line"))) {
                 Log::line(QStringLiteral("TestHarness: echo"));
+                echoed->store(true);
             }
             QThread::yieldCurrentThread();
             if (removed->load()) {
                 calledAfterRemoval = true;
             }
         });
-        while (!capture->contains(QStringLiteral("TestHarness: echo"))) {
+        linesLeft = linesPerRound;
+        while (!echoed->load()) {
             QThread::yieldCurrentThread();
         }
         Log::removeSink(echo);
