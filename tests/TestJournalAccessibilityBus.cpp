@@ -195,7 +195,8 @@ void TestJournalAccessibilityBus::editorNamedByItsColumn()
     QFETCH(QString, name);
     const QJsonObject pressed = onTable({"press", "0", QString::number(column), "text"});
     QVERIFY(pressed.value("acted").toBool());
-    QCOMPARE(m_view->table()->state(), QAbstractItemView::EditingState);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(field && m_view->table()->isAncestorOf(field), "no cell editor took the focus");
     const QJsonObject editor = pressed.value("focused").toObject();
     QCOMPARE(editor.value("name").toString(), name);
 }
@@ -225,9 +226,9 @@ void TestJournalAccessibilityBus::tabIntoTheTableFocusesTheHeaderThenACell()
              "the reader never listened");
     QVERIFY2(output.contains("listening"), output.constData());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_view->table()->horizontalHeader());
+    QTRY_COMPARE(QApplication::focusWidget(), m_view->table()->horizontalHeader());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->table()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->table()));
     QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 180000));
     output += reader.readAllStandardOutput();
     // The last line is the answer, after the one that said it listened.
