@@ -237,7 +237,8 @@ void TestJournalAccessibilityBus::tabIntoTheTableFocusesTheHeaderThenACell()
     for (const QJsonValue& value : answer.value("focused").toArray()) {
         heard << value.toObject().value("role").toString() + ": " + value.toObject().value("name").toString();
     }
-    QCOMPARE(heard, (QStringList{"table column header: Date", "table cell: Pronounce cherry"}));
+    const QStringList wanted{"table column header: Date", "table cell: Pronounce cherry"};
+    QVERIFY2(heard == wanted, qPrintable(heard.join(" | ")));
 }
 
 int main(int argc, char** argv)
