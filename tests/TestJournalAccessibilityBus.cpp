@@ -1,3 +1,4 @@
+#include "AtspiReader.h"
 #include "JournalViewFixture.h"
 #include "TestBuildPaths.h"
 #include "TestEnvironment.h"
@@ -48,12 +49,8 @@ void TestJournalAccessibilityBus::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QSKIP("needs the test run's X server (DISPLAY)");
     }
-    // Debian's python3, where python3-pyatspi puts its module.
-    m_python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    QProcess probe;
-    probe.start(m_python, {"-c", "import pyatspi"});
-    QVERIFY2(probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
-             "python3-pyatspi and at-spi2-core (scripts/install-deps.sh) are needed to read the accessibility bus");
+    m_python = AtspiReader::python();
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
 }
 
 void TestJournalAccessibilityBus::init()
