@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "AtspiReader.h"
 #include "TestBuildPaths.h"
 #include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
@@ -98,13 +99,8 @@ void TestAccessibilityBus::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QSKIP("needs the test run's X server (DISPLAY)");
     }
-    // Debian's python3, where python3-pyatspi puts its module (a python3
-    // earlier on the path may be another one).
-    m_python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    QProcess probe;
-    probe.start(m_python, {"-c", "import pyatspi"});
-    QVERIFY2(probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
-             "python3-pyatspi and at-spi2-core (scripts/install-deps.sh) are needed to read the accessibility bus");
+    m_python = AtspiReader::python();
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
     m_display = XOpenDisplay(nullptr);
     QVERIFY(m_display);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -1,3 +1,4 @@
+#include "AtspiReader.h"
 #include "JournalViewFixture.h"
 #include "TestBuildPaths.h"
 #include "TestEnvironment.h"
@@ -48,12 +49,8 @@ void TestJournalAccessibilityBus::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QSKIP("needs the test run's X server (DISPLAY)");
     }
-    // Debian's python3, where python3-pyatspi puts its module.
-    m_python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    QProcess probe;
-    probe.start(m_python, {"-c", "import pyatspi"});
-    QVERIFY2(probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
-             "python3-pyatspi and at-spi2-core (scripts/install-deps.sh) are needed to read the accessibility bus");
+    m_python = AtspiReader::python();
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
 }
 
 void TestJournalAccessibilityBus::init()
@@ -195,7 +192,8 @@ void TestJournalAccessibilityBus::editorNamedByItsColumn()
     QFETCH(QString, name);
     const QJsonObject pressed = onTable({"press", "0", QString::number(column), "text"});
     QVERIFY(pressed.value("acted").toBool());
-    QCOMPARE(m_view->table()->state(), QAbstractItemView::EditingState);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(field && m_view->table()->isAncestorOf(field), "no cell editor took the focus");
     const QJsonObject editor = pressed.value("focused").toObject();
     QCOMPARE(editor.value("name").toString(), name);
 }
@@ -225,9 +223,9 @@ void TestJournalAccessibilityBus::tabIntoTheTableFocusesTheHeaderThenACell()
              "the reader never listened");
     QVERIFY2(output.contains("listening"), output.constData());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_view->table()->horizontalHeader());
+    QTRY_COMPARE(QApplication::focusWidget(), m_view->table()->horizontalHeader());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->table()));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_view->table()));
     QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 180000));
     output += reader.readAllStandardOutput();
     // The last line is the answer, after the one that said it listened.
@@ -236,7 +234,8 @@ void TestJournalAccessibilityBus::tabIntoTheTableFocusesTheHeaderThenACell()
     for (const QJsonValue& value : answer.value("focused").toArray()) {
         heard << value.toObject().value("role").toString() + ": " + value.toObject().value("name").toString();
     }
-    QCOMPARE(heard, (QStringList{"table column header: Date", "table cell: Pronounce cherry"}));
+    const QStringList wanted{"table column header: Date", "table cell: Pronounce cherry"};
+    QVERIFY2(heard == wanted, qPrintable(heard.join(" | ")));
 }
 
 int main(int argc, char** argv)

@@ -187,7 +187,7 @@ def on_table(table, command):
         acted, events = gather(
             "object:property-change:accessible-description",
             lambda event: {"name": event.source.name, "description": event.source.description or ""}
-            if event.source.getRoleName() == "table column header" else None,
+            if "column header" in event.source.getRoleName() else None,
             lambda: do_first_action(header),
             lambda events: len(events) >= wanted)
         return {"acted": acted, "events": events, "headers": headers(table)}

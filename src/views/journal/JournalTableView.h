@@ -26,7 +26,7 @@ public:
     void pressCell(const QModelIndex& index);
 
 signals:
-    // Return or Space on a button cell.
+    // Return or Space on a button cell, or a screen reader's press of it.
     void buttonCellActivated(const QModelIndex& index);
     // Delete on a cell of the row.
     void deleteRequested(const QModelIndex& index);
