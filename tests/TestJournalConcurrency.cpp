@@ -413,11 +413,13 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
             QCOMPARE(notice.count(), 0);
         }
         QVERIFY(!QFileInfo::exists(JournalPendingWrites::pathFor(path())));
-        QCOMPARE(words(next.entries()), QStringList({"", "added", "kept"}));
+        QStringList listed = words(next.entries());
+        listed.sort(); // the blank row and the add may share their instant
+        QCOMPARE(listed, QStringList({"", "added", "kept"}));
         QCOMPARE(next.entry(edited.id)->notes, QStringLiteral("a note"));
         RawDb raw(path());
-        QCOMPARE(raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY date_looked_up"),
-                 QStringList({"kept|a note", "added|", "|"}));
+        QCOMPARE(raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY word"),
+                 QStringList({"|", "added|", "kept|a note"}));
     }
 }
 
@@ -474,7 +476,7 @@ void TestJournalConcurrency::journalLockedAtStartOpensByItself()
 
     locker->closeWriteChannel();
     QVERIFY(locker->waitForFinished());
-    QTRY_VERIFY_WITH_TIMEOUT(!storage->openFailure(), 4 * JournalStorage::longestRetryMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage->openFailure(), 2 * JournalStorage::longestRetryMs);
     QCOMPARE(failureChanged.count(), 1);
     QTRY_COMPARE(words(storage->entries()), QStringList({"kept"}));
     QVERIFY(changed.count() >= 1);

@@ -292,7 +292,7 @@ void TestJournalViewStates::journalHeldAtStartComesBackByItself()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QTRY_COMPARE_WITH_TIMEOUT(m_view->content(), JournalView::Content::table,
-                              4 * JournalStorage::longestRetryMs);
+                              2 * JournalStorage::longestRetryMs);
     QCOMPARE(m_view->filteredCount(), 2);
     QVERIFY(addWord->isEnabled());
     QCOMPARE(badge->text(), QStringLiteral("2"));

@@ -150,25 +150,19 @@ Outcome make(const Write& write, JournalConnection& connection, JournalConnectio
     const qsizetype listed = indexOf(loaded.entries, entry.id);
     switch (write.kind) {
     case Write::Kind::add:
+    case Write::Kind::blank: {
         // Made already (a start that ended before it could clear the file),
         // or a copy of a listed word: the journal's own rule skips it.
-        if (listed >= 0 || loaded.duplicateKeys.contains(JournalConnection::duplicateKey(entry))) {
+        const bool add = write.kind == Write::Kind::add;
+        if (listed >= 0 || (add && loaded.duplicateKeys.contains(JournalConnection::duplicateKey(entry)))) {
             return Outcome::madeBefore;
         }
-        if (!connection.insert(entry)) {
+        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
             return Outcome::notTaken;
         }
         insertSorted(loaded, entry);
         return Outcome::made;
-    case Write::Kind::blank:
-        if (listed >= 0) {
-            return Outcome::madeBefore;
-        }
-        if (!connection.insertBlank(entry)) {
-            return Outcome::notTaken;
-        }
-        insertSorted(loaded, entry);
-        return Outcome::made;
+    }
     case Write::Kind::update:
         if (!connection.update(entry)) {
             return Outcome::notTaken;
