@@ -2,6 +2,10 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
+#include "services/JournalPendingWrites.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -27,6 +31,9 @@ private slots:
     void writesUnderAHeldLockFailAndSaySo();
     void threadAnswersWhileTheFileIsLocked_data();
     void threadAnswersWhileTheFileIsLocked();
+    void writesWaitingAtQuitAreMadeAtTheNextStart();
+    void keptChangesThatCannotBeReadAreSetAside();
+    void journalLockedAtStartOpensByItself();
 
 private:
     // Another program holding an exclusive lock on the journal until its
@@ -332,6 +339,149 @@ void TestJournalConcurrency::threadAnswersWhileTheFileIsLocked()
         QCOMPARE(inFile, QStringList({"kept|"}));
         QCOMPARE(words(storage->entries()), QStringList({"kept"}));
     }
+}
+
+// Another program holds the file while the app quits with writes waiting:
+// the quit waits one budget in all for them, not the busy time-out once per
+// write, and keeps what the file could not take beside it; the next start
+// makes it by the journal's own rules and says so.
+void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
+{
+    const WordEntry edited = entryWith("kept", "Saved before the lock.");
+    const WordEntry doomed = entryWith("doomed", "Deleted while the file was held.");
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, edited), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, doomed), JournalAddResult::stored);
+    }
+    // Each write would wait two minutes for the lock on its own: only the
+    // quit's single budget lets the store close while the test still runs.
+    JournalStorage::setBusyTimeoutMs(120000);
+    auto storage = openLoaded(path());
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+
+    const WordEntry added = entryWith("added", "Accepted while the file was held.");
+    // The same word again before the first has landed: a copy the journal's rule skips.
+    const WordEntry copy = entryWith("Added", "accepted while the file was held.");
+    WordEntry withNote = edited;
+    withNote.notes = QStringLiteral("a note");
+    int told = 0;
+    storage->addEntry(added, [&](JournalAddResult) { ++told; });
+    storage->addEntry(copy, [&](JournalAddResult) { ++told; });
+    storage->updateEntry(withNote, [&](bool) { ++told; });
+    storage->deleteEntry(doomed.id, [&](bool) { ++told; });
+    storage->addBlankEntry([&](const std::optional<WordEntry>&) { ++told; });
+    {
+        LogCapture log;
+        storage.reset();
+        QCOMPARE(told, 0);
+        const QString pending = JournalPendingWrites::pathFor(path());
+        QVERIFY2(
+            log.contains(
+                "JournalStorage: ⚠️ The journal could not be reached; 5 changes are kept for the next "
+                "start in " +
+                pending),
+            qPrintable(log.lines().join('\n')));
+        const JournalPendingWrites::Read kept = JournalPendingWrites::read(pending);
+        QVERIFY(!kept.problem);
+        QCOMPARE(kept.writes.size(), 5);
+        QCOMPARE(QFileInfo(pending).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions());
+    }
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
+    {
+        RawDb raw(path());
+        QCOMPARE(raw.column("SELECT word FROM word_entries ORDER BY date_looked_up"),
+                 QStringList({"kept", "doomed"}));
+    }
+
+    // The next start: the kept changes are made once, and the user is told.
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    for (int start = 0; start < 2; ++start) {
+        JournalStorage next(path());
+        QSignalSpy notice(&next, &JournalStorage::notice);
+        QTRY_VERIFY(next.hasLoaded());
+        if (start == 0) {
+            QCOMPARE(notice.count(), 1);
+            QCOMPARE(
+                notice.at(0).at(0).toString(),
+                QStringLiteral("4 journal changes made just before Quillomarch last quit could not reach the "
+                               "journal then; they have been saved now."));
+        } else {
+            QCOMPARE(notice.count(), 0);
+        }
+        QVERIFY(!QFileInfo::exists(JournalPendingWrites::pathFor(path())));
+        QStringList listed = words(next.entries());
+        listed.sort(); // the blank row and the add may share their instant
+        QCOMPARE(listed, QStringList({"", "added", "kept"}));
+        QCOMPARE(next.entry(edited.id)->notes, QStringLiteral("a note"));
+        RawDb raw(path());
+        QCOMPARE(raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY word"),
+                 QStringList({"|", "added|", "kept|a note"}));
+    }
+}
+
+// A kept-changes file that cannot be read loses neither the journal nor
+// itself: it is moved aside, the user is told where, and the journal opens.
+void TestJournalConcurrency::keptChangesThatCannotBeReadAreSetAside()
+{
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Saved before.")), JournalAddResult::stored);
+    }
+    const QString pending = JournalPendingWrites::pathFor(path());
+    const QByteArray damaged = "{\"version\": 1, \"writes\": [{\"kind\": \"add\", \"id\": \"not an id\"}";
+    {
+        QFile file(pending);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    JournalStorage storage(path());
+    QSignalSpy notice(&storage, &JournalStorage::notice);
+    QTRY_VERIFY(storage.hasLoaded());
+    QVERIFY(!storage.openFailure());
+    QCOMPARE(words(storage.entries()), QStringList({"kept"}));
+    QVERIFY(!QFileInfo::exists(pending));
+    const QStringList aside = QDir(m_dir->path()).entryList({"journal.db.pending.unreadable-*"});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(m_dir->filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    QCOMPARE(notice.count(), 1);
+    const QString line = notice.at(0).at(0).toString();
+    QVERIFY2(line.startsWith("The journal changes kept when Quillomarch last quit could not be read (") &&
+                 line.endsWith("); the file was kept as " + kept.fileName() + "."),
+             qPrintable(line));
+    QCOMPARE(JournalWait::add(storage, entryWith("after", "Still writable.")), JournalAddResult::stored);
+}
+
+// Another program held the file when the store opened it and then lets go:
+// the store opens it by itself, with no view shown again and no add, and
+// publishes the rows to whoever listens.
+void TestJournalConcurrency::journalLockedAtStartOpensByItself()
+{
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Saved before.")), JournalAddResult::stored);
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+    auto storage = openLoaded(path());
+    QVERIFY(storage->openFailure());
+    QSignalSpy changed(storage.get(), &JournalStorage::entriesChanged);
+    QSignalSpy failureChanged(storage.get(), &JournalStorage::openFailureChanged);
+
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage->openFailure(), 2 * JournalStorage::longestRetryMs);
+    QCOMPARE(failureChanged.count(), 1);
+    QTRY_COMPARE(words(storage->entries()), QStringList({"kept"}));
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved once it opened.")),
+             JournalAddResult::stored);
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalConcurrency)

@@ -1,7 +1,10 @@
 #include "JournalViewFixture.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
+#include "TestHttp.h"
 
+#include "services/DictionaryService.h"
+#include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 
 #include <QFile>
@@ -43,6 +46,7 @@ private slots:
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
     void firstLoadWaitsForTheFileWithTheTabOnScreen();
+    void journalHeldAtStartComesBackByItself();
 };
 
 void TestJournalViewStates::init()
@@ -248,6 +252,51 @@ void TestJournalViewStates::firstLoadWaitsForTheFileWithTheTabOnScreen()
     QCOMPARE(m_view->filteredCount(), 1);
     QVERIFY(!m_storage->openFailure());
     QCOMPARE(cell(0, JournalTableModel::WordColumn).data().toString(), QStringLiteral("lucid"));
+}
+
+// Another program held the file when the app started, past the time-out:
+// the tab says the journal could not be opened. Once the program lets go,
+// with nothing shown again and nothing added, the tab lists the rows and
+// offers Add Word, and the menu-bar window counts them.
+void TestJournalViewStates::journalHeldAtStartComesBackByItself()
+{
+    addEntries({entry("lucid", "Clear."), entry("serene", "Calm.")});
+    m_view.reset();
+    m_storage.reset();
+    JournalStorage::setBusyTimeoutMs(100);
+    const QString path = m_dir->filePath("journal.db");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    m_storage = std::make_unique<JournalStorage>(path);
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    JournalWait::settled(*m_storage); // the tab's own try on being shown, while still held
+    QCOMPARE(m_view->content(), JournalView::Content::openFailure);
+    auto* addWord = m_view->findChild<QAbstractButton*>("addWord");
+    QVERIFY(!addWord->isEnabled());
+
+    DictionaryService::Dependencies dependencies;
+    dependencies.cacheDir = m_dir->filePath("dictionary");
+    dependencies.localDictionaryPath = m_dir->filePath("no-dictionary.json");
+    DictionaryService dictionary(dependencies, testHttp());
+    dictionary.waitForStartupLoad();
+    MenuBarView menuBar(MenuBarActions{}, *m_storage, dictionary);
+    auto* badge = menuBar.findChild<CountBadge*>("countBadge");
+    QCOMPARE(badge->text(), QStringLiteral("0"));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->content(), JournalView::Content::table,
+                              2 * JournalStorage::longestRetryMs);
+    QCOMPARE(m_view->filteredCount(), 2);
+    QVERIFY(addWord->isEnabled());
+    QCOMPARE(badge->text(), QStringLiteral("2"));
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestJournalViewStates)

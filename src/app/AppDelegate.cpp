@@ -198,6 +198,18 @@ void AppDelegate::showAccessibilityAlert()
     alert->open();
 }
 
+void AppDelegate::showJournalNotice(const QString& message)
+{
+    Log::line(QStringLiteral("AppDelegate: Journal notice: ") + message);
+    auto* notice =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"), QStringLiteral("Journal"));
+    notice->setInformativeText(message);
+    notice->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    notice->setObjectName(QStringLiteral("journalNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->open();
+}
+
 // --- Quit ------------------------------------------------------------------
 
 void AppDelegate::requestTermination()

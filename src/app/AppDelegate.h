@@ -120,6 +120,9 @@ public:
     void performQuit();
 
     // --- Windows ---------------------------------------------------------
+    // What the journal has to tell that no view of it shows (changes kept at
+    // the last quit made now), in a window of its own.
+    void showJournalNotice(const QString& message);
     void showWelcomeFlow();
     // Selects the tab when given, then fronts the main window, building a new
     // one when there is none on screen.

@@ -46,6 +46,7 @@ void AppWiring::wireJournal(AppDelegate& delegate, AppServices& services)
     JournalStorage* journal = &services.journal();
     DictionaryService* dictionary = &services.dictionary();
     delegate.setJournal(*journal);
+    QObject::connect(journal, &JournalStorage::notice, &delegate, &AppDelegate::showJournalNotice);
     const SpeakerFactory* speakers = &services.speakers();
     delegate.tabContentBuilders().journal = [journal, dictionary, speakers] {
         return new JournalView(*journal, *speakers, dictionary);

@@ -9,7 +9,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -35,7 +38,6 @@ const char* const countSql = "SELECT count(*) FROM word_entries;";
 const char* const tableInfoSql = "PRAGMA table_info(word_entries)";
 const char* const addSourceColumnSql = "ALTER TABLE word_entries ADD COLUMN source TEXT";
 const char* const quickCheckSql = "PRAGMA quick_check";
-const char* const busyTimeoutSql = "PRAGMA busy_timeout";
 
 // One prepared statement, finalised on every path out of its scope.
 class Statement
@@ -169,10 +171,32 @@ void JournalConnection::reopen(int busyTimeoutMs)
     }
 }
 
-int JournalConnection::busyTimeoutMs() const
+void JournalConnection::giveUpWaitingAt(std::chrono::steady_clock::time_point deadline)
 {
-    Statement pragma(m_db, busyTimeoutSql);
-    return pragma.prepared() && pragma.step() == SQLITE_ROW ? int(pragma.real(0)) : 0;
+    m_giveUpAt = deadline.time_since_epoch().count();
+}
+
+int JournalConnection::waitWhileBusy(void* connection, int count)
+{
+    // SQLite's own steps: short at first, for the brief locks of a backup or
+    // a sync tool, longer once the lock has lasted.
+    static constexpr int stepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* self = static_cast<JournalConnection*>(connection);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (count == 0) {
+        self->m_busySince = now;
+    }
+    const Clock::time_point giveUpAt{Clock::duration(self->m_giveUpAt.load())};
+    const Clock::time_point end =
+        std::min(self->m_busySince + std::chrono::milliseconds(self->m_busyTimeoutMs), giveUpAt);
+    if (now >= end) {
+        return 0;
+    }
+    const auto step =
+        std::chrono::milliseconds(stepsMs[std::min<size_t>(size_t(count), std::size(stepsMs) - 1)]);
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, end - now));
+    return 1;
 }
 
 void JournalConnection::initialize(int busyTimeoutMs, bool retry)
@@ -196,8 +220,9 @@ void JournalConnection::initialize(int busyTimeoutMs, bool retry)
     }
     m_db = db;
     // Another program's short transaction (a backup, a sync tool) makes a
-    // write wait instead of failing at once.
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // write wait instead of failing at once; a quit cuts the wait short.
+    m_busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_handler(m_db, &JournalConnection::waitWhileBusy, this);
 
     // Nothing is written before the file has shown itself to be a journal: a
     // file locked by another program, one that is no database, or one whose
@@ -433,10 +458,18 @@ QString JournalConnection::duplicateKey(const WordEntry& entry)
     return entry.word.toLower() + QChar(0x1F) + entry.definition.toLower();
 }
 
+bool JournalConnection::noteWriteResult(int result)
+{
+    const int primary = result & 0xFF;
+    m_lastWriteMayLandLater = !m_db || primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    return result == SQLITE_DONE;
+}
+
 bool JournalConnection::insert(const WordEntry& entry)
 {
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
+        noteWriteResult(insert.prepareResult());
         Log::line(QStringLiteral("JournalStorage: ❌ Failed to prepare insert. Result: %1")
                       .arg(m_db ? insert.prepareResult() : m_openErrorCode));
         Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
@@ -451,7 +484,7 @@ bool JournalConnection::insert(const WordEntry& entry)
     insert.bind(7, entry.notes);
     insert.bind(8, entry.source.value_or(QString()));
     const int result = insert.step();
-    if (result != SQLITE_DONE) {
+    if (!noteWriteResult(result)) {
         Log::line(QStringLiteral("JournalStorage: ❌ Failed to insert. Step result: %1").arg(result));
         Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
         return false;
@@ -472,6 +505,7 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
 {
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
+        noteWriteResult(insert.prepareResult());
         logWriteFailure("add a blank entry", insert.prepareResult());
         return false;
     }
@@ -482,7 +516,7 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
     insert.bind(6, secondsSince1970(entry.dateLookedUp));
     insert.bind(7, QString(""));
     insert.bind(8, QString(""));
-    if (const int result = insert.step(); result != SQLITE_DONE) {
+    if (const int result = insert.step(); !noteWriteResult(result)) {
         logWriteFailure("add a blank entry", result);
         return false;
     }
@@ -494,6 +528,7 @@ bool JournalConnection::update(const WordEntry& entry)
 {
     Statement update(m_db, updateSql);
     if (!update.prepared()) {
+        noteWriteResult(update.prepareResult());
         logWriteFailure("update an entry", update.prepareResult());
         return false;
     }
@@ -504,7 +539,7 @@ bool JournalConnection::update(const WordEntry& entry)
     update.bind(5, entry.notes);
     update.bind(6, entry.source.value_or(QString()));
     update.bind(7, idText(entry.id));
-    if (const int result = update.step(); result != SQLITE_DONE) {
+    if (const int result = update.step(); !noteWriteResult(result)) {
         logWriteFailure("update an entry", result);
         return false;
     }
@@ -515,11 +550,12 @@ bool JournalConnection::remove(const QUuid& id)
 {
     Statement remove(m_db, deleteSql);
     if (!remove.prepared()) {
+        noteWriteResult(remove.prepareResult());
         logWriteFailure("delete an entry", remove.prepareResult());
         return false;
     }
     remove.bind(1, idText(id));
-    if (const int result = remove.step(); result != SQLITE_DONE) {
+    if (const int result = remove.step(); !noteWriteResult(result)) {
         logWriteFailure("delete an entry", result);
         return false;
     }

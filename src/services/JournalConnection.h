@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -33,8 +35,11 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // One line for the journal tab; none while the journal is open.
     std::optional<QString> openFailure() const { return m_openFailure; }
-    // SQLite's own record of the open connection's time-out; 0 when closed.
-    int busyTimeoutMs() const;
+    // How long the open connection waits for another program's lock; 0 when closed.
+    int busyTimeoutMs() const { return m_db ? m_busyTimeoutMs : 0; }
+    // From then on no wait for another program's lock outlasts the deadline,
+    // the one under way included: the app is ending. Any thread may call it.
+    void giveUpWaitingAt(std::chrono::steady_clock::time_point deadline);
 
     struct Loaded {
         QList<WordEntry> entries; // newest first
@@ -52,6 +57,10 @@ public:
     bool insertBlank(const WordEntry& entry);
     bool update(const WordEntry& entry);
     bool remove(const QUuid& id);
+    // The last write failed because the file could not be reached (another
+    // program's lock, or a journal that is not open), not because the file
+    // refused the row: it may land later.
+    bool lastWriteMayLandLater() const { return m_lastWriteMayLandLater; }
 
     // Lower-cased word and definition: what the duplicate rule compares.
     static QString duplicateKey(const WordEntry& entry);
@@ -70,10 +79,20 @@ private:
     std::optional<TableShape> probeTableShape(QString& error);
     void migrateAddSourceColumn();
     QString errorMessage() const;
+    // Notes whether a write's result means the file was out of reach.
+    bool noteWriteResult(int result);
+    // SQLite's busy handler: waits in short sleeps until the lock goes, the
+    // busy time-out has passed or the quit deadline has come.
+    static int waitWhileBusy(void* connection, int count);
 
     sqlite3* m_db = nullptr;
     QString m_dbPath;
     QString m_openError;
     int m_openErrorCode = 14; // SQLITE_CANTOPEN until an open says otherwise
     std::optional<QString> m_openFailure;
+    int m_busyTimeoutMs = 0;
+    std::chrono::steady_clock::time_point m_busySince;
+    std::atomic<std::chrono::steady_clock::rep> m_giveUpAt{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+    bool m_lastWriteMayLandLater = false;
 };

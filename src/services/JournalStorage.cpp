@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 // What SQLite makes beside the file while it writes; they hold journal rows too.
@@ -39,14 +42,21 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     m_fileContext = new QObject;
     m_fileContext->moveToThread(m_fileThread);
     m_fileThread->start();
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { reopen(); });
     openAndLoad(false);
 }
 
 JournalStorage::~JournalStorage()
 {
-    // Every write asked for is made before the file closes; the callers that
-    // asked may be gone already, so none is told.
+    // Every write asked for is made before the file closes, or kept for the
+    // next start; the callers that asked may be gone already, so none is told.
     m_closing = true;
+    m_retryTimer->stop();
+    // One budget for every wait on another program's lock from here on, the
+    // write under way included, however many writes wait behind it.
+    m_connection->giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
     while (m_running || !m_waiting.empty()) {
         if (m_running) {
             // Once this returns, the file's thread has finished the running
@@ -63,6 +73,50 @@ JournalStorage::~JournalStorage()
     delete m_fileContext;
     delete m_fileThread;
     m_connection.reset();
+    saveKeptWrites();
+}
+
+void JournalStorage::keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind,
+                                const WordEntry& entry)
+{
+    if (m_closing && mayLandLater) {
+        m_keptAtQuit.append(JournalPendingWrites::Write{kind, entry});
+    }
+}
+
+void JournalStorage::saveKeptWrites()
+{
+    if (m_keptAtQuit.isEmpty()) {
+        return;
+    }
+    // Changes kept at an earlier quit that no start has made yet come first.
+    const QString path = JournalPendingWrites::pathFor(m_dbPath);
+    JournalPendingWrites::Read earlier = JournalPendingWrites::read(path);
+    if (earlier.problem) {
+        // Never written over: what it holds may still be read by hand.
+        const std::optional<QString> aside = JournalPendingWrites::setAside(path);
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
+                  *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(path));
+        if (!aside) {
+            return;
+        }
+    }
+    if (JournalPendingWrites::save(path, earlier.writes + m_keptAtQuit)) {
+        Log::line(QStringLiteral(
+                      "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the "
+                      "next start in ")
+                      .arg(m_keptAtQuit.size()) +
+                  path);
+    }
+}
+
+void JournalStorage::scheduleRetry()
+{
+    if (m_closing || m_retryTimer->isActive()) {
+        return;
+    }
+    m_retryTimer->start(m_retryMs);
+    m_retryMs = std::min(m_retryMs * 2, longestRetryMs);
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
@@ -152,7 +206,12 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
             return;
         }
         const int timeout = s_busyTimeoutMs;
-        runOnFile([this, retry, timeout, done](JournalConnection& connection) -> Finish {
+        // Changes kept at the last quit are made once the journal opens; an
+        // open while the store closes leaves them for the next start, which
+        // can tell the user.
+        const bool replay = !m_closing;
+        const QString path = m_dbPath;
+        runOnFile([this, retry, timeout, replay, path, done](JournalConnection& connection) -> Finish {
             if (retry) {
                 connection.reopen(timeout);
             } else {
@@ -164,8 +223,13 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
             if (load) {
                 loaded = connection.load();
             }
+            JournalPendingWrites::Replayed replayed;
+            if (replay && loaded && connection.isOpen()) {
+                replayed = JournalPendingWrites::replay(path, connection, *loaded);
+            }
             return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
-                    open = connection.isOpen(), timeoutNow = connection.busyTimeoutMs(), done]() mutable {
+                    open = connection.isOpen(), timeoutNow = connection.busyTimeoutMs(), replayed,
+                    done]() mutable {
                 noteOpenState(failure, open, timeoutNow);
                 if (load) {
                     // Rows that could not all be read publish an empty list
@@ -174,6 +238,9 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                         loaded.emplace();
                     }
                     publishLoaded(std::move(loaded->entries), std::move(loaded->duplicateKeys));
+                }
+                if (replayed.notice && !m_closing) {
+                    emit notice(*replayed.notice);
                 }
                 tell(done);
             };
@@ -185,6 +252,14 @@ void JournalStorage::noteOpenState(std::optional<QString> failure, bool open, in
 {
     m_open = open;
     m_connectionBusyTimeoutMs = busyTimeoutMs;
+    // The other program's lock goes, a restored file comes back: the journal
+    // is tried again without the user having to ask.
+    if (failure) {
+        scheduleRetry();
+    } else {
+        m_retryTimer->stop();
+        m_retryMs = firstRetryMs;
+    }
     if (failure == m_openFailure) {
         return;
     }
@@ -260,12 +335,15 @@ void JournalStorage::addEntry(const WordEntry& entry, std::function<void(Journal
         }
         runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
             const bool stored = connection.insert(entry);
-            return [this, entry, done, stored] {
+            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
+            return [this, entry, done, stored, mayLandLater] {
                 if (stored) {
                     insertSorted(entry);
                     Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
                                   .arg(m_entries.size()));
                     changed();
+                } else {
+                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
                 }
                 tell(done, stored ? JournalAddResult::stored : JournalAddResult::failed);
             };
@@ -279,8 +357,10 @@ void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)>
     request([this, entry, done = std::move(done)] {
         runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
             const bool stored = connection.insertBlank(entry);
-            return [this, entry, done, stored] {
+            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
+            return [this, entry, done, stored, mayLandLater] {
                 if (!stored) {
+                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::blank, entry);
                     tell(done, std::nullopt);
                     return;
                 }
@@ -298,8 +378,11 @@ void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool
     request([this, entry, done = std::move(done)] {
         runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
             const bool written = connection.update(entry);
-            return [this, entry, done, written] {
-                if (written) {
+            const bool mayLandLater = !written && connection.lastWriteMayLandLater();
+            return [this, entry, done, written, mayLandLater] {
+                if (!written) {
+                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
+                } else {
                     for (WordEntry& listed : m_entries) {
                         if (listed.id == entry.id) {
                             const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
@@ -323,8 +406,13 @@ void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done
     request([this, id, done = std::move(done)] {
         runOnFile([this, id, done](JournalConnection& connection) -> Finish {
             const bool removed = connection.remove(id);
-            return [this, id, done, removed] {
-                if (removed) {
+            const bool mayLandLater = !removed && connection.lastWriteMayLandLater();
+            return [this, id, done, removed, mayLandLater] {
+                if (!removed) {
+                    WordEntry unlisted;
+                    unlisted.id = id;
+                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
+                } else {
                     m_entries.removeIf([this, &id](const WordEntry& e) {
                         if (e.id != id) {
                             return false;

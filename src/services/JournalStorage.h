@@ -3,6 +3,7 @@
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
 #include "services/JournalEntries.h"
+#include "services/JournalPendingWrites.h"
 
 #include <QHash>
 #include <QList>
@@ -17,6 +18,7 @@
 
 class JournalConnection;
 class QThread;
+class QTimer;
 
 // The user's saved words: one SQLite file, published as a list newest first.
 //
@@ -28,6 +30,9 @@ class QThread;
 // file has answered (a row reported stored is in the file) and never within
 // the call that asked for it. The list (entries()) is read and changed on the
 // store's thread only.
+//
+// A journal that could not be opened is tried again by itself, at growing
+// intervals, and every view hears of it through the usual signals once it opens.
 class JournalStorage : public QObject, public JournalEntries
 {
     Q_OBJECT
@@ -39,9 +44,13 @@ public:
     // A store on any file (tests and benchmarks). Starts the open and the
     // load at once; the list fills in when the load has published it.
     explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
-    // Makes the writes already asked for (a quit loses none of them), without
-    // calling their completions, and closes the file.
+    // Makes the writes already asked for, without calling their completions,
+    // and closes the file. Another program's lock is waited for at most
+    // quitWaitMs in all, however many writes wait; those the file could not
+    // take by then are kept beside it and made at the next start (a quit
+    // loses none of them).
     ~JournalStorage() override;
+    static constexpr int quitWaitMs = 2000;
 
     // Newest first.
     const QList<WordEntry>& entries() const override { return m_entries; }
@@ -61,6 +70,10 @@ public:
     // the list afresh. Does nothing while the journal is open. done (optional)
     // is called once the try (and its load) has answered.
     void reopen(std::function<void()> done = {});
+    // The tries a failed open makes by itself: the first this long after the
+    // failure, each next one twice as long after the one before, up to the last.
+    static constexpr int firstRetryMs = 1000;
+    static constexpr int longestRetryMs = 60000;
 
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
@@ -78,8 +91,8 @@ public:
     // shorten it to see a held lock fail a write without waiting.
     static constexpr int defaultBusyTimeoutMs = 5000;
     static void setBusyTimeoutMs(int milliseconds);
-    // The time-out the open connection has (SQLite's own record of it, read
-    // when it opened); 0 when closed.
+    // The time-out the open connection has (as the connection read it when it
+    // opened); 0 when closed.
     int busyTimeoutMs() const { return m_connectionBusyTimeoutMs; }
 
     // The whole journal as CSV text, in list order.
@@ -99,6 +112,9 @@ signals:
     void entriesChanged();
     void loaded();
     void openFailureChanged();
+    // One line the user must read that no view of the list shows: the
+    // changes kept at the last quit have been made now, or could not be read.
+    void notice(const QString& message);
 
 private:
     // What runs on the store's thread once the file has answered.
@@ -119,6 +135,11 @@ private:
     void tell(const Done& done, Args&&... args);
 
     void changed();
+    // A write the file did not take while the store closes is kept for the
+    // next start, unless the file refused it.
+    void keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind, const WordEntry& entry);
+    void saveKeptWrites();
+    void scheduleRetry();
     void insertSorted(const WordEntry& entry);
     void noteListed(const WordEntry& entry);
     void noteUnlisted(const WordEntry& entry);
@@ -138,6 +159,9 @@ private:
     QThread* m_fileThread = nullptr;
     QObject* m_fileContext = nullptr;
     std::deque<Start> m_waiting;
+    QList<JournalPendingWrites::Write> m_keptAtQuit;
+    QTimer* m_retryTimer = nullptr;
+    int m_retryMs = firstRetryMs;
     bool m_running = false;
     bool m_startQueued = false;
     bool m_closing = false;
