@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 QStringList words(const QList<DailyWordEntry>& entries)
 {
@@ -162,6 +164,8 @@ private slots:
     void clearingTheCacheOrSwitchingAIOffEmptiesTheList();
     void keyringAnswerAfterAClearAsksNoProvider();
     void leavingWhileRecommendationsLoadDeliversNothing();
+    void firstRecommendationsWaitForTheJournal_data();
+    void firstRecommendationsWaitForTheJournal();
 
 private:
     std::unique_ptr<ManualClock> m_clock;
@@ -218,6 +222,7 @@ void TestExploreView::cleanup()
 {
     m_ai->setEnabled(false);
     m_journal.reset();
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
     m_rig.reset();
     m_clock.reset();
 }
@@ -710,6 +715,56 @@ void TestExploreView::leavingWhileRecommendationsLoadDeliversNothing()
         view.reset();
     }
     QVERIFY(!AIRecommendationCache::load(m_journal->entries(), {}));
+}
+
+void TestExploreView::firstRecommendationsWaitForTheJournal_data()
+{
+    QTest::addColumn<int>("busyTimeoutMs");
+    QTest::newRow("still loading") << 60000;
+    QTest::newRow("held past the time-out") << 50;
+}
+
+// Another program holds the journal when Explore first asks: the request is
+// built, and its answer filed, only once the journal's words are read, never
+// for the empty list that stands in for them meanwhile.
+void TestExploreView::firstRecommendationsWaitForTheJournal()
+{
+    QFETCH(int, busyTimeoutMs);
+    addToJournal(QStringLiteral("petrichor"));
+    addToJournal(QStringLiteral("sonder"));
+    m_journal.reset();
+    const QString path = m_journalDir->filePath("journal.db");
+    sqlite3* opened = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &opened), SQLITE_OK);
+    // Closing lets go of the lock, however the test ends.
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other(opened, sqlite3_close);
+    QCOMPARE(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    JournalStorage::setBusyTimeoutMs(busyTimeoutMs);
+    m_journal = std::make_unique<JournalStorage>(path);
+    const bool loading = busyTimeoutMs > 1000;
+    if (!loading) {
+        QTRY_VERIFY(m_journal->openFailure());
+    }
+    m_ai->setEnabled(true);
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"})));
+    auto view = explore();
+    // Where a run would have asked the provider by now.
+    waitForKeyringAnswers(m_ai->ai.config);
+
+    other.reset();
+    if (!loading) {
+        JournalWait::reopen(*m_journal);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}), 30000);
+    QCOMPARE(providerRequests(m_ai->server), 1);
+    for (const LoopbackHttpServer::Request& request : m_ai->server.requests()) {
+        if (request.path() == "/v1/chat/completions") {
+            QVERIFY2(request.body.contains("petrichor") && request.body.contains("sonder"), request.body.constData());
+        }
+    }
+    QVERIFY(AIRecommendationCache::load(m_journal->entries(), {}));
+    QVERIFY(!AIRecommendationCache::load(QList<WordEntry>(), {}));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestExploreView)

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 // What leaves the tab: a row deleted once the user has said so, and the
 // journal exported as a CSV file to the desktop.
 class TestJournalViewDeleteAndExport : public QObject, public JournalViewFixture
@@ -21,6 +23,8 @@ private slots:
     void deleteAsksFirst();
     void exportWritesTheEditedJournalToTheDesktop();
     void exportFailureIsShown();
+    void exportWaitsForTheJournalsRows_data();
+    void exportWaitsForTheJournalsRows();
     void exportFileName_data();
     void exportFileName();
 };
@@ -147,6 +151,73 @@ void TestJournalViewDeleteAndExport::exportFailureIsShown()
     QVERIFY(!m_view->findChild<QMessageBox*>("exportAlert"));
     QFile::remove(desktop);
     QDir().mkpath(desktop);
+}
+
+void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows_data()
+{
+    QTest::addColumn<int>("busyTimeoutMs");
+    QTest::newRow("still loading") << 60000;
+    QTest::newRow("held past the time-out") << 50;
+}
+
+// Another program holds the file when the tab is made: until the rows are
+// read the list is empty, not the journal. Export is not offered, and asked
+// for anyway it writes nothing and says why; once the file is free the
+// journal exports.
+void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows()
+{
+    QFETCH(int, busyTimeoutMs);
+    addEntries({entry("lucid", "Clear.")});
+    m_view.reset();
+    m_storage.reset();
+    const QDir desktop(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    for (const QString& old : desktop.entryList({"Quillomarch_*.csv"})) {
+        QFile::remove(desktop.filePath(old));
+    }
+    JournalStorage::setBusyTimeoutMs(busyTimeoutMs);
+    const QString path = m_dir->filePath("journal.db");
+    sqlite3* opened = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &opened), SQLITE_OK);
+    // Closing lets go of the lock, however the test ends.
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other(opened, sqlite3_close);
+    QCOMPARE(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_storage = std::make_unique<JournalStorage>(path);
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    const bool loading = busyTimeoutMs > 1000;
+    if (!loading) {
+        QTRY_VERIFY(m_storage->openFailure());
+    }
+    QVERIFY(!m_storage->hasReadJournal());
+    auto* button = m_view->findChild<QAbstractButton*>("export");
+    QVERIFY(!button->isEnabled());
+
+    LogCapture log;
+    m_view->exportToCSV();
+    auto* refused = waitForChild<QMessageBox>("exportFailedAlert");
+    QVERIFY(refused);
+    QCOMPARE(refused->windowTitle(), QStringLiteral("Export Failed"));
+    const QString why = loading ? QStringLiteral("The journal has not finished loading.") : *m_storage->openFailure();
+    QCOMPARE(refused->informativeText(), why + QStringLiteral("\n\nNothing was exported."));
+    QCOMPARE(log.linesStartingWith("Error exporting CSV: "), QStringList{"Error exporting CSV: " + why});
+    QVERIFY(!m_view->findChild<QMessageBox*>("exportAlert"));
+    QCOMPARE(desktop.entryList({"Quillomarch_*.csv"}), QStringList());
+    refused->close();
+
+    other.reset();
+    if (!loading) {
+        JournalWait::reopen(*m_storage);
+    }
+    QTRY_VERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(waitForChild<QMessageBox>("exportAlert"));
+    const QStringList files = desktop.entryList({"Quillomarch_*.csv"});
+    QCOMPARE(files.size(), 1);
+    QFile file(desktop.filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains("\nlucid,Clear.,noun,"));
 }
 
 void TestJournalViewDeleteAndExport::exportFileName_data()

@@ -57,6 +57,10 @@ public:
     std::optional<WordEntry> entry(const QUuid& id) const;
     // True once the start-up load has published its list.
     bool hasLoaded() const { return m_published; }
+    // True once a load has read the file's rows: the list is the journal's
+    // own. False while the first load runs and while the file could not be
+    // opened or read (the list is then empty, not the journal).
+    bool hasReadJournal() const { return m_published && !m_openFailure; }
     QString databasePath() const { return m_dbPath; }
     // As the last open or load left it; false until the first open has answered.
     bool isOpen() const { return m_open; }

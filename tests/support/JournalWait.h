@@ -2,16 +2,19 @@
 
 #include "services/JournalStorage.h"
 
-#include <QtCore/qtestsupport_core.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 // A journal store's answers awaited in line, for tests that check one write
-// after another: each asks the store, runs the event loop until the
-// completion has come, and hands its value back. The bound only stops a
-// broken store from hanging the suite; it is far beyond any busy time-out a
-// test sets.
+// after another: each asks the store, runs an event loop that the completion
+// itself ends, and hands its value back. Nothing polls, so a benchmark that
+// waits here measures the store, not the wait. The bound only stops a broken
+// store from hanging the suite; it is far beyond any busy time-out a test sets.
 namespace JournalWait {
 
 inline constexpr int boundMs = 120000;
@@ -21,8 +24,25 @@ Value answer(Ask ask, Value whenNone)
 {
     // Shared with the completion, which may come after a wait that gave up.
     auto value = std::make_shared<std::optional<Value>>();
-    ask([value](Value v) { *value = std::move(v); });
-    if (!QTest::qWaitFor([&value] { return value->has_value(); }, boundMs)) {
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    ask([value, waiting](Value v) {
+        *value = std::move(v);
+        if (waiting) {
+            waiting->quit();
+        }
+    });
+    if (!value->has_value()) {
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(boundMs);
+        loop.exec();
+    }
+    // A loop inside another leaves the outer level's deleteLater() calls
+    // waiting; a caller may count on them having run, as after any wait.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!value->has_value()) {
         qWarning("the journal never answered");
         return whenNone;
     }

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // The search box: a rounded field on the text background with a faint outline.
 class SearchBox : public QWidget
@@ -143,6 +145,9 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     connect(m_stores.journal, &JournalStorage::entriesChanged, this, [this] {
         m_journalWords = DailyWords::journalComparisonSet(m_stores.journal->entries());
         render();
+        if (m_waitingForJournal && m_stores.journal->hasReadJournal()) {
+            std::exchange(m_waitingForJournal, nullptr)();
+        }
     });
     connect(m_stores.dictionary, &DictionaryService::recentLookupsChanged, this, &LookupTabView::render);
     connect(m_stores.dismissed, &DismissedWordsStore::wordsChanged, this, &LookupTabView::render);
@@ -354,7 +359,20 @@ void LookupTabView::fetchAIRecommendations(bool forceRefresh)
         return;
     }
     const quint64 run = ++m_aiRun;
-    config.apiKey(
+    if (m_stores.journal->hasReadJournal()) {
+        askForAIRecommendations(run, forceRefresh);
+        return;
+    }
+    m_waitingForJournal = [this, run, forceRefresh] {
+        if (run == m_aiRun) {
+            askForAIRecommendations(run, forceRefresh);
+        }
+    };
+}
+
+void LookupTabView::askForAIRecommendations(quint64 run, bool forceRefresh)
+{
+    m_stores.aiConfig->apiKey(
         [this, run, forceRefresh](std::optional<QString> key) {
             if (run != m_aiRun) {
                 return;

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 class AIConfigStore;
 class AIRecommendationCache;
 class AIRecommendationService;
@@ -95,6 +97,8 @@ private:
     void setAIList(const QList<AIRecommendation>& list);
     void finishAIRun(quint64 run, const QList<AIRecommendation>& raw, const QSet<QString>& excluded,
                      std::function<void(const QList<AIRecommendation>&)> store);
+    // A run once the journal's rows are read: the key, then the cache, else the provider.
+    void askForAIRecommendations(quint64 run, bool forceRefresh);
 
     MainWindowCallbacks m_callbacks;
     Stores m_stores;
@@ -107,6 +111,9 @@ private:
     // Each AI run's number; a run whose number is no longer the latest (the
     // cache was cleared or AI switched off meanwhile) shows and asks nothing.
     quint64 m_aiRun = 0;
+    // The run that waits for the journal's rows: a cache key or a prompt made
+    // before they are read would stand for an empty journal.
+    std::function<void()> m_waitingForJournal;
     bool m_hasPerformedInitialLoad = false;
     bool m_refreshDimmed = false;
 

@@ -100,10 +100,10 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     exportLook.idleFill = AppGradients::brandWash();
     exportLook.hoverFill = AppGradients::brand();
     exportLook.hoverForeground = QColor(Qt::white);
-    auto* exportButton = new BrandButton(tr("Export CSV"), exportLook, this);
-    exportButton->setObjectName(QStringLiteral("export"));
-    connect(exportButton, &QAbstractButton::clicked, this, &JournalToolbar::exportClicked);
-    row->addWidget(exportButton);
+    m_exportButton = new BrandButton(tr("Export CSV"), exportLook, this);
+    m_exportButton->setObjectName(QStringLiteral("export"));
+    connect(m_exportButton, &QAbstractButton::clicked, this, &JournalToolbar::exportClicked);
+    row->addWidget(m_exportButton);
 }
 
 void JournalToolbar::setSearchText(const QString& text)
@@ -129,4 +129,9 @@ void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)
     }
     m_playAllButton->updateGeometry();
     m_playAllButton->setEnabled(listed > 0);
+}
+
+void JournalToolbar::setExportEnabled(bool enabled)
+{
+    m_exportButton->setEnabled(enabled);
 }

@@ -21,6 +21,8 @@ public:
     // "Play All", or Stop with the place in the list while the words play;
     // only offered while some row is listed.
     void showPlayAll(bool playing, int currentIndex, int listed);
+    // Export CSV is offered only while the journal's own rows are listed.
+    void setExportEnabled(bool enabled);
 
 signals:
     void searchTextChanged(const QString& text);
@@ -31,4 +33,5 @@ private:
     QLineEdit* m_searchField = nullptr;
     CountBadge* m_countBadge = nullptr;
     BrandButton* m_playAllButton = nullptr;
+    BrandButton* m_exportButton = nullptr;
 };

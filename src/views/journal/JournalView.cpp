@@ -326,6 +326,7 @@ void JournalView::refresh()
     }
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
+    m_toolbar->setExportEnabled(m_storage.hasReadJournal());
     m_saveFailure->setVisible(m_failedWrites->any());
     m_pages->showPage(page);
     m_pages->setSearchText(m_proxy->searchText());
@@ -443,6 +444,16 @@ void JournalView::showAlert(const QString& objectName, const QString& title, con
 
 void JournalView::exportToCSV()
 {
+    // Before the rows are read (still loading, or a file that did not open)
+    // the list is empty, not the journal: a file holding the header alone
+    // would pass for its export.
+    if (!m_storage.hasReadJournal()) {
+        const QString why = m_storage.openFailure().value_or(tr("The journal has not finished loading."));
+        Log::line(QStringLiteral("Error exporting CSV: ") + why);
+        showAlert(QStringLiteral("exportFailedAlert"), tr("Export Failed"),
+                  why + QStringLiteral("\n\n") + tr("Nothing was exported."));
+        return;
+    }
     const auto saved = JournalCsvExport::save(m_storage.exportToCSV());
     if (!saved) {
         const QString error = saved.error().message;
