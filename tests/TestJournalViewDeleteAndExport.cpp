@@ -161,9 +161,9 @@ void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows_data()
 }
 
 // Another program holds the file when the tab is made: until the rows are
-// read the list is empty, not the journal. Export is not offered, and asked
-// for anyway it writes nothing and says why; once the file is free the
-// journal exports.
+// read the list is empty, not the journal. The button stays live, as the
+// toolbar's buttons do, but it writes nothing and says why; once the file is
+// free the journal exports.
 void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows()
 {
     QFETCH(int, busyTimeoutMs);
@@ -192,10 +192,10 @@ void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows()
     }
     QVERIFY(!m_storage->hasReadJournal());
     auto* button = m_view->findChild<QAbstractButton*>("export");
-    QVERIFY(!button->isEnabled());
+    QVERIFY(button->isEnabled());
 
     LogCapture log;
-    m_view->exportToCSV();
+    QTest::mouseClick(button, Qt::LeftButton);
     auto* refused = waitForChild<QMessageBox>("exportFailedAlert");
     QVERIFY(refused);
     QCOMPARE(refused->windowTitle(), QStringLiteral("Export Failed"));
@@ -210,7 +210,7 @@ void TestJournalViewDeleteAndExport::exportWaitsForTheJournalsRows()
     if (!loading) {
         JournalWait::reopen(*m_storage);
     }
-    QTRY_VERIFY(button->isEnabled());
+    QTRY_VERIFY(m_storage->hasReadJournal());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(waitForChild<QMessageBox>("exportAlert"));
     const QStringList files = desktop.entryList({"Quillomarch_*.csv"});

@@ -131,7 +131,3 @@ void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)
     m_playAllButton->setEnabled(listed > 0);
 }
 
-void JournalToolbar::setExportEnabled(bool enabled)
-{
-    m_exportButton->setEnabled(enabled);
-}

@@ -22,7 +22,6 @@ public:
     // only offered while some row is listed.
     void showPlayAll(bool playing, int currentIndex, int listed);
     // Export CSV is offered only while the journal's own rows are listed.
-    void setExportEnabled(bool enabled);
 
 signals:
     void searchTextChanged(const QString& text);

@@ -326,7 +326,6 @@ void JournalView::refresh()
     }
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
-    m_toolbar->setExportEnabled(m_storage.hasReadJournal());
     m_saveFailure->setVisible(m_failedWrites->any());
     m_pages->showPage(page);
     m_pages->setSearchText(m_proxy->searchText());
