@@ -8,7 +8,9 @@
 #include "views/preferences/PreferencesView.h"
 #include "views/widgets/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ private slots:
     void keyPageLink_data();
     void keyPageLink();
     void keyPageLinkLabelIsEscaped();
+    void keyPageOpensThroughTheOpener();
 
 private:
     QString storedKey(AIProvider provider) const;
@@ -264,6 +267,21 @@ void TestPreferencesAIKey::keyPageLinkLabelIsEscaped()
     QCOMPARE(
         label->text(),
         QString("<a href=\"https://platform.openai.com/api-keys\">Get API key: platform.openai.com</a>"));
+}
+
+// The key page is the one address the pane opens, and it goes through the
+// app's opener: Return on the link and a click on it each open it once.
+void TestPreferencesAIKey::keyPageOpensThroughTheOpener()
+{
+    m_rig->config.setProvider(AIProvider::openAI);
+    makeView();
+    auto* label = find<QLabel>("keyPageLink");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(label, &enter);
+    emit label->linkActivated(QStringLiteral("https://platform.openai.com/api-keys"));
+    const QUrl page(QStringLiteral("https://platform.openai.com/api-keys"));
+    QCOMPARE(m_rig->opener.opened, (QList<QUrl>{page, page}));
+    QVERIFY(m_rig->opener.refused.isEmpty());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestPreferencesAIKey)

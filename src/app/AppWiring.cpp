@@ -181,6 +181,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
         preferences.pictureCache = &owner->pictureCache();
         preferences.aiInsightCache = &owner->aiInsightCache();
         preferences.aiRecommendationCache = &owner->aiRecommendationCache();
+        preferences.urlOpener = &owner->urlOpener();
         return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);
@@ -214,6 +215,7 @@ LookupTabView::Stores AppWiring::exploreStores(AppServices& services)
     stores.aiRecommendationCache = &services.aiRecommendationCache();
     stores.pictures.service = &services.pictures();
     stores.pictures.cache = &services.pictureCache();
+    stores.pictures.creditLinks = &services.urlOpener();
     UnsplashImageService* pictures = &services.pictures();
     stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
         pictures->checkImageAvailability({word}, std::move(answer));
