@@ -160,7 +160,7 @@ void TestAppDelegate::startUpRunsItsStepsInOrder()
     f.delegate->applicationDidFinishLaunching();
     QCOMPARE(log.lines(), (QStringList{"AppDelegate: applicationDidFinishLaunching - setting up services",
                                        "AppDelegate: Setup complete"}));
-    QCOMPARE(f.calls, (QStringList{"setActivationHandler", "startSelectionPoll"}));
+    QCOMPARE(f.calls, (QStringList{"listenForGestures", "startSelectionPoll"}));
     QVERIFY(!f.delegate->mainWindow());
 
     QTRY_VERIFY_WITH_TIMEOUT(f.delegate->mainWindow(), 30000);
@@ -177,11 +177,6 @@ void TestAppDelegate::startUpRunsItsStepsInOrder()
     QCOMPARE(updatesBeforeProbe, 0);
     QVERIFY2(at["update"] >= 2000, qPrintable(QString::number(at["update"])));
     QCOMPARE(f.calls.count("probe"), 1);
-
-    // The gesture's handler reaches the road's lookup through the delegate.
-    f.road->activationHandler();
-    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
-    QCOMPARE(f.calls.last(), QString("handleLookup"));
 }
 
 void TestAppDelegate::updateCheckNeedsPathAndSetting_data()

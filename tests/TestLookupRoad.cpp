@@ -1,19 +1,16 @@
 #include "AIConfigFixture.h"
 #include "TestKeychain.h"
 #include "FakeInputRig.h"
-#include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "JournalWait.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
-#include "app/AppDelegate.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
-#include "services/MenuBarPopoverCoordinator.h"
 #include "services/TriggerManager.h"
 #include "utilities/CardPlacement.h"
 
@@ -43,16 +40,15 @@ private slots:
     void clickOutsideClosesClickInsideDoesNot();
     void altClickFallsBackToTheCachedSelection();
     void quitClosesCardAndMonitor();
+    void gestureReachesTheRoadItself();
+    void menuLookupAsksForTheWordTab();
 
 private:
     struct Rig : FakeInputRig
     {
-        MenuBarPopoverCoordinator menuBarPopover;
         // AI set up with a key but switched off: setEnabled() makes it usable.
         AIConfigFixture ai;
         FakeWindows windows;
-        AppDelegate delegate{menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>(),
-                             {windows.activation, windows.frame}};
         QTemporaryDir journalDir;
         JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};
         QList<CardLookupRoad::CardContent> cards;
@@ -79,7 +75,7 @@ private:
                 view->setObjectName(QStringLiteral("card:") + content.word);
                 return CardLookupRoad::CardView{view, 0, {}};
             };
-            road = std::make_unique<CardLookupRoad>(delegate, deps);
+            road = std::make_unique<CardLookupRoad>(deps);
         }
         KeyablePanel* card() const { return road->popupWindow(); }
         static DictionaryResult result(const QString& word)
@@ -438,6 +434,35 @@ void TestLookupRoad::quitClosesCardAndMonitor()
     rig.road->closeCard(false);
     QVERIFY(!rig.card()->isVisible());
     QVERIFY(!rig.road->hasClickMonitor());
+}
+
+// The road hands the gesture manager its own lookup: a gesture reaches it
+// with no one in between.
+void TestLookupRoad::gestureReachesTheRoadItself()
+{
+    Rig rig;
+    rig.manager.setTriggerMethod(TriggerMethod::shiftClick);
+    rig.road->listenForGestures();
+    QVERIFY(rig.manager.monitorActive());
+    rig.source.setSelection(77, QStringLiteral("serendipity"));
+    LogCapture log;
+    rig.input.sendClick(InputEventType::leftMouseDown, ModifierFlag::shift);
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups.first().word, QStringLiteral("serendipity"));
+    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
+}
+
+// A word from the menu or the main window is not the road's to show: it asks
+// its owner for the word's tab, with the text cleaned, in a later turn.
+void TestLookupRoad::menuLookupAsksForTheWordTab()
+{
+    Rig rig;
+    QSignalSpy asked(rig.road.get(), &CardLookupRoad::wordTabRequested);
+    rig.road->lookupWord(QStringLiteral("  ephemeral. "));
+    QCOMPARE(asked.size(), 0);
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), QStringLiteral("ephemeral"));
+    QVERIFY(!rig.card());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestLookupRoad)

@@ -132,13 +132,7 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(firstRunCheckDelayMs, Qt::PreciseTimer, this, &AppDelegate::runFirstRunCheck);
 
     if (m_lookupRoad) {
-        QPointer<AppDelegate> weakSelf(this);
-        m_lookupRoad->setActivationHandler([weakSelf] {
-            Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
-            if (weakSelf && weakSelf->m_lookupRoad) {
-                weakSelf->m_lookupRoad->handleLookup();
-            }
-        });
+        m_lookupRoad->listenForGestures();
         m_lookupRoad->startSelectionPoll();
     }
 

@@ -60,7 +60,9 @@ void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
 {
-    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, lookupRoadDependencies(services)));
+    auto road = std::make_unique<CardLookupRoad>(lookupRoadDependencies(services));
+    QObject::connect(road.get(), &CardLookupRoad::wordTabRequested, &delegate, &AppDelegate::openWordTab);
+    delegate.setLookupRoad(std::move(road));
 }
 
 CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& services)

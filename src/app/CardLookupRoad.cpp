@@ -1,6 +1,5 @@
 #include "app/CardLookupRoad.h"
 
-#include "app/AppDelegate.h"
 #include "app/KeyablePanel.h"
 #include "platform/GlobalInputMonitor.h"
 #include "services/AIConfigStore.h"
@@ -43,8 +42,8 @@ QString kindOf(const QString& text)
 }
 } // namespace
 
-CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies)),
+CardLookupRoad::CardLookupRoad(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
       m_journal(m_dependencies.journal ? JournalSaver(*m_dependencies.journal) : JournalSaver())
 {
     if (!m_dependencies.pointer) {
@@ -80,9 +79,15 @@ GlobalInputMonitor& CardLookupRoad::input() const
     return *m_dependencies.input;
 }
 
-void CardLookupRoad::setActivationHandler(std::function<void()> handler)
+void CardLookupRoad::listenForGestures()
 {
-    triggers().setActivationHandler(std::move(handler));
+    QPointer<CardLookupRoad> self(this);
+    triggers().setActivationHandler([self] {
+        Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
+        if (self) {
+            self->handleLookup();
+        }
+    });
 }
 
 void CardLookupRoad::startSelectionPoll()
@@ -281,7 +286,7 @@ void CardLookupRoad::lookupWord(const QString& text)
                 return;
             }
             Log::line(QStringLiteral("AppDelegate: Looking up %1 from menu: '%2'").arg(kindOf(word), word));
-            self->m_delegate.openWordTab(word);
+            emit self->wordTabRequested(word);
         },
         Qt::QueuedConnection);
 }

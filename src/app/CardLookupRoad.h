@@ -18,7 +18,6 @@
 
 class AIConfigStore;
 class AccessibilityMonitor;
-class AppDelegate;
 class GlobalInputMonitor;
 class JournalStorage;
 class QMessageBox;
@@ -27,9 +26,10 @@ class WindowActivation;
 class WordLookup;
 
 // The main road: from a recognised gesture to the definition card at the
-// pointer. It reads the selection, cleans it, shows the loading card, asks the
-// dictionary and replaces the card with the result; it owns the card window
-// and its click-outside monitor. Main thread only.
+// pointer. It reads the selection, cleans it, shows the loading card, asks
+// the dictionary and replaces the card with the result; it owns the card window and its click-outside monitor. A word for
+// the main window it only announces (wordTabRequested): its owner opens the
+// tab. Main thread only.
 class CardLookupRoad : public QObject, public LookupRoad
 {
     Q_OBJECT
@@ -79,26 +79,31 @@ public:
         std::function<void()> warmUpCard;
     };
 
-    CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent = nullptr);
+    explicit CardLookupRoad(Dependencies dependencies, QObject* parent = nullptr);
     ~CardLookupRoad() override;
 
     // LookupRoad
-    void setActivationHandler(std::function<void()> handler) override;
+    void listenForGestures() override;
     void startSelectionPoll() override;
     void unregisterTriggers() override;
     void stopSelectionPoll() override;
     void closeCard(bool fade) override;
     bool isCardWindow(const QWidget* window) const override;
-    void handleLookup() override;
     void lookupWordAndShowPopup(const QString& text) override;
     void lookupWord(const QString& text) override;
     bool hasAccessibilityPermission() const override;
     void openAccessibilitySettings() override;
 
+    // The gesture's handler: read the selection and, once it is in, show the card.
+    void handleLookup();
     void showDefinitionPopup(const QString& word, const std::optional<DictionaryResult>& definition, bool isLoading);
 
     KeyablePanel* popupWindow() const { return m_popupWindow; }
     bool hasClickMonitor() const { return m_popupClickMonitor != 0; }
+
+signals:
+    // lookupWord's end: the word, cleaned, wants its tab in the main window.
+    void wordTabRequested(const QString& word);
 
 private:
     // The rest of handleLookup, once the selection is known.
@@ -114,7 +119,6 @@ private:
     AccessibilityMonitor& reader() const;
     GlobalInputMonitor& input() const;
 
-    AppDelegate& m_delegate;
     Dependencies m_dependencies;
     JournalSaver m_journal;
     QPointer<KeyablePanel> m_popupWindow;
