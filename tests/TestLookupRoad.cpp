@@ -5,6 +5,7 @@
 #include "FakeWordLookup.h"
 #include "JournalWait.h"
 #include "LogCapture.h"
+#include "ManualClock.h"
 #include "TestEnvironment.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
@@ -40,6 +41,8 @@ private slots:
     void clickOutsideClosesClickInsideDoesNot();
     void altClickFallsBackToTheCachedSelection();
     void quitClosesCardAndMonitor();
+    void autoSelectReadsTheSelectionOnce_data();
+    void autoSelectReadsTheSelectionOnce();
     void gestureReachesTheRoadItself();
     void menuLookupAsksForTheWordTab();
 
@@ -434,6 +437,52 @@ void TestLookupRoad::quitClosesCardAndMonitor()
     rig.road->closeCard(false);
     QVERIFY(!rig.card()->isVisible());
     QVERIFY(!rig.road->hasClickMonitor());
+}
+
+// The automatic gesture's own check reads the selection, and the card looks
+// up the text it read: one read for one gesture, and where the application
+// fills only the clipboard, one copy chord sent to it.
+void TestLookupRoad::autoSelectReadsTheSelectionOnce_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("selection") << false;
+    QTest::newRow("copy fallback") << true;
+}
+
+void TestLookupRoad::autoSelectReadsTheSelectionOnce()
+{
+    QFETCH(bool, copied);
+    ManualClock clock;
+    Rig rig;
+    rig.manager.setTriggerMethod(TriggerMethod::autoSelect);
+    rig.road->listenForGestures();
+    if (copied) {
+        rig.copy.textToCopy = QStringLiteral("  Lucid, ");
+    } else {
+        rig.source.setSelection(77, QStringLiteral("  Lucid, "));
+    }
+    // A drag across the word: the mouse-up can have selected it.
+    InputEvent press;
+    press.type = InputEventType::leftMouseDown;
+    press.button = 1;
+    press.rootPosition = QPoint(100, 100);
+    press.serverTimeMs = 1000;
+    InputEvent release = press;
+    release.type = InputEventType::leftMouseUp;
+    release.rootPosition = QPoint(220, 100);
+    release.serverTimeMs = 1400;
+    LogCapture log;
+    rig.input.send(press);
+    rig.input.send(release);
+    clock.advance(300);
+    rig.manager.runAutoSelectCheckIfDue();
+
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups.first().word, QStringLiteral("Lucid"));
+    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
+    QTRY_VERIFY(!rig.reader.isReadingSelection());
+    QCOMPARE(rig.source.selectedTextCalls(), 1);
+    QCOMPARE(rig.copy.sentTo.size(), copied ? 1 : 0);
 }
 
 // The road hands the gesture manager its own lookup: a gesture reaches it

@@ -82,10 +82,10 @@ GlobalInputMonitor& CardLookupRoad::input() const
 void CardLookupRoad::listenForGestures()
 {
     QPointer<CardLookupRoad> self(this);
-    triggers().setActivationHandler([self] {
+    triggers().setActivationHandler([self](const std::optional<QString>& selection) {
         Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
         if (self) {
-            self->handleLookup();
+            self->handleLookup(selection);
         }
     });
 }
@@ -162,13 +162,17 @@ void CardLookupRoad::disposeRetiredCards()
     m_retiredCards.clear();
 }
 
-void CardLookupRoad::handleLookup()
+void CardLookupRoad::handleLookup(const std::optional<QString>& selection)
 {
     Log::line(QStringLiteral("AppDelegate: handleLookup() called"));
     reader().checkAccessibilityPermission(false);
     Log::line(QStringLiteral("AppDelegate: Accessibility permission status: ") +
               (reader().hasAccessibilityPermission() ? QStringLiteral("true") : QStringLiteral("false")));
 
+    if (selection) {
+        lookUpSelection(*selection, true);
+        return;
+    }
     if (triggers().triggerMethod() == TriggerMethod::optionClick) {
         QString text = triggers().consumeOptionPreTriggerTextForFrontmostApp();
         if (text.isEmpty()) {
@@ -179,15 +183,14 @@ void CardLookupRoad::handleLookup()
             }
         }
         if (!text.isEmpty()) {
-            lookUpSelection(text);
+            lookUpSelection(text, false);
             return;
         }
     }
-    reader().getCurrentSelectedText(
-        this, [this](const QString& text) { lookUpSelection(text); }, triggers().copyFallbackForHandler());
+    reader().getCurrentSelectedText(this, [this](const QString& text) { lookUpSelection(text, false); });
 }
 
-void CardLookupRoad::lookUpSelection(const QString& text)
+void CardLookupRoad::lookUpSelection(const QString& text, bool isCleaned)
 {
     Log::line(QStringLiteral("AppDelegate: Selected text: '%1'").arg(Log::redactedSelection(text)));
 
@@ -196,7 +199,7 @@ void CardLookupRoad::lookUpSelection(const QString& text)
         QMetaObject::invokeMethod(this, &CardLookupRoad::showNoTextSelectedAlert, Qt::QueuedConnection);
         return;
     }
-    const QString cleaned = cleanSelection(text);
+    const QString cleaned = isCleaned ? text : cleanSelection(text);
     if (cleaned.isEmpty()) {
         Log::line(QStringLiteral("AppDelegate: Word is empty after cleanup"));
         return;

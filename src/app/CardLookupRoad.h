@@ -26,8 +26,9 @@ class WindowActivation;
 class WordLookup;
 
 // The main road: from a recognised gesture to the definition card at the
-// pointer. It reads the selection, cleans it, shows the loading card, asks
-// the dictionary and replaces the card with the result; it owns the card window and its click-outside monitor. A word for
+// pointer. It reads the selection (unless the gesture read it), cleans it,
+// shows the loading card, asks the dictionary and replaces the card with the
+// result; it owns the card window and its click-outside monitor. A word for
 // the main window it only announces (wordTabRequested): its owner opens the
 // tab. Main thread only.
 class CardLookupRoad : public QObject, public LookupRoad
@@ -94,8 +95,9 @@ public:
     bool hasAccessibilityPermission() const override;
     void openAccessibilitySettings() override;
 
-    // The gesture's handler: read the selection and, once it is in, show the card.
-    void handleLookup();
+    // The gesture's handler: the selection the gesture read (cleaned), or,
+    // when it read none, the one read now; once it is in, the card.
+    void handleLookup(const std::optional<QString>& selection = std::nullopt);
     void showDefinitionPopup(const QString& word, const std::optional<DictionaryResult>& definition, bool isLoading);
 
     KeyablePanel* popupWindow() const { return m_popupWindow; }
@@ -106,8 +108,9 @@ signals:
     void wordTabRequested(const QString& word);
 
 private:
-    // The rest of handleLookup, once the selection is known.
-    void lookUpSelection(const QString& text);
+    // The rest of handleLookup, once the selection is known; a gesture's own
+    // read comes cleaned already.
+    void lookUpSelection(const QString& text, bool isCleaned);
     void showNoTextSelectedAlert();
     // Closes a replaced card; the object goes once it is safe to spend the
     // time (see disposeRetiredCards).
