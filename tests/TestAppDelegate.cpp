@@ -359,18 +359,16 @@ void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()
 
 void TestAppDelegate::journalCallbacksStoreWithSourceTags_data()
 {
-    QTest::addColumn<QString>("callback");
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("source");
-    QTest::newRow("main result") << "add" << "lasting a very short time" << "" << "NOAD";
-    QTest::newRow("extra source") << "withSource" << "short-lived" << "" << "Wiktionary";
-    QTest::newRow("AI insight") << "ai" << "Something that fades fast." << "Synonyms: fleeting" << "AI";
+    QTest::newRow("main result") << "lasting a very short time" << "" << "NOAD";
+    QTest::newRow("extra source") << "short-lived" << "" << "Wiktionary";
+    QTest::newRow("AI insight") << "Something that fades fast." << "Synonyms: fleeting" << "AI";
 }
 
 void TestAppDelegate::journalCallbacksStoreWithSourceTags()
 {
-    QFETCH(QString, callback);
     QFETCH(QString, definition);
     QFETCH(QString, notes);
     QFETCH(QString, source);
@@ -394,15 +392,10 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
         result = outcome;
         answered = true;
     };
-    if (callback == "add") {
-        callbacks.onAddToJournal(draft, done);
-    } else if (callback == "withSource") {
-        draft.source = QStringLiteral("Wiktionary");
-        callbacks.onAddToJournalWithSource(draft, done);
-    } else {
-        draft.notes = notes;
-        callbacks.onAddAIToJournal(draft, done);
-    }
+    // The draft carries the tag of the button that made it.
+    draft.source = source;
+    draft.notes = notes;
+    callbacks.onAddToJournal(draft, done);
     QTRY_VERIFY(answered);
     QCOMPARE(result, JournalAddResult::stored);
     QCOMPARE(journal.entries().size(), 1);

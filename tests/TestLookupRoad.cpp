@@ -9,11 +9,13 @@
 #include "TestEnvironment.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
+#include "models/SourceTags.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
 #include "services/TriggerManager.h"
 #include "utilities/CardPlacement.h"
+#include "views/card/DefinitionBuildingBlocks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -359,7 +361,9 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     const auto& card = rig.cards.last();
     LogCapture log;
     const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
-    // What the card hands on: its texts, no word and no source.
+    // What the card's buttons hand on: their texts and tag, no word.
+    const auto definitionButton = savingUnder(SourceTags::systemDictionary(), card.onAddToJournal);
+    const auto insightButton = savingUnder(SourceTags::ai(), card.onAddToJournal);
     JournalDraft draft;
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("noun");
@@ -367,8 +371,8 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
         return JournalWait::answer<JournalAddResult>([&](auto done) { callback(draft, done); },
                                                      JournalAddResult::failed);
     };
-    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::stored);
-    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::duplicate);
+    QCOMPARE(add(definitionButton, draft), JournalAddResult::stored);
+    QCOMPARE(add(definitionButton, draft), JournalAddResult::duplicate);
     QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
 
     int rows = 0;
@@ -385,7 +389,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     insight.definition = QStringLiteral("a happy accident");
     insight.partOfSpeech = QStringLiteral("noun");
     insight.notes = QStringLiteral("Synonyms: fluke");
-    QCOMPARE(add(card.onAddAIInsightToJournal, insight), JournalAddResult::stored);
+    QCOMPARE(add(insightButton, insight), JournalAddResult::stored);
     QCOMPARE(rig.journal.entries().first().source, std::optional<QString>(QStringLiteral("AI")));
 }
 

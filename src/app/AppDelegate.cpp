@@ -111,12 +111,6 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     callbacks.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_journal.addToJournal(draft, std::move(done));
     };
-    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_journal.addToJournalWithSource(draft, std::move(done));
-    };
-    callbacks.onAddAIToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_journal.addAIToJournal(draft, std::move(done));
-    };
     return callbacks;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CardLookupRoad.h"
 
 #include "app/KeyablePanel.h"
+#include "models/SourceTags.h"
 #include "platform/GlobalInputMonitor.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
@@ -320,23 +321,18 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     content.isLoading = isLoading;
     QPointer<CardLookupRoad> self(this);
     content.onAddToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
-        Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
-                      .arg(draft.definition.left(50)));
+        if (draft.source == SourceTags::ai()) {
+            Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
+        } else {
+            Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
+                          .arg(draft.definition.left(50)));
+        }
         draft.word = word;
         if (!self) {
             JournalSaver::tellFailed(std::move(done));
             return;
         }
         self->m_journal.addToJournal(draft, std::move(done));
-    };
-    content.onAddAIInsightToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
-        Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
-        draft.word = word;
-        if (!self) {
-            JournalSaver::tellFailed(std::move(done));
-            return;
-        }
-        self->m_journal.addAIToJournal(draft, std::move(done));
     };
 
     auto* panel = new KeyablePanel(*m_dependencies.activation);

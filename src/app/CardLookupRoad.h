@@ -42,9 +42,9 @@ public:
         QString word;
         std::optional<DictionaryResult> result;
         bool isLoading = false;
-        // The draft as the card fills it; the road adds the word.
+        // The draft as the card fills it, under the source tag of the button
+        // (a definition's or an AI insight's); the road adds the word.
         std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournal;
-        std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddAIInsightToJournal;
         std::function<void()> onDismiss;
         std::function<void()> onAIInsightLoaded; // empty unless a result is shown and AI is usable
     };
