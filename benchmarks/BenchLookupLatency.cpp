@@ -5,11 +5,9 @@
 // window is exposed.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/BenchLookupLatency
-#include "FakeSoftwareUpdater.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
-#include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
 #include "app/CardLookupRoad.h"
@@ -41,16 +39,14 @@ struct Road
     XHelperProcess helper;
     // The app's services on the desktop, wired as the app wires the road.
     AppServices services{PlatformServices::desktopParts()};
-    AppDelegate delegate{services.menuBarPopover(), services.aiConfig(), std::make_unique<FakeSoftwareUpdater>(),
-                         {services.windowActivation(), services.windowFrame()}};
     std::unique_ptr<CardLookupRoad> road;
 
     Road()
     {
         helper.start(QStringLiteral("Reader"));
-        road = std::make_unique<CardLookupRoad>(delegate, AppWiring::lookupRoadDependencies(services));
+        road = std::make_unique<CardLookupRoad>(AppWiring::lookupRoadDependencies(services));
         services.triggers().setTriggerMethod(TriggerMethod::doubleOption);
-        road->setActivationHandler([this] { road->handleLookup(); });
+        road->listenForGestures();
         XTestFakeMotionEvent(display, -1, 200, 180, CurrentTime);
         XSync(display, False);
     }

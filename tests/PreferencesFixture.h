@@ -3,6 +3,7 @@
 #include "TestKeychain.h"
 #include "FakeInputRig.h"
 #include "FakeSecretStore.h"
+#include "FakeUrlOpener.h"
 #include "SettingProbe.h"
 
 #include "services/AIConfigStore.h"
@@ -40,6 +41,7 @@ protected:
         WordImageCache pictureCache;
         AIInsightCache insightCache;
         AIRecommendationCache recommendationCache;
+        FakeUrlOpener opener;
         QStringList calls;
 
         PreferencesView::Services services()
@@ -53,6 +55,7 @@ protected:
             s.pictureCache = &pictureCache;
             s.aiInsightCache = &insightCache;
             s.aiRecommendationCache = &recommendationCache;
+            s.urlOpener = &opener;
             s.openAccessibilitySettings = [this] { calls << "openSettings"; };
             s.showWelcomeAgain = [this] { calls << "showWelcomeAgain"; };
             return s;

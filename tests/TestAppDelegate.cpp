@@ -159,7 +159,7 @@ void TestAppDelegate::startUpRunsItsStepsInOrder()
     f.delegate->applicationDidFinishLaunching();
     QCOMPARE(log.lines(), (QStringList{"AppDelegate: applicationDidFinishLaunching - setting up services",
                                        "AppDelegate: Setup complete"}));
-    QCOMPARE(f.calls, (QStringList{"setActivationHandler", "startSelectionPoll"}));
+    QCOMPARE(f.calls, (QStringList{"listenForGestures", "startSelectionPoll"}));
     QVERIFY(!f.delegate->mainWindow());
 
     QTRY_VERIFY_WITH_TIMEOUT(f.delegate->mainWindow(), 30000);
@@ -176,11 +176,6 @@ void TestAppDelegate::startUpRunsItsStepsInOrder()
     QCOMPARE(updatesBeforeProbe, 0);
     QVERIFY2(at["update"] >= 2000, qPrintable(QString::number(at["update"])));
     QCOMPARE(f.calls.count("probe"), 1);
-
-    // The gesture's handler reaches the road's lookup through the delegate.
-    f.road->activationHandler();
-    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
-    QCOMPARE(f.calls.last(), QString("handleLookup"));
 }
 
 void TestAppDelegate::updateCheckNeedsPathAndSetting_data()
@@ -366,18 +361,16 @@ void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()
 
 void TestAppDelegate::journalCallbacksStoreWithSourceTags_data()
 {
-    QTest::addColumn<QString>("callback");
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("source");
-    QTest::newRow("main result") << "add" << "lasting a very short time" << "" << "NOAD";
-    QTest::newRow("extra source") << "withSource" << "short-lived" << "" << "Wiktionary";
-    QTest::newRow("AI insight") << "ai" << "Something that fades fast." << "Synonyms: fleeting" << "AI";
+    QTest::newRow("main result") << "lasting a very short time" << "" << "NOAD";
+    QTest::newRow("extra source") << "short-lived" << "" << "Wiktionary";
+    QTest::newRow("AI insight") << "Something that fades fast." << "Synonyms: fleeting" << "AI";
 }
 
 void TestAppDelegate::journalCallbacksStoreWithSourceTags()
 {
-    QFETCH(QString, callback);
     QFETCH(QString, definition);
     QFETCH(QString, notes);
     QFETCH(QString, source);
@@ -401,15 +394,10 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
         result = outcome;
         answered = true;
     };
-    if (callback == "add") {
-        callbacks.onAddToJournal(draft, done);
-    } else if (callback == "withSource") {
-        draft.source = QStringLiteral("Wiktionary");
-        callbacks.onAddToJournalWithSource(draft, done);
-    } else {
-        draft.notes = notes;
-        callbacks.onAddAIToJournal(draft, done);
-    }
+    // The draft carries the tag of the button that made it.
+    draft.source = source;
+    draft.notes = notes;
+    callbacks.onAddToJournal(draft, done);
     QTRY_VERIFY(answered);
     QCOMPARE(result, JournalAddResult::stored);
     QCOMPARE(journal.entries().size(), 1);

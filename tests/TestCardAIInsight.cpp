@@ -3,16 +3,13 @@
 #include "AccessibilityWalk.h"
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
-#include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "TestEnvironment.h"
 
-#include "app/AppDelegate.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
-#include "services/MenuBarPopoverCoordinator.h"
 
 #include "services/AIConfigStore.h"
 #include "services/AIInsightCache.h"
@@ -392,9 +389,6 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     }
 
     FakeGlobalInputMonitor input;
-    MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, m_ai->ai.config, std::make_unique<FakeSoftwareUpdater>(),
-                         {m_windows.activation, m_windows.frame});
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
     deps.activation = &m_windows.activation;
@@ -407,7 +401,7 @@ void TestCardAIInsight::cardWindowGrowsToHoldTheInsight()
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard = DefinitionCardBuilder::withInsights(m_ai->ai.config, m_ai->ai.road, testSpeakers(),
                                                          m_windows.compositing);
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     road.lookupWordAndShowPopup(word);
 
     auto card = [&road]() -> DefinitionPopupView* {

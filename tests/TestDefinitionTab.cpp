@@ -110,15 +110,7 @@ MainWindowCallbacks TestDefinitionTab::callbacks()
 {
     MainWindowCallbacks c;
     c.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_saved.append({draft.word, QStringLiteral("NOAD"), draft.definition});
-        done(JournalAddResult::stored);
-    };
-    c.onAddToJournalWithSource = [this](const JournalDraft& draft, JournalAddDone done) {
         m_saved.append({draft.word, draft.source, draft.definition});
-        done(JournalAddResult::stored);
-    };
-    c.onAddAIToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_saved.append({draft.word, QStringLiteral("AI"), draft.definition});
         done(JournalAddResult::stored);
     };
     return c;

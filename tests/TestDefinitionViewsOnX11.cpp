@@ -2,18 +2,15 @@
 #include "AIConfigFixture.h"
 #include "DefinitionFixtures.h"
 #include "FakeGlobalInputMonitor.h"
-#include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "ShownCard.h"
 #include "TestEnvironment.h"
 
-#include "app/AppDelegate.h"
 #include "app/CardLookupRoad.h"
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
-#include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/CardPlacement.h"
 
 #include "services/AIConfigStore.h"
@@ -510,9 +507,6 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     const std::unique_ptr<WindowActivation> activation = PlatformServices::windowActivation();
     const std::unique_ptr<WindowFrame> frames = PlatformServices::windowFrame();
     FakeGlobalInputMonitor input;
-    MenuBarPopoverCoordinator menuBarPopover;
-    AppDelegate delegate(menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>(),
-                         {*activation, *frames});
     CardLookupRoad::Dependencies deps;
     deps.input = &input;
     deps.activation = activation.get();
@@ -521,7 +515,7 @@ void TestDefinitionViewsOnX11::grownCardStaysOnTheScreen()
     deps.aiConfig = &ai.ai.config;
     deps.pointer = [pointer] { return pointer; };
     deps.buildCard = DefinitionCardBuilder::withInsights(ai.ai.config, ai.ai.road, testSpeakers(), compositor);
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
 
     auto card = [&road] { return shownResultCard(road); };

@@ -122,7 +122,7 @@ struct Rig : FakeInputRig
     void install(TriggerMethod method)
     {
         manager.setTriggerMethod(method);
-        manager.setActivationHandler([this] { ++calls; });
+        manager.setActivationHandler([this](const std::optional<QString>&) { ++calls; });
     }
 };
 } // namespace
@@ -306,17 +306,17 @@ void TestGestures::selectingClick()
 
 // With the automatic gesture the copy chord goes to the application only
 // when the mouse-up can have selected something its selection did not report
-// (an application that fills only the clipboard): never after a plain click,
-// neither in the check nor in the lookup the handler then makes.
+// (an application that fills only the clipboard): never after a plain click.
+// The handler is handed the text the check read, so it reads nothing itself.
 void TestGestures::autoSelectCopiesOnlyAfterASelectingClick()
 {
     ManualClock clock;
     Rig rig;
-    QList<AccessibilityMonitor::CopyFallback> handlerFallbacks;
+    QList<std::optional<QString>> handed;
     rig.manager.setTriggerMethod(TriggerMethod::autoSelect);
-    rig.manager.setActivationHandler([&] {
+    rig.manager.setActivationHandler([&](const std::optional<QString>& selection) {
         ++rig.calls;
-        handlerFallbacks.append(rig.manager.copyFallbackForHandler());
+        handed.append(selection);
     });
     LogCapture log;
     auto gesture = [&](const QString& clicks) {
@@ -329,14 +329,14 @@ void TestGestures::autoSelectCopiesOnlyAfterASelectingClick()
     };
 
     // A selection seen earlier by the poll, gone now: a plain click finds it
-    // in the cache, and the handler is told not to copy either.
+    // in the cache, and the handler is handed it.
     rig.source.setSelection(4242, QStringLiteral("serene"));
     rig.reader.pollSelectedText();
     rig.source.setSelection(4242, std::nullopt);
     rig.copy.textToCopy = QStringLiteral("the whole current line");
     gesture("d1000@100,100 u1080@100,100");
     QCOMPARE(rig.calls, 1);
-    QCOMPARE(handlerFallbacks.last(), AccessibilityMonitor::CopyFallback::notAfterPlainClick);
+    QCOMPARE(handed.last(), std::optional<QString>(QStringLiteral("serene")));
     for (int click = 0; click < 3; ++click) {
         gesture(QStringLiteral("d%1@300,200 u%2@300,200").arg(3000 + click * 1000).arg(3080 + click * 1000));
     }
@@ -350,7 +350,7 @@ void TestGestures::autoSelectCopiesOnlyAfterASelectingClick()
     QCOMPARE(rig.copy.sentTo.size(), 1);
     QCOMPARE(rig.calls, 2);
     QCOMPARE(rig.manager.lastAutoLookupText(), QStringLiteral("lucid"));
-    QCOMPARE(handlerFallbacks.last(), AccessibilityMonitor::CopyFallback::allowed);
+    QCOMPARE(handed.last(), std::optional<QString>(QStringLiteral("lucid")));
 
     rig.copy.textToCopy = QStringLiteral("quixotic");
     gesture("d20000@400,300 u20060@400,300 d20150@400,300 u20210@400,300");

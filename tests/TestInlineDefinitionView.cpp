@@ -95,6 +95,7 @@ private slots:
     void heightReportInAnyOrder_data();
     void heightReportInAnyOrder();
     void addingStoresExactlyOneJournalRow();
+    void buttonsOverOneSaveCarryTheirTags();
     void textColoursFollowTheHostPalette_data();
     void textColoursFollowTheHostPalette();
 
@@ -517,6 +518,29 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
     QVERIFY(qAlpha(strongest) > 0);
     const QColor mark = QColor::fromRgba(strongest);
     QVERIFY2(std::abs(mark.lightness() - expected.lightness()) < 60, qPrintable(mark.name()));
+}
+
+// A host with one journal save: each button's draft reaches it under the tag
+// the button stands for, an extra section's under that section's source.
+void TestInlineDefinitionView::buttonsOverOneSaveCarryTheirTags()
+{
+    QStringList sources;
+    const auto callbacks = InlineDefinitionView::Callbacks::savingThrough(
+        [&sources](const JournalDraft& draft, JournalAddDone done) {
+            sources.append(draft.source);
+            done(JournalAddResult::stored);
+        });
+    Content c = content(DefinitionFixtures::hello());
+    c.freeDictApiResult = DefinitionFixtures::iceCream();
+    InlineDefinitionView view(m_ai->ai.config, testSpeakers(), callbacks, {});
+    view.setContent(c);
+    buttonsIn(view, QString())[0]->click();
+    buttonsIn(view, "freedict")[0]->click();
+    QTRY_COMPARE(sources.size(), 2);
+    JournalDraft insight;
+    insight.source = QStringLiteral("Wiktionary");
+    callbacks.onAddAIToJournal(insight, [](JournalAddResult) {});
+    QCOMPARE(sources, (QStringList{"NOAD", "Free Dictionary API", "AI"}));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestInlineDefinitionView)

@@ -1,21 +1,21 @@
 #include "AIConfigFixture.h"
 #include "TestKeychain.h"
 #include "FakeInputRig.h"
-#include "FakeSoftwareUpdater.h"
 #include "FakeWindows.h"
 #include "FakeWordLookup.h"
 #include "JournalWait.h"
 #include "LogCapture.h"
+#include "ManualClock.h"
 #include "TestEnvironment.h"
-#include "app/AppDelegate.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
+#include "models/SourceTags.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
-#include "services/MenuBarPopoverCoordinator.h"
 #include "services/TriggerManager.h"
 #include "utilities/CardPlacement.h"
+#include "views/card/DefinitionBuildingBlocks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,16 +43,17 @@ private slots:
     void clickOutsideClosesClickInsideDoesNot();
     void altClickFallsBackToTheCachedSelection();
     void quitClosesCardAndMonitor();
+    void autoSelectReadsTheSelectionOnce_data();
+    void autoSelectReadsTheSelectionOnce();
+    void gestureReachesTheRoadItself();
+    void menuLookupAsksForTheWordTab();
 
 private:
     struct Rig : FakeInputRig
     {
-        MenuBarPopoverCoordinator menuBarPopover;
         // AI set up with a key but switched off: setEnabled() makes it usable.
         AIConfigFixture ai;
         FakeWindows windows;
-        AppDelegate delegate{menuBarPopover, ai.ai.config, std::make_unique<FakeSoftwareUpdater>(),
-                             {windows.activation, windows.frame}};
         QTemporaryDir journalDir;
         JournalStorage journal{journalDir.filePath(QStringLiteral("journal.db"))};
         QList<CardLookupRoad::CardContent> cards;
@@ -79,7 +80,7 @@ private:
                 view->setObjectName(QStringLiteral("card:") + content.word);
                 return CardLookupRoad::CardView{view, 0, {}};
             };
-            road = std::make_unique<CardLookupRoad>(delegate, deps);
+            road = std::make_unique<CardLookupRoad>(deps);
         }
         KeyablePanel* card() const { return road->popupWindow(); }
         static DictionaryResult result(const QString& word)
@@ -360,7 +361,9 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     const auto& card = rig.cards.last();
     LogCapture log;
     const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
-    // What the card hands on: its texts, no word and no source.
+    // What the card's buttons hand on: their texts and tag, no word.
+    const auto definitionButton = savingUnder(SourceTags::systemDictionary(), card.onAddToJournal);
+    const auto insightButton = savingUnder(SourceTags::ai(), card.onAddToJournal);
     JournalDraft draft;
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("noun");
@@ -368,8 +371,8 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
         return JournalWait::answer<JournalAddResult>([&](auto done) { callback(draft, done); },
                                                      JournalAddResult::failed);
     };
-    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::stored);
-    QCOMPARE(add(card.onAddToJournal, draft), JournalAddResult::duplicate);
+    QCOMPARE(add(definitionButton, draft), JournalAddResult::stored);
+    QCOMPARE(add(definitionButton, draft), JournalAddResult::duplicate);
     QVERIFY(log.contains("AppDelegate: 'Add to Journal' clicked for definition: '" + definition.left(50) + "...'"));
 
     int rows = 0;
@@ -386,7 +389,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     insight.definition = QStringLiteral("a happy accident");
     insight.partOfSpeech = QStringLiteral("noun");
     insight.notes = QStringLiteral("Synonyms: fluke");
-    QCOMPARE(add(card.onAddAIInsightToJournal, insight), JournalAddResult::stored);
+    QCOMPARE(add(insightButton, insight), JournalAddResult::stored);
     QCOMPARE(rig.journal.entries().first().source, std::optional<QString>(QStringLiteral("AI")));
 }
 
@@ -438,6 +441,81 @@ void TestLookupRoad::quitClosesCardAndMonitor()
     rig.road->closeCard(false);
     QVERIFY(!rig.card()->isVisible());
     QVERIFY(!rig.road->hasClickMonitor());
+}
+
+// The automatic gesture's own check reads the selection, and the card looks
+// up the text it read: one read for one gesture, and where the application
+// fills only the clipboard, one copy chord sent to it.
+void TestLookupRoad::autoSelectReadsTheSelectionOnce_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("selection") << false;
+    QTest::newRow("copy fallback") << true;
+}
+
+void TestLookupRoad::autoSelectReadsTheSelectionOnce()
+{
+    QFETCH(bool, copied);
+    ManualClock clock;
+    Rig rig;
+    rig.manager.setTriggerMethod(TriggerMethod::autoSelect);
+    rig.road->listenForGestures();
+    if (copied) {
+        rig.copy.textToCopy = QStringLiteral("  Lucid, ");
+    } else {
+        rig.source.setSelection(77, QStringLiteral("  Lucid, "));
+    }
+    // A drag across the word: the mouse-up can have selected it.
+    InputEvent press;
+    press.type = InputEventType::leftMouseDown;
+    press.button = 1;
+    press.rootPosition = QPoint(100, 100);
+    press.serverTimeMs = 1000;
+    InputEvent release = press;
+    release.type = InputEventType::leftMouseUp;
+    release.rootPosition = QPoint(220, 100);
+    release.serverTimeMs = 1400;
+    LogCapture log;
+    rig.input.send(press);
+    rig.input.send(release);
+    clock.advance(300);
+    rig.manager.runAutoSelectCheckIfDue();
+
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups.first().word, QStringLiteral("Lucid"));
+    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
+    QTRY_VERIFY(!rig.reader.isReadingSelection());
+    QCOMPARE(rig.source.selectedTextCalls(), 1);
+    QCOMPARE(rig.copy.sentTo.size(), copied ? 1 : 0);
+}
+
+// The road hands the gesture manager its own lookup: a gesture reaches it
+// with no one in between.
+void TestLookupRoad::gestureReachesTheRoadItself()
+{
+    Rig rig;
+    rig.manager.setTriggerMethod(TriggerMethod::shiftClick);
+    rig.road->listenForGestures();
+    QVERIFY(rig.manager.monitorActive());
+    rig.source.setSelection(77, QStringLiteral("serendipity"));
+    LogCapture log;
+    rig.input.sendClick(InputEventType::leftMouseDown, ModifierFlag::shift);
+    QTRY_COMPARE(rig.lookups.size(), 1);
+    QCOMPARE(rig.lookups.first().word, QStringLiteral("serendipity"));
+    QVERIFY(log.contains("QuillomarchApp: Activation handler called!"));
+}
+
+// A word from the menu or the main window is not the road's to show: it asks
+// its owner for the word's tab, with the text cleaned, in a later turn.
+void TestLookupRoad::menuLookupAsksForTheWordTab()
+{
+    Rig rig;
+    QSignalSpy asked(rig.road.get(), &CardLookupRoad::wordTabRequested);
+    rig.road->lookupWord(QStringLiteral("  ephemeral. "));
+    QCOMPARE(asked.size(), 0);
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), QStringLiteral("ephemeral"));
+    QVERIFY(!rig.card());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestLookupRoad)

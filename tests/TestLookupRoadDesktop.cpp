@@ -1,11 +1,9 @@
-#include "FakeSoftwareUpdater.h"
 #include "FakeWordLookup.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 #include "XHelperProcess.h"
 #include "XTestInput.h"
-#include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/AppWiring.h"
 #include "app/CardLookupRoad.h"
@@ -103,14 +101,11 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
     QVERIFY(helper.start(QStringLiteral("Reader")));
     QVERIFY(!helper.command("primary serendipity", "primary-owned").isEmpty());
 
-    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>(),
-                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     triggers.setTriggerMethod(TriggerMethod(method));
-    road.setActivationHandler([&road] { road.handleLookup(); });
+    road.listenForGestures();
 
     const QPoint pointer(200, 180); // inside the helper's window
     XTestFakeMotionEvent(m_display, -1, pointer.x(), pointer.y(), CurrentTime);
@@ -197,9 +192,6 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("Reader")));
 
-    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>(),
-                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(200, 180); };
@@ -216,7 +208,7 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
         return result;
     });
     deps.dictionary = &dictionary;
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     road.lookupWordAndShowPopup(QStringLiteral("serendipity"));
     auto card = [&road]() -> DefinitionPopupView* {
         KeyablePanel* panel = road.popupWindow();
@@ -263,9 +255,6 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
 // the caches, what each card allocates is returned when it goes.
 void TestLookupRoadDesktop::cardsLeaveNothingBehind()
 {
-    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>(),
-                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     TriggerManager triggers(&m_services->input(), &m_services->reader(), &m_services->selection());
     CardLookupRoad::Dependencies deps = desktopDependencies(triggers);
     deps.pointer = [] { return QPoint(300, 200); };
@@ -286,7 +275,7 @@ void TestLookupRoadDesktop::cardsLeaveNothingBehind()
         return result;
     });
     deps.dictionary = &dictionary;
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
 
     auto showCards = [&road](int count) {
         for (int i = 0; i < count; ++i) {

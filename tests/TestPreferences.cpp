@@ -305,6 +305,7 @@ void TestPreferences::wireDelegate(AppDelegate& delegate, QStringList& calls)
         services.pictureCache = &m_rig->pictureCache;
         services.aiInsightCache = &m_rig->insightCache;
         services.aiRecommendationCache = &m_rig->recommendationCache;
+        services.urlOpener = &m_rig->opener;
         services.cefrSettings = &m_rig->levels;
         services.watchAutoPopups = &m_rig->autoPopups;
         return new PreferencesView(services);

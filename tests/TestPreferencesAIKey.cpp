@@ -9,25 +9,14 @@
 #include "views/widgets/ToggleSwitch.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
-// Where the desktop would open an address: noted instead.
-class OpenedAddresses : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 // The AI pane's key field over an in-memory keyring: what is saved, removed
 // and refused, what the pane says when the keyring fails, and the link to
@@ -47,6 +36,7 @@ private slots:
     void keyPageLink();
     void keyPageLinkLabelIsEscaped();
     void keyPageLinkIsALinkToAReader();
+    void keyPageOpensThroughTheOpener();
 
 private:
     QString storedKey(AIProvider provider) const;
@@ -285,8 +275,6 @@ void TestPreferencesAIKey::keyPageLinkLabelIsEscaped()
 // click does; a host that makes no address leaves plain text.
 void TestPreferencesAIKey::keyPageLinkIsALinkToAReader()
 {
-    OpenedAddresses opened;
-    QDesktopServices::setUrlHandler("https", &opened, "open");
     m_rig->config.setProvider(AIProvider::openAI);
     makeView();
     auto* label = find<QLabel>("keyPageLink");
@@ -299,14 +287,28 @@ void TestPreferencesAIKey::keyPageLinkIsALinkToAReader()
     QVERIFY(action);
     QCOMPARE(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     action->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl("https://platform.openai.com/api-keys")});
+    QCOMPARE(m_rig->opener.opened, QList<QUrl>{QUrl("https://platform.openai.com/api-keys")});
 
     Settings::shared().setValue(SettingsKeys::geminiKeyPageHost, "bad host");
     m_rig->config.setProvider(AIProvider::gemini);
     QCOMPARE(node->role(), QAccessible::StaticText);
     QVERIFY(node->actionInterface()->actionNames().isEmpty());
     Settings::shared().remove(SettingsKeys::geminiKeyPageHost);
-    QDesktopServices::unsetUrlHandler("https");
+}
+
+// The key page is the one address the pane opens, and it goes through the
+// app's opener: Return on the link and a click on it each open it once.
+void TestPreferencesAIKey::keyPageOpensThroughTheOpener()
+{
+    m_rig->config.setProvider(AIProvider::openAI);
+    makeView();
+    auto* label = find<QLabel>("keyPageLink");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(label, &enter);
+    emit label->linkActivated(QStringLiteral("https://platform.openai.com/api-keys"));
+    const QUrl page(QStringLiteral("https://platform.openai.com/api-keys"));
+    QCOMPARE(m_rig->opener.opened, (QList<QUrl>{page, page}));
+    QVERIFY(m_rig->opener.refused.isEmpty());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestPreferencesAIKey)

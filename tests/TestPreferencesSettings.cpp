@@ -137,7 +137,7 @@ void TestPreferencesSettings::controlsStoreTheirSetting()
     const auto found = std::find_if(keys.begin(), keys.end(), [&](const SettingProbe& key) { return key.name == name; });
     QVERIFY(found != keys.end());
     const SettingProbe& key = *found;
-    m_rig->manager.setActivationHandler([] {});
+    m_rig->manager.setActivationHandler([](const std::optional<QString>&) {});
     makeView();
     // Nothing stored beforehand: each control must write, also when its value
     // equals the current one.
@@ -220,7 +220,7 @@ void TestPreferencesSettings::generalShowsPermissionAndMonitor()
     QVERIFY(!shown("permissionRequired"));
 
     // The monitor state follows the manager, whatever the permission shows.
-    m_rig->manager.setActivationHandler([] {});
+    m_rig->manager.setActivationHandler([](const std::optional<QString>&) {});
     QVERIFY(shown("monitorActive"));
     QVERIFY(!shown("monitorInactive"));
     m_rig->manager.unregisterTriggers();

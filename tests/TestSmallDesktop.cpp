@@ -277,9 +277,6 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
 
     FrameLog frames;
     QVERIFY(frames.isOpen());
-    AppDelegate delegate(m_services->menuBarPopover(), aiFixture.ai.config,
-                         std::make_unique<FakeSoftwareUpdater>(),
-                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary; // answered by the test, so the loading card stays meanwhile
     deps.dictionary = &dictionary;
@@ -288,7 +285,7 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
     deps.buildCard =
         DefinitionCardBuilder::withInsights(aiFixture.ai.config, aiFixture.ai.road, testSpeakers(),
                                             m_services->windowCompositing());
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
     QTRY_COMPARE(dictionary.calls.size(), 1);
     QTRY_VERIFY(road.popupWindow() && road.popupWindow()->isVisible());
@@ -386,15 +383,12 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     QVERIFY(helper.start(QStringLiteral("Reader")));
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), helper.window(), 30000);
 
-    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
-                         std::make_unique<FakeSoftwareUpdater>(),
-                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary(
         [](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
     deps.dictionary = &dictionary;
     deps.pointer = [] { return QPoint(200, 150); };
-    CardLookupRoad road(delegate, deps);
+    CardLookupRoad road(deps);
     road.lookupWordAndShowPopup(QStringLiteral("run"));
     auto card = [&road] { return shownResultCard(road); };
     QTRY_VERIFY_WITH_TIMEOUT(card(), 30000);

@@ -1,4 +1,5 @@
 #include "TestHttp.h"
+#include "FakeUrlOpener.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "PictureBytes.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -54,18 +54,6 @@ void hover(QWidget* widget, bool inside)
 }
 } // namespace
 
-// Captures the addresses the app hands the desktop to open.
-class UrlSink : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 // One word card on the offscreen platform, its picture fetched from the
 // loopback server through the real picture service and kept in the real
 // picture cache.
@@ -101,6 +89,8 @@ private:
     // The picture service as the app makes it (AppServices).
     UnsplashImageService m_pictures{testHttp()};
     WordImageCache m_pictureCache;
+    // The app's opener, as the Explore tab hands it to its cards.
+    FakeUrlOpener m_opener;
     int m_taps = 0;
     int m_dismissals = 0;
     // Long enough that the fetching state outlasts the polls that look for it.
@@ -132,7 +122,7 @@ void TestWordOfTheDayCard::init()
 std::unique_ptr<WordOfTheDayCard> TestWordOfTheDayCard::card(const DailyWordEntry& entry, int width)
 {
     auto c = std::make_unique<WordOfTheDayCard>(
-        entry, WordOfTheDayCard::Pictures{&m_pictures, &m_pictureCache}, width, 207,
+        entry, WordOfTheDayCard::Pictures{&m_pictures, &m_pictureCache, &m_opener}, width, 207,
         [this] { ++m_taps; }, [this] { ++m_dismissals; });
     c->show();
     return c;
@@ -371,10 +361,7 @@ void TestWordOfTheDayCard::hoverShowsRemoveAndClicksGoWhereTheyBelong()
 
 void TestWordOfTheDayCard::creditLinksOpenOnlyWebPagesWithTheNameEscaped()
 {
-    UrlSink sink;
-    for (const char* scheme : {"http", "https", "javascript", "file"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
-    }
+    m_opener.opened.clear();
     const QString profile =
         m_server->baseUrl().toString() + "/@ann?utm_source=Quillomarch&utm_medium=referral";
     const QString home = m_server->baseUrl().toString() + "/?utm_source=Quillomarch&utm_medium=referral";
@@ -387,7 +374,7 @@ void TestWordOfTheDayCard::creditLinksOpenOnlyWebPagesWithTheNameEscaped()
     QVERIFY2(!html.contains("<b>"), qPrintable(html));
     emit c->creditLine()->linkActivated(profile);
     emit c->creditLine()->linkActivated(home);
-    QCOMPARE(sink.opened, (QList<QUrl>{QUrl(profile), QUrl(home)}));
+    QCOMPARE(m_opener.opened, (QList<QUrl>{QUrl(profile), QUrl(home)}));
     QCOMPARE(m_taps, 0);
 
     // A credit whose address is no web page draws no credit line at all.
@@ -398,10 +385,8 @@ void TestWordOfTheDayCard::creditLinksOpenOnlyWebPagesWithTheNameEscaped()
     QTRY_VERIFY(other->hasPicture());
     QVERIFY(!other->creditLine()->isVisible());
     emit other->creditLine()->linkActivated(QStringLiteral("javascript:alert(1)"));
-    QCOMPARE(sink.opened.size(), 2);
-    for (const char* scheme : {"http", "https", "javascript", "file"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    QCOMPARE(m_opener.opened.size(), 2);
+    QVERIFY(m_opener.refused.isEmpty());
 }
 
 // A name longer than the card is cut with an ellipsis; the line stays within

@@ -305,7 +305,11 @@ void TestX11Desktop::gesturesReachTheHandler()
     TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod(method));
     QStringList selections;
-    manager.setActivationHandler([&] {
+    manager.setActivationHandler([&](const std::optional<QString>& selection) {
+        if (selection) {
+            selections.append(*selection);
+            return;
+        }
         reader.getCurrentSelectedText(&manager, [&selections](const QString& text) { selections.append(text); });
     });
     QVERIFY(manager.monitorActive());
@@ -345,7 +349,8 @@ void TestX11Desktop::altHeldForAltClickIsLiftedAroundTheChord()
     TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod::optionClick);
     QStringList captured;
-    manager.setActivationHandler([&] { captured.append(manager.consumeOptionPreTriggerTextForFrontmostApp()); });
+    manager.setActivationHandler(
+        [&](const std::optional<QString>&) { captured.append(manager.consumeOptionPreTriggerTextForFrontmostApp()); });
 
     XTestInput::key(m_display, XK_Alt_L, true); // Alt alone: the selection is captured, by copying
     QVERIFY(helper.waitForLine("copied"));
@@ -432,11 +437,11 @@ void TestX11Desktop::autoSelectCopiesOnlyAfterADragOrDoubleClick()
     TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod::autoSelect);
     QStringList selections;
-    // As the lookup road does: the handler reads again, copying only if the gesture may.
-    manager.setActivationHandler([&] {
-        reader.getCurrentSelectedText(
-            &manager, [&selections](const QString& text) { selections.append(text); },
-            manager.copyFallbackForHandler());
+    // The handler is handed what the gesture's check read.
+    manager.setActivationHandler([&](const std::optional<QString>& selection) {
+        if (selection) {
+            selections.append(*selection);
+        }
     });
     LogCapture log;
 
@@ -499,7 +504,7 @@ void TestX11Desktop::clicksOnOurOwnWindowsAreNotSeen()
     TriggerManager manager(m_input.get(), &reader, m_source.get());
     manager.setTriggerMethod(TriggerMethod::shiftClick);
     int calls = 0;
-    manager.setActivationHandler([&] { ++calls; });
+    manager.setActivationHandler([&](const std::optional<QString>&) { ++calls; });
 
     XTestInput::key(m_display, XK_Shift_L, true);
     XTestInput::click(m_display, QPoint(750, 150));

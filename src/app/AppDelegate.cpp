@@ -110,12 +110,6 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     callbacks.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_journal.addToJournal(draft, std::move(done));
     };
-    callbacks.onAddToJournalWithSource = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_journal.addToJournalWithSource(draft, std::move(done));
-    };
-    callbacks.onAddAIToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
-        m_journal.addAIToJournal(draft, std::move(done));
-    };
     return callbacks;
 }
 
@@ -131,13 +125,7 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(firstRunCheckDelayMs, Qt::PreciseTimer, this, &AppDelegate::runFirstRunCheck);
 
     if (m_lookupRoad) {
-        QPointer<AppDelegate> weakSelf(this);
-        m_lookupRoad->setActivationHandler([weakSelf] {
-            Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
-            if (weakSelf && weakSelf->m_lookupRoad) {
-                weakSelf->m_lookupRoad->handleLookup();
-            }
-        });
+        m_lookupRoad->listenForGestures();
         m_lookupRoad->startSelectionPoll();
     }
 

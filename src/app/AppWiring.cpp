@@ -61,7 +61,9 @@ void AppWiring::wireLookup(AppDelegate& delegate, AppServices& services)
 
 void AppWiring::wireLookupRoad(AppDelegate& delegate, AppServices& services)
 {
-    delegate.setLookupRoad(std::make_unique<CardLookupRoad>(delegate, lookupRoadDependencies(services)));
+    auto road = std::make_unique<CardLookupRoad>(lookupRoadDependencies(services));
+    QObject::connect(road.get(), &CardLookupRoad::wordTabRequested, &delegate, &AppDelegate::openWordTab);
+    delegate.setLookupRoad(std::move(road));
 }
 
 CardLookupRoad::Dependencies AppWiring::lookupRoadDependencies(AppServices& services)
@@ -182,6 +184,7 @@ void AppWiring::wireMainWindowTabs(AppDelegate& delegate, AppServices& services)
         preferences.pictureCache = &owner->pictureCache();
         preferences.aiInsightCache = &owner->aiInsightCache();
         preferences.aiRecommendationCache = &owner->aiRecommendationCache();
+        preferences.urlOpener = &owner->urlOpener();
         return new PreferencesView(preferences);
     };
     QPointer<AppDelegate> shell(&delegate);
@@ -215,6 +218,7 @@ LookupTabView::Stores AppWiring::exploreStores(AppServices& services)
     stores.aiRecommendationCache = &services.aiRecommendationCache();
     stores.pictures.service = &services.pictures();
     stores.pictures.cache = &services.pictureCache();
+    stores.pictures.creditLinks = &services.urlOpener();
     UnsplashImageService* pictures = &services.pictures();
     stores.pictureCheck = [pictures](const QString& word, std::function<void(bool)> answer) {
         pictures->checkImageAvailability({word}, std::move(answer));

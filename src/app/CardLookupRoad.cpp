@@ -1,7 +1,7 @@
 #include "app/CardLookupRoad.h"
 
-#include "app/AppDelegate.h"
 #include "app/KeyablePanel.h"
+#include "models/SourceTags.h"
 #include "platform/GlobalInputMonitor.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
@@ -43,8 +43,8 @@ QString kindOf(const QString& text)
 }
 } // namespace
 
-CardLookupRoad::CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_delegate(delegate), m_dependencies(std::move(dependencies)),
+CardLookupRoad::CardLookupRoad(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
       m_journal(m_dependencies.journal ? JournalSaver(*m_dependencies.journal) : JournalSaver())
 {
     if (!m_dependencies.pointer) {
@@ -80,9 +80,15 @@ GlobalInputMonitor& CardLookupRoad::input() const
     return *m_dependencies.input;
 }
 
-void CardLookupRoad::setActivationHandler(std::function<void()> handler)
+void CardLookupRoad::listenForGestures()
 {
-    triggers().setActivationHandler(std::move(handler));
+    QPointer<CardLookupRoad> self(this);
+    triggers().setActivationHandler([self](const std::optional<QString>& selection) {
+        Log::line(QStringLiteral("QuillomarchApp: Activation handler called!"));
+        if (self) {
+            self->handleLookup(selection);
+        }
+    });
 }
 
 void CardLookupRoad::startSelectionPoll()
@@ -157,13 +163,17 @@ void CardLookupRoad::disposeRetiredCards()
     m_retiredCards.clear();
 }
 
-void CardLookupRoad::handleLookup()
+void CardLookupRoad::handleLookup(const std::optional<QString>& selection)
 {
     Log::line(QStringLiteral("AppDelegate: handleLookup() called"));
     reader().checkAccessibilityPermission(false);
     Log::line(QStringLiteral("AppDelegate: Accessibility permission status: ") +
               (reader().hasAccessibilityPermission() ? QStringLiteral("true") : QStringLiteral("false")));
 
+    if (selection) {
+        lookUpSelection(*selection, true);
+        return;
+    }
     if (triggers().triggerMethod() == TriggerMethod::optionClick) {
         QString text = triggers().consumeOptionPreTriggerTextForFrontmostApp();
         if (text.isEmpty()) {
@@ -174,15 +184,14 @@ void CardLookupRoad::handleLookup()
             }
         }
         if (!text.isEmpty()) {
-            lookUpSelection(text);
+            lookUpSelection(text, false);
             return;
         }
     }
-    reader().getCurrentSelectedText(
-        this, [this](const QString& text) { lookUpSelection(text); }, triggers().copyFallbackForHandler());
+    reader().getCurrentSelectedText(this, [this](const QString& text) { lookUpSelection(text, false); });
 }
 
-void CardLookupRoad::lookUpSelection(const QString& text)
+void CardLookupRoad::lookUpSelection(const QString& text, bool isCleaned)
 {
     Log::line(QStringLiteral("AppDelegate: Selected text: '%1'").arg(Log::redactedSelection(text)));
 
@@ -191,7 +200,7 @@ void CardLookupRoad::lookUpSelection(const QString& text)
         QMetaObject::invokeMethod(this, &CardLookupRoad::showNoTextSelectedAlert, Qt::QueuedConnection);
         return;
     }
-    const QString cleaned = cleanSelection(text);
+    const QString cleaned = isCleaned ? text : cleanSelection(text);
     if (cleaned.isEmpty()) {
         Log::line(QStringLiteral("AppDelegate: Word is empty after cleanup"));
         return;
@@ -281,7 +290,7 @@ void CardLookupRoad::lookupWord(const QString& text)
                 return;
             }
             Log::line(QStringLiteral("AppDelegate: Looking up %1 from menu: '%2'").arg(kindOf(word), word));
-            self->m_delegate.openWordTab(word);
+            emit self->wordTabRequested(word);
         },
         Qt::QueuedConnection);
 }
@@ -312,23 +321,18 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     content.isLoading = isLoading;
     QPointer<CardLookupRoad> self(this);
     content.onAddToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
-        Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
-                      .arg(draft.definition.left(50)));
+        if (draft.source == SourceTags::ai()) {
+            Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
+        } else {
+            Log::line(QStringLiteral("AppDelegate: 'Add to Journal' clicked for definition: '%1...'")
+                          .arg(draft.definition.left(50)));
+        }
         draft.word = word;
         if (!self) {
             JournalSaver::tellFailed(std::move(done));
             return;
         }
         self->m_journal.addToJournal(draft, std::move(done));
-    };
-    content.onAddAIInsightToJournal = [self, word](JournalDraft draft, JournalAddDone done) {
-        Log::line(QStringLiteral("AppDelegate: 'Add AI insight to Journal' clicked for '%1'").arg(word));
-        draft.word = word;
-        if (!self) {
-            JournalSaver::tellFailed(std::move(done));
-            return;
-        }
-        self->m_journal.addAIToJournal(draft, std::move(done));
     };
 
     auto* panel = new KeyablePanel(*m_dependencies.activation);

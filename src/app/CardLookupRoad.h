@@ -18,7 +18,6 @@
 
 class AIConfigStore;
 class AccessibilityMonitor;
-class AppDelegate;
 class GlobalInputMonitor;
 class JournalStorage;
 class QMessageBox;
@@ -27,9 +26,11 @@ class WindowActivation;
 class WordLookup;
 
 // The main road: from a recognised gesture to the definition card at the
-// pointer. It reads the selection, cleans it, shows the loading card, asks the
-// dictionary and replaces the card with the result; it owns the card window
-// and its click-outside monitor. Main thread only.
+// pointer. It reads the selection (unless the gesture read it), cleans it,
+// shows the loading card, asks the dictionary and replaces the card with the
+// result; it owns the card window and its click-outside monitor. A word for
+// the main window it only announces (wordTabRequested): its owner opens the
+// tab. Main thread only.
 class CardLookupRoad : public QObject, public LookupRoad
 {
     Q_OBJECT
@@ -41,9 +42,9 @@ public:
         QString word;
         std::optional<DictionaryResult> result;
         bool isLoading = false;
-        // The draft as the card fills it; the road adds the word.
+        // The draft as the card fills it, under the source tag of the button
+        // (a definition's or an AI insight's); the road adds the word.
         std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournal;
-        std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddAIInsightToJournal;
         std::function<void()> onDismiss;
         std::function<void()> onAIInsightLoaded; // empty unless a result is shown and AI is usable
     };
@@ -79,30 +80,37 @@ public:
         std::function<void()> warmUpCard;
     };
 
-    CardLookupRoad(AppDelegate& delegate, Dependencies dependencies, QObject* parent = nullptr);
+    explicit CardLookupRoad(Dependencies dependencies, QObject* parent = nullptr);
     ~CardLookupRoad() override;
 
     // LookupRoad
-    void setActivationHandler(std::function<void()> handler) override;
+    void listenForGestures() override;
     void startSelectionPoll() override;
     void unregisterTriggers() override;
     void stopSelectionPoll() override;
     void closeCard(bool fade) override;
     bool isCardWindow(const QWidget* window) const override;
-    void handleLookup() override;
     void lookupWordAndShowPopup(const QString& text) override;
     void lookupWord(const QString& text) override;
     bool hasAccessibilityPermission() const override;
     void openAccessibilitySettings() override;
 
+    // The gesture's handler: the selection the gesture read (cleaned), or,
+    // when it read none, the one read now; once it is in, the card.
+    void handleLookup(const std::optional<QString>& selection = std::nullopt);
     void showDefinitionPopup(const QString& word, const std::optional<DictionaryResult>& definition, bool isLoading);
 
     KeyablePanel* popupWindow() const { return m_popupWindow; }
     bool hasClickMonitor() const { return m_popupClickMonitor != 0; }
 
+signals:
+    // lookupWord's end: the word, cleaned, wants its tab in the main window.
+    void wordTabRequested(const QString& word);
+
 private:
-    // The rest of handleLookup, once the selection is known.
-    void lookUpSelection(const QString& text);
+    // The rest of handleLookup, once the selection is known; a gesture's own
+    // read comes cleaned already.
+    void lookUpSelection(const QString& text, bool isCleaned);
     void showNoTextSelectedAlert();
     // Closes a replaced card; the object goes once it is safe to spend the
     // time (see disposeRetiredCards).
@@ -114,7 +122,6 @@ private:
     AccessibilityMonitor& reader() const;
     GlobalInputMonitor& input() const;
 
-    AppDelegate& m_delegate;
     Dependencies m_dependencies;
     JournalSaver m_journal;
     QPointer<KeyablePanel> m_popupWindow;

@@ -1,6 +1,7 @@
 #include "app/DefinitionCardBuilder.h"
 
 #include "app/KeyablePanel.h"
+#include "models/SourceTags.h"
 #include "views/card/DefinitionPopupView.h"
 
 #include <QImage>
@@ -11,9 +12,10 @@ CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, A
                                    AIInsightRoad* aiInsights)
 {
     auto* view =
-        new DefinitionPopupView(aiConfig, speakers, compositing, content.word, content.result,
-                                content.isLoading, content.onAddToJournal, content.onAddAIInsightToJournal,
-                                content.onDismiss, content.onAIInsightLoaded, aiInsights);
+        new DefinitionPopupView(aiConfig, speakers, compositing, content.word, content.result, content.isLoading,
+                                savingUnder(SourceTags::systemDictionary(), content.onAddToJournal),
+                                savingUnder(SourceTags::ai(), content.onAddToJournal), content.onDismiss,
+                                content.onAIInsightLoaded, aiInsights);
     return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
 }
 } // namespace

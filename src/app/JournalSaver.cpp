@@ -1,6 +1,5 @@
 #include "app/JournalSaver.h"
 
-#include "models/SourceTags.h"
 #include "models/WordEntry.h"
 #include "services/JournalStorage.h"
 #include "utilities/Log.h"
@@ -12,32 +11,11 @@ QString quoted(const QString& text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
-
-JournalDraft withSource(JournalDraft draft, const QString& source)
-{
-    draft.source = source;
-    return draft;
-}
 } // namespace
-
-void JournalSaver::addToJournal(const JournalDraft& draft, JournalAddDone done) const
-{
-    store(withSource(draft, SourceTags::systemDictionary()), std::move(done));
-}
-
-void JournalSaver::addToJournalWithSource(const JournalDraft& draft, JournalAddDone done) const
-{
-    store(draft, std::move(done));
-}
-
-void JournalSaver::addAIToJournal(const JournalDraft& draft, JournalAddDone done) const
-{
-    store(withSource(draft, SourceTags::ai()), std::move(done));
-}
 
 // The lines keep the delegate's name, which saved the journal before this
 // class did: log readers look for them under it.
-void JournalSaver::store(const JournalDraft& draft, JournalAddDone done) const
+void JournalSaver::addToJournal(const JournalDraft& draft, JournalAddDone done) const
 {
     Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
     Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));

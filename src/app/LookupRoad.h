@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 
 class QWidget;
 
@@ -15,9 +14,10 @@ class LookupRoad
 public:
     virtual ~LookupRoad() = default;
 
-    // Start-up, in the delegate's order: hand the trigger manager its
-    // activation handler and install the chosen gesture's monitors...
-    virtual void setActivationHandler(std::function<void()> handler) = 0;
+    // Start-up, in the delegate's order: hand the trigger manager the road's
+    // own lookup as its activation handler and install the chosen gesture's
+    // monitors...
+    virtual void listenForGestures() = 0;
     // ...then start the selection poll.
     virtual void startSelectionPoll() = 0;
 
@@ -30,11 +30,9 @@ public:
     // The card's own window: it becoming active closes nothing.
     virtual bool isCardWindow(const QWidget* window) const = 0;
 
-    // The gesture's handler: read the selection and, once it is in, show the card.
-    virtual void handleLookup() = 0;
     // Clean the text and show the card at the pointer.
     virtual void lookupWordAndShowPopup(const QString& text) = 0;
-    // Clean the text and open its word tab (calls AppDelegate::openWordTab).
+    // Clean the text and have its word tab opened (the road tells its owner).
     virtual void lookupWord(const QString& text) = 0;
 
     // The first-run check asks whether global input and the selection can be read.

@@ -1,5 +1,7 @@
 #include "services/HttpGet.h"
 
+#include "utilities/ContextGuard.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -128,8 +130,7 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
              QObject* context)
 {
     auto transfer = std::make_shared<Transfer>();
-    const bool hadContext = context != nullptr;
-    const QPointer<QObject> guard(context);
+    const ContextGuard guard(context);
     if (context) {
         // destroyed() is emitted at the start of the context's destruction (a
         // widget's, before its members and children go), and abort() finishes
@@ -190,10 +191,10 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
     });
 
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, timer, transfer, maxBytes, endTooLarge, hadContext, guard,
+                     [reply, timer, transfer, maxBytes, endTooLarge, guard,
                       completion = std::move(completion)] {
                          timer->stop();
-                         if (transfer->ending == Ending::abandoned || (hadContext && !guard)) {
+                         if (transfer->ending == Ending::abandoned || !guard.alive()) {
                              reply->deleteLater();
                              return;
                          }
@@ -337,17 +338,16 @@ void HttpGet::start(const QUrl& url, std::optional<QByteArray> body, const Optio
                     Completion completion, QObject* context) const
 {
     // Always queued, so the completion can never run inside send() or post().
-    const bool hadContext = context != nullptr;
-    const QPointer<QObject> guard(context);
+    const ContextGuard guard(context);
     QNetworkAccessManager* manager = m_manager.get();
     QMetaObject::invokeMethod(
         manager,
-        [manager, url, body = std::move(body), options, hadContext, guard,
+        [manager, url, body = std::move(body), options, guard,
          completion = std::move(completion)]() mutable {
-            if (hadContext && !guard) {
+            if (!guard.alive()) {
                 return;
             }
-            begin(*manager, url, body, options, std::move(completion), guard.data());
+            begin(*manager, url, body, options, std::move(completion), guard.context());
         },
         Qt::QueuedConnection);
 }

@@ -1,9 +1,9 @@
 #include "services/KeychainStorage.h"
 
 #include "platform/SecretStore.h"
+#include "utilities/ContextGuard.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -109,12 +109,31 @@ void enqueue(const std::shared_ptr<Queue>& queue, Job job)
 
 // Delivers to the caller unless its context object has gone meanwhile.
 template <typename Completion, typename... Args>
-void deliver(const Completion& completion, bool hadContext, const QPointer<QObject>& context, Args&&... args)
+void deliver(const Completion& completion, const ContextGuard& guard, Args&&... args)
 {
-    if (!completion || (hadContext && !context)) {
+    if (!completion || !guard.alive()) {
         return;
     }
     completion(std::forward<Args>(args)...);
+}
+
+// A save or a removal: one keyring step whose answer goes to the caller once
+// the job has ended in time; false when the job ran out of time first.
+using Answer = std::function<void(bool ok)>;
+Job answeringJob(KeychainStorage::ResultCompletion completion, QObject* context,
+                 std::function<void(const Current& current, Answer answer)> step)
+{
+    const ContextGuard guard(context);
+    Job job;
+    job.giveUp = [=] { deliver(completion, guard, false); };
+    job.run = [=](Finish finish, Current current) {
+        step(current, [=](bool ok) {
+            if (finish()) {
+                deliver(completion, guard, ok);
+            }
+        });
+    };
+    return job;
 }
 
 // The keyring's operations, each tried once more on a fresh connection when
@@ -243,10 +262,9 @@ void KeychainStorage::getAIApiKey(AIProvider provider, KeyCompletion completion,
 void KeychainStorage::readAIApiKey(AIProvider provider, KeyReadCompletion completion, QObject* context)
 {
     const std::shared_ptr<Queue> queue = m_queue;
-    const bool hadContext = context != nullptr;
-    QPointer<QObject> guard(context);
+    const ContextGuard guard(context);
     Job job;
-    job.giveUp = [=] { deliver(completion, hadContext, guard, KeyRead{true, std::nullopt}); };
+    job.giveUp = [=] { deliver(completion, guard, KeyRead{true, std::nullopt}); };
     job.run = [=](Finish finish, Current current) {
         auto answer = [=](bool failed, std::optional<QString> key) {
             if (!finish()) {
@@ -255,7 +273,7 @@ void KeychainStorage::readAIApiKey(AIProvider provider, KeyReadCompletion comple
             if (key) {
                 key = usableKey(*key);
             }
-            deliver(completion, hadContext, guard, KeyRead{failed, key});
+            deliver(completion, guard, KeyRead{failed, key});
         };
         readKey(queue, account(provider), current, [=](bool failed, std::optional<QString> key) {
             if (key || failed) {
@@ -285,35 +303,17 @@ void KeychainStorage::saveAIApiKey(const QString& key, AIProvider provider, Resu
                                    QObject* context)
 {
     const std::shared_ptr<Queue> queue = m_queue;
-    const bool hadContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    Job job;
-    job.giveUp = [=] { deliver(completion, hadContext, guard, false); };
-    job.run = [=](Finish finish, Current current) {
-        writeSecret(queue, account(provider), key.toUtf8(), current, [=](bool ok) {
-            if (finish()) {
-                deliver(completion, hadContext, guard, ok);
-            }
-        });
-    };
-    enqueue(m_queue, std::move(job));
+    enqueue(m_queue, answeringJob(std::move(completion), context, [=](const Current& current, Answer answer) {
+                writeSecret(queue, account(provider), key.toUtf8(), current, std::move(answer));
+            }));
 }
 
 void KeychainStorage::deleteAIApiKey(AIProvider provider, ResultCompletion completion, QObject* context)
 {
     const std::shared_ptr<Queue> queue = m_queue;
-    const bool hadContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    Job job;
-    job.giveUp = [=] { deliver(completion, hadContext, guard, false); };
-    job.run = [=](Finish finish, Current current) {
-        removeSecret(queue, account(provider), current, [=](bool ok) {
-            if (finish()) {
-                deliver(completion, hadContext, guard, ok);
-            }
-        });
-    };
-    enqueue(m_queue, std::move(job));
+    enqueue(m_queue, answeringJob(std::move(completion), context, [=](const Current& current, Answer answer) {
+                removeSecret(queue, account(provider), current, std::move(answer));
+            }));
 }
 
 KeychainStorage::KeychainStorage(SecretStore& store, QObject* parent)

@@ -89,7 +89,7 @@ void TriggerManager::setTriggerMethod(TriggerMethod method)
     }
 }
 
-void TriggerManager::setActivationHandler(std::function<void()> handler)
+void TriggerManager::setActivationHandler(ActivationHandler handler)
 {
     Log::line(QStringLiteral("TriggerManager: setActivationHandler() called"));
     m_activationHandler = std::move(handler);
@@ -185,7 +185,7 @@ void TriggerManager::runAutoSelectCheckIfDue()
     const AccessibilityMonitor::CopyFallback copyFallback = m_autoSelectCopyFallback;
     reader().getCurrentSelectedText(
         this,
-        [this, copyFallback](const QString& selected) {
+        [this](const QString& selected) {
             // The gesture may have been changed while the selection was read.
             if (m_triggerMethod != TriggerMethod::autoSelect) {
                 return;
@@ -195,10 +195,9 @@ void TriggerManager::runAutoSelectCheckIfDue()
                 return;
             }
             Log::line(QStringLiteral("TriggerManager: ✅✅✅ AUTO SELECT triggered for '%1'").arg(text));
+            // The text read here is the lookup's: the selection is not read again.
             if (auto handler = m_autoSelectHandler) {
-                m_handlerCopyFallback = copyFallback;
-                handler();
-                m_handlerCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
+                handler(text);
             }
         },
         copyFallback);
@@ -280,7 +279,7 @@ void TriggerManager::handOn()
         [self] {
             if (self && self->m_activationHandler) {
                 auto handler = self->m_activationHandler;
-                handler();
+                handler(std::nullopt);
             }
         },
         Qt::QueuedConnection);

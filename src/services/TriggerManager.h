@@ -11,19 +11,24 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class GlobalInputMonitor;
 class SelectionSource;
 
 // Watches other applications for the lookup gesture the user chose and calls
-// one activation handler when it is made. The gesture carries no text; the
-// handler reads the selection afterwards.
+// one activation handler when it is made. The automatic gesture hands the
+// handler the selection its own check read; the chosen gestures carry no text,
+// and the handler reads the selection afterwards.
 class TriggerManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool monitorActive READ monitorActive NOTIFY monitorActiveChanged)
 
 public:
+    // The selection a gesture read, cleaned, or none when it read nothing.
+    using ActivationHandler = std::function<void(const std::optional<QString>& selection)>;
+
     // Listens through the parts (none may be null; not owned).
     TriggerManager(GlobalInputMonitor* input, AccessibilityMonitor* reader, SelectionSource* source,
                    QObject* parent = nullptr);
@@ -34,7 +39,7 @@ public:
     // Saves the choice and, when a handler is set, installs its monitors.
     void setTriggerMethod(TriggerMethod method);
 
-    void setActivationHandler(std::function<void()> handler);
+    void setActivationHandler(ActivationHandler handler);
     void setupTriggers();
     void unregisterTriggers();
 
@@ -42,11 +47,6 @@ public:
     // came from the application now in front; taking it clears it. A gesture
     // made while that capture is being read reaches the handler after it.
     QString consumeOptionPreTriggerTextForFrontmostApp();
-
-    // Whether the lookup the handler makes may send the copy chord: not when
-    // the automatic gesture's mouse-up was a plain click (the chosen gestures
-    // are asked for, and may). Read it inside the handler.
-    AccessibilityMonitor::CopyFallback copyFallbackForHandler() const { return m_handlerCopyFallback; }
 
     // Runs the automatic gesture's check if its delay has passed on the
     // shared clock (the timer calls this; tests with a manual clock too).
@@ -86,12 +86,11 @@ private:
     TriggerMethod m_triggerMethod = TriggerMethod::autoSelect;
     int m_mouseMonitor = 0;
     int m_keyMonitor = 0;
-    std::function<void()> m_activationHandler;
-    std::function<void()> m_autoSelectHandler; // captured at the mouse-up
+    ActivationHandler m_activationHandler;
+    ActivationHandler m_autoSelectHandler; // captured at the mouse-up
     SelectingClickRecognizer m_selectingClick;
     // Whether the last automatic mouse-up can have selected text.
     AccessibilityMonitor::CopyFallback m_autoSelectCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
-    AccessibilityMonitor::CopyFallback m_handlerCopyFallback = AccessibilityMonitor::CopyFallback::allowed;
     AutoSelectDebouncer m_autoSelect;
     QTimer m_autoSelectTimer;
     DoubleTapRecognizer m_doubleTap;

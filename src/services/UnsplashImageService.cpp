@@ -2,12 +2,12 @@
 
 #include "services/HttpGet.h"
 #include "services/WordPictureDecoder.h"
+#include "utilities/ContextGuard.h"
 #include "utilities/Settings.h"
 #include "utilities/WebAddress.h"
 
 #include <QJsonDocument>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <memory>
 
@@ -17,20 +17,15 @@ namespace {
 // always completes), and the client its requests go through.
 struct Guard
 {
-    QPointer<QObject> context;
-    bool hadContext = false;
+    ContextGuard context;
     const HttpGet* http = nullptr;
-    bool alive() const { return !hadContext || !context.isNull(); }
+    bool alive() const { return context.alive(); }
 };
 using GuardPtr = std::shared_ptr<const Guard>;
 
 GuardPtr makeGuard(QObject* context, const HttpGet& http)
 {
-    auto guard = std::make_shared<Guard>();
-    guard->http = &http;
-    guard->context = context;
-    guard->hadContext = context != nullptr;
-    return guard;
+    return std::make_shared<Guard>(Guard{ContextGuard(context), &http});
 }
 
 // Addresses taken from replies are fetched only over the web.

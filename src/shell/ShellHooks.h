@@ -32,9 +32,9 @@ struct WelcomeActions
     std::function<void()> onOpenAccessibilitySettings;
 };
 
-// What the main window hands its tab contents: the journal callbacks every
-// view saves through (each takes the whole draft, word included, and returns
-// what became of the save) and the lookups.
+// What the main window hands its tab contents: the journal callback every
+// view saves through (it takes the whole draft, word and source tag included,
+// and returns what became of the save) and the lookups.
 struct MainWindowCallbacks
 {
     // Opens or selects the word's tab (the shell's main-window lookup).
@@ -50,13 +50,9 @@ struct MainWindowCallbacks
     // Reloaded each time the main window comes on screen (the app's dictionary).
     RecentLookups* recentLookups = nullptr;
 
-    // Each saves a draft and tells done what became of it once the journal has answered.
-    // A definition of the main result: stored under the system dictionary's tag.
+    // Saves a draft under the source tag it carries (the one its add button
+    // stands for) and tells done what became of it once the journal has answered.
     std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournal;
-    // A definition of an extra section: stored under the draft's source.
-    std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddToJournalWithSource;
-    // An AI insight: stored under the AI tag.
-    std::function<void(const JournalDraft& draft, JournalAddDone done)> onAddAIToJournal;
 };
 
 // Builders of the main window's tab contents, filled in by the subsystems that

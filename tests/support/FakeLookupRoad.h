@@ -11,23 +11,17 @@ class FakeLookupRoad : public LookupRoad
 public:
     explicit FakeLookupRoad(QStringList* calls) : m_calls(calls) {}
 
-    void setActivationHandler(std::function<void()> handler) override
-    {
-        activationHandler = std::move(handler);
-        m_calls->append(QStringLiteral("setActivationHandler"));
-    }
+    void listenForGestures() override { m_calls->append(QStringLiteral("listenForGestures")); }
     void startSelectionPoll() override { m_calls->append(QStringLiteral("startSelectionPoll")); }
     void unregisterTriggers() override { m_calls->append(QStringLiteral("unregisterTriggers")); }
     void stopSelectionPoll() override { m_calls->append(QStringLiteral("stopSelectionPoll")); }
     void closeCard(bool fade) override { m_calls->append(fade ? QStringLiteral("closeCard(fade)") : QStringLiteral("closeCard")); }
     bool isCardWindow(const QWidget* window) const override { return window && window == cardWindow; }
-    void handleLookup() override { m_calls->append(QStringLiteral("handleLookup")); }
     void lookupWordAndShowPopup(const QString& text) override { m_calls->append(QStringLiteral("popup:") + text); }
     void lookupWord(const QString& text) override { m_calls->append(QStringLiteral("lookupWord:") + text); }
     bool hasAccessibilityPermission() const override { return permission; }
     void openAccessibilitySettings() override { m_calls->append(QStringLiteral("openAccessibilitySettings")); }
 
-    std::function<void()> activationHandler;
     bool permission = true;
     QWidget* cardWindow = nullptr;
 

@@ -152,7 +152,8 @@ bool isSiteAddress(const QUrl& url)
     const QString host = url.host().toLower();
     const QString siteHost = Settings::shared().baseUrl(SettingsKeys::videoSiteBaseURL).host().toLower();
     const QString siteDomain = domain();
-    return host == siteHost || (!siteDomain.isEmpty() && host.endsWith(QLatin1Char('.') + siteDomain));
+    // The bare domain is a page of the site, never a place of its captions.
+    return host == siteHost || (host != siteDomain && isHostOrSubdomain(host, siteDomain));
 }
 
 bool isHostOrSubdomain(const QString& host, const QString& of)

@@ -3,12 +3,12 @@
 #include "services/HttpGet.h"
 #include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
+#include "utilities/ContextGuard.h"
 #include "utilities/TextTrim.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrlQuery>
@@ -111,11 +111,10 @@ const QByteArray& YouTubeCaptionService::userAgent()
 void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& videoID, QObject* context,
                                           Completion completion)
 {
-    const QPointer<QObject> guard(context);
-    const bool guarded = context != nullptr;
+    const ContextGuard guard(context);
     auto finish = std::make_shared<Completion>(
-        [guard, guarded, completion = std::move(completion)](const CaptionFetchResult& result) {
-            if ((guarded && !guard) || !completion) {
+        [guard, completion = std::move(completion)](const CaptionFetchResult& result) {
+            if (!guard.alive() || !completion) {
                 return;
             }
             completion(result);

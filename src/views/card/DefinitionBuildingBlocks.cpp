@@ -19,6 +19,17 @@ QString dictionarySourceLabel(const QString& source)
     return source;
 }
 
+AddToJournalCallback savingUnder(const QString& sourceTag, AddToJournalCallback save)
+{
+    if (!save) {
+        return {};
+    }
+    return [sourceTag, save = std::move(save)](JournalDraft draft, JournalAddDone done) {
+        draft.source = sourceTag;
+        save(draft, std::move(done));
+    };
+}
+
 QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& antonyms)
 {
     QStringList parts;

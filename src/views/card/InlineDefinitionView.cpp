@@ -27,6 +27,15 @@ namespace {
 constexpr int padding = 24;
 }
 
+InlineDefinitionView::Callbacks InlineDefinitionView::Callbacks::savingThrough(const AddToJournalCallback& save)
+{
+    Callbacks callbacks;
+    callbacks.onAddToJournal = savingUnder(SourceTags::systemDictionary(), save);
+    callbacks.onAddToJournalWithSource = save;
+    callbacks.onAddAIToJournal = savingUnder(SourceTags::ai(), save);
+    return callbacks;
+}
+
 InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
                                            Callbacks callbacks, Options options, QWidget* parent)
     : QWidget(parent), m_aiConfig(aiConfig), m_callbacks(std::move(callbacks)), m_options(options),

@@ -46,6 +46,11 @@ public:
         AddToJournalCallback onAddToJournalWithSource; // optional: extra rows get no button without it
         AddToJournalCallback onAddAIToJournal;         // optional
         std::function<void()> onRetryAI;               // optional
+
+        // The add buttons over a host's one journal save: the main result
+        // under the system dictionary's tag, an extra section under its own
+        // source, an insight under the AI's.
+        static Callbacks savingThrough(const AddToJournalCallback& save);
     };
 
     struct Options

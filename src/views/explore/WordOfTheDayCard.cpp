@@ -1,5 +1,6 @@
 #include "views/explore/WordOfTheDayCard.h"
 
+#include "platform/UrlOpener.h"
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
 #include "services/WordPictureDecoder.h"
@@ -11,7 +12,6 @@
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -122,10 +122,10 @@ WordOfTheDayCard::WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int 
     m_credit->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_credit->setFont(DefinitionStyle::font(8));
     m_credit->hide();
-    connect(m_credit, &QLabel::linkActivated, this, [](const QString& link) {
+    connect(m_credit, &QLabel::linkActivated, this, [this](const QString& link) {
         // Links from the network are followed only to web pages.
-        if (const std::optional<QUrl> url = parseWebAddress(link)) {
-            QDesktopServices::openUrl(*url);
+        if (const std::optional<QUrl> url = parseWebAddress(link); url && m_pictures.creditLinks) {
+            m_pictures.creditLinks->open(*url);
         }
     });
 

@@ -15,6 +15,7 @@ class ActivitySpinner;
 class QLabel;
 class QToolButton;
 class UnsplashImageService;
+class UrlOpener;
 class WordImageCache;
 
 // One word as a picture card of fixed size: its photograph (from the picture
@@ -31,11 +32,13 @@ class WordOfTheDayCard : public QAbstractButton
 
 public:
     // Where the picture comes from: the app's picture service, and the
-    // picture cache whose clearing makes the card load its picture afresh.
+    // picture cache whose clearing makes the card load its picture afresh;
+    // and the app's opener, for the links of the picture's credit.
     struct Pictures
     {
         UnsplashImageService* service = nullptr;
         WordImageCache* cache = nullptr;
+        UrlOpener* creditLinks = nullptr;
     };
 
     WordOfTheDayCard(DailyWordEntry entry, Pictures pictures, int width, int height,

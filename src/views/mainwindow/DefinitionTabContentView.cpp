@@ -64,7 +64,6 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
     // The journal always gets the tab's own word (what the user looked up),
     // even when the header shows the dictionary's headword.
     const QString word = m_tab->word();
-    InlineDefinitionView::Callbacks viewCallbacks;
     // Each hands the draft on with the tab's word; a host without the hook fails the save.
     auto forward = [word](const std::function<void(const JournalDraft&, JournalAddDone)>& hook) {
         return [word, hook](JournalDraft draft, JournalAddDone done) {
@@ -76,9 +75,8 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             }
         };
     };
-    viewCallbacks.onAddToJournal = forward(m_callbacks.onAddToJournal);
-    viewCallbacks.onAddToJournalWithSource = forward(m_callbacks.onAddToJournalWithSource);
-    viewCallbacks.onAddAIToJournal = forward(m_callbacks.onAddAIToJournal);
+    InlineDefinitionView::Callbacks viewCallbacks =
+        InlineDefinitionView::Callbacks::savingThrough(forward(m_callbacks.onAddToJournal));
     viewCallbacks.onRetryAI = [this] {
         if (m_tab->result()) {
             fetchAI(m_tab, m_aiInsights);

@@ -4,6 +4,7 @@
 #include "views/widgets/FocusRing.h"
 
 #include "services/AIConfigStore.h"
+#include "platform/UrlOpener.h"
 #include "services/KeychainStorage.h"
 #include "utilities/AppColors.h"
 #include "utilities/Settings.h"
@@ -16,7 +17,6 @@
 #include "views/widgets/ToggleSwitch.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,8 +71,8 @@ AIPane::KeyPageLink AIPane::keyPageLink(AIProvider provider)
                        Settings::shared().value(keyPage(provider).hostKey));
 }
 
-AIPane::AIPane(AIConfigStore& config, QWidget* parent)
-    : QWidget(parent), m_config(config), m_shownProvider(config.provider())
+AIPane::AIPane(AIConfigStore& config, UrlOpener& opener, QWidget* parent)
+    : QWidget(parent), m_config(config), m_opener(opener), m_shownProvider(config.provider())
 {
     setObjectName(QStringLiteral("aiPane"));
     auto* column = new QVBoxLayout(this);
@@ -242,7 +242,7 @@ void AIPane::openKeyPage()
 {
     // The address built here, never the text of the label.
     if (m_linkUrl.isValid()) {
-        QDesktopServices::openUrl(m_linkUrl);
+        m_opener.open(m_linkUrl);
     }
 }
 

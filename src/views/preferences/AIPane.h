@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ToggleSwitch;
+class UrlOpener;
 
 // The AI pane: the AI switch, the provider, and the chosen provider's key in
 // the keyring. The key is never shown nor read back into the field: the pane
@@ -20,7 +21,8 @@ class AIPane : public QWidget
     Q_OBJECT
 
 public:
-    explicit AIPane(AIConfigStore& config, QWidget* parent = nullptr);
+    // The key page opens through the app's opener.
+    AIPane(AIConfigStore& config, UrlOpener& opener, QWidget* parent = nullptr);
 
     // The link to the provider's key page. The address is https, the host as
     // the setting gives it and the provider's path; a host that does not form
@@ -52,6 +54,7 @@ private:
     void clear();
 
     AIConfigStore& m_config;
+    UrlOpener& m_opener;
     AIProvider m_shownProvider;
     quint64 m_keyRead = 0; // the latest read; older answers are dropped
 

@@ -100,7 +100,7 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
         new GeneralPane(*m_services.accessibilityMonitor, *m_services.triggerManager,
                         m_services.openAccessibilitySettings),
         new WatchPane(*m_services.cefrSettings, *m_services.watchAutoPopups),
-        new AIPane(*m_services.aiConfig),
+        new AIPane(*m_services.aiConfig, *m_services.urlOpener),
         new DataPane(*m_services.pictureCache, *m_services.aiInsightCache, *m_services.aiRecommendationCache),
         new AboutPane(m_services.showWelcomeAgain),
     };

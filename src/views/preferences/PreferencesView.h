@@ -14,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QStackedWidget;
 class TriggerManager;
+class UrlOpener;
 class WatchAutoPopupsStore;
 
 // The Preferences tab: a sidebar of five panes and the selected pane beside
@@ -37,6 +38,8 @@ public:
         WordImageCache* pictureCache = nullptr;
         AIInsightCache* aiInsightCache = nullptr;
         AIRecommendationCache* aiRecommendationCache = nullptr;
+        // Opens the AI provider's key page.
+        UrlOpener* urlOpener = nullptr;
         // "Open System Settings": what the welcome flow's button does.
         std::function<void()> openAccessibilitySettings;
         // "Show Welcome Again", after the flag is written: close the main

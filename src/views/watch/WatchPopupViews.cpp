@@ -52,7 +52,6 @@ WatchPopupViews::WatchPopupViews(WatchPopupController& popup, WatchAutoPopupsSto
 InlineDefinitionView::Callbacks WatchPopupViews::panelCallbacks() const
 {
     // The panel's add buttons report without the word: the display word is added.
-    InlineDefinitionView::Callbacks callbacks;
     QPointer<WatchPopupController> popup(&m_popup);
     const MainWindowCallbacks host = m_host;
     // Each hands the draft on with the popup's word; without the popup or the hook the save fails.
@@ -67,9 +66,8 @@ InlineDefinitionView::Callbacks WatchPopupViews::panelCallbacks() const
             hook(draft, std::move(done));
         };
     };
-    callbacks.onAddToJournal = forward(host.onAddToJournal);
-    callbacks.onAddToJournalWithSource = forward(host.onAddToJournalWithSource);
-    callbacks.onAddAIToJournal = forward(host.onAddAIToJournal);
+    InlineDefinitionView::Callbacks callbacks =
+        InlineDefinitionView::Callbacks::savingThrough(forward(host.onAddToJournal));
     callbacks.onRetryAI = [popup] {
         if (popup)
             popup->fetchAIInsight(popup->state().displayWord());

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QWebChannel;
+class QWebEngineView;
+
 // A page of the Watch tab's web views. It loads web addresses only (http and
 // https with a host, which the site's own addresses are; the web engine gives
 // every http address a host anyway): an address of another scheme
@@ -21,6 +24,13 @@ public:
 
     // Without a rule every web address loads.
     void setPolicy(Policy policy) { m_policy = std::move(policy); }
+
+    // A Watch view's page: made on the profile under the view's own rule,
+    // shown in the view, which opens the developer tools on it.
+    static WatchWebPage* installIn(QWebEngineView* view, QWebEngineProfile* profile, Policy policy);
+    // The view's message bridge and record of its own navigations, on one
+    // web channel in the app's script world; the channel is the view's.
+    QWebChannel* openChannel(QObject* bridge, QObject* ownNavigations);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -6,7 +6,6 @@
 #include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchUserInput.h"
-#include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/WatchWebPage.h"
 
@@ -19,23 +18,18 @@
 
 YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
-    auto* page = new WatchWebPage(profile, this);
-    page->setPolicy([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-        return allowNavigation(url, type, isMainFrame);
-    });
-    setPage(page);
-    WatchWebInspector::enable(this);
+    WatchWebPage* page = WatchWebPage::installIn(
+        this, profile, [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return allowNavigation(url, type, isMainFrame);
+        });
     m_input = new WatchUserInput(this);
 
     m_bridge = new ScriptMessageBridge({QStringLiteral("browseVideoSelected")}, this);
     // A link or a redirect to another host must not pick the video the app plays.
     m_bridge->setGate([this] { return showsBrowsePage(); });
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubeBrowseView::handleMessage);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
     m_ownNavigations = new WatchOwnNavigations(this);
-    m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
-    page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
+    m_channel = page->openChannel(m_bridge, m_ownNavigations);
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(true);
     page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
     page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));

@@ -8,7 +8,6 @@
 #include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchPageScripts.h"
 #include "views/watch/WatchUserInput.h"
-#include "views/watch/WatchWebInspector.h"
 #include "views/watch/WatchWebNavigator.h"
 #include "views/watch/WatchWebPage.h"
 
@@ -74,12 +73,10 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
                                      QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_videoID(videoID), m_state(state), m_shownVideoID(videoID)
 {
-    auto* page = new WatchWebPage(profile, this);
-    page->setPolicy([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-        return allowNavigation(url, type, isMainFrame);
-    });
-    setPage(page);
-    WatchWebInspector::enable(this);
+    WatchWebPage* page = WatchWebPage::installIn(
+        this, profile, [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return allowNavigation(url, type, isMainFrame);
+        });
     m_input = new WatchUserInput(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
@@ -87,11 +84,8 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     m_bridge->setMaxBodyChars(QStringLiteral("captionsLoaded"), maxCaptionsChars);
     m_bridge->setGate([this] { return showsSitePage(); });
     connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubePlayerView::handleMessage);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QStringLiteral("qmBridge"), m_bridge);
     m_ownNavigations = new WatchOwnNavigations(this);
-    m_channel->registerObject(QStringLiteral("qmNavigations"), m_ownNavigations);
-    page->setWebChannel(m_channel, WatchPageScripts::channelWorld);
+    m_channel = page->openChannel(m_bridge, m_ownNavigations);
 
     WordHighlightData& words = levels;
     const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
