@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QtTest>
@@ -530,6 +531,17 @@ void TestSmallDesktop::welcomeStepOneShowsItsActionWithTheFocus()
     for (auto* scroll : shown->findChildren<QAbstractScrollArea*>()) {
         if (scroll->isVisible() && (scroll->focusPolicy() & Qt::TabFocus)) {
             QVERIFY2(!scroll->accessibleName().isEmpty(), qPrintable(scroll->objectName()));
+        }
+    }
+    // The step's wrapped text is shown whole: the card that hugs it is
+    // measured with the fonts of the window it is in.
+    for (auto* label : shown->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap() && !label->text().isEmpty()) {
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1: %2 high, needs %3")
+                                        .arg(label->text())
+                                        .arg(label->height())
+                                        .arg(label->heightForWidth(label->width()))));
         }
     }
     shown->close();

@@ -330,6 +330,9 @@ void WelcomeFlowView::focusStepAction()
 void WelcomeFlowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Polished for its window now: the step's text may need other heights
+    // than the ones measured when it was made.
+    fitCard();
     // Put in its window after it was made, the flow lost the focus it gave
     // its step's action; the window would start on its first stop instead.
     const QWidget* focus = window()->focusWidget();
