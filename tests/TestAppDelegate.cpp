@@ -76,6 +76,7 @@ private slots:
     void missingPermissionShowsAlert();
     void welcomeWindowReusedWhileVisible();
     void mainWindowReusedWhileVisibleRebuiltAfterClose();
+    void journalNoticeStandsOverTheMainWindow();
     void quitRoutineRunsThenEndsAfterDelay();
     void journalCallbacksStoreWithSourceTags_data();
     void journalCallbacksStoreWithSourceTags();
@@ -335,6 +336,25 @@ void TestAppDelegate::mainWindowReusedWhileVisibleRebuiltAfterClose()
     QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
     QCOMPARE(second->view()->tabButtons().size(), 5);
     QTRY_VERIFY(!first);
+}
+
+// Kept journal changes are told once the journal opens, which is after the
+// main window came up: the notice stands over that window, not behind it.
+void TestAppDelegate::journalNoticeStandsOverTheMainWindow()
+{
+    Fixture f;
+    f.delegate->showMainWindow();
+    MainWindow* window = f.delegate->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    f.delegate->showJournalNotice(QStringLiteral("2 journal changes were saved now."));
+    auto* notice = window->findChild<QMessageBox*>(QStringLiteral("journalNotice"));
+    QVERIFY2(notice, "the notice has the main window as its parent");
+    QVERIFY(notice->isWindow());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->informativeText(), QStringLiteral("2 journal changes were saved now."));
+    // The window stays usable: the notice asks nothing of it.
+    QCOMPARE(notice->windowModality(), Qt::NonModal);
+    notice->close();
 }
 
 void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()

@@ -189,13 +189,17 @@ void AppDelegate::showAccessibilityAlert()
 void AppDelegate::showJournalNotice(const QString& message)
 {
     Log::line(QStringLiteral("AppDelegate: Journal notice: ") + message);
-    auto* notice =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"), QStringLiteral("Journal"));
+    // It comes while the app starts: over the main window when there is one,
+    // so the window opening after it does not hide it, and asking nothing of it.
+    QWidget* over = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"), QStringLiteral("Journal"),
+                                   QMessageBox::NoButton, over);
     notice->setInformativeText(message);
     notice->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     notice->setObjectName(QStringLiteral("journalNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->open();
+    notice->setWindowModality(Qt::NonModal);
+    bringToFront(m_windows.activation, notice);
 }
 
 // --- Quit ------------------------------------------------------------------
