@@ -355,6 +355,17 @@ void TestAppDelegate::journalNoticeStandsOverTheMainWindow()
     // The window stays usable: the notice asks nothing of it.
     QCOMPARE(notice->windowModality(), Qt::NonModal);
     notice->close();
+
+    // Told before any main window: the one that opens next does not cover it.
+    window->close();
+    f.delegate->showJournalNotice(QStringLiteral("A journal change was saved now."));
+    QMessageBox* alone = nullptr;
+    QTRY_VERIFY((alone = qobject_cast<QMessageBox*>(QApplication::activeWindow())));
+    QCOMPARE(alone->objectName(), QStringLiteral("journalNotice"));
+    f.delegate->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(f.delegate->mainWindow()));
+    QTRY_COMPARE(QApplication::activeWindow(), alone);
+    alone->close();
 }
 
 void TestAppDelegate::quitRoutineRunsThenEndsAfterDelay()

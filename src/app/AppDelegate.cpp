@@ -190,10 +190,11 @@ void AppDelegate::showJournalNotice(const QString& message)
 {
     Log::line(QStringLiteral("AppDelegate: Journal notice: ") + message);
     // It comes while the app starts: over the main window when there is one,
-    // so the window opening after it does not hide it, and asking nothing of it.
+    // asking nothing of it; a main window that opens after it fronts it again.
     QWidget* over = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
     auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"), QStringLiteral("Journal"),
                                    QMessageBox::NoButton, over);
+    m_journalNotice = notice;
     notice->setInformativeText(message);
     notice->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     notice->setObjectName(QStringLiteral("journalNotice"));
@@ -359,6 +360,9 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
     }
     m_mainWindow = window;
     bringToFront(m_windows.activation, window);
+    if (m_journalNotice && m_journalNotice->isVisible()) {
+        bringToFront(m_windows.activation, m_journalNotice);
+    }
 }
 
 void AppDelegate::closeMainWindow()

@@ -23,6 +23,7 @@ class AIConfigStore;
 class AISwitch;
 class MenuBarPopoverCoordinator;
 class NetworkStatus;
+class QMessageBox;
 class QWindow;
 class RecentLookups;
 class WindowActivation;
@@ -166,6 +167,8 @@ private:
     ToggleGate m_fullScreenToggles{500, 2000};
     bool m_isPerformingQuit = false;
     QPointer<QWidget> m_welcomeWindow;
+    // Shown over whatever window opens after it, until it is answered.
+    QPointer<QMessageBox> m_journalNotice;
     MenuBarPopoverCoordinator& m_menuBarPopover;
     std::unique_ptr<SoftwareUpdater> m_updater;
     Windows m_windows;
