@@ -41,6 +41,12 @@ private:
     }
     // The app's main windows on screen (the title, at main-window size).
     static QStringList visibleMainWindows();
+    // The main window once exactly one is on screen (empty if none came in
+    // time). Each look reads the desktop with several xdotool calls, which can
+    // catch a window mid-change (mapped, not yet at its size): a condition that
+    // held is taken as held, with the window seen then, never read again.
+    static QString oneMainWindow();
+    static bool noMainWindow();
     void doubleTapAlt();
     void stopApp(AppProcess& app);
 
@@ -105,6 +111,24 @@ QStringList TestDesktopSession::visibleMainWindows()
     return found;
 }
 
+QString TestDesktopSession::oneMainWindow()
+{
+    QString seen;
+    const bool came = QTest::qWaitFor(
+        [&seen] {
+            const QStringList found = visibleMainWindows();
+            seen = found.size() == 1 ? found.first() : QString();
+            return !seen.isEmpty();
+        },
+        desktopWaitMs);
+    return came ? seen : QString();
+}
+
+bool TestDesktopSession::noMainWindow()
+{
+    return QTest::qWaitFor([] { return visibleMainWindows().isEmpty(); }, desktopWaitMs);
+}
+
 void TestDesktopSession::doubleTapAlt()
 {
     const KeyCode alt = XKeysymToKeycode(m_display, XK_Alt_L);
@@ -150,8 +174,8 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     AppProcess app;
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
-    const QString mainId = visibleMainWindows().first();
+    const QString mainId = oneMainWindow();
+    QVERIFY2(!mainId.isEmpty(), "one main window on screen");
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs); // opens focused
     auto ourWindowsOnScreen = [] {
         return xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts).size();
@@ -159,7 +183,7 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
 
     if (goes == "main window") {
         xdotool({"key", "alt+F4"}); // the window manager closes it and focuses the helper
-        QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), desktopWaitMs);
+        QVERIFY2(noMainWindow(), "the main window left the screen");
     } else if (goes == "alert") {
         xdotool({"windowactivate", "--sync", helperId});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
@@ -217,17 +241,18 @@ void TestDesktopSession::secondLaunchFrontsTheMainWindowBesideATray()
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
     QVERIFY2(!app.output.contains("No system tray available"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
-    xdotool({"windowactivate", "--sync", visibleMainWindows().first()});
+    const QString mainId = oneMainWindow();
+    QVERIFY2(!mainId.isEmpty(), "one main window on screen");
+    xdotool({"windowactivate", "--sync", mainId});
     xdotool({"key", "alt+F4"});
-    QTRY_VERIFY_WITH_TIMEOUT(visibleMainWindows().isEmpty(), desktopWaitMs);
+    QVERIFY2(noMainWindow(), "the main window left the screen");
 
     AppProcess second;
     QVERIFY(second.start());
     QVERIFY(second.process.waitForFinished(desktopWaitMs));
     second.output += second.process.readAllStandardOutput();
     QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
+    QVERIFY2(!oneMainWindow().isEmpty(), "the main window came back");
     stopApp(app);
 }
 
@@ -250,8 +275,8 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
     AppProcess app;
     QVERIFY(app.start());
     QVERIFY2(app.waitForLine("AppDelegate: Setup complete"), app.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(visibleMainWindows().size(), 1, desktopWaitMs);
-    const QString mainId = visibleMainWindows().first();
+    const QString mainId = oneMainWindow();
+    QVERIFY2(!mainId.isEmpty(), "one main window on screen");
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs);
 
     if (how == "minimised") {
