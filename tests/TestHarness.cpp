@@ -6,11 +6,73 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
+
+namespace {
+// Long past anything these checks take, even on a busy machine: only a hang
+// gets there.
+constexpr int hangMs = 60000;
+
+// What a child started with this option does: remove a sink from inside a
+// sink's call, then end. Run apart, so a removal that waits for a call on its
+// own stack fails the test instead of hanging the suite.
+constexpr const char* removeSinkOption = "--remove-sink-inside-a-sink";
+
+// One way of removing a sink from inside a sink's call, on one thread: 0 when
+// the removal returned and the sink was not called again, 1 otherwise.
+int removeSinkInsideASink(const QByteArray& how)
+{
+    int removed = 0;
+    int calledAfterRemoval = 0;
+    int id = 0;
+    int remover = 0;
+    if (how == "itself") {
+        id = Log::addSink([&](const QString&) {
+            if (removed > 0) {
+                ++calledAfterRemoval;
+                return;
+            }
+            Log::removeSink(id);
+            ++removed;
+        });
+        Log::line(QStringLiteral("TestHarness: to the sink that removes itself"));
+    } else if (how == "by another sink whose line it logged") {
+        // The remover comes first: it is handed the inner line while the
+        // other sink's call, which logged it, is still under way.
+        remover = Log::addSink([&](const QString& line) {
+            if (line == QLatin1String("TestHarness: inner") && removed == 0) {
+                Log::removeSink(id);
+                ++removed;
+            }
+        });
+        id = Log::addSink([&](const QString& line) {
+            if (removed > 0) {
+                ++calledAfterRemoval;
+                return;
+            }
+            if (line == QLatin1String("TestHarness: outer")) {
+                Log::line(QStringLiteral("TestHarness: inner"));
+            }
+        });
+        Log::line(QStringLiteral("TestHarness: outer"));
+    } else {
+        return 1;
+    }
+    Log::line(QStringLiteral("TestHarness: after the removal"));
+    if (remover != 0) {
+        Log::removeSink(remover);
+    }
+    return removed == 1 && calledAfterRemoval == 0 ? 0 : 1;
+}
+} // namespace
 
 // The loopback server is what every service test talks to, and the log
 // capture what many of them read; these checks keep both honest.
@@ -24,6 +86,8 @@ private slots:
     void recordsRequests();
     void closedPortRefuses();
     void sinkRemovedWhileAnotherThreadLogs();
+    void sinkRemovedInsideASinkCall_data();
+    void sinkRemovedInsideASinkCall();
 
 private:
     QNetworkReply* get(const QUrl& url);
@@ -132,10 +196,16 @@ void TestHarness::sinkRemovedWhileAnotherThreadLogs()
     std::unique_ptr<QThread> second(QThread::create(logger));
     first->start();
     second->start();
+    // Whatever ends the test, the loggers end first: they use its locals.
+    auto stopLoggers = qScopeGuard([&] {
+        stop = true;
+        first->wait();
+        second->wait();
+    });
     for (int round = 0; round < rounds; ++round) {
         auto capture = std::make_unique<LogCapture>();
         auto removed = std::make_shared<std::atomic<bool>>(false);
-        auto echoed = std::make_shared<std::atomic<bool>>(false);
+        auto echoed = std::make_shared<QSemaphore>();
         // A sink that logs again itself: removing it must not wait on a lock
         // its own call holds.
         const int echo = Log::addSink([removed, echoed, &calledAfterRemoval](const QString& line) {
@@ -144,7 +214,7 @@ void TestHarness::sinkRemovedWhileAnotherThreadLogs()
             }
             if (line.startsWith(QStringLiteral("TestHarness: a line"))) {
                 Log::line(QStringLiteral("TestHarness: echo"));
-                echoed->store(true);
+                echoed->release();
             }
             QThread::yieldCurrentThread();
             if (removed->load()) {
@@ -152,18 +222,56 @@ void TestHarness::sinkRemovedWhileAnotherThreadLogs()
             }
         });
         linesLeft = linesPerRound;
-        while (!echoed->load()) {
-            QThread::yieldCurrentThread();
-        }
+        const bool echoedInTime = echoed->tryAcquire(1, hangMs);
         Log::removeSink(echo);
         removed->store(true);
         capture.reset();
+        QVERIFY2(echoedInTime, "no line reached the sink from the other threads");
     }
+    stopLoggers.dismiss();
     stop = true;
-    QVERIFY(first->wait(60000));
-    QVERIFY(second->wait(60000));
+    first->wait();
+    second->wait();
     QVERIFY(!calledAfterRemoval.load());
 }
 
-QUILLOMARCH_TEST_MAIN(TestHarness)
+void TestHarness::sinkRemovedInsideASinkCall_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("a sink removes itself") << QByteArray("itself");
+    QTest::newRow("a sink removes the one whose call logged its line")
+        << QByteArray("by another sink whose line it logged");
+}
+
+// The call on the remover's own stack can only end once the removal returns:
+// waiting for it hung the thread for good.
+void TestHarness::sinkRemovedInsideASinkCall()
+{
+    QFETCH(QByteArray, how);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(removeSinkOption), QString::fromLatin1(how)});
+    QVERIFY(child.waitForStarted());
+    const bool ended = child.waitForFinished(hangMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QVERIFY2(ended, "the removal never returned");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], removeSinkOption) == 0) {
+        return removeSinkInsideASink(QByteArray(argv[2]));
+    }
+    TestEnvironment::setUp();
+    QCoreApplication app(argc, argv);
+    TestHarness tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "TestHarness.moc"

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,6 +47,20 @@ int& nextSinkId()
     static int id = 1;
     return id;
 }
+
+// The sinks whose calls are under way on this thread, innermost last. A sink
+// removed from inside one of them (its own call, or the call of another sink
+// that logged the line now being handed out) cannot wait for that call: it
+// ends only once removeSink has returned to it.
+thread_local std::vector<const SinkEntry*> callsOnThisThread;
+
+struct CallOnThisThread
+{
+    explicit CallOnThisThread(const SinkEntry* entry) { callsOnThisThread.push_back(entry); }
+    ~CallOnThisThread() { callsOnThisThread.pop_back(); }
+    CallOnThisThread(const CallOnThisThread&) = delete;
+    CallOnThisThread& operator=(const CallOnThisThread&) = delete;
+};
 } // namespace
 
 void Log::line(const QString& text)
@@ -69,9 +84,15 @@ void Log::line(const QString& text)
             }
             ++entry->callsUnderWay;
         }
-        entry->sink(text);
+        {
+            const CallOnThisThread call(entry.get());
+            entry->sink(text);
+        }
         QMutexLocker locker(&logMutex());
-        if (--entry->callsUnderWay == 0 && entry->removed) {
+        --entry->callsUnderWay;
+        // Not only at zero: a remover with a call of its own on its stack
+        // waits for the count to come down to its own calls.
+        if (entry->removed) {
             removedSinkCallEnded().wakeAll();
         }
     }
@@ -85,9 +106,9 @@ int Log::addSink(Sink sink)
     return id;
 }
 
-// Once this returns, no call of the sink is under way and none starts: what
-// the sink uses may go. It waits for calls on other threads, so a sink never
-// removes itself.
+// Once this returns, no call of the sink starts, and none is under way other
+// than those on the caller's own stack. It waits for calls on other threads;
+// a call further up this thread's stack would only end after this returns.
 void Log::removeSink(int id)
 {
     QMutexLocker locker(&logMutex());
@@ -98,7 +119,8 @@ void Log::removeSink(int id)
     const std::shared_ptr<SinkEntry> entry = found->second;
     sinks().erase(found);
     entry->removed = true;
-    while (entry->callsUnderWay > 0) {
+    const int ownCalls = int(std::count(callsOnThisThread.cbegin(), callsOnThisThread.cend(), entry.get()));
+    while (entry->callsUnderWay > ownCalls) {
         removedSinkCallEnded().wait(&logMutex());
     }
 }

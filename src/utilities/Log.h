@@ -16,6 +16,10 @@ public:
 
     // Returns an id for removeSink. Sinks run on the thread that logs.
     static int addSink(Sink sink);
+    // Once it returns the sink is never called again, and no call of it is
+    // under way on another thread, so what it uses may go. A sink may remove
+    // itself, or another sink, from inside its own call; the calls on the
+    // caller's own stack then end after it returns.
     static void removeSink(int id);
 
     // When the user asked for it, selected text may be printed; otherwise only
