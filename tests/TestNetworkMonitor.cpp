@@ -19,6 +19,7 @@ class TestNetworkMonitor : public QObject
 private slots:
     void startsOnline();
     void followsThePath();
+    void tellsWhenTheNetworkComesBack();
     void probe_data();
     void probe();
     void connectivityErrors_data();
@@ -49,6 +50,43 @@ void TestNetworkMonitor::followsThePath()
     path->setSatisfied(true);
     QTRY_VERIFY(monitor.isPathSatisfied());
     QVERIFY(!monitor.isEffectivelyOffline());
+}
+
+// What failed while offline (pictures) is asked again once either piece is
+// back: the route, or the dictionary service after a failed probe.
+void TestNetworkMonitor::tellsWhenTheNetworkComesBack()
+{
+    LoopbackHttpServer server;
+    server.route("/api/v2/entries/en/test", Reply::json("{}", 500));
+    Settings::shared().setValue(SettingsKeys::freeDictionaryBaseURL, server.baseUrl().toString());
+    auto* path = new FakeNetworkPath();
+    NetworkMonitor monitor{std::unique_ptr<NetworkPath>(path), testHttp()};
+    QSignalSpy pathChanged(&monitor, &NetworkMonitor::isPathSatisfiedChanged);
+    QSignalSpy back(&monitor, &NetworkStatus::backOnline);
+    // The start reports the route up, as it was all along.
+    QTRY_COMPARE(pathChanged.size(), 1);
+    QCOMPARE(back.size(), 0);
+
+    path->setSatisfied(false);
+    QTRY_COMPARE(pathChanged.size(), 2);
+    QCOMPARE(back.size(), 0);
+    path->setSatisfied(true);
+    QTRY_COMPARE(back.size(), 1);
+    path->setSatisfied(true);
+    QTRY_COMPARE(pathChanged.size(), 4);
+    QCOMPARE(back.size(), 1);
+
+    std::optional<bool> answer;
+    monitor.checkDictionaryReachability([&](bool ok) { answer = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QVERIFY(!*answer);
+    QCOMPARE(back.size(), 1);
+    server.route("/api/v2/entries/en/test", Reply::json("[]"));
+    answer.reset();
+    monitor.checkDictionaryReachability([&](bool ok) { answer = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QVERIFY(*answer);
+    QCOMPARE(back.size(), 2);
 }
 
 void TestNetworkMonitor::probe_data()

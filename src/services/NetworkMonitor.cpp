@@ -98,12 +98,20 @@ bool NetworkMonitor::isNetworkError(const QString& errorDomain, int errorCode)
 
 void NetworkMonitor::setPathSatisfied(bool satisfied)
 {
-    m_isPathSatisfied = satisfied;
+    const bool was = m_isPathSatisfied.exchange(satisfied);
+    const bool cameBack = satisfied && !was;
     emit isPathSatisfiedChanged(satisfied);
+    if (cameBack) {
+        emit backOnline();
+    }
 }
 
 void NetworkMonitor::setDictionaryReachable(bool reachable)
 {
-    m_isDictionaryReachable = reachable;
+    const bool was = m_isDictionaryReachable.exchange(reachable);
+    const bool cameBack = reachable && !was;
     emit isDictionaryReachableChanged(reachable);
+    if (cameBack) {
+        emit backOnline();
+    }
 }

@@ -19,4 +19,10 @@ public:
     virtual bool isEffectivelyOffline() const = 0;
     // Probes the dictionary service once; the answer lands in the status.
     virtual void checkDictionaryReachability() = 0;
+
+signals:
+    // The network came back: a usable route after none, or the dictionary
+    // service answering after a failed probe. What failed meanwhile is worth
+    // asking again. On the main thread.
+    void backOnline();
 };

@@ -20,6 +20,14 @@ public:
         }
     }
 
+    // Online again, told as the app's monitor tells it.
+    void comeBack()
+    {
+        pathUp = true;
+        offline = false;
+        emit backOnline();
+    }
+
     bool pathUp = true;
     std::atomic<bool> offline{false};
     int probes = 0;
