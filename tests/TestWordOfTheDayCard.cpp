@@ -86,8 +86,10 @@ private slots:
 
 private:
     std::unique_ptr<LoopbackHttpServer> m_server;
-    // The picture service as the app makes it (AppServices).
-    UnsplashImageService m_pictures{testHttp()};
+    // The picture service as the app makes it (AppServices), afresh for each
+    // test: a picture one test fails waits in the service before it is
+    // asked again.
+    std::unique_ptr<UnsplashImageService> m_pictures;
     WordImageCache m_pictureCache;
     // The app's opener, as the Explore tab hands it to its cards.
     FakeUrlOpener m_opener;
@@ -117,12 +119,13 @@ void TestWordOfTheDayCard::init()
     m_taps = 0;
     m_dismissals = 0;
     m_pictureDelayMs = 0;
+    m_pictures = std::make_unique<UnsplashImageService>(testHttp());
 }
 
 std::unique_ptr<WordOfTheDayCard> TestWordOfTheDayCard::card(const DailyWordEntry& entry, int width)
 {
     auto c = std::make_unique<WordOfTheDayCard>(
-        entry, WordOfTheDayCard::Pictures{&m_pictures, &m_pictureCache, &m_opener}, width, 207,
+        entry, WordOfTheDayCard::Pictures{m_pictures.get(), &m_pictureCache, &m_opener}, width, 207,
         [this] { ++m_taps; }, [this] { ++m_dismissals; });
     c->show();
     return c;

@@ -68,7 +68,7 @@ AppServices::AppServices(Parts parts)
       m_aiInsights(std::make_unique<AIInsightService>(*m_aiClient)),
       m_aiRecommendations(std::make_unique<AIRecommendationService>(*m_aiClient)),
       m_aiInsightRoad(std::make_unique<AIInsightRoad>(*m_aiConfig, *m_aiInsightCache, *m_aiInsights)),
-      m_pictures(std::make_unique<UnsplashImageService>(*m_http)),
+      m_pictures(std::make_unique<UnsplashImageService>(*m_http, m_network.get())),
       m_wordLevels(std::make_unique<WordLevelsOnFirstUse>([this] {
           return std::make_unique<WordHighlightData>(
               m_resourceDir, [lemmatizer = m_displayLemmatizer.get()](const QString& word) -> std::optional<QString> {

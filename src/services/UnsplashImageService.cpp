@@ -1,7 +1,9 @@
 #include "services/UnsplashImageService.h"
 
 #include "services/HttpGet.h"
+#include "services/NetworkStatus.h"
 #include "services/WordPictureDecoder.h"
+#include "utilities/Clock.h"
 #include "utilities/ContextGuard.h"
 #include "utilities/Settings.h"
 #include "utilities/WebAddress.h"
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -436,6 +439,48 @@ QUrl joined(const AddressKey& settingKey, const QByteArray& pathAndQuery)
 
 } // namespace
 
+UnsplashImageService::UnsplashImageService(const HttpGet& http, const NetworkStatus* network) : m_http(http)
+{
+    const auto endWaits = [this] {
+        m_fetchWaits.clear();
+        m_probeWaits.clear();
+    };
+    if (network) {
+        // Whatever failed while the network was gone may well work now.
+        connect(network, &NetworkStatus::backOnline, this, endWaits);
+    }
+    // Another key or host is another source: a key entered while the app
+    // runs still applies at once.
+    connect(&Settings::shared(), &Settings::changed, this, [endWaits](const QString& key) {
+        for (const char* name : {SettingsKeys::unsplashAccessKey.name, SettingsKeys::unsplashAPIBaseURL.name,
+                                 SettingsKeys::wikipediaAPIBaseURL.name}) {
+            if (key == QLatin1String(name)) {
+                endWaits();
+            }
+        }
+    });
+}
+
+bool UnsplashImageService::Waits::isWaiting(const QStringList& terms) const
+{
+    const auto found = m_waits.constFind(terms);
+    return found != m_waits.cend() && Clock::shared().monotonicMs() < found->untilMs;
+}
+
+void UnsplashImageService::Waits::failed(const QStringList& terms)
+{
+    if (isWaiting(terms)) {
+        return;
+    }
+    Wait& wait = m_waits[terms];
+    qint64 waitMs = firstRetryWaitMs;
+    for (int i = 0; i < wait.failures && waitMs < longestRetryWaitMs; ++i) {
+        waitMs *= 2;
+    }
+    ++wait.failures;
+    wait.untilMs = Clock::shared().monotonicMs() + std::min(waitMs, longestRetryWaitMs);
+}
+
 QString UnsplashErrors::message(UnsplashError error)
 {
     switch (error) {
@@ -497,7 +542,16 @@ QUrl UnsplashImageService::pageImageUrl(const QString& term)
 void UnsplashImageService::fetchImage(const QStringList& terms, ImageCompletion completion, QObject* context)
 {
     const GuardPtr guard = makeGuard(context, m_http);
-    auto deliver = [this, guard, completion = std::move(completion)](std::optional<UnsplashImage> image) {
+    const bool waiting = m_fetchWaits.isWaiting(terms);
+    auto deliver = [this, guard, terms, waiting,
+                    completion = std::move(completion)](std::optional<UnsplashImage> image) {
+        // Kept even when the caller goes before it hears the answer; an
+        // empty list asks nothing, so it has nothing to wait for.
+        if (image) {
+            m_fetchWaits.succeeded(terms);
+        } else if (!waiting && !terms.isEmpty()) {
+            m_fetchWaits.failed(terms);
+        }
         QMetaObject::invokeMethod(
             this,
             [guard, completion, image = std::move(image)] {
@@ -508,6 +562,10 @@ void UnsplashImageService::fetchImage(const QStringList& terms, ImageCompletion 
             },
             Qt::QueuedConnection);
     };
+    if (waiting) {
+        deliver(std::nullopt);
+        return;
+    }
     using Road = TermRoad<UnsplashImage>;
     const Road::Attempt photo = fetchUnsplashImage;
     const Road::Attempt page = [](const QString& term, const GuardPtr& g,
@@ -523,7 +581,13 @@ void UnsplashImageService::checkImageAvailability(const QStringList& terms, Avai
                                                   QObject* context)
 {
     const GuardPtr guard = makeGuard(context, m_http);
-    auto deliver = [this, guard, completion = std::move(completion)](std::optional<bool> found) {
+    const bool waiting = m_probeWaits.isWaiting(terms);
+    auto deliver = [this, guard, terms, waiting, completion = std::move(completion)](std::optional<bool> found) {
+        if (found.value_or(false)) {
+            m_probeWaits.succeeded(terms);
+        } else if (!waiting && !terms.isEmpty()) {
+            m_probeWaits.failed(terms);
+        }
         QMetaObject::invokeMethod(
             this,
             [guard, completion, found] {
@@ -540,6 +604,10 @@ void UnsplashImageService::checkImageAvailability(const QStringList& terms, Avai
             probe(term, g, [done](bool found) { done(found ? std::optional<bool>(true) : std::nullopt); });
         };
     };
+    if (waiting) {
+        deliver(std::nullopt);
+        return;
+    }
     using Road = TermRoad<bool>;
     std::make_shared<Road>(
         terms, QList<Road::Attempt>{asAttempt(hasUnsplashSearchResult), asAttempt(hasWikipediaThumbnail)},

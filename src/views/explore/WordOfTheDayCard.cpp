@@ -223,10 +223,17 @@ void WordOfTheDayCard::loadImage()
 
 void WordOfTheDayCard::fetchImage(const QString& word, quint64 run)
 {
+    const QStringList terms = m_entry.searchTerms;
+    if (m_pictures.service->isFetchWaiting(terms)) {
+        // It failed a short while ago: the gradient stays, and as nothing is
+        // asked nothing is logged.
+        setLoading(false);
+        return;
+    }
     setLoading(true);
     m_pictures.service->fetchImage(
-        m_entry.searchTerms,
-        [this, word, run](UnsplashImageResult result) {
+        terms,
+        [this, word, terms, run](UnsplashImageResult result) {
             if (run != m_loadRun) {
                 // A newer load (another word, or the cache was cleared) decides.
                 return;
@@ -241,7 +248,11 @@ void WordOfTheDayCard::fetchImage(const QString& word, quint64 run)
             // their credit drawn over the gradient.
             WordPictureDecoder::decodeLater(
                 picture.bytes, coverSize(), this,
-                [this, word, run, picture](std::optional<WordPictureDecoder::Picture> decoded) {
+                [this, word, terms, run, picture](std::optional<WordPictureDecoder::Picture> decoded) {
+                    if (!decoded) {
+                        // No picture, whichever load of the card is current now.
+                        m_pictures.service->fetchedPictureUnusable(terms);
+                    }
                     if (run != m_loadRun) {
                         return;
                     }
