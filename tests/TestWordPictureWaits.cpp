@@ -1,10 +1,10 @@
-#include "TestHttp.h"
 #include "FakeNetworkStatus.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "ManualClock.h"
 #include "PictureBytes.h"
 #include "TestEnvironment.h"
+#include "TestHttp.h"
 
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
@@ -30,9 +30,8 @@ Reply tooLarge()
 
 QByteArray searchReply(const QUrl& base)
 {
-    const QJsonObject photo{{"id", "p1"},
-                            {"likes", 5},
-                            {"urls", QJsonObject{{"regular", base.toString() + "/photos/p1.png"}}}};
+    const QJsonObject photo{
+        {"id", "p1"}, {"likes", 5}, {"urls", QJsonObject{{"regular", base.toString() + "/photos/p1.png"}}}};
     return QJsonDocument(QJsonObject{{"results", QJsonArray{photo}}}).toJson();
 }
 } // namespace
@@ -106,8 +105,8 @@ void TestWordPictureWaits::cleanup()
 int TestWordPictureWaits::requestsOfAVisit(const DailyWordEntry& entry)
 {
     const int before = m_server->requestCount();
-    WordOfTheDayCard card(entry, WordOfTheDayCard::Pictures{m_pictures.get(), &m_pictureCache, nullptr}, 323, 207,
-                          {}, {});
+    WordOfTheDayCard card(entry, WordOfTheDayCard::Pictures{m_pictures.get(), &m_pictureCache, nullptr}, 323,
+                          207, {}, {});
     card.show();
     // It reads its cache file on a worker first; once that read has
     // answered, the card has decided whether to ask.
@@ -126,9 +125,11 @@ int TestWordPictureWaits::requestsOfAnAsk(const QStringList& terms, bool probe)
     // Whatever becomes of the wait, no answer comes after the test.
     QObject context;
     if (probe) {
-        m_pictures->checkImageAvailability(terms, [&](bool) { answered = true; }, &context);
+        m_pictures->checkImageAvailability(
+            terms, [&](bool) { answered = true; }, &context);
     } else {
-        m_pictures->fetchImage(terms, [&](UnsplashImageResult) { answered = true; }, &context);
+        m_pictures->fetchImage(
+            terms, [&](UnsplashImageResult) { answered = true; }, &context);
     }
     if (!QTest::qWaitFor([&] { return answered; }, 60000)) {
         return -1;
@@ -170,8 +171,8 @@ void TestWordPictureWaits::failedPictureIsNotAskedAgainOnTheNextVisit()
     picture.body = encodedPicture(QSize(64, 40));
     m_server->route("/photos/p1.png", picture);
     m_network->comeBack();
-    WordOfTheDayCard card(entry, WordOfTheDayCard::Pictures{m_pictures.get(), &m_pictureCache, nullptr}, 323, 207,
-                          {}, {});
+    WordOfTheDayCard card(entry, WordOfTheDayCard::Pictures{m_pictures.get(), &m_pictureCache, nullptr}, 323,
+                          207, {}, {});
     card.show();
     QTRY_VERIFY_WITH_TIMEOUT(card.hasPicture(), 60000);
     QVERIFY(WordImageCache::holdsEntryFor(entry.word));
@@ -242,8 +243,10 @@ void TestWordPictureWaits::anotherSourceEndsTheWaits()
     std::optional<UnsplashImageResult> first;
     std::optional<UnsplashImageResult> second;
     QObject context;
-    m_pictures->fetchImage(terms, [&](UnsplashImageResult result) { first = result; }, &context);
-    m_pictures->fetchImage(terms, [&](UnsplashImageResult result) { second = result; }, &context);
+    m_pictures->fetchImage(
+        terms, [&](UnsplashImageResult result) { first = result; }, &context);
+    m_pictures->fetchImage(
+        terms, [&](UnsplashImageResult result) { second = result; }, &context);
     QTRY_VERIFY_WITH_TIMEOUT(first && second, 60000);
     QCOMPARE(m_server->requestCount(), 4);
     m_clock->advance(UnsplashImageService::firstRetryWaitMs);

@@ -582,7 +582,8 @@ void UnsplashImageService::checkImageAvailability(const QStringList& terms, Avai
 {
     const GuardPtr guard = makeGuard(context, m_http);
     const bool waiting = m_probeWaits.isWaiting(terms);
-    auto deliver = [this, guard, terms, waiting, completion = std::move(completion)](std::optional<bool> found) {
+    auto deliver = [this, guard, terms, waiting,
+                    completion = std::move(completion)](std::optional<bool> found) {
         if (found.value_or(false)) {
             m_probeWaits.succeeded(terms);
         } else if (!waiting && !terms.isEmpty()) {
