@@ -228,9 +228,9 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                 replayed = JournalPendingWrites::replay(path, connection, *loaded);
             }
             return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
-                    open = connection.isOpen(), timeoutNow = connection.busyTimeoutMs(), replayed,
-                    done]() mutable {
-                noteOpenState(failure, open, timeoutNow);
+                    mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
+                    timeoutNow = connection.busyTimeoutMs(), replayed, done]() mutable {
+                noteOpenState(failure, mayHeal, timeoutNow, open);
                 if (load) {
                     // Rows that could not all be read publish an empty list
                     // beside the failure, never part of the journal.
@@ -248,13 +248,16 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
     });
 }
 
-void JournalStorage::noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs)
+void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open)
 {
     m_open = open;
     m_connectionBusyTimeoutMs = busyTimeoutMs;
-    // The other program's lock goes, a restored file comes back: the journal
-    // is tried again without the user having to ask.
-    if (failure) {
+    // The other program's lock goes: the journal is tried again without the
+    // user having to ask. A file that is no journal, or a damaged one, stays
+    // so until someone changes it; trying it again would only read it whole
+    // (the integrity check) time after time. It is tried again when the user
+    // acts (the tab shown, an add).
+    if (failure && mayHeal) {
         scheduleRetry();
     } else {
         m_retryTimer->stop();

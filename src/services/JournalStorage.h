@@ -31,8 +31,10 @@ class QTimer;
 // the call that asked for it. The list (entries()) is read and changed on the
 // store's thread only.
 //
-// A journal that could not be opened is tried again by itself, at growing
-// intervals, and every view hears of it through the usual signals once it opens.
+// A journal that could not be opened for a reason that may pass (another
+// program's lock) is tried again by itself, at growing intervals, and every
+// view hears of it through the usual signals once it opens. A file that is no
+// journal, or a damaged one, is told once and tried again only when asked.
 class JournalStorage : public QObject, public JournalEntries
 {
     Q_OBJECT
@@ -74,8 +76,9 @@ public:
     // the list afresh. Does nothing while the journal is open. done (optional)
     // is called once the try (and its load) has answered.
     void reopen(std::function<void()> done = {});
-    // The tries a failed open makes by itself: the first this long after the
-    // failure, each next one twice as long after the one before, up to the last.
+    // The tries an open that failed for a reason that may pass makes by
+    // itself: the first this long after the failure, each next one twice as
+    // long after the one before, up to the last.
     static constexpr int firstRetryMs = 1000;
     static constexpr int longestRetryMs = 60000;
 
@@ -133,7 +136,7 @@ private:
     // Opens (or, after a failure, reopens) and loads, then publishes.
     void openAndLoad(bool retry, std::function<void()> done = {});
     void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
-    void noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs);
+    void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
     // A completion is told only while the store lives on.
     template <typename Done, typename... Args>
     void tell(const Done& done, Args&&... args);
