@@ -46,12 +46,17 @@ public:
     // A store on any file (tests and benchmarks). Starts the open and the
     // load at once; the list fills in when the load has published it.
     explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
-    // Makes the writes already asked for, without calling their completions,
-    // and closes the file. Another program's lock is waited for at most
-    // quitWaitMs in all, however many writes wait; those the file could not
-    // take by then are kept beside it and made at the next start (a quit
-    // loses none of them).
+    // Closes the store (close()) and the file.
     ~JournalStorage() override;
+    // The app's end (a quit, the X session gone), while the views still
+    // stand: tells closing(), so the views ask for what they hold unsaved,
+    // then makes every write asked for, without calling completions. Another
+    // program's lock is waited for at most quitWaitMs in all from the first
+    // call on, however many writes wait; those the file could not take by
+    // then are kept beside it and made at the next start (an end loses none
+    // of them). From then on no completion is called, and a write asked for
+    // later is made (or kept) by the next call or the destructor.
+    void close();
     static constexpr int quitWaitMs = 2000;
 
     // Newest first.
@@ -122,6 +127,11 @@ signals:
     // One line the user must read that no view of the list shows: the
     // changes kept at the last quit have been made now, or could not be read.
     void notice(const QString& message);
+    // The store is closing (close()): the last moment to ask for a write the
+    // file did not take and the user has not given up, which is then made,
+    // or kept for the next start, with those that wait. Its completion is
+    // never called.
+    void closing();
 
 private:
     // What runs on the store's thread once the file has answered.
