@@ -23,7 +23,8 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // First: a SIGTERM that comes while the app starts waits for the quit
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
-    PlatformServices::quitWhenTheDisplayGoes(this);
+    // The session's end keeps the journal's writes as a quit does.
+    PlatformServices::quitWhenTheDisplayGoes(this, [this] { closeJournal(); });
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
