@@ -45,9 +45,9 @@ private:
     // A reader's command on the app: the first action of the showing object
     // so named and of that role; true once it was done.
     bool press(qint64 pid, const QString& name, const QString& role);
-    // Whether the app answers on the bus; a read answered after a press comes
-    // after the press's action has run.
-    bool answersOnBus(qint64 pid);
+    // What the app's windows show on the bus, as lines; a read answered after
+    // a press comes after the press's action has run.
+    QString onBus(qint64 pid);
 
     QString m_python;
 };
@@ -80,17 +80,17 @@ bool TestJournalAtAppEnd::press(qint64 pid, const QString& name, const QString& 
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("pressed").toBool();
 }
 
-bool TestJournalAtAppEnd::answersOnBus(qint64 pid)
+QString TestJournalAtAppEnd::onBus(qint64 pid)
 {
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(pid)});
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(pid), "--text"});
     if (!reader.waitForFinished(waitMs)) {
         reader.kill();
         reader.waitForFinished(10000);
-        return false;
+        return {};
     }
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("found").toBool();
+    return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
 void TestJournalAtAppEnd::writeOutlivesTheEnd_data()
@@ -119,22 +119,24 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     app.environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QVERIFY(app.start(display));
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", waitMs), app.output.constData());
-    QVERIFY2(app.output.contains("Table created successfully"), app.output.constData());
+    const qint64 pid = app.process.processId();
+    QVERIFY(QTest::qWaitFor([&] { return press(pid, "Journal", "page tab"); }, waitMs));
+    // The journal opened and loaded: the tab says it is empty (not that it is
+    // loading, nor that it could not be opened).
+    QVERIFY(QTest::qWaitFor([&] { return onBus(pid).contains("'No words yet'"); }, waitMs));
 
-    // Another program takes the journal (once the app's load has let go of it).
+    // Another program takes the journal.
     sqlite3* other = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
     QVERIFY(QTest::qWaitFor(
         [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; }, waitMs));
 
-    const qint64 pid = app.process.processId();
-    QVERIFY(QTest::qWaitFor([&] { return press(pid, "Journal", "page tab"); }, waitMs));
     QVERIFY(QTest::qWaitFor([&] { return press(pid, "Add Word", "push button"); }, waitMs));
     if (failedFirst) {
         QVERIFY2(app.waitForLine("JournalStorage: ❌ Failed to add a blank entry. Result: 5", waitMs),
                  app.output.constData());
     } else {
-        QVERIFY(answersOnBus(pid));
+        QVERIFY(!onBus(pid).isEmpty());
     }
 
     if (xServerGone) {
