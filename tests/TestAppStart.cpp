@@ -54,9 +54,6 @@ private:
     // The main window carries the application's icon and the class the
     // desktop entry's StartupWMClass names.
     static void checkWindowIdentity();
-    // Starts an X server of the test's own (it ends with the process object)
-    // and gives its display, ":N".
-    static QString startXServer(QProcess& xvfb);
 
     LoopbackHttpServer m_server;
 };
@@ -136,7 +133,7 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
 {
     for (int round = 0; round < 6; ++round) {
         QProcess xvfb;
-        const QString display = startXServer(xvfb);
+        const QString display = AppProcess::startXServer(xvfb);
         QVERIFY(!display.isEmpty());
         AppProcess app;
         QVERIFY(app.start(display));
@@ -153,23 +150,6 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
                  qPrintable("ended by a signal: " + errors.right(2000)));
         QCOMPARE(app.process.exitCode(), PlatformServices::displayLostExitCode);
     }
-}
-
-QString TestAppStart::startXServer(QProcess& xvfb)
-{
-    // -displayfd: the server picks a free display and names it once it accepts clients.
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    if (!xvfb.waitForStarted(30000)) {
-        return {};
-    }
-    QByteArray number;
-    QElapsedTimer waited;
-    waited.start();
-    while (!number.endsWith('\n') && xvfb.state() == QProcess::Running && waited.elapsed() < startLimitMs) {
-        xvfb.waitForReadyRead(100);
-        number += xvfb.readAllStandardOutput();
-    }
-    return number.endsWith('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
 }
 
 void TestAppStart::noXServerEndsWithStatusOne_data()
@@ -275,7 +255,7 @@ void TestAppStart::secondLaunchHandsOverAndEnds()
 void TestAppStart::lockFileRemovedUnderARunningCopyLeavesOneCopy()
 {
     QProcess xvfb;
-    const QString display = startXServer(xvfb);
+    const QString display = AppProcess::startXServer(xvfb);
     QVERIFY(!display.isEmpty());
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());

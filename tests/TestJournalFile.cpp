@@ -37,8 +37,15 @@ private slots:
     void foreignTableIsReportedAndLeftAsItIs_data();
     void foreignTableIsReportedAndLeftAsItIs();
     void damagedPageIsReportedAndNeverWritten();
+    void damagedJournalIsNotReadAgainByItself_data();
+    void damagedJournalIsNotReadAgainByItself();
     void filesAreTheUsersAlone_data();
     void filesAreTheUsersAlone();
+
+private:
+    // A journal of many rows with a page of random bytes in its middle, as
+    // the rows go (the integrity check finds it); the file as it was before.
+    static QByteArray writeDamagedPage(const QString& path);
 };
 
 void TestJournalFile::init()
@@ -242,39 +249,51 @@ void TestJournalFile::foreignTableIsReportedAndLeftAsItIs()
     QCOMPARE(file.readAll(), before);
 }
 
-// A page of random bytes in a journal of many rows: the app shows that the
-// file is damaged (never an empty journal) and writes nothing to it, so the
-// rows a repair tool could still read stay there; a good copy put back opens.
-void TestJournalFile::damagedPageIsReportedAndNeverWritten()
+QByteArray TestJournalFile::writeDamagedPage(const QString& path)
 {
     constexpr int rows = 3000;
     {
-        auto storage = openLoaded(path());
-        RawDb raw(path());
-        QVERIFY(raw.exec("BEGIN"));
+        auto storage = openLoaded(path);
+        RawDb raw(path);
+        raw.exec("BEGIN");
         for (int i = 0; i < rows; ++i) {
             raw.insert(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("word%1").arg(i),
                        QStringLiteral("A definition of word %1, long enough to fill pages.").arg(i), "noun", "",
                        1.0e9 + i, "", "NOAD");
         }
-        QVERIFY(raw.exec("COMMIT"));
+        raw.exec("COMMIT");
     }
-    QFile file(path());
-    QVERIFY(file.open(QIODevice::ReadWrite));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return {};
+    }
     const QByteArray good = file.readAll();
-    const qint64 pageSize = RawDb(path()).value("PRAGMA page_size").toLongLong();
-    QVERIFY(pageSize > 0 && good.size() / pageSize > 10);
+    const qint64 pageSize = RawDb(path).value("PRAGMA page_size").toLongLong();
+    if (pageSize <= 0 || good.size() / pageSize <= 10) {
+        return {};
+    }
     QByteArray noise(1024, Qt::Uninitialized);
     QRandomGenerator random(20261215);
     for (char& byte : noise) {
         byte = char(random.bounded(256));
     }
-    QVERIFY(file.seek((good.size() / pageSize / 2) * pageSize));
-    QCOMPARE(file.write(noise), noise.size());
-    file.close();
+    file.seek((good.size() / pageSize / 2) * pageSize);
+    file.write(noise);
+    return good;
+}
+
+// A page of random bytes in a journal of many rows: the app shows that the
+// file is damaged (never an empty journal) and writes nothing to it, so the
+// rows a repair tool could still read stay there; a good copy put back opens.
+void TestJournalFile::damagedPageIsReportedAndNeverWritten()
+{
+    const QByteArray good = writeDamagedPage(path());
+    QVERIFY(!good.isEmpty());
+    QFile file(path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray damaged = file.readAll();
     file.close();
+    QVERIFY(damaged != good);
 
     {
         LogCapture log;
@@ -301,7 +320,63 @@ void TestJournalFile::damagedPageIsReportedAndNeverWritten()
     file.close();
     auto storage = openLoaded(path());
     QVERIFY(!storage->openFailure());
-    QCOMPARE(storage->entries().size(), rows);
+    QCOMPARE(storage->entries().size(), 3000);
+}
+
+void TestJournalFile::damagedJournalIsNotReadAgainByItself_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a database") << "not a database";
+    QTest::newRow("word_entries of another program") << "foreign table";
+    QTest::newRow("damaged page") << "damaged page";
+}
+
+// A file that is no journal, or a damaged one, does not mend itself as
+// another program's lock goes: the store says so once and does not read it
+// again by itself (each open checks the whole file), even once a good copy
+// is back; the copy opens when the user next acts (the tab shown again).
+void TestJournalFile::damagedJournalIsNotReadAgainByItself()
+{
+    QFETCH(QString, damage);
+    QByteArray good;
+    {
+        const QString other = path("good.db");
+        {
+            auto storage = openLoaded(other);
+            QCOMPARE(JournalWait::add(*storage, entryWith("kept", "In the good copy.")), JournalAddResult::stored);
+        }
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        good = file.readAll();
+    }
+    if (damage == "not a database") {
+        QVERIFY(QFile::copy(TestEnvironment::dataDir() + "/journal-not-sqlite.db", path()));
+    } else if (damage == "foreign table") {
+        QVERIFY(RawDb(path()).exec("CREATE TABLE word_entries (id INTEGER PRIMARY KEY, text TEXT)"));
+    } else {
+        QVERIFY(!writeDamagedPage(path()).isEmpty());
+    }
+    auto storage = openLoaded(path());
+    QVERIFY(storage->openFailure());
+
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(good), good.size());
+    }
+    // Time for the store's own first try again, had it made one: its timer
+    // is due by the end of this wait and fires in the events run after it,
+    // however late they run. The delete then answers after anything the try
+    // asked of the file (a delete asks for no open).
+    QTest::qWait(2 * JournalStorage::firstRetryMs);
+    QCoreApplication::processEvents();
+    JournalWait::remove(*storage, QUuid::createUuid());
+    QVERIFY(storage->openFailure());
+    QVERIFY(storage->entries().isEmpty());
+
+    JournalWait::reopen(*storage);
+    QVERIFY(!storage->openFailure());
+    QCOMPARE(words(storage->entries()), QStringList({"kept"}));
 }
 
 void TestJournalFile::filesAreTheUsersAlone_data()

@@ -4,11 +4,13 @@
 #include "TestHttp.h"
 
 #include "services/DictionaryService.h"
+#include "services/JournalPendingWrites.h"
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <sqlite3.h>
 
@@ -45,9 +47,68 @@ private slots:
     void emptyJournalShowsEmptyState();
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
+    void writesNotGivenUpAreKeptWhenTheJournalCloses_data();
+    void writesNotGivenUpAreKeptWhenTheJournalCloses();
     void firstLoadWaitsForTheFileWithTheTabOnScreen();
     void journalHeldAtStartComesBackByItself();
+
+private:
+    // The tab over its journal opened again with this busy time-out (a short
+    // one fails a write under a held lock at once).
+    void reopenWithBusyTimeout(int milliseconds);
+    int rowOf(const QUuid& id) const;
+    // Add Word, a typed note on `noted` and a confirmed delete of `doomed`,
+    // each while another program holds the file.
+    void failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed);
 };
+
+void TestJournalViewStates::reopenWithBusyTimeout(int milliseconds)
+{
+    JournalStorage::setBusyTimeoutMs(milliseconds);
+    m_view.reset();
+    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+int TestJournalViewStates::rowOf(const QUuid& id) const
+{
+    for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
+        if (cell(row, 0).data(JournalTableModel::EntryIdRole).toUuid() == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed)
+{
+    auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
+    QVERIFY(bar && !bar->isVisible());
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 2);
+    QVERIFY(bar->isVisible());
+    commitWithReturn(rowOf(noted.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entry(noted.id)->notes, QString());
+    QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    m_view->table()->setCurrentIndex(QModelIndex());
+    QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
+    m_view->confirmDelete(doomed.id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    JournalWait::settled(*m_storage);
+    QVERIFY(m_storage->entry(doomed.id));
+}
 
 void TestJournalViewStates::init()
 {
@@ -137,23 +198,7 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     const WordEntry kept = entry("lucid", "Clear.");
     const WordEntry doomed = entry("murky", "Dark and gloomy.");
     addEntries({kept, doomed});
-    // Opened again with a short time-out, so a held lock fails a write at once.
-    JournalStorage::setBusyTimeoutMs(50);
-    m_view.reset();
-    m_storage = std::make_unique<JournalStorage>(m_dir->filePath("journal.db"));
-    QTRY_VERIFY(m_storage->hasLoaded());
-    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
-    m_view->resize(1400, 520);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    auto rowOf = [&](const QUuid& id) {
-        for (int row = 0; row < m_view->table()->model()->rowCount(); ++row) {
-            if (cell(row, 0).data(JournalTableModel::EntryIdRole).toUuid() == id) {
-                return row;
-            }
-        }
-        return -1;
-    };
+    reopenWithBusyTimeout(50);
 
     sqlite3* other = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
@@ -161,32 +206,9 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     auto releaseLock = [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); };
     QVERIFY(holdLock());
     auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
-    QVERIFY(bar && !bar->isVisible());
-
-    QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
-    JournalWait::settled(*m_storage);
-    QCOMPARE(m_storage->entries().size(), 2);
-    QVERIFY(bar->isVisible());
+    failAddNoteAndDelete(kept, doomed);
     QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
              QStringLiteral("Could not save to Journal. Click to try again."));
-
-    commitWithReturn(rowOf(kept.id), JournalTableModel::NotesColumn, "from a poem");
-    JournalWait::settled(*m_storage);
-    QCOMPARE(m_storage->entry(kept.id)->notes, QString());
-    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
-    m_view->table()->setCurrentIndex(QModelIndex());
-    QCOMPARE(cell(rowOf(kept.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
-
-    m_view->confirmDelete(doomed.id);
-    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
-    QVERIFY(confirm);
-    for (QAbstractButton* button : confirm->buttons()) {
-        if (button->text() == "Delete") {
-            button->click();
-        }
-    }
-    JournalWait::settled(*m_storage);
-    QVERIFY(m_storage->entry(doomed.id));
 
     // Still held: a try changes nothing and the bar stays.
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
@@ -213,6 +235,63 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     releaseLock();
     sqlite3_close(other);
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses_data()
+{
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("left on the bar") << false;
+    QTest::newRow("discarded") << true;
+}
+
+// Add Word, a note and a delete failed under another program's lock, and the
+// app ends (a quit, the X session gone) with the lock still held: what the
+// bar still offers is kept beside the journal like the writes that wait, and
+// the next start makes it (the blank row is listed then); what the user
+// discarded is gone for good.
+void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses()
+{
+    QFETCH(bool, givenUp);
+    const WordEntry noted = entry("lucid", "Clear.");
+    const WordEntry doomed = entry("murky", "Dark and gloomy.");
+    addEntries({noted, doomed});
+    reopenWithBusyTimeout(50);
+    const QString path = m_storage->databasePath();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    failAddNoteAndDelete(noted, doomed);
+    if (givenUp) {
+        QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveDiscard"), Qt::LeftButton);
+    }
+
+    // The app's end: the journal closes while the tab still stands.
+    m_storage->close();
+    const JournalPendingWrites::Read kept = JournalPendingWrites::read(JournalPendingWrites::pathFor(path));
+    QVERIFY(!kept.problem);
+    using Kind = JournalPendingWrites::Write::Kind;
+    QList<Kind> kinds;
+    for (const JournalPendingWrites::Write& write : kept.writes) {
+        kinds << write.kind;
+    }
+    QCOMPARE(kinds, givenUp ? QList<Kind>{} : QList<Kind>({Kind::blank, Kind::update, Kind::remove}));
+    m_view.reset();
+    m_storage.reset();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    JournalStorage next(path);
+    QSignalSpy notice(&next, &JournalStorage::notice);
+    QTRY_VERIFY(next.hasLoaded());
+    QStringList words;
+    for (const WordEntry& e : next.entries()) {
+        words << e.word;
+    }
+    words.sort();
+    QCOMPARE(words, givenUp ? QStringList({"lucid", "murky"}) : QStringList({"", "lucid"}));
+    QCOMPARE(next.entry(noted.id)->notes, givenUp ? QString() : QStringLiteral("from a poem"));
+    QCOMPARE(notice.count(), givenUp ? 0 : 1);
 }
 
 // Another program holds the file when the tab is made: the tab is on screen

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 // Xlib (in the X11 headers) after Qt: its macros (Bool, Status, None) break Qt headers.
 #include "platform/linux/CommandAudioPlayer.h"
@@ -70,12 +71,17 @@ std::optional<int> runAsHelper(int argc, char** argv)
     return X11ClipboardKeeper::run(input);
 }
 
-void quitWhenTheDisplayGoes(QObject* owner)
+void quitWhenTheDisplayGoes(QObject* owner, std::function<void()> lastWork)
 {
-    X11::watchConnectionLoss(owner, displayLostExitCode, [] {
-        Log::line(QStringLiteral("QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
-        QCoreApplication::exit(displayLostExitCode);
-    });
+    X11::watchConnectionLoss(owner, displayLostExitCode,
+                             [owner = QPointer<QObject>(owner), lastWork = std::move(lastWork)] {
+                                 Log::line(QStringLiteral(
+                                     "QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
+                                 if (owner && lastWork) {
+                                     lastWork();
+                                 }
+                                 QCoreApplication::exit(displayLostExitCode);
+                             });
 }
 
 QStringList clipboardKeeper()

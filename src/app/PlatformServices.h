@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,10 @@ std::optional<int> runAsHelper(int argc, char** argv);
 // the same as Qt's own ending when it notices first.
 inline constexpr int displayLostExitCode = 1;
 // Ends the app once, from the main thread, when the X server goes away,
-// whichever connection notices first. Call once the application object exists.
-void quitWhenTheDisplayGoes(QObject* owner);
+// whichever connection notices first; lastWork runs first, while owner
+// lives. The process may end straight after it, without unwinding, so
+// lastWork finishes what must outlive the process (the journal's writes)
+// itself, within a bound of its own, and touches no window. Call once the
+// application object exists.
+void quitWhenTheDisplayGoes(QObject* owner, std::function<void()> lastWork);
 } // namespace PlatformServices

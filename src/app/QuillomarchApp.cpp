@@ -8,6 +8,7 @@
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
+#include "services/JournalStorage.h"
 #include "services/PronunciationPlayer.h"
 #include "utilities/Log.h"
 #include "views/widgets/AppIcon.h"
@@ -22,7 +23,8 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
     // First: a SIGTERM that comes while the app starts waits for the quit
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
-    PlatformServices::quitWhenTheDisplayGoes(this);
+    // The session's end keeps the journal's writes as a quit does.
+    PlatformServices::quitWhenTheDisplayGoes(this, [this] { closeJournal(); });
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -34,6 +36,15 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 }
 
 QuillomarchApp::~QuillomarchApp() = default;
+
+void QuillomarchApp::closeJournal()
+{
+    // While the windows stand: what the journal tab holds unsaved is made or
+    // kept with the writes that wait.
+    if (m_services) {
+        m_services->journal().close();
+    }
+}
 
 int QuillomarchApp::run()
 {
@@ -69,6 +80,7 @@ int QuillomarchApp::run()
     // Follows the banner from the event loop's first turns on.
     m_offlineBanner = std::make_unique<OfflineBannerWindow>(m_services->offlineBanner());
     const int code = QApplication::exec();
+    closeJournal();
     m_offlineBanner.reset();
     m_menuBarExtra.reset();
     m_delegate.reset();

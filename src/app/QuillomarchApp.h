@@ -28,6 +28,10 @@ public:
     int run();
 
 private:
+    // Makes or keeps every journal write (the journal tab's unsaved ones
+    // too) before the windows go: at a quit, and when the X session ends.
+    void closeJournal();
+
     // Declared first: the delegate and the tray item hold on to the services.
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -171,6 +171,15 @@ void JournalConnection::reopen(int busyTimeoutMs)
     }
 }
 
+bool JournalConnection::openFailureMayHeal() const
+{
+    if (!m_openFailure) {
+        return false;
+    }
+    const int primary = m_openErrorCode & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_CANTOPEN;
+}
+
 void JournalConnection::giveUpWaitingAt(std::chrono::steady_clock::time_point deadline)
 {
     m_giveUpAt = deadline.time_since_epoch().count();
@@ -235,9 +244,12 @@ void JournalConnection::initialize(int busyTimeoutMs, bool retry)
     }
     // A damaged page would make the load stop short and show a journal
     // emptier than the file; such a file is reported, never written to.
-    if (const std::optional<QString> problem = integrityProblem()) {
-        report(QStringLiteral("JournalStorage: ❌ Integrity check: ") + *problem);
-        failOpen(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)), SQLITE_CORRUPT, report);
+    if (const std::optional<IntegrityProblem> problem = integrityProblem()) {
+        report(QStringLiteral("JournalStorage: ❌ Integrity check: ") + problem->reason);
+        // A check that could not run (another program took the file meanwhile)
+        // says nothing of the file's pages.
+        failOpen(problem->code == SQLITE_CORRUPT ? QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) : problem->reason,
+                 problem->code, report);
         return;
     }
     QString error;
@@ -279,11 +291,11 @@ void JournalConnection::failOpen(const QString& reason, int code, const std::fun
     m_db = nullptr;
 }
 
-std::optional<QString> JournalConnection::integrityProblem()
+std::optional<JournalConnection::IntegrityProblem> JournalConnection::integrityProblem()
 {
     Statement check(m_db, quickCheckSql);
     if (!check.prepared()) {
-        return errorMessage();
+        return IntegrityProblem{errorMessage(), check.prepareResult()};
     }
     QString first;
     int result = SQLITE_ROW;
@@ -296,12 +308,13 @@ std::optional<QString> JournalConnection::integrityProblem()
         }
     }
     if (result != SQLITE_DONE) {
-        return errorMessage();
+        return IntegrityProblem{errorMessage(), result};
     }
     if (first == QLatin1String("ok")) {
         return std::nullopt;
     }
-    return first.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) : first;
+    return IntegrityProblem{first.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) : first,
+                            SQLITE_CORRUPT};
 }
 
 std::optional<JournalConnection::TableShape> JournalConnection::probeTableShape(QString& error)

@@ -35,6 +35,11 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // One line for the journal tab; none while the journal is open.
     std::optional<QString> openFailure() const { return m_openFailure; }
+    // The last open failed for a reason that may pass by itself: another
+    // program's lock, or a file that could not be opened at all (a folder
+    // not there yet). A file that is not a journal, or a damaged one, stays
+    // so until someone changes it.
+    bool openFailureMayHeal() const;
     // How long the open connection waits for another program's lock; 0 when closed.
     int busyTimeoutMs() const { return m_db ? m_busyTimeoutMs : 0; }
     // From then on no wait for another program's lock outlasts the deadline,
@@ -70,8 +75,13 @@ public:
 private:
     void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);
     void initialize(int busyTimeoutMs, bool retry);
-    // None when SQLite finds the file whole; else its first complaint.
-    std::optional<QString> integrityProblem();
+    struct IntegrityProblem {
+        QString reason;
+        // SQLITE_CORRUPT when the check found damage; else why it could not run.
+        int code = 0;
+    };
+    // None when SQLite finds the file whole.
+    std::optional<IntegrityProblem> integrityProblem();
     void failLoad(const QString& reason);
     void logWriteFailure(const char* what, int result);
     static QString failureLine(const QString& reason);

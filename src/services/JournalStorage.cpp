@@ -50,13 +50,28 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
 
 JournalStorage::~JournalStorage()
 {
+    close();
+    m_fileThread->quit();
+    m_fileThread->wait();
+    delete m_fileContext;
+    delete m_fileThread;
+    m_connection.reset();
+}
+
+void JournalStorage::close()
+{
     // Every write asked for is made before the file closes, or kept for the
     // next start; the callers that asked may be gone already, so none is told.
-    m_closing = true;
-    m_retryTimer->stop();
-    // One budget for every wait on another program's lock from here on, the
-    // write under way included, however many writes wait behind it.
-    m_connection->giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
+    if (!m_closing) {
+        m_closing = true;
+        m_retryTimer->stop();
+        // One budget for every wait on another program's lock from here on, the
+        // write under way included, however many writes wait behind it.
+        m_connection->giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
+        // What the views hold that the file did not take joins the writes
+        // that wait, so it is made or kept with them.
+        emit closing();
+    }
     while (m_running || !m_waiting.empty()) {
         if (m_running) {
             // Once this returns, the file's thread has finished the running
@@ -68,12 +83,8 @@ JournalStorage::~JournalStorage()
             startNext();
         }
     }
-    m_fileThread->quit();
-    m_fileThread->wait();
-    delete m_fileContext;
-    delete m_fileThread;
-    m_connection.reset();
     saveKeptWrites();
+    m_keptAtQuit.clear();
 }
 
 void JournalStorage::keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind,
@@ -143,7 +154,7 @@ void JournalStorage::request(Start start)
 {
     m_waiting.push_back(std::move(start));
     if (m_closing) {
-        return; // the destructor runs what waits
+        return; // close() runs what waits
     }
     // Never started inside the call that asked: a completion that comes at
     // once (a duplicate) reaches a caller that has finished its own call.
@@ -228,9 +239,9 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                 replayed = JournalPendingWrites::replay(path, connection, *loaded);
             }
             return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
-                    open = connection.isOpen(), timeoutNow = connection.busyTimeoutMs(), replayed,
-                    done]() mutable {
-                noteOpenState(failure, open, timeoutNow);
+                    mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
+                    timeoutNow = connection.busyTimeoutMs(), replayed, done]() mutable {
+                noteOpenState(failure, mayHeal, timeoutNow, open);
                 if (load) {
                     // Rows that could not all be read publish an empty list
                     // beside the failure, never part of the journal.
@@ -248,13 +259,16 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
     });
 }
 
-void JournalStorage::noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs)
+void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open)
 {
     m_open = open;
     m_connectionBusyTimeoutMs = busyTimeoutMs;
-    // The other program's lock goes, a restored file comes back: the journal
-    // is tried again without the user having to ask.
-    if (failure) {
+    // The other program's lock goes: the journal is tried again without the
+    // user having to ask. A file that is no journal, or a damaged one, stays
+    // so until someone changes it; trying it again would only read it whole
+    // (the integrity check) time after time. It is tried again when the user
+    // acts (the tab shown, an add).
+    if (failure && mayHeal) {
         scheduleRetry();
     } else {
         m_retryTimer->stop();

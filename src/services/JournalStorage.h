@@ -31,8 +31,10 @@ class QTimer;
 // the call that asked for it. The list (entries()) is read and changed on the
 // store's thread only.
 //
-// A journal that could not be opened is tried again by itself, at growing
-// intervals, and every view hears of it through the usual signals once it opens.
+// A journal that could not be opened for a reason that may pass (another
+// program's lock) is tried again by itself, at growing intervals, and every
+// view hears of it through the usual signals once it opens. A file that is no
+// journal, or a damaged one, is told once and tried again only when asked.
 class JournalStorage : public QObject, public JournalEntries
 {
     Q_OBJECT
@@ -44,12 +46,17 @@ public:
     // A store on any file (tests and benchmarks). Starts the open and the
     // load at once; the list fills in when the load has published it.
     explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
-    // Makes the writes already asked for, without calling their completions,
-    // and closes the file. Another program's lock is waited for at most
-    // quitWaitMs in all, however many writes wait; those the file could not
-    // take by then are kept beside it and made at the next start (a quit
-    // loses none of them).
+    // Closes the store (close()) and the file.
     ~JournalStorage() override;
+    // The app's end (a quit, the X session gone), while the views still
+    // stand: tells closing(), so the views ask for what they hold unsaved,
+    // then makes every write asked for, without calling completions. Another
+    // program's lock is waited for at most quitWaitMs in all from the first
+    // call on, however many writes wait; those the file could not take by
+    // then are kept beside it and made at the next start (an end loses none
+    // of them). From then on no completion is called, and a write asked for
+    // later is made (or kept) by the next call or the destructor.
+    void close();
     static constexpr int quitWaitMs = 2000;
 
     // Newest first.
@@ -74,8 +81,9 @@ public:
     // the list afresh. Does nothing while the journal is open. done (optional)
     // is called once the try (and its load) has answered.
     void reopen(std::function<void()> done = {});
-    // The tries a failed open makes by itself: the first this long after the
-    // failure, each next one twice as long after the one before, up to the last.
+    // The tries an open that failed for a reason that may pass makes by
+    // itself: the first this long after the failure, each next one twice as
+    // long after the one before, up to the last.
     static constexpr int firstRetryMs = 1000;
     static constexpr int longestRetryMs = 60000;
 
@@ -119,6 +127,11 @@ signals:
     // One line the user must read that no view of the list shows: the
     // changes kept at the last quit have been made now, or could not be read.
     void notice(const QString& message);
+    // The store is closing (close()): the last moment to ask for a write the
+    // file did not take and the user has not given up, which is then made,
+    // or kept for the next start, with those that wait. Its completion is
+    // never called.
+    void closing();
 
 private:
     // What runs on the store's thread once the file has answered.
@@ -133,7 +146,7 @@ private:
     // Opens (or, after a failure, reopens) and loads, then publishes.
     void openAndLoad(bool retry, std::function<void()> done = {});
     void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
-    void noteOpenState(std::optional<QString> failure, bool open, int busyTimeoutMs);
+    void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
     // A completion is told only while the store lives on.
     template <typename Done, typename... Args>
     void tell(const Done& done, Args&&... args);

@@ -52,3 +52,22 @@ QStringList AppProcess::windows()
     }
     return found;
 }
+
+QString AppProcess::startXServer(QProcess& xvfb)
+{
+    // -displayfd: the server picks a free display and names it once it accepts clients.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    if (!xvfb.waitForStarted(30000)) {
+        return {};
+    }
+    // As long as a start may take on a machine busy with other work.
+    constexpr int startLimitMs = 60000;
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.endsWith('\n') && xvfb.state() == QProcess::Running && waited.elapsed() < startLimitMs) {
+        xvfb.waitForReadyRead(100);
+        number += xvfb.readAllStandardOutput();
+    }
+    return number.endsWith('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
+}

@@ -26,4 +26,8 @@ struct AppProcess
 
     // The app's top-level X windows as "title WxH", from xwininfo.
     static QStringList windows();
+
+    // Starts an X server of the caller's own (it ends with the process
+    // object) and gives its display, ":N"; empty when it did not start.
+    static QString startXServer(QProcess& xvfb);
 };

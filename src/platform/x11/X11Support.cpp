@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include "platform/x11/X11Support.h"
 
@@ -72,19 +73,64 @@ std::atomic<int> toolkitLossExitCode{1};
 // Whether `onLost` has run (on the main thread).
 std::atomic<bool> lossHandled{false};
 std::function<void()>* toolkitLossReport = nullptr;
+QtMessageHandler toolkitMessageHandler = nullptr;
 
-// Qt's own display breaks inside a call of Qt's (a window made, its title
-// set) that goes on with further requests, which crash in Xlib once the
-// connection is gone: returning is not safe here. The process ends at once,
-// with the status the loss is reported with elsewhere.
-void endWithToolkitConnection(Display*, void*)
+// How long a thread that met Qt's broken display waits for the main thread
+// to end the process, its last work included, before it ends it itself.
+constexpr int mainThreadEndLimitMs = 10000;
+
+bool onMainThread()
 {
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread();
+}
+
+// `onLost`, once, where it may run: on the main thread, whatever the main
+// thread was doing (the process ends before it goes on). Another thread
+// hands it to the main thread's notifier instead.
+void reportToolkitLoss()
+{
+    if (!onMainThread()) {
+        const int fd = lossFd.load();
+        if (fd >= 0 && !lossReported.exchange(true)) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+        }
+        return;
+    }
     lossReported.store(true);
     if (!lossHandled.exchange(true) && toolkitLossReport && *toolkitLossReport) {
         (*toolkitLossReport)();
     }
+}
+
+// Qt's own display breaks inside a call of Qt's (a window made, its title
+// set) that goes on with further requests, which crash in Xlib once the
+// connection is gone: returning is not safe here. The process ends at once,
+// with the status the loss is reported with elsewhere. On another thread
+// than the main one, this thread waits (never returning into Xlib) while the
+// main thread does its last work and ends the process.
+void endWithToolkitConnection(Display*, void*)
+{
+    const bool mainThread = onMainThread();
+    reportToolkitLoss();
+    if (!mainThread) {
+        QThread::msleep(mainThreadEndLimitMs);
+    }
     std::fflush(nullptr);
     ::_exit(toolkitLossExitCode.load());
+}
+
+// Qt's event reader sees the connection break before any Xlib call does, and
+// Qt then ends the process from its event handling on the main thread, with
+// this warning just before: the last moment for `onLost`.
+void noticeToolkitEnding(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (toolkitMessageHandler) {
+        toolkitMessageHandler(type, context, message);
+    }
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        reportToolkitLoss();
+    }
 }
 
 void watchConnection(Display* display)
@@ -188,6 +234,7 @@ void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onL
             XSetIOErrorExitHandler(x11->display(), endWithToolkitConnection, nullptr);
         }
     }
+    toolkitMessageHandler = qInstallMessageHandler(noticeToolkitEnding);
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, onLost = std::move(onLost)] {
         // Once: a second break (another connection) has nothing more to say.

@@ -36,9 +36,13 @@ bool displayAnswers(const QByteArray& name = QByteArray());
 // thread, later, and ends the application with `exitCode`; the Xlib calls on
 // a broken connection of ours return failures from then on. Qt's own
 // connection is the exception: Qt goes on using it after a break it has not
-// yet seen, so there `onLost` runs at once and the process ends with
-// `exitCode` without unwinding. Call on the main thread, after the
-// application object exists (Qt installs its own handler as it starts).
+// yet seen, and ends the process itself once its event reader sees the
+// break, so there `onLost` runs at once, on the main thread, inside whatever
+// Qt was doing (a thread of Qt's that meets the break hands it to the main
+// thread and waits), and the process ends with `exitCode` without
+// unwinding. `onLost` must therefore touch nothing of the windows. Call on
+// the main thread, after the application object exists (Qt installs its own
+// handler as it starts).
 void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost);
 
 // The calling thread's own connection, opened on first use and closed when

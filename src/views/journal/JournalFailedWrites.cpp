@@ -10,6 +10,24 @@
 JournalFailedWrites::JournalFailedWrites(JournalStorage& storage, JournalTableModel& model, QObject* parent)
     : QObject(parent), m_storage(storage), m_model(model)
 {
+    connect(&m_storage, &JournalStorage::closing, this, &JournalFailedWrites::askAgainAtClose);
+}
+
+void JournalFailedWrites::askAgainAtClose()
+{
+    // No completion comes while the journal closes, and nothing on screen
+    // changes: the app is ending. A blank row that never reached the file is
+    // made anew, as a retry makes it. Deletes go last: a row the user deleted
+    // stays deleted whatever was written to it before.
+    for (int blank = 0; blank < m_blankAdds; ++blank) {
+        m_storage.addBlankEntry();
+    }
+    for (const WordEntry& entry : m_model.unsavedNotSaving()) {
+        m_storage.updateEntry(entry);
+    }
+    for (const QUuid& id : std::as_const(m_deletes)) {
+        m_storage.deleteEntry(id);
+    }
 }
 
 void JournalFailedWrites::addBlankEntry()

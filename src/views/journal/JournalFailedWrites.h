@@ -9,7 +9,9 @@ class JournalTableModel;
 
 // The journal tab's adds and deletes, and those of them the file did not
 // take, besides the table's unsaved cells: what the save-failure bar offers
-// to make again or to give up.
+// to make again or to give up. What the user has not given up when the
+// journal closes (the app's end) is asked of it once more, so it is made
+// then or kept for the next start.
 class JournalFailedWrites : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ signals:
     void changed();
 
 private:
+    void askAgainAtClose();
+
     JournalStorage& m_storage;
     JournalTableModel& m_model;
     int m_blankAdds = 0;

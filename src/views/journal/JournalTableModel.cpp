@@ -98,6 +98,17 @@ void JournalTableModel::retryUnsaved()
     }
 }
 
+QList<WordEntry> JournalTableModel::unsavedNotSaving() const
+{
+    QList<WordEntry> rows;
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (!m_saving.contains(it.key())) {
+            rows << it.value();
+        }
+    }
+    return rows;
+}
+
 void JournalTableModel::discardUnsaved()
 {
     if (m_unsaved.isEmpty()) {

@@ -74,6 +74,9 @@ public:
     // done (optional) hears whether the file took them.
     void saveEntry(const WordEntry& entry, std::function<void(bool written)> done = {});
     bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
+    // The unsaved rows as last committed, but for those a save now on its
+    // way carries (it holds their text too).
+    QList<WordEntry> unsavedNotSaving() const;
     // Tries every unsaved row again.
     void retryUnsaved();
     // The rows show what the file holds again.

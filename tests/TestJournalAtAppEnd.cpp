@@ -1,0 +1,172 @@
+#include "AppProcess.h"
+#include "AtspiReader.h"
+#include "TestBuildPaths.h"
+#include "TestEnvironment.h"
+
+#include "app/PlatformServices.h"
+#include "services/JournalPendingWrites.h"
+#include "services/JournalStorage.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace {
+const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
+// Room for a start, a press on the bus or an end on a machine busy with
+// other work; only a change that never comes is a fault.
+constexpr int waitMs = 120000;
+} // namespace
+
+// The real binary on an X server of the test's own, its journal held by
+// another program: a write asked for in the journal tab (Add Word, pressed on
+// the accessibility bus as a reader presses it) while it waits on the lock or
+// after it failed, and then the app's end, a quit or the X server gone. The
+// write is kept beside the journal and made at the next start.
+class TestJournalAtAppEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void writeOutlivesTheEnd_data();
+    void writeOutlivesTheEnd();
+
+private:
+    // A reader's command on the app: the first action of the showing object
+    // so named and of that role; true once it was done.
+    bool press(qint64 pid, const QString& name, const QString& role);
+    // What the app's windows show on the bus, as lines; a read answered after
+    // a press comes after the press's action has run.
+    QString onBus(qint64 pid);
+
+    QString m_python;
+};
+
+void TestJournalAtAppEnd::initTestCase()
+{
+    m_python = AtspiReader::python();
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/Quillomarch/Quillomarch.conf";
+    QSettings settings(config, QSettings::IniFormat);
+    settings.setValue("hasCompletedWelcome", true);
+    // No service of the app is reached from here.
+    for (const char* key : {"freeDictionaryBaseURL", "wiktionaryBaseURL", "wikipediaAPIBaseURL", "unsplashAPIBaseURL",
+                            "updateFeedURL"}) {
+        settings.setValue(key, "http://127.0.0.1:9/");
+    }
+}
+
+bool TestJournalAtAppEnd::press(qint64 pid, const QString& name, const QString& role)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(pid), "--press", name, "--role", role});
+    if (!reader.waitForFinished(waitMs)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return false;
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("pressed").toBool();
+}
+
+QString TestJournalAtAppEnd::onBus(qint64 pid)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(pid), "--text"});
+    if (!reader.waitForFinished(waitMs)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return {};
+    }
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+void TestJournalAtAppEnd::writeOutlivesTheEnd_data()
+{
+    QTest::addColumn<bool>("xServerGone"); // else a quit (SIGTERM)
+    QTest::addColumn<bool>("failedFirst"); // else it still waits on the lock
+    QTest::newRow("quit after the write failed") << false << true;
+    QTest::newRow("X server gone after the write failed") << true << true;
+    QTest::newRow("X server gone while the write waits") << true << false;
+}
+
+void TestJournalAtAppEnd::writeOutlivesTheEnd()
+{
+    QFETCH(bool, xServerGone);
+    QFETCH(bool, failedFirst);
+    QProcess xvfb;
+    const QString display = AppProcess::startXServer(xvfb);
+    QVERIFY(!display.isEmpty());
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString path = data.filePath("Quillomarch/journal.db");
+
+    AppProcess app;
+    app.environment.insert("XDG_DATA_HOME", data.path());
+    // Qt serves the bus only when a reader asks for it, or always with this.
+    app.environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QVERIFY(app.start(display));
+    QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", waitMs), app.output.constData());
+    const qint64 pid = app.process.processId();
+    QVERIFY(QTest::qWaitFor([&] { return press(pid, "Journal", "page tab"); }, waitMs));
+    // The journal opened and loaded: the tab says it is empty (not that it is
+    // loading, nor that it could not be opened).
+    QVERIFY(QTest::qWaitFor([&] { return onBus(pid).contains("'No words yet'"); }, waitMs));
+
+    // Another program takes the journal.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; }, waitMs));
+
+    QVERIFY(QTest::qWaitFor([&] { return press(pid, "Add Word", "push button"); }, waitMs));
+    if (failedFirst) {
+        QVERIFY2(app.waitForLine("JournalStorage: ❌ Failed to add a blank entry. Result: 5", waitMs),
+                 app.output.constData());
+    } else {
+        QVERIFY(!onBus(pid).isEmpty());
+    }
+
+    if (xServerGone) {
+        xvfb.kill();
+        QVERIFY(xvfb.waitForFinished(waitMs));
+    } else {
+        ::kill(pid_t(pid), SIGTERM);
+    }
+    QVERIFY2(app.process.waitForFinished(waitMs), "still running after its end");
+    app.output += app.process.readAllStandardOutput();
+    const QByteArray errors = app.process.readAllStandardError();
+    QVERIFY2(app.process.exitStatus() == QProcess::NormalExit, qPrintable("ended by a signal: " + errors.right(2000)));
+    QCOMPARE(app.process.exitCode(), xServerGone ? PlatformServices::displayLostExitCode : 0);
+
+    // Kept beside the journal while the other program still holds it.
+    const JournalPendingWrites::Read kept = JournalPendingWrites::read(JournalPendingWrites::pathFor(path));
+    QVERIFY2(!kept.problem, qPrintable(kept.problem.value_or(QString())));
+    QVERIFY2(kept.writes.size() == 1, app.output.constData());
+    QCOMPARE(kept.writes.first().kind, JournalPendingWrites::Write::Kind::blank);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // The next start makes it and says so.
+    JournalStorage next(path);
+    QSignalSpy notice(&next, &JournalStorage::notice);
+    QTRY_VERIFY(next.hasLoaded());
+    QCOMPARE(next.entries().size(), 1);
+    QCOMPARE(next.entries().first().word, QString());
+    QCOMPARE(notice.count(), 1);
+}
+
+QUILLOMARCH_TEST_MAIN(TestJournalAtAppEnd)
+#include "TestJournalAtAppEnd.moc"
