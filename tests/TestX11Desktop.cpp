@@ -108,6 +108,8 @@ private slots:
     void silentSelectionOwnerDoesNotHang();
     void copyFallbackRestoresEveryClipboardFormat();
     void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
+    void userActsInsideTheRestoreWindow_data();
+    void userActsInsideTheRestoreWindow();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
@@ -233,6 +235,109 @@ void TestX11Desktop::clipboardPutBackOutlivesTheAppEndingBeforeTheRestore()
     QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("newer text"), "clipboard-owned")
                  .isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(keeperPid), 0) != 0, 30000);
+}
+
+namespace {
+enum class UserAct
+{
+    copiesInAnotherApplication,
+    copiesAgainInTheSameApplication,
+    endsTheApplicationCopiedFrom,
+};
+} // namespace
+
+void TestX11Desktop::userActsInsideTheRestoreWindow_data()
+{
+    QTest::addColumn<int>("act");
+    QTest::addColumn<bool>("appEnds");
+    QTest::addColumn<QString>("expected");
+    const QString newer = QStringLiteral("newer text");
+    const QString earlier = QStringLiteral("earlier text");
+    QTest::newRow("copies in another application") << int(UserAct::copiesInAnotherApplication) << false << newer;
+    QTest::newRow("copies in another application, then the app ends")
+        << int(UserAct::copiesInAnotherApplication) << true << newer;
+    QTest::newRow("copies again in the same application")
+        << int(UserAct::copiesAgainInTheSameApplication) << false << newer;
+    QTest::newRow("copies again in the same application, then the app ends")
+        << int(UserAct::copiesAgainInTheSameApplication) << true << newer;
+    // Nobody copied anything newer: the user's own clipboard still comes back.
+    QTest::newRow("ends the application copied from") << int(UserAct::endsTheApplicationCopiedFrom) << false << earlier;
+    QTest::newRow("ends the application copied from, then the app ends")
+        << int(UserAct::endsTheApplicationCopiedFrom) << true << earlier;
+}
+
+// The user acts the moment the copy fallback has answered, well inside the
+// restore delay; then the delay passes, or the app ends (its reader, then its
+// copy and the X connection go, as at quit, with its keeper at hand). What the
+// user copied stays on the clipboard, and no keeper serves the older content.
+void TestX11Desktop::userActsInsideTheRestoreWindow()
+{
+    QFETCH(int, act);
+    QFETCH(bool, appEnds);
+    QFETCH(QString, expected);
+    XHelperProcess other;
+    QVERIFY(other.start(QStringLiteral("Other")));
+    XHelperProcess app; // started last, so it has the focus
+    QVERIFY(app.start());
+    QCOMPARE(m_source->frontmostApplication().value_or(FrontmostApplication{}).pid, app.pid());
+    QVERIFY(!other.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
+                 .isEmpty());
+    QVERIFY(!app.command("copy-answers ineffable", "copy-armed").isEmpty());
+    XHelperProcess& copier = UserAct(act) == UserAct::copiesInAnotherApplication ? other : app;
+    XHelperProcess& looker = &copier == &other ? app : other;
+
+    const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
+    // A keeper left holding the clipboard goes once someone copies.
+    const auto noKeeperLeft = qScopeGuard([this, clipboard, &other, &app] {
+        const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, clipboard));
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
+            other.command("copy done", "clipboard-owned");
+            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
+        }
+    });
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, X11SimulatedCopy::ChordHold{},
+        QStringList{QStringLiteral(QUILLOMARCH_APP_BINARY), QString::fromLatin1(X11ClipboardKeeper::argument)});
+    auto reader = std::make_unique<AccessibilityMonitor>(m_source.get(), copy.get());
+    LogCapture log;
+    struct Seen
+    {
+        std::optional<QString> text;
+        bool restorePending = false;
+        bool acted = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject context;
+    reader->getCurrentSelectedText(&context, [&, seen, r = reader.get()](const QString& text) {
+        seen->text = text;
+        seen->restorePending = r->isClipboardRestorePending();
+        // Until the user's act is done, nothing runs on this thread: the
+        // restore neither.
+        if (UserAct(act) == UserAct::endsTheApplicationCopiedFrom) {
+            seen->acted = app.quitHoldingEvents();
+        } else {
+            seen->acted = !copier.commandHoldingEvents("copy newer text", "clipboard-owned").isEmpty();
+        }
+    });
+    QVERIFY(QTest::qWaitFor([seen] { return seen->text.has_value(); }, 30000));
+    QCOMPARE(*seen->text, QStringLiteral("ineffable"));
+    QVERIFY(seen->restorePending);
+    QVERIFY(seen->acted);
+    if (appEnds) {
+        reader.reset();
+        copy.reset();
+    } else {
+        QTRY_VERIFY(!reader->isClipboardRestorePending());
+    }
+
+    const QString read = looker.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromHex(read.toLatin1())), expected);
+    const bool copied = UserAct(act) != UserAct::endsTheApplicationCopiedFrom;
+    if (copied) {
+        QCOMPARE(XGetSelectionOwner(m_display, clipboard), Window(copier.window()));
+    }
+    QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
+             copied);
 }
 
 void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()

@@ -11,6 +11,8 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 QString trimmed(const QString& text)
 {
@@ -98,7 +100,8 @@ AccessibilityMonitor::~AccessibilityMonitor()
         delete m_readingContext;
         delete m_readingThread;
     }
-    // The user's clipboard goes back before the app ends, not after.
+    // The user's clipboard goes back before the app ends, not after (unless
+    // the user has copied something since).
     if (m_restoreTimer.isActive()) {
         m_restoreTimer.stop();
         restorePendingClipboard();
@@ -368,8 +371,9 @@ void AccessibilityMonitor::readOnReadingThread(std::shared_ptr<LiveRead> read)
     Log::line(QStringLiteral("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
     onMainThread([this, read] {
         // A restore still pending holds the user's real clipboard; put it back
-        // first, or the snapshot would take our copied selection for it. The
-        // restore answers other clients from this thread, so it happens here.
+        // first (unless the user copied since), or the snapshot would take our
+        // copied selection for it. The restore answers other clients from this
+        // thread, so it happens here.
         if (m_restoreTimer.isActive()) {
             m_restoreTimer.stop();
             restorePendingClipboard();
@@ -384,6 +388,7 @@ void AccessibilityMonitor::copyOnReadingThread(std::shared_ptr<LiveRead> read)
     onMainThread([this, read, copied = std::move(copied)] {
         if (!copied.previous.isEmpty()) {
             m_pendingRestore = copied.previous;
+            m_pendingRestoreOver = copied.copied;
             m_restoreTimer.start();
         }
         concludeRead(read, copied.text);
@@ -449,13 +454,17 @@ AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(con
             break;
         }
     }
+    // Taken at once: what the user copies from here on is theirs to keep.
+    result.copied = copy().clipboardMark();
     result.text = trimmed(text.value_or(QString()));
     return result;
 }
 
 void AccessibilityMonitor::restorePendingClipboard()
 {
-    copy().clearClipboard();
-    copy().restoreClipboard(m_pendingRestore);
-    m_pendingRestore = {};
+    const ClipboardSnapshot previous = std::exchange(m_pendingRestore, {});
+    const ClipboardMark over = std::exchange(m_pendingRestoreOver, {});
+    if (copy().restoreClipboard(previous, over) == ClipboardRestore::newerCopyKept) {
+        Log::line(QStringLiteral("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
+    }
 }

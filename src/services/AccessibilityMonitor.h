@@ -95,6 +95,7 @@ private:
     struct CopiedText
     {
         ClipboardSnapshot previous;
+        ClipboardMark copied; // the clipboard as the copy left it
         QString text;
     };
 
@@ -138,6 +139,7 @@ private:
     QObject* m_readingContext = nullptr; // lives on the reading thread
 
     ClipboardSnapshot m_pendingRestore;
+    ClipboardMark m_pendingRestoreOver; // put back only over this
     QTimer m_restoreTimer;
     std::function<void(int)> m_sleep;
 };

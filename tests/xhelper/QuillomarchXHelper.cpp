@@ -8,6 +8,8 @@
 //   primary-silent            own PRIMARY but never answer requests for it
 //   copy-answers <text>       on Ctrl+C, own CLIPBOARD with the text
 //   clipboard <target> <hex>  add a format to CLIPBOARD (first one clears)
+//   copy <text>               take CLIPBOARD anew with the text alone, as a
+//                             copy the user makes (even while already owning it)
 //   clipboard-silent          own CLIPBOARD but never answer requests for it
 //                             (until a Ctrl+C copies); prints "unanswered <target>"
 //   read-clipboard <target>   print "clipboard <target> <hex>" or "clipboard <target> none"
@@ -220,6 +222,12 @@ void command(const std::string& line)
             clipboardItems.clear();
         }
         clipboardItems.emplace_back(rest.substr(0, split), unhex(rest.substr(split + 1)));
+        clipboardSilent = false;
+        ownClipboard();
+        XSync(display, False);
+        say("clipboard-owned");
+    } else if (verb == "copy") {
+        clipboardItems = {{"UTF8_STRING", rest}};
         clipboardSilent = false;
         ownClipboard();
         XSync(display, False);
