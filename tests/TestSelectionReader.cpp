@@ -168,14 +168,20 @@ enum class AfterUserCopy
 void TestSelectionReader::userCopyInsideTheRestoreWindowStays_data()
 {
     QTest::addColumn<int>("after");
-    QTest::newRow("the delay passes") << int(AfterUserCopy::theDelayPasses);
-    QTest::newRow("another read starts") << int(AfterUserCopy::anotherReadStarts);
-    QTest::newRow("the reader ends") << int(AfterUserCopy::theReaderEnds);
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("the delay passes") << int(AfterUserCopy::theDelayPasses) << false;
+    QTest::newRow("another read starts") << int(AfterUserCopy::anotherReadStarts) << false;
+    QTest::newRow("the reader ends") << int(AfterUserCopy::theReaderEnds) << false;
+    // The copied-from application copies again, changing only what it serves.
+    QTest::newRow("in place, the delay passes") << int(AfterUserCopy::theDelayPasses) << true;
+    QTest::newRow("in place, another read starts") << int(AfterUserCopy::anotherReadStarts) << true;
+    QTest::newRow("in place, the reader ends") << int(AfterUserCopy::theReaderEnds) << true;
 }
 
 void TestSelectionReader::userCopyInsideTheRestoreWindowStays()
 {
     QFETCH(int, after);
+    QFETCH(bool, inPlace);
     FakeSelectionSource source;
     FakeSimulatedCopy copy;
     source.setFrontmost(10, QStringLiteral("Editor"));
@@ -186,9 +192,13 @@ void TestSelectionReader::userCopyInsideTheRestoreWindowStays()
     LogCapture log;
     auto answers = std::make_shared<QStringList>();
     QObject context; // dies before the reader and the answers
-    reader->getCurrentSelectedText(&context, [answers, &copy, r = reader.get()](const QString& text) {
+    reader->getCurrentSelectedText(&context, [answers, &copy, inPlace, r = reader.get()](const QString& text) {
         answers->append(text + (r->isClipboardRestorePending() ? " (restore pending)" : ""));
-        copy.setClipboardText(QStringLiteral("newer"));
+        if (inPlace) {
+            copy.replaceClipboardTextInPlace(QStringLiteral("newer"));
+        } else {
+            copy.setClipboardText(QStringLiteral("newer"));
+        }
         copy.textToCopy = QStringLiteral("second");
     });
     switch (AfterUserCopy(after)) {

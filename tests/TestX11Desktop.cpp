@@ -237,33 +237,29 @@ void TestX11Desktop::clipboardPutBackOutlivesTheAppEndingBeforeTheRestore()
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(keeperPid), 0) != 0, 30000);
 }
 
-namespace {
-enum class UserAct
-{
-    copiesInAnotherApplication,
-    copiesAgainInTheSameApplication,
-    endsTheApplicationCopiedFrom,
-};
-} // namespace
-
 void TestX11Desktop::userActsInsideTheRestoreWindow_data()
 {
-    QTest::addColumn<int>("act");
+    QTest::addColumn<bool>("inTheSameApplication"); // else in another one
+    QTest::addColumn<QString>("act");               // a helper command, or "quit"
     QTest::addColumn<bool>("appEnds");
-    QTest::addColumn<QString>("expected");
-    const QString newer = QStringLiteral("newer text");
-    const QString earlier = QStringLiteral("earlier text");
-    QTest::newRow("copies in another application") << int(UserAct::copiesInAnotherApplication) << false << newer;
-    QTest::newRow("copies in another application, then the app ends")
-        << int(UserAct::copiesInAnotherApplication) << true << newer;
-    QTest::newRow("copies again in the same application")
-        << int(UserAct::copiesAgainInTheSameApplication) << false << newer;
-    QTest::newRow("copies again in the same application, then the app ends")
-        << int(UserAct::copiesAgainInTheSameApplication) << true << newer;
-    // Nobody copied anything newer: the user's own clipboard still comes back.
-    QTest::newRow("ends the application copied from") << int(UserAct::endsTheApplicationCopiedFrom) << false << earlier;
-    QTest::newRow("ends the application copied from, then the app ends")
-        << int(UserAct::endsTheApplicationCopiedFrom) << true << earlier;
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray text("UTF8_STRING");
+    const QByteArray png("\x89PNG\r\n\x1a\n-a-picture", 19);
+    for (const bool appEnds : {false, true}) {
+        const char* ends = appEnds ? ", then the app ends" : "";
+        QTest::addRow("copies in another application%s", ends)
+            << false << "copy newer text" << appEnds << text << QByteArray("newer text");
+        QTest::addRow("copies a picture in another application%s", ends)
+            << false << "clipboard image/png " + XHelperProcess::hex(png) << appEnds << QByteArray("image/png") << png;
+        QTest::addRow("copies again in the same application%s", ends)
+            << true << "copy newer text" << appEnds << text << QByteArray("newer text");
+        QTest::addRow("copies again in the same application, which only changes what it serves%s", ends)
+            << true << "copy-in-place newer text" << appEnds << text << QByteArray("newer text");
+        // Nobody copied anything newer: the user's own clipboard still comes back.
+        QTest::addRow("ends the application copied from%s", ends)
+            << true << "quit" << appEnds << text << QByteArray("earlier text");
+    }
 }
 
 // The user acts the moment the copy fallback has answered, well inside the
@@ -272,9 +268,11 @@ void TestX11Desktop::userActsInsideTheRestoreWindow_data()
 // user copied stays on the clipboard, and no keeper serves the older content.
 void TestX11Desktop::userActsInsideTheRestoreWindow()
 {
-    QFETCH(int, act);
+    QFETCH(bool, inTheSameApplication);
+    QFETCH(QString, act);
     QFETCH(bool, appEnds);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, expected);
     XHelperProcess other;
     QVERIFY(other.start(QStringLiteral("Other")));
     XHelperProcess app; // started last, so it has the focus
@@ -283,8 +281,8 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
     QVERIFY(!other.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
                  .isEmpty());
     QVERIFY(!app.command("copy-answers ineffable", "copy-armed").isEmpty());
-    XHelperProcess& copier = UserAct(act) == UserAct::copiesInAnotherApplication ? other : app;
-    XHelperProcess& looker = &copier == &other ? app : other;
+    XHelperProcess& user = inTheSameApplication ? app : other;
+    XHelperProcess& looker = inTheSameApplication ? other : app;
 
     const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
     // A keeper left holding the clipboard goes once someone copies.
@@ -313,11 +311,8 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
         seen->restorePending = r->isClipboardRestorePending();
         // Until the user's act is done, nothing runs on this thread: the
         // restore neither.
-        if (UserAct(act) == UserAct::endsTheApplicationCopiedFrom) {
-            seen->acted = app.quitHoldingEvents();
-        } else {
-            seen->acted = !copier.commandHoldingEvents("copy newer text", "clipboard-owned").isEmpty();
-        }
+        seen->acted = act == "quit" ? user.quitHoldingEvents()
+                                    : !user.commandHoldingEvents(act, "clipboard-owned").isEmpty();
     });
     QVERIFY(QTest::qWaitFor([seen] { return seen->text.has_value(); }, 30000));
     QCOMPARE(*seen->text, QStringLiteral("ineffable"));
@@ -330,11 +325,11 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
         QTRY_VERIFY(!reader->isClipboardRestorePending());
     }
 
-    const QString read = looker.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2);
-    QCOMPARE(QString::fromUtf8(QByteArray::fromHex(read.toLatin1())), expected);
-    const bool copied = UserAct(act) != UserAct::endsTheApplicationCopiedFrom;
+    const QString read = looker.command("read-clipboard " + target, "clipboard " + target).section(' ', 2);
+    QCOMPARE(QByteArray::fromHex(read.toLatin1()), expected);
+    const bool copied = act != "quit";
     if (copied) {
-        QCOMPARE(XGetSelectionOwner(m_display, clipboard), Window(copier.window()));
+        QCOMPARE(XGetSelectionOwner(m_display, clipboard), Window(user.window()));
     }
     QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
              copied);

@@ -69,3 +69,10 @@ void FakeSimulatedCopy::setClipboardItems(const QList<ClipboardSnapshot::Item>& 
     clipboard.items = items;
     ++m_changes;
 }
+
+void FakeSimulatedCopy::replaceClipboardTextInPlace(const QString& text)
+{
+    const quint64 changes = m_changes;
+    setClipboardText(text);
+    m_changes = changes;
+}

@@ -29,6 +29,9 @@ public:
     // A copy of the user's own (as every change of content, it makes a new mark).
     void setClipboardText(const QString& text);
     void setClipboardItems(const QList<ClipboardSnapshot::Item>& items);
+    // A copy by an application that owns the clipboard already and only
+    // changes what it serves: the mark stays.
+    void replaceClipboardTextInPlace(const QString& text);
 
     QStringList sentTo; // window classes the chord went to
     int restores = 0;

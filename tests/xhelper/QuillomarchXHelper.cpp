@@ -10,6 +10,8 @@
 //   clipboard <target> <hex>  add a format to CLIPBOARD (first one clears)
 //   copy <text>               take CLIPBOARD anew with the text alone, as a
 //                             copy the user makes (even while already owning it)
+//   copy-in-place <text>      the same, without taking it anew while owning it
+//                             (as toolkits that only change what they serve)
 //   clipboard-silent          own CLIPBOARD but never answer requests for it
 //                             (until a Ctrl+C copies); prints "unanswered <target>"
 //   read-clipboard <target>   print "clipboard <target> <hex>" or "clipboard <target> none"
@@ -226,10 +228,12 @@ void command(const std::string& line)
         ownClipboard();
         XSync(display, False);
         say("clipboard-owned");
-    } else if (verb == "copy") {
+    } else if (verb == "copy" || verb == "copy-in-place") {
         clipboardItems = {{"UTF8_STRING", rest}};
         clipboardSilent = false;
-        ownClipboard();
+        if (verb == "copy" || XGetSelectionOwner(display, atom("CLIPBOARD")) != window) {
+            ownClipboard();
+        }
         XSync(display, False);
         say("clipboard-owned");
     } else if (verb == "clipboard-silent") {
