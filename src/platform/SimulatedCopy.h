@@ -57,7 +57,6 @@ class SimulatedCopy
 public:
     virtual ~SimulatedCopy() = default;
 
-    // Also starts watching who takes the clipboard, for the marks below.
     virtual ClipboardSnapshot saveClipboard() = 0;
     virtual void clearClipboard() = 0;
     // The clipboard's plain text, or no value when it holds none.
@@ -66,8 +65,8 @@ public:
     virtual ClipboardMark clipboardMark() = 0;
     // Puts the snapshot back (a snapshot without formats leaves the clipboard
     // empty) only while the clipboard still holds what `over` marked: whoever
-    // copied since keeps what they copied. Deciding and putting back are one
-    // step, so a copy cannot slip in between.
+    // copied since keeps what they copied. Deciding and putting back go
+    // together, so a copy made in between is not overwritten either.
     virtual ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) = 0;
 
     // Sends the copy chord to the given application's focused window, with

@@ -35,7 +35,7 @@ ClipboardMark FakeSimulatedCopy::clipboardMark()
 
 ClipboardRestore FakeSimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over)
 {
-    if (!(clipboardMark() == over)) {
+    if (clipboardMark() != over) {
         return ClipboardRestore::newerCopyKept;
     }
     ++restores;
