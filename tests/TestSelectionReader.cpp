@@ -23,6 +23,8 @@ private slots:
     void copyFallbackRestoresEveryFormat();
     void copyFallbackKeepsCopiedTextWhenClipboardWasEmpty();
     void secondCopyWithinRestoreWindowKeepsTheRealClipboard();
+    void userCopyInsideTheRestoreWindowStays_data();
+    void userCopyInsideTheRestoreWindowStays();
     void copyIsNeverSentToATerminal();
     void mainThreadServesEventsWhileTheClipboardOwnerStalls();
     void cacheAnswersOnlyForItsOwnApplication();
@@ -151,6 +153,72 @@ void TestSelectionReader::secondCopyWithinRestoreWindowKeepsTheRealClipboard()
     QTRY_COMPARE(*answers, (QStringList{"first (restore pending)", "second"}));
     QTRY_VERIFY(!rig.reader.isClipboardRestorePending());
     QCOMPARE(rig.copy.clipboardText(), std::optional<QString>(QStringLiteral("the user's own")));
+}
+
+namespace {
+// What comes after the user's copy inside the restore delay.
+enum class AfterUserCopy
+{
+    theDelayPasses,
+    anotherReadStarts,
+    theReaderEnds,
+};
+} // namespace
+
+void TestSelectionReader::userCopyInsideTheRestoreWindowStays_data()
+{
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("the delay passes") << int(AfterUserCopy::theDelayPasses) << false;
+    QTest::newRow("another read starts") << int(AfterUserCopy::anotherReadStarts) << false;
+    QTest::newRow("the reader ends") << int(AfterUserCopy::theReaderEnds) << false;
+    // The copied-from application copies again, changing only what it serves.
+    QTest::newRow("in place, the delay passes") << int(AfterUserCopy::theDelayPasses) << true;
+    QTest::newRow("in place, another read starts") << int(AfterUserCopy::anotherReadStarts) << true;
+    QTest::newRow("in place, the reader ends") << int(AfterUserCopy::theReaderEnds) << true;
+}
+
+void TestSelectionReader::userCopyInsideTheRestoreWindowStays()
+{
+    QFETCH(int, after);
+    QFETCH(bool, inPlace);
+    FakeSelectionSource source;
+    FakeSimulatedCopy copy;
+    source.setFrontmost(10, QStringLiteral("Editor"));
+    auto reader = std::make_unique<AccessibilityMonitor>(&source, &copy);
+    reader->setSleepFunction([](int) {});
+    copy.setClipboardText(QStringLiteral("the user's own"));
+    copy.textToCopy = QStringLiteral("first");
+    LogCapture log;
+    auto answers = std::make_shared<QStringList>();
+    QObject context; // dies before the reader and the answers
+    reader->getCurrentSelectedText(&context, [answers, &copy, inPlace, r = reader.get()](const QString& text) {
+        answers->append(text + (r->isClipboardRestorePending() ? " (restore pending)" : ""));
+        if (inPlace) {
+            copy.replaceClipboardTextInPlace(QStringLiteral("newer"));
+        } else {
+            copy.setClipboardText(QStringLiteral("newer"));
+        }
+        copy.textToCopy = QStringLiteral("second");
+    });
+    switch (AfterUserCopy(after)) {
+    case AfterUserCopy::theDelayPasses:
+        QTRY_COMPARE(*answers, QStringList{"first (restore pending)"});
+        QTRY_VERIFY(!reader->isClipboardRestorePending());
+        break;
+    case AfterUserCopy::anotherReadStarts:
+        // It starts as the first answers: its own copy saves the newer text.
+        reader->getCurrentSelectedText(&context, [answers](const QString& text) { answers->append(text); });
+        QTRY_COMPARE(*answers, (QStringList{"first (restore pending)", "second"}));
+        QTRY_VERIFY(!reader->isClipboardRestorePending());
+        break;
+    case AfterUserCopy::theReaderEnds:
+        QTRY_COMPARE(*answers, QStringList{"first (restore pending)"});
+        reader.reset();
+        break;
+    }
+    QCOMPARE(copy.clipboardText(), std::optional<QString>(QStringLiteral("newer")));
+    QVERIFY(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
 }
 
 void TestSelectionReader::copyIsNeverSentToATerminal()

@@ -108,6 +108,8 @@ private slots:
     void silentSelectionOwnerDoesNotHang();
     void copyFallbackRestoresEveryClipboardFormat();
     void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
+    void userActsInsideTheRestoreWindow_data();
+    void userActsInsideTheRestoreWindow();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
@@ -233,6 +235,104 @@ void TestX11Desktop::clipboardPutBackOutlivesTheAppEndingBeforeTheRestore()
     QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("newer text"), "clipboard-owned")
                  .isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(keeperPid), 0) != 0, 30000);
+}
+
+void TestX11Desktop::userActsInsideTheRestoreWindow_data()
+{
+    QTest::addColumn<bool>("inTheSameApplication"); // else in another one
+    QTest::addColumn<QString>("act");               // a helper command, or "quit"
+    QTest::addColumn<bool>("appEnds");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray text("UTF8_STRING");
+    const QByteArray png("\x89PNG\r\n\x1a\n-a-picture", 19);
+    for (const bool appEnds : {false, true}) {
+        const char* ends = appEnds ? ", then the app ends" : "";
+        QTest::addRow("copies in another application%s", ends)
+            << false << "copy newer text" << appEnds << text << QByteArray("newer text");
+        QTest::addRow("copies a picture in another application%s", ends)
+            << false << "clipboard image/png " + XHelperProcess::hex(png) << appEnds << QByteArray("image/png") << png;
+        QTest::addRow("copies again in the same application%s", ends)
+            << true << "copy newer text" << appEnds << text << QByteArray("newer text");
+        QTest::addRow("copies again in the same application, which only changes what it serves%s", ends)
+            << true << "copy-in-place newer text" << appEnds << text << QByteArray("newer text");
+        // Nobody copied anything newer: the user's own clipboard still comes back.
+        QTest::addRow("ends the application copied from%s", ends)
+            << true << "quit" << appEnds << text << QByteArray("earlier text");
+    }
+}
+
+// The user acts the moment the copy fallback has answered, well inside the
+// restore delay; then the delay passes, or the app ends (its reader, then its
+// copy and the X connection go, as at quit, with its keeper at hand). What the
+// user copied stays on the clipboard, and no keeper serves the older content.
+void TestX11Desktop::userActsInsideTheRestoreWindow()
+{
+    QFETCH(bool, inTheSameApplication);
+    QFETCH(QString, act);
+    QFETCH(bool, appEnds);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, expected);
+    XHelperProcess other;
+    QVERIFY(other.start(QStringLiteral("Other")));
+    XHelperProcess app; // started last, so it has the focus
+    QVERIFY(app.start());
+    QCOMPARE(m_source->frontmostApplication().value_or(FrontmostApplication{}).pid, app.pid());
+    QVERIFY(!other.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
+                 .isEmpty());
+    QVERIFY(!app.command("copy-answers ineffable", "copy-armed").isEmpty());
+    XHelperProcess& user = inTheSameApplication ? app : other;
+    XHelperProcess& looker = inTheSameApplication ? other : app;
+
+    const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
+    // A keeper left holding the clipboard goes once someone copies.
+    const auto noKeeperLeft = qScopeGuard([this, clipboard, &other, &app] {
+        const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, clipboard));
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
+            other.command("copy done", "clipboard-owned");
+            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
+        }
+    });
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, X11SimulatedCopy::ChordHold{},
+        QStringList{QStringLiteral(QUILLOMARCH_APP_BINARY), QString::fromLatin1(X11ClipboardKeeper::argument)});
+    auto reader = std::make_unique<AccessibilityMonitor>(m_source.get(), copy.get());
+    LogCapture log;
+    struct Seen
+    {
+        std::optional<QString> text;
+        bool restorePending = false;
+        bool acted = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject context;
+    reader->getCurrentSelectedText(&context, [&, seen, r = reader.get()](const QString& text) {
+        seen->text = text;
+        seen->restorePending = r->isClipboardRestorePending();
+        // Until the user's act is done, nothing runs on this thread: the
+        // restore neither.
+        seen->acted = act == "quit" ? user.quitHoldingEvents()
+                                    : !user.commandHoldingEvents(act, "clipboard-owned").isEmpty();
+    });
+    QVERIFY(QTest::qWaitFor([seen] { return seen->text.has_value(); }, 30000));
+    QCOMPARE(*seen->text, QStringLiteral("ineffable"));
+    QVERIFY(seen->restorePending);
+    QVERIFY(seen->acted);
+    if (appEnds) {
+        reader.reset();
+        copy.reset();
+    } else {
+        QTRY_VERIFY(!reader->isClipboardRestorePending());
+    }
+
+    const QString read = looker.command("read-clipboard " + target, "clipboard " + target).section(' ', 2);
+    QCOMPARE(QByteArray::fromHex(read.toLatin1()), expected);
+    const bool copied = act != "quit";
+    if (copied) {
+        QCOMPARE(XGetSelectionOwner(m_display, clipboard), Window(user.window()));
+    }
+    QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
+             copied);
 }
 
 void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()

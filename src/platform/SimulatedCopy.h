@@ -27,11 +27,31 @@ struct ClipboardSnapshot
     bool isEmpty() const { return !hadOwner; }
 };
 
+// Which content the clipboard holds, as the desktop tells it apart: who took
+// the clipboard, when, and how many times anyone has taken it so far. A copy
+// made later, even by the same application, makes another mark. What the
+// values mean is the implementation's; a caller only hands a mark back.
+struct ClipboardMark
+{
+    unsigned long owner = 0; // 0: nobody holds it
+    unsigned long time = 0;  // when it was taken; 0 when unknown
+    quint64 takes = 0;       // how often it was taken since watching began
+    bool operator==(const ClipboardMark&) const = default;
+};
+
+enum class ClipboardRestore
+{
+    restored,
+    // Something was copied after the mark: that copy stays.
+    newerCopyKept,
+    failed,
+};
+
 // The copy command sent to the application the user works in, and the
-// clipboard it writes to. Saving, clearing, reading and the copy command wait
-// on other clients and may run on another thread than the main one (one call
-// at a time); restoreClipboard runs on the main thread, whose event loop then
-// answers for the restored content.
+// clipboard it writes to. Saving, clearing, reading, marking and the copy
+// command wait on other clients and may run on another thread than the main
+// one (one call at a time); restoreClipboard runs on the main thread, whose
+// event loop then answers for the restored content.
 class SimulatedCopy
 {
 public:
@@ -41,7 +61,13 @@ public:
     virtual void clearClipboard() = 0;
     // The clipboard's plain text, or no value when it holds none.
     virtual std::optional<QString> clipboardText() = 0;
-    virtual void restoreClipboard(const ClipboardSnapshot& snapshot) = 0;
+    // What the clipboard holds now.
+    virtual ClipboardMark clipboardMark() = 0;
+    // Puts the snapshot back (a snapshot without formats leaves the clipboard
+    // empty) only while the clipboard still holds what `over` marked: whoever
+    // copied since keeps what they copied. Deciding and putting back go
+    // together, so a copy made in between is not overwritten either.
+    virtual ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) = 0;
 
     // Sends the copy chord to the given application's focused window, with
     // held modifiers lifted around it. False when it was not sent.

@@ -11,6 +11,8 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 QString trimmed(const QString& text)
 {
@@ -78,7 +80,7 @@ AccessibilityMonitor::AccessibilityMonitor(SelectionSource* source, SimulatedCop
     m_restoreTimer.setSingleShot(true);
     m_restoreTimer.setTimerType(Qt::PreciseTimer);
     m_restoreTimer.setInterval(clipboardRestoreDelayMs);
-    connect(&m_restoreTimer, &QTimer::timeout, this, &AccessibilityMonitor::restorePendingClipboard);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &AccessibilityMonitor::startRestore);
     checkAccessibilityPermission(false);
 }
 
@@ -98,10 +100,19 @@ AccessibilityMonitor::~AccessibilityMonitor()
         delete m_readingContext;
         delete m_readingThread;
     }
-    // The user's clipboard goes back before the app ends, not after.
-    if (m_restoreTimer.isActive()) {
-        m_restoreTimer.stop();
-        restorePendingClipboard();
+    // The user's clipboard goes back before the app ends, not after (unless
+    // the user has copied something since). With the reading thread gone,
+    // what the clipboard holds is read here, waiting on its owner: the app is
+    // ending, there is nothing else left to serve.
+    std::optional<PendingRestore> restore;
+    if (m_restoreChecked) {
+        restore = *m_restoreChecked;
+    } else if (m_restoreTimer.isActive()) {
+        restore = m_pendingRestore;
+    }
+    m_restoreTimer.stop();
+    if (restore) {
+        putBack(*restore, holdsNewerText(*restore));
     }
 }
 
@@ -368,13 +379,10 @@ void AccessibilityMonitor::readOnReadingThread(std::shared_ptr<LiveRead> read)
     Log::line(QStringLiteral("AccessibilityMonitor: Simulating Ctrl+C to copy selection..."));
     onMainThread([this, read] {
         // A restore still pending holds the user's real clipboard; put it back
-        // first, or the snapshot would take our copied selection for it. The
-        // restore answers other clients from this thread, so it happens here.
-        if (m_restoreTimer.isActive()) {
-            m_restoreTimer.stop();
-            restorePendingClipboard();
-        }
-        onReadingThread([this, read] { copyOnReadingThread(read); });
+        // first (unless the user copied since), or the snapshot would take our
+        // copied selection for it. The restore answers other clients from the
+        // main thread, so it happens there.
+        restoreThen([this, read] { onReadingThread([this, read] { copyOnReadingThread(read); }); });
     });
 }
 
@@ -382,8 +390,8 @@ void AccessibilityMonitor::copyOnReadingThread(std::shared_ptr<LiveRead> read)
 {
     CopiedText copied = getTextFromPasteboard(read->app, read->sleep);
     onMainThread([this, read, copied = std::move(copied)] {
-        if (!copied.previous.isEmpty()) {
-            m_pendingRestore = copied.previous;
+        if (!copied.restore.previous.isEmpty()) {
+            m_pendingRestore = copied.restore;
             m_restoreTimer.start();
         }
         concludeRead(read, copied.text);
@@ -435,7 +443,7 @@ AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(con
                                                                              const std::function<void(int)>& sleep)
 {
     CopiedText result;
-    result.previous = copy().saveClipboard();
+    result.restore.previous = copy().saveClipboard();
     copy().clearClipboard();
     copy().sendCopyCommand(app);
 
@@ -449,13 +457,56 @@ AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(con
             break;
         }
     }
+    // Taken at once: what the user copies from here on is theirs to keep.
+    result.restore.copied = copy().clipboardMark();
+    result.restore.copiedText = text;
     result.text = trimmed(text.value_or(QString()));
     return result;
 }
 
-void AccessibilityMonitor::restorePendingClipboard()
+void AccessibilityMonitor::restoreThen(std::function<void()> next)
 {
-    copy().clearClipboard();
-    copy().restoreClipboard(m_pendingRestore);
-    m_pendingRestore = {};
+    if (m_restoreTimer.isActive()) {
+        m_restoreTimer.stop();
+        startRestore();
+    }
+    if (m_restoreChecked) {
+        m_afterRestore.append(std::move(next));
+    } else {
+        next();
+    }
+}
+
+void AccessibilityMonitor::startRestore()
+{
+    auto restore = std::make_shared<const PendingRestore>(std::exchange(m_pendingRestore, {}));
+    m_restoreChecked = restore;
+    onReadingThread([this, restore] {
+        const bool newerText = holdsNewerText(*restore);
+        onMainThread([this, restore, newerText] {
+            m_restoreChecked.reset();
+            putBack(*restore, newerText);
+            const auto next = std::exchange(m_afterRestore, {});
+            for (const auto& step : next) {
+                step();
+            }
+        });
+    });
+}
+
+bool AccessibilityMonitor::holdsNewerText(const PendingRestore& restore)
+{
+    // An application that owns the clipboard already may put a new copy there
+    // without taking it anew; only its text tells. No text at all (its owner
+    // ended, or does not answer) is no newer copy: the mark decides then.
+    const std::optional<QString> now = copy().clipboardText();
+    return now && now != restore.copiedText;
+}
+
+void AccessibilityMonitor::putBack(const PendingRestore& restore, bool newerText)
+{
+    if (newerText ||
+        copy().restoreClipboard(restore.previous, restore.copied) == ClipboardRestore::newerCopyKept) {
+        Log::line(QStringLiteral("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 class SelectionSource;
@@ -78,7 +79,7 @@ public:
     // Whether a live read runs or waits for its turn.
     bool isReadingSelection() const { return !m_reads.isEmpty(); }
 
-    bool isClipboardRestorePending() const { return m_restoreTimer.isActive(); }
+    bool isClipboardRestorePending() const { return m_restoreTimer.isActive() || m_restoreChecked != nullptr; }
 
     // The waits between copy attempts (on the reading thread); tests may
     // shorten them. A read uses the function set when it started.
@@ -92,9 +93,17 @@ signals:
 
 private:
     struct LiveRead;
-    struct CopiedText
+    // The user's clipboard as it was before a copy, and what the copy left
+    // there: it goes back only over that.
+    struct PendingRestore
     {
         ClipboardSnapshot previous;
+        ClipboardMark copied;
+        std::optional<QString> copiedText;
+    };
+    struct CopiedText
+    {
+        PendingRestore restore;
         QString text;
     };
 
@@ -109,7 +118,13 @@ private:
 
     // Blocks: runs on the reading thread.
     CopiedText getTextFromPasteboard(const FrontmostApplication& app, const std::function<void(int)>& sleep);
-    void restorePendingClipboard();
+    // The restore: whether the clipboard still holds the copy's text is read
+    // on the reading thread (its owner may be slow to answer), then the
+    // clipboard is put back here. `next` runs once that is done.
+    void restoreThen(std::function<void()> next);
+    void startRestore();
+    bool holdsNewerText(const PendingRestore& restore); // on the reading thread, or at the end
+    void putBack(const PendingRestore& restore, bool newerText);
     void storeInCache(const QString& text, qint64 pid);
     SelectionSource& source() const;
     SimulatedCopy& copy() const;
@@ -137,8 +152,10 @@ private:
     QThread* m_readingThread = nullptr;
     QObject* m_readingContext = nullptr; // lives on the reading thread
 
-    ClipboardSnapshot m_pendingRestore;
+    PendingRestore m_pendingRestore; // while the timer runs
     QTimer m_restoreTimer;
+    std::shared_ptr<const PendingRestore> m_restoreChecked; // while its check runs
+    QList<std::function<void()>> m_afterRestore;
     std::function<void(int)> m_sleep;
 };
 

@@ -11,6 +11,7 @@ ClipboardSnapshot FakeSimulatedCopy::saveClipboard()
 void FakeSimulatedCopy::clearClipboard()
 {
     clipboard = {};
+    ++m_changes;
 }
 
 std::optional<QString> FakeSimulatedCopy::clipboardText()
@@ -27,10 +28,23 @@ std::optional<QString> FakeSimulatedCopy::clipboardText()
     return std::nullopt;
 }
 
-void FakeSimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
+ClipboardMark FakeSimulatedCopy::clipboardMark()
 {
+    return {clipboard.hadOwner ? 1ul : 0ul, 0, m_changes};
+}
+
+ClipboardRestore FakeSimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over)
+{
+    if (clipboardMark() != over) {
+        return ClipboardRestore::newerCopyKept;
+    }
     ++restores;
+    ++m_changes;
     clipboard = snapshot;
+    if (clipboard.items.isEmpty()) {
+        clipboard.hadOwner = false;
+    }
+    return ClipboardRestore::restored;
 }
 
 bool FakeSimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
@@ -53,4 +67,12 @@ void FakeSimulatedCopy::setClipboardItems(const QList<ClipboardSnapshot::Item>& 
 {
     clipboard.hadOwner = true;
     clipboard.items = items;
+    ++m_changes;
+}
+
+void FakeSimulatedCopy::replaceClipboardTextInPlace(const QString& text)
+{
+    const quint64 changes = m_changes;
+    setClipboardText(text);
+    m_changes = changes;
 }

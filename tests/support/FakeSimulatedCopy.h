@@ -14,7 +14,8 @@ public:
     ClipboardSnapshot saveClipboard() override;
     void clearClipboard() override;
     std::optional<QString> clipboardText() override;
-    void restoreClipboard(const ClipboardSnapshot& snapshot) override;
+    ClipboardMark clipboardMark() override;
+    ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) override;
     bool sendCopyCommand(const FrontmostApplication& target) override;
 
     // What the next copy command puts on the clipboard; no value: nothing.
@@ -25,12 +26,17 @@ public:
     std::function<void()> whileSaving;
 
     ClipboardSnapshot clipboard; // the current content
+    // A copy of the user's own (as every change of content, it makes a new mark).
     void setClipboardText(const QString& text);
     void setClipboardItems(const QList<ClipboardSnapshot::Item>& items);
+    // A copy by an application that owns the clipboard already and only
+    // changes what it serves: the mark stays.
+    void replaceClipboardTextInPlace(const QString& text);
 
     QStringList sentTo; // window classes the chord went to
     int restores = 0;
 
 private:
     int m_readsLeft = 0;
+    quint64 m_changes = 0; // every content the clipboard has had
 };

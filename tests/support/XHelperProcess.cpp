@@ -97,3 +97,32 @@ QString XHelperProcess::command(const QString& line, const QString& reply, int t
     }
     return {};
 }
+
+QString XHelperProcess::commandHoldingEvents(const QString& line, const QString& reply, int timeoutMs)
+{
+    drain();
+    m_consumed = m_lines.size();
+    m_process.write((line + '\n').toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    m_process.waitForBytesWritten(timeoutMs);
+    for (;;) {
+        drain();
+        for (qsizetype i = m_consumed; i < m_lines.size(); ++i) {
+            if (m_lines.at(i).startsWith(reply)) {
+                return m_lines.at(i);
+            }
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !m_process.waitForReadyRead(int(left))) {
+            return {};
+        }
+    }
+}
+
+bool XHelperProcess::quitHoldingEvents(int timeoutMs)
+{
+    m_process.write("quit\n");
+    m_process.waitForBytesWritten(timeoutMs);
+    return m_process.waitForFinished(timeoutMs);
+}

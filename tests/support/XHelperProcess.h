@@ -20,6 +20,11 @@ public:
 
     // Sends a command and waits for the first output line starting with reply.
     QString command(const QString& line, const QString& reply, int timeoutMs = 30000);
+    // The same, with this thread's event loop held still meanwhile: nothing of
+    // the test's own (a timer, an X client it serves) runs until the reply.
+    QString commandHoldingEvents(const QString& line, const QString& reply, int timeoutMs = 30000);
+    // Ends it and waits for its end, holding the event loop still likewise.
+    bool quitHoldingEvents(int timeoutMs = 30000);
     // Every line printed so far.
     QStringList lines();
     QStringList keyLines();

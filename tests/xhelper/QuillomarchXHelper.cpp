@@ -8,6 +8,10 @@
 //   primary-silent            own PRIMARY but never answer requests for it
 //   copy-answers <text>       on Ctrl+C, own CLIPBOARD with the text
 //   clipboard <target> <hex>  add a format to CLIPBOARD (first one clears)
+//   copy <text>               take CLIPBOARD anew with the text alone, as a
+//                             copy the user makes (even while already owning it)
+//   copy-in-place <text>      the same, without taking it anew while owning it
+//                             (as toolkits that only change what they serve)
 //   clipboard-silent          own CLIPBOARD but never answer requests for it
 //                             (until a Ctrl+C copies); prints "unanswered <target>"
 //   read-clipboard <target>   print "clipboard <target> <hex>" or "clipboard <target> none"
@@ -222,6 +226,14 @@ void command(const std::string& line)
         clipboardItems.emplace_back(rest.substr(0, split), unhex(rest.substr(split + 1)));
         clipboardSilent = false;
         ownClipboard();
+        XSync(display, False);
+        say("clipboard-owned");
+    } else if (verb == "copy" || verb == "copy-in-place") {
+        clipboardItems = {{"UTF8_STRING", rest}};
+        clipboardSilent = false;
+        if (verb == "copy" || XGetSelectionOwner(display, atom("CLIPBOARD")) != window) {
+            ownClipboard();
+        }
         XSync(display, False);
         say("clipboard-owned");
     } else if (verb == "clipboard-silent") {

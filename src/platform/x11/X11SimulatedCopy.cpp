@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <utility>
@@ -170,13 +171,16 @@ void fakeKey(Display* display, KeyCode code, bool press)
 X11SimulatedCopy::X11SimulatedCopy(QObject* parent, ChordHold whileChordHeld, QStringList keeperCommand)
     : QObject(parent), m_whileChordHeld(std::move(whileChordHeld)), m_keeperCommand(std::move(keeperCommand))
 {
+    openWatch();
 }
 
 X11SimulatedCopy::~X11SimulatedCopy()
 {
     handOverToKeeper();
     delete m_notifier;
+    delete m_watchNotifier;
     X11::closeDisplay(m_owner);
+    X11::closeDisplay(m_watch);
 }
 
 void X11SimulatedCopy::handOverToKeeper()
@@ -252,6 +256,92 @@ QList<ClipboardSnapshot::Item> X11SimulatedCopy::served(unsigned long* ownerWind
     QMutexLocker locker(&m_servedLock);
     *ownerWindow = m_ownerWindow;
     return m_served;
+}
+
+void X11SimulatedCopy::openWatch()
+{
+    m_watch = X11::openDisplay();
+    const Atom clipboard = X11::atom(m_watch, "CLIPBOARD");
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 1; // the selection events came with the first version
+    int minor = 0;
+    if (!X11::broken(m_watch) && XFixesQueryExtension(m_watch, &eventBase, &errorBase) && !X11::broken(m_watch) &&
+        XFixesQueryVersion(m_watch, &major, &minor) && !X11::broken(m_watch)) {
+        XFixesSelectSelectionInput(m_watch, DefaultRootWindow(m_watch), clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        m_fixesEventBase = eventBase;
+    }
+    if (X11::broken(m_watch)) {
+        return;
+    }
+    m_watched.owner = XGetSelectionOwner(m_watch, clipboard);
+    if (X11::broken(m_watch) || m_fixesEventBase < 0) {
+        return;
+    }
+    // Every copy on the desktop is told here: read as they come, so they do
+    // not pile up between two lookups.
+    m_watchNotifier = new QSocketNotifier(ConnectionNumber(m_watch), QSocketNotifier::Read, this);
+    connect(m_watchNotifier, &QSocketNotifier::activated, this, [this] {
+        QMutexLocker locker(&m_watchLock);
+        if (X11::broken(m_watch)) {
+            // The socket of a dead connection reads as ready for ever.
+            m_watchNotifier->setEnabled(false);
+            return;
+        }
+        takeWatchedChanges();
+    });
+}
+
+void X11SimulatedCopy::takeWatchedChanges()
+{
+    while (!X11::broken(m_watch) && XPending(m_watch) > 0) {
+        XEvent event;
+        XNextEvent(m_watch, &event);
+        if (m_fixesEventBase < 0 || event.type != m_fixesEventBase + XFixesSelectionNotify) {
+            continue;
+        }
+        const auto* change = reinterpret_cast<const XFixesSelectionNotifyEvent*>(&event);
+        // An owner that goes away leaves the clipboard empty, taken by no one.
+        m_watched.owner = change->owner;
+        m_watched.time = change->selection_timestamp;
+        if (change->subtype == XFixesSetSelectionOwnerNotify) {
+            ++m_watched.takes;
+        }
+    }
+}
+
+ClipboardMark X11SimulatedCopy::watchedNow()
+{
+    if (X11::broken(m_watch)) {
+        return m_watched;
+    }
+    // The server tells each change before it answers a request made after it,
+    // so after this round trip every change made so far is in.
+    XSync(m_watch, False);
+    takeWatchedChanges();
+    if (m_fixesEventBase < 0 && !X11::broken(m_watch)) {
+        m_watched.owner = XGetSelectionOwner(m_watch, X11::atom(m_watch, "CLIPBOARD"));
+    }
+    return m_watched;
+}
+
+bool X11SimulatedCopy::stillHolds(const ClipboardMark& now, const ClipboardMark& over) const
+{
+    if (m_fixesEventBase >= 0) {
+        // Taken by no one since, not even again by the same window. (Its owner
+        // may have ended meanwhile: then nobody copied anything newer either.)
+        return now.takes == over.takes;
+    }
+    // Told nothing: the same window, or none, holds it.
+    return now.owner == over.owner || now.owner == None;
+}
+
+ClipboardMark X11SimulatedCopy::clipboardMark()
+{
+    QMutexLocker locker(&m_watchLock);
+    return watchedNow();
 }
 
 ClipboardSnapshot X11SimulatedCopy::saveClipboard()
@@ -338,29 +428,56 @@ std::optional<QString> X11SimulatedCopy::clipboardText()
     return X11::readSelectionText(display, clipboard);
 }
 
-void X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot)
+ClipboardRestore X11SimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over)
 {
-    if (!snapshot.hadOwner || snapshot.items.isEmpty() || !ensureOwnerConnection()) {
-        return;
+    QMutexLocker locker(&m_watchLock);
+    if (!stillHolds(watchedNow(), over)) {
+        return ClipboardRestore::newerCopyKept;
+    }
+    const ClipboardRestore outcome = takeBack(snapshot, over);
+    if (outcome == ClipboardRestore::restored) {
+        return outcome;
     }
     {
-        QMutexLocker locker(&m_servedLock);
-        m_served = snapshot.items;
+        QMutexLocker servedLocker(&m_servedLock);
+        m_served.clear();
+    }
+    // Refused: someone took the clipboard between the look and the claim.
+    if (!stillHolds(watchedNow(), over)) {
+        return ClipboardRestore::newerCopyKept;
+    }
+    Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not put the clipboard back"));
+    return ClipboardRestore::failed;
+}
+
+ClipboardRestore X11SimulatedCopy::takeBack(const ClipboardSnapshot& snapshot, const ClipboardMark& over)
+{
+    if (!ensureOwnerConnection()) {
+        return ClipboardRestore::failed;
     }
     const Atom clipboard = X11::atom(m_owner, "CLIPBOARD");
     if (X11::broken(m_owner)) {
-        return;
+        return ClipboardRestore::failed;
     }
-    XSetSelectionOwner(m_owner, clipboard, m_ownerWindow, CurrentTime);
+    // Claimed as of the marked content's own time: the server refuses a claim
+    // older than the clipboard's latest, so a copy made after the look above
+    // still wins.
+    const Time asOf = over.time != 0 ? Time(over.time) : CurrentTime;
+    const Window to = snapshot.items.isEmpty() ? None : m_ownerWindow;
+    {
+        QMutexLocker servedLocker(&m_servedLock);
+        m_served = snapshot.items;
+    }
+    XSetSelectionOwner(m_owner, clipboard, to, asOf);
     XSync(m_owner, False);
     if (X11::broken(m_owner)) {
-        return;
+        return ClipboardRestore::failed;
     }
-    if (XGetSelectionOwner(m_owner, clipboard) != m_ownerWindow) {
-        Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not put the clipboard back"));
-        QMutexLocker locker(&m_servedLock);
-        m_served.clear();
+    const Window owner = XGetSelectionOwner(m_owner, clipboard);
+    if (X11::broken(m_owner) || owner != to) {
+        return ClipboardRestore::failed;
     }
+    return ClipboardRestore::restored;
 }
 
 void X11SimulatedCopy::serveRequests()

@@ -16,9 +16,11 @@ union _XEvent;
 // and pressed again after it, unless the user let go meanwhile), and a
 // CLIPBOARD that can be put back with every format: while we hold restored
 // content, our own connection answers the other clients' requests for it from
-// the main thread's event loop. The calls that wait on other clients use the
-// calling thread's own connection; what we serve is shared with them under a
-// lock.
+// the main thread's event loop. It is put back only over what the copy left,
+// told by the server's record of who took the clipboard when: a copy made
+// since, even in the same window, stays. The calls that wait on other clients
+// use the calling thread's own connection; what we serve is shared with them
+// under a lock.
 class X11SimulatedCopy : public QObject, public SimulatedCopy
 {
     Q_OBJECT
@@ -42,10 +44,18 @@ public:
     ClipboardSnapshot saveClipboard() override;
     void clearClipboard() override;
     std::optional<QString> clipboardText() override;
-    void restoreClipboard(const ClipboardSnapshot& snapshot) override;
+    ClipboardMark clipboardMark() override;
+    ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) override;
     bool sendCopyCommand(const FrontmostApplication& target) override;
 
 private:
+    void openWatch();
+    // Under m_watchLock.
+    void takeWatchedChanges();
+    ClipboardMark watchedNow();
+    bool stillHolds(const ClipboardMark& now, const ClipboardMark& over) const;
+    ClipboardRestore takeBack(const ClipboardSnapshot& snapshot, const ClipboardMark& over);
+
     bool ensureOwnerConnection();
     void handOverToKeeper();
     void serveRequests();
@@ -62,4 +72,13 @@ private:
     mutable QMutex m_servedLock;
     unsigned long m_ownerWindow = 0; // Window
     QList<ClipboardSnapshot::Item> m_served;
+
+    // Who takes the clipboard, as the server tells each time (XFixes), on a
+    // connection of its own that either thread uses under the lock. Lock
+    // order: m_watchLock before m_servedLock.
+    QMutex m_watchLock;
+    Display* m_watch = nullptr;
+    QSocketNotifier* m_watchNotifier = nullptr;
+    int m_fixesEventBase = -1; // -1: the server tells nothing
+    ClipboardMark m_watched;
 };
