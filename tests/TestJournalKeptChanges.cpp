@@ -152,19 +152,18 @@ void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas()
 
 void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds_data()
 {
-    QTest::addColumn<bool>("fullFirst"); // before any write has waited
+    QTest::addColumn<bool>("fullFirst"); // before the journal opened
     QTest::addColumn<int>("definitionLength");
     QTest::addColumn<int>("kept");
     QTest::newRow("room set aside before the disk filled") << false << 100 << 4;
     QTest::newRow("more than the room holds") << false << 20000 << 3;
-    QTest::newRow("disk full before any write waited") << true << 100 << 0;
+    QTest::newRow("disk full before the journal opened") << true << 100 << 0;
 }
 
 // Another program holds the journal while four adds wait, the disk fills,
-// and the app quits: the changes go into the room set aside when the first
-// of them started to wait, as many as it holds, and the log says truly what
-// was kept and what was lost. Once the disk has room again, the next start
-// makes what was kept.
+// and the app quits: the changes go into the room set aside when the journal
+// opened, as many as it holds, and the log says truly what was kept and what
+// was lost. Once the disk has room again, the next start makes what was kept.
 void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
 {
     QFETCH(bool, fullFirst);
@@ -174,12 +173,12 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
         QSKIP(qPrintable(m_whyNoDisk));
     }
     { openLoaded(journal()); }
-    // Each add would wait two minutes on its own: only the quit ends the wait.
-    JournalStorage::setBusyTimeoutMs(120000);
-    auto storage = openLoaded(journal());
     if (fullFirst) {
         QVERIFY(m_disk->fill());
     }
+    // Each add would wait two minutes on its own: only the quit ends the wait.
+    JournalStorage::setBusyTimeoutMs(120000);
+    auto storage = openLoaded(journal());
     std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("lock"));
     QVERIFY(locker);
     QStringList asked;
@@ -225,9 +224,9 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     QVERIFY(m_disk->makeRoom());
     release(*locker);
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
-    JournalStorage next(journal());
-    QSignalSpy notice(&next, &JournalStorage::notice);
-    QTRY_VERIFY(next.hasLoaded());
+    auto next = std::make_unique<JournalStorage>(journal());
+    QSignalSpy notice(next.get(), &JournalStorage::notice);
+    QTRY_VERIFY(next->hasLoaded());
     if (kept > 0) {
         QCOMPARE(notice.count(), 1);
         QCOMPARE(notice.at(0).at(0).toString(),
@@ -237,8 +236,10 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     } else {
         QCOMPARE(notice.count(), 0);
     }
-    QCOMPARE(sorted(words(next.entries())), keptWords);
+    QCOMPARE(sorted(words(next->entries())), keptWords);
     QVERIFY(!QFileInfo::exists(pending()));
+    // A quit with nothing to keep gives its room back.
+    next.reset();
     QVERIFY(!QFileInfo::exists(JournalPendingWrites::roomPathFor(pending())));
 }
 

@@ -3,6 +3,7 @@
 #include "utilities/Log.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 using JournalPendingWrites::Write;
@@ -203,42 +204,46 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
 {
     Made made;
     if (!m_read) {
-        const JournalPendingWrites::Read kept = JournalPendingWrites::read(m_path);
-        if (kept.problem) {
-            Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
-                      *kept.problem);
-            const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
-            // A file that stays where it was is tried again at the end of the run, never written over.
-            m_read = aside.has_value();
-            made.notice =
-                aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
-                                   "(%1); the file was kept as %2.")
-                            .arg(*kept.problem, *aside)
-                      : translated("The journal changes kept when Quillomarch last quit could not be read "
-                                   "(%1); the file %2 was left as it is.")
-                            .arg(*kept.problem, m_path);
-            return made;
-        }
-        m_read = true;
-        m_waiting = kept.writes;
-        if (m_waiting.isEmpty()) {
-            // No file, or an empty one: no room is needed for it either.
-            JournalPendingWrites::replace(m_path, {});
-            return made;
+        made.notice = readFile();
+    }
+    if (!m_waiting.isEmpty() || m_fileOutOfDate) {
+        m_journal = std::move(loaded);
+        made = makeWaiting(connection, true);
+        if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+            loaded = std::move(m_journal);
+            m_journal = {};
+        } else {
+            loaded = m_journal;
         }
     }
-    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
-        return made;
-    }
-    m_journal = std::move(loaded);
-    made = makeWaiting(connection, true);
-    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
-        loaded = std::move(m_journal);
-        m_journal = {};
-    } else {
-        loaded = m_journal;
-    }
+    // Room for what the end of this run may have to keep, set aside while
+    // the disk still has it.
+    JournalPendingWrites::reserveRoom(m_path);
     return made;
+}
+
+std::optional<QString> JournalKeptChanges::readFile()
+{
+    const JournalPendingWrites::Read kept = JournalPendingWrites::read(m_path);
+    if (kept.problem) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") + *kept.problem);
+        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        // A file that stays where it was is tried again at the end of the run, never written over.
+        m_read = aside.has_value();
+        return aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
+                                  "(%1); the file was kept as %2.")
+                           .arg(*kept.problem, *aside)
+                     : translated("The journal changes kept when Quillomarch last quit could not be read "
+                                  "(%1); the file %2 was left as it is.")
+                           .arg(*kept.problem, m_path);
+    }
+    m_read = true;
+    m_waiting = kept.writes;
+    if (m_waiting.isEmpty() && QFileInfo::exists(m_path)) {
+        // An empty file lists nothing to make.
+        JournalPendingWrites::replace(m_path, {});
+    }
+    return std::nullopt;
 }
 
 JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection)

@@ -31,7 +31,8 @@ public:
     };
     // At an open that loaded the journal: the first reads the kept file (one
     // that cannot be read is set aside, and the user told where) and makes
-    // what it lists on the connection; loaded takes the changes made.
+    // what it lists on the connection; loaded takes the changes made. Sets
+    // room aside for what the end of the run may have to keep.
     Made replay(JournalConnection& connection, JournalConnection::Loaded& loaded);
     // Before any other write of the run: makes the kept changes that still wait.
     Made retry(JournalConnection& connection);
@@ -46,6 +47,8 @@ public:
                       QHash<QString, int>& duplicateKeys);
 
 private:
+    // The kept file's list, into m_waiting; what to tell when it cannot be read.
+    std::optional<QString> readFile();
     Made makeWaiting(JournalConnection& connection, bool atOpen);
 
     QString m_path;

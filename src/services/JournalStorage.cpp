@@ -30,8 +30,9 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath)),
       m_kept(std::make_unique<JournalKeptChanges>(databasePath))
 {
-    // A write that waits for another program's lock may have to be kept at
-    // the quit: its room is set aside now, before the disk can fill.
+    // Changes the quit may have to keep need room on a disk that may fill by
+    // then: the journal's first open sets it aside, and so does the first
+    // wait for another program's lock, for a journal that is not open yet.
     m_connection->onWaitStarts(
         [pending = JournalPendingWrites::pathFor(databasePath)] { JournalPendingWrites::reserveRoom(pending); });
     // A folder that cannot be made shows up as a failed open.
