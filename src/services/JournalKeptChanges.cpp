@@ -341,36 +341,42 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
 
 void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade)
 {
-    QList<Write> all;
+    if (!unmade.isEmpty() || m_fileOutOfDate) {
+        if (const std::optional<QList<Write>> listed = listedInFile()) {
+            keep(*listed, unmade);
+        } else {
+            Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start; "
+                                     "they are lost: ")
+                          .arg(unmade.size()) +
+                      describeAll(unmade));
+        }
+    }
+    // A run that leaves nothing kept leaves no room behind either.
+    JournalPendingWrites::releaseRoom(m_path);
+}
+
+std::optional<QList<Write>> JournalKeptChanges::listedInFile()
+{
     if (m_read) {
-        all = m_waiting;
-    } else {
-        // The journal never opened this run (or its kept file could not be
-        // moved aside): the file is as the last quit left it.
-        if (unmade.isEmpty()) {
-            JournalPendingWrites::releaseRoom(m_path);
-            return;
-        }
-        const JournalPendingWrites::Read earlier = JournalPendingWrites::read(m_path);
-        if (earlier.problem) {
-            // Never written over: what it holds may still be read by hand.
-            const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
-            Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
-                      *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(m_path));
-            if (!aside) {
-                Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next "
-                                         "start; they are lost: ")
-                              .arg(unmade.size()) +
-                          describeAll(unmade));
-                return;
-            }
-        }
-        all = earlier.writes;
+        return m_waiting;
     }
-    if (unmade.isEmpty() && !m_fileOutOfDate) {
-        JournalPendingWrites::releaseRoom(m_path);
-        return;
+    // The journal never opened this run (or its kept file could not be
+    // moved aside): the file is as the last quit left it.
+    const JournalPendingWrites::Read earlier = JournalPendingWrites::read(m_path);
+    if (earlier.problem) {
+        // Never written over: what it holds may still be read by hand.
+        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
+                  *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(m_path));
+        if (!aside) {
+            return std::nullopt;
+        }
     }
+    return earlier.writes;
+}
+
+void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
+{
     // What the file holds already stays kept in it, whatever else fits.
     const qsizetype already = all.size();
     all += unmade;

@@ -50,6 +50,11 @@ private:
     // The kept file's list, into m_waiting; what to tell when it cannot be read.
     std::optional<QString> readFile();
     Made makeWaiting(JournalConnection& connection, bool atOpen);
+    // What the kept file lists now; none when it cannot be read and stays in the way.
+    std::optional<QList<JournalPendingWrites::Write>> listedInFile();
+    // Saves all (the file's list, then unmade) in the file, as much of it as
+    // the disk takes, never less than the file holds; logs what became of unmade.
+    void keep(QList<JournalPendingWrites::Write> all, const QList<JournalPendingWrites::Write>& unmade);
 
     QString m_path;
     bool m_read = false;

@@ -246,7 +246,6 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes)
         if (const int error = removeFile(path)) {
             return systemText(error);
         }
-        removeFile(roomPathFor(path));
         syncFolder(path);
         return std::nullopt;
     }

@@ -44,8 +44,8 @@ struct Read
 // No file (or an empty one) reads as no writes.
 Read read(const QString& path);
 
-// Replaces the file with these writes, owner-only; none removes it, and its
-// room with it. Every step is checked: a save that fails leaves the file it
+// Replaces the file with these writes, owner-only; none removes it. Every
+// step is checked: a save that fails leaves the file it
 // would have replaced as it was (or none, where there was none). When the
 // disk has no room for the new copy, the room set aside beside the file is
 // given up for it. None when saved, else why not.
@@ -53,10 +53,11 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes);
 // As replace(), with a log line when the file could not be written.
 bool save(const QString& path, const QList<Write>& writes);
 
-// Sets room aside beside the file (once; roomBytes), so that a disk that
-// fills later still takes the kept changes. False when it could not be.
+// Sets room aside beside the file (roomBytes, unless it is there already),
+// so that a disk that fills later still takes the kept changes. False when
+// it could not be.
 bool reserveRoom(const QString& path);
-// Gives the room back when no kept file needs it.
+// Gives the room back unless a kept file is there (its next copy may need it).
 void releaseRoom(const QString& path);
 
 // Moves a file that cannot be read out of the way under a name of its own,
