@@ -15,9 +15,13 @@ using JournalPendingWrites::Write;
 
 namespace {
 
-const QString madeNow4 = QStringLiteral(
-    "4 journal changes made just before Quillomarch last quit could not reach the journal then; they have been "
-    "saved now.");
+const QString madeNow4 = QStringLiteral("4 journal changes made just before Quillomarch last quit could not "
+                                        "reach the journal then; they have been "
+                                        "saved now.");
+
+// A bound for a start or a child process on a machine busy with other work;
+// the waits end as soon as their condition holds.
+constexpr int boundMs = 120000;
 
 QStringList sorted(QStringList list)
 {
@@ -98,7 +102,8 @@ std::unique_ptr<QProcess> TestJournalKeptChanges::lockFile(const QString& mode)
         return nullptr;
     }
     QByteArray output;
-    if (!QTest::qWaitFor([&] { return (output += locker->readAllStandardError()).contains("locked"); }, 30000)) {
+    if (!QTest::qWaitFor([&] { return (output += locker->readAllStandardError()).contains("locked"); },
+                         boundMs)) {
         return nullptr;
     }
     return locker;
@@ -107,7 +112,7 @@ std::unique_ptr<QProcess> TestJournalKeptChanges::lockFile(const QString& mode)
 void TestJournalKeptChanges::release(QProcess& locker)
 {
     locker.closeWriteChannel();
-    QVERIFY(locker.state() == QProcess::NotRunning || locker.waitForFinished());
+    QVERIFY(locker.state() == QProcess::NotRunning || locker.waitForFinished(boundMs));
 }
 
 void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas_data()
@@ -136,7 +141,7 @@ void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas()
     }
     QProcess child;
     child.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"save", file, "10", "4096"});
-    QVERIFY(child.waitForFinished());
+    QVERIFY(child.waitForFinished(boundMs));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardError().trimmed(), QByteArray("not saved"));
 
@@ -172,7 +177,9 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     if (!onSmallDisk()) {
         QSKIP(qPrintable(m_whyNoDisk));
     }
-    { openLoaded(journal()); }
+    {
+        openLoaded(journal());
+    }
     if (fullFirst) {
         QVERIFY(m_disk->fill());
     }
@@ -189,24 +196,28 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
         asked << QStringLiteral("add '%1'").arg(entry.word);
     }
     if (!fullFirst) {
-        QTRY_VERIFY(QFileInfo(JournalPendingWrites::roomPathFor(pending())).size() >= JournalPendingWrites::roomBytes);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(JournalPendingWrites::roomPathFor(pending())).size() >=
+                                     JournalPendingWrites::roomBytes,
+                                 boundMs);
         QVERIFY(m_disk->fill());
     }
     {
         LogCapture log;
         storage.reset();
-        const QStringList keptLines =
-            log.linesStartingWith(QStringLiteral("JournalStorage: ⚠️ The journal could not be reached; "));
-        const QStringList lostLines =
-            log.linesStartingWith(QStringLiteral("JournalStorage: ❌ ")).filter(QStringLiteral("could not be kept"));
-        QCOMPARE(keptLines, kept > 0 ? QStringList{QStringLiteral("JournalStorage: ⚠️ The journal could not be "
-                                                                  "reached; %1 changes are kept for the next start in ")
-                                                       .arg(kept) +
-                                                   pending()}
-                                     : QStringList());
+        const QStringList keptLines = log.linesStartingWith(
+            QStringLiteral("JournalStorage: ⚠️ The journal could not be reached; "));
+        const QStringList lostLines = log.linesStartingWith(QStringLiteral("JournalStorage: ❌ "))
+                                          .filter(QStringLiteral("could not be kept"));
+        QCOMPARE(keptLines,
+                 kept > 0 ? QStringList{QStringLiteral("JournalStorage: ⚠️ The journal could not be "
+                                                       "reached; %1 changes are kept for the next start in ")
+                                            .arg(kept) +
+                                        pending()}
+                          : QStringList());
         QCOMPARE(lostLines,
-                 kept < 4 ? QStringList{QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for "
-                                                       "the next start (No space left on device); they are lost: ")
+                 kept < 4 ? QStringList{QStringLiteral(
+                                            "JournalStorage: ❌ %1 journal changes could not be kept for "
+                                            "the next start (No space left on device); they are lost: ")
                                             .arg(4 - kept) +
                                         asked.mid(kept).join(QStringLiteral(", "))}
                           : QStringList());
@@ -226,13 +237,14 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
     auto next = std::make_unique<JournalStorage>(journal());
     QSignalSpy notice(next.get(), &JournalStorage::notice);
-    QTRY_VERIFY(next->hasLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(next->hasLoaded(), boundMs);
     if (kept > 0) {
         QCOMPARE(notice.count(), 1);
-        QCOMPARE(notice.at(0).at(0).toString(),
-                 QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
-                                "journal then; they have been saved now.")
-                     .arg(kept));
+        QCOMPARE(
+            notice.at(0).at(0).toString(),
+            QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
+                           "journal then; they have been saved now.")
+                .arg(kept));
     } else {
         QCOMPARE(notice.count(), 0);
     }
@@ -252,8 +264,10 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept_data()
     QTest::newRow("disk full, made before the next write") << "full" << true << "database or disk is full";
     QTest::newRow("read-only file system, made at the next start")
         << "read-only" << false << "attempt to write a readonly database";
-    QTest::newRow("another program writing, made at the next start") << "locked" << false << "database is locked";
-    QTest::newRow("another program writing, made before the next write") << "locked" << true << "database is locked";
+    QTest::newRow("another program writing, made at the next start")
+        << "locked" << false << "database is locked";
+    QTest::newRow("another program writing, made before the next write")
+        << "locked" << true << "database is locked";
 }
 
 // The journal opens but cannot take the kept changes yet: they stay kept,
@@ -277,10 +291,11 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
     WordEntry edited = kept;
     edited.notes = QStringLiteral("a note");
     WordEntry blank{QUuid::createUuid(), {}, {}, {}, {}, QDateTime::currentDateTimeUtc(), {}, std::nullopt};
-    QVERIFY(JournalPendingWrites::save(pending(), {{Write::Kind::add, entryWith("added", "Kept at the quit.")},
-                                                   {Write::Kind::update, edited},
-                                                   {Write::Kind::remove, doomed},
-                                                   {Write::Kind::blank, blank}}));
+    QVERIFY(
+        JournalPendingWrites::save(pending(), {{Write::Kind::add, entryWith("added", "Kept at the quit.")},
+                                               {Write::Kind::update, edited},
+                                               {Write::Kind::remove, doomed},
+                                               {Write::Kind::blank, blank}}));
     std::unique_ptr<QProcess> locker;
     if (cause == QLatin1String("full")) {
         QVERIFY(m_disk->fill());
@@ -294,13 +309,14 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
 
     auto storage = std::make_unique<JournalStorage>(journal());
     QSignalSpy notice(storage.get(), &JournalStorage::notice);
-    QTRY_VERIFY(storage->hasLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
     QVERIFY(!storage->openFailure());
     QCOMPARE(notice.count(), 1);
-    QCOMPARE(notice.at(0).at(0).toString(),
-             QStringLiteral("4 journal changes kept when Quillomarch last quit could not be saved yet (%1); they "
-                            "stay kept and will be saved before any new change.")
-                 .arg(causeText));
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("4 journal changes kept when Quillomarch last quit could not be saved yet (%1); they "
+                       "stay kept and will be saved before any new change.")
+            .arg(causeText));
     QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 4);
     QCOMPARE(sorted(words(storage->entries())), QStringList({"doomed", "kept"}));
 
@@ -328,7 +344,7 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
         JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
         storage = std::make_unique<JournalStorage>(journal());
         QSignalSpy madeNow(storage.get(), &JournalStorage::notice);
-        QTRY_VERIFY(storage->hasLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
         QCOMPARE(madeNow.count(), 1);
         QCOMPARE(madeNow.at(0).at(0).toString(), madeNow4);
     }
@@ -370,7 +386,7 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
 
     auto storage = std::make_unique<JournalStorage>(journal());
     QSignalSpy notice(storage.get(), &JournalStorage::notice);
-    QTRY_VERIFY(storage->hasLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
     QCOMPARE(storage->entry(kept.id)->notes, QString());
 
     WordEntry newer = kept;
@@ -384,17 +400,19 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
     QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("the newer edit"));
     QVERIFY(!QFileInfo::exists(pending()));
     QCOMPARE(notice.count(), 2);
-    QCOMPARE(notice.at(0).at(0).toString(),
-             QStringLiteral("A journal change kept when Quillomarch last quit could not be saved yet (database is "
-                            "locked); it stays kept and will be saved before any new change."));
-    QCOMPARE(notice.at(1).at(0).toString(),
-             QStringLiteral("A journal change made just before Quillomarch last quit could not reach the journal "
-                            "then; it has been saved now."));
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("A journal change kept when Quillomarch last quit could not be saved yet (database is "
+                       "locked); it stays kept and will be saved before any new change."));
+    QCOMPARE(
+        notice.at(1).at(0).toString(),
+        QStringLiteral("A journal change made just before Quillomarch last quit could not reach the journal "
+                       "then; it has been saved now."));
     storage.reset();
 
     JournalStorage next(journal());
     QSignalSpy nextNotice(&next, &JournalStorage::notice);
-    QTRY_VERIFY(next.hasLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
     QCOMPARE(nextNotice.count(), 0);
     QCOMPARE(next.entry(kept.id)->notes, QStringLiteral("the newer edit"));
     QCOMPARE(RawDb(journal()).value("SELECT notes FROM word_entries"), QStringLiteral("the newer edit"));
@@ -404,28 +422,28 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged_data()
 {
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QString>("told");
-    const QString saved = QStringLiteral(
-        "A journal change made just before Quillomarch last quit could not reach the journal then; it has been saved "
-        "now.");
-    const QString goneOne = QStringLiteral(
-        "A journal change kept when Quillomarch last quit did not apply: the word it was for is no longer in the "
-        "journal.");
+    const QString saved = QStringLiteral("A journal change made just before Quillomarch last quit could not "
+                                         "reach the journal then; it has been saved "
+                                         "now.");
+    const QString goneOne = QStringLiteral("A journal change kept when Quillomarch last quit did not apply: "
+                                           "the word it was for is no longer in the "
+                                           "journal.");
     const QString copy = QStringLiteral(
         "A word kept when Quillomarch last quit was not added again: the journal already holds it.");
-    const QString refused = QStringLiteral(
-        "A journal change kept when Quillomarch last quit could not be saved: the journal refused it (no spam "
-        "here).");
+    const QString refused = QStringLiteral("A journal change kept when Quillomarch last quit could not be "
+                                           "saved: the journal refused it (no spam "
+                                           "here).");
     QTest::newRow("an edit of a word deleted since") << QStringList{"update gone"} << goneOne;
     QTest::newRow("a delete of a word deleted since") << QStringList{"delete gone"} << goneOne;
     QTest::newRow("one made, two no longer apply")
         << QStringList{"update kept", "update gone", "delete gone"}
-        << saved + QStringLiteral(" 2 journal changes kept when Quillomarch last quit did not apply: the words "
-                                  "they were for are no longer in the journal.");
+        << saved +
+               QStringLiteral(" 2 journal changes kept when Quillomarch last quit did not apply: the words "
+                              "they were for are no longer in the journal.");
     QTest::newRow("a word the journal holds") << QStringList{"add copy"} << copy;
     QTest::newRow("refused by a rule of the table") << QStringList{"add spam"} << refused;
-    QTest::newRow("each of them")
-        << QStringList{"add spam", "update gone", "add copy", "update kept"}
-        << QStringList{saved, copy, goneOne, refused}.join(QLatin1Char(' '));
+    QTest::newRow("each of them") << QStringList{"add spam", "update gone", "add copy", "update kept"}
+                                  << QStringList{saved, copy, goneOne, refused}.join(QLatin1Char(' '));
 }
 
 // Only a change that changed the journal counts as saved; each one that did
@@ -441,8 +459,9 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
         QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
     }
     // A rule another program put on the table.
-    QVERIFY(RawDb(journal()).exec("CREATE TRIGGER no_spam BEFORE INSERT ON word_entries WHEN NEW.word = 'spam' "
-                                  "BEGIN SELECT RAISE(ABORT, 'no spam here'); END"));
+    QVERIFY(
+        RawDb(journal()).exec("CREATE TRIGGER no_spam BEFORE INSERT ON word_entries WHEN NEW.word = 'spam' "
+                              "BEGIN SELECT RAISE(ABORT, 'no spam here'); END"));
     QList<Write> writes;
     for (const QString& change : changes) {
         if (change == QLatin1String("update gone")) {
@@ -463,7 +482,7 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
 
     JournalStorage storage(journal());
     QSignalSpy notice(&storage, &JournalStorage::notice);
-    QTRY_VERIFY(storage.hasLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), boundMs);
     QCOMPARE(notice.count(), 1);
     QCOMPARE(notice.at(0).at(0).toString(), told);
     QCOMPARE(words(storage.entries()), QStringList({"kept"}));

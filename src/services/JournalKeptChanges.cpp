@@ -118,44 +118,50 @@ struct Tally
     {
         QStringList lines;
         if (saved > 0) {
-            lines << (saved == 1 ? translated("A journal change made just before Quillomarch last quit could not "
-                                              "reach the journal then; it has been saved now.")
-                                 : translated("%1 journal changes made just before Quillomarch last quit could not "
-                                              "reach the journal then; they have been saved now.")
-                                       .arg(saved));
+            lines << (saved == 1
+                          ? translated("A journal change made just before Quillomarch last quit could not "
+                                       "reach the journal then; it has been saved now.")
+                          : translated("%1 journal changes made just before Quillomarch last quit could not "
+                                       "reach the journal then; they have been saved now.")
+                                .arg(saved));
         }
         if (copies > 0) {
-            lines << (copies == 1 ? translated("A word kept when Quillomarch last quit was not added again: the "
-                                               "journal already holds it.")
-                                  : translated("%1 words kept when Quillomarch last quit were not added again: the "
-                                               "journal already holds them.")
-                                        .arg(copies));
+            lines << (copies == 1
+                          ? translated("A word kept when Quillomarch last quit was not added again: the "
+                                       "journal already holds it.")
+                          : translated("%1 words kept when Quillomarch last quit were not added again: the "
+                                       "journal already holds them.")
+                                .arg(copies));
         }
         if (gone > 0) {
-            lines << (gone == 1 ? translated("A journal change kept when Quillomarch last quit did not apply: the "
-                                             "word it was for is no longer in the journal.")
-                                : translated("%1 journal changes kept when Quillomarch last quit did not apply: the "
-                                             "words they were for are no longer in the journal.")
-                                      .arg(gone));
+            lines << (gone == 1
+                          ? translated("A journal change kept when Quillomarch last quit did not apply: the "
+                                       "word it was for is no longer in the journal.")
+                          : translated(
+                                "%1 journal changes kept when Quillomarch last quit did not apply: the "
+                                "words they were for are no longer in the journal.")
+                                .arg(gone));
         }
         if (refused > 0) {
             const QString causes = refusals.join(QStringLiteral("; "));
-            lines << (refused == 1 ? translated("A journal change kept when Quillomarch last quit could not be "
-                                                "saved: the journal refused it (%1).")
-                                         .arg(causes)
-                                   : translated("%1 journal changes kept when Quillomarch last quit could not be "
-                                                "saved: the journal refused them (%2).")
-                                         .arg(QString::number(refused), causes));
+            lines << (refused == 1
+                          ? translated("A journal change kept when Quillomarch last quit could not be "
+                                       "saved: the journal refused it (%1).")
+                                .arg(causes)
+                          : translated("%1 journal changes kept when Quillomarch last quit could not be "
+                                       "saved: the journal refused them (%2).")
+                                .arg(QString::number(refused), causes));
         }
         if (waiting > 0) {
-            lines << (waiting == 1 ? translated("A journal change kept when Quillomarch last quit could not be "
-                                                "saved yet (%1); it stays kept and will be saved before any new "
-                                                "change.")
-                                         .arg(waitCause)
-                                   : translated("%1 journal changes kept when Quillomarch last quit could not be "
-                                                "saved yet (%2); they stay kept and will be saved before any new "
-                                                "change.")
-                                         .arg(QString::number(waiting), waitCause));
+            lines << (waiting == 1
+                          ? translated("A journal change kept when Quillomarch last quit could not be "
+                                       "saved yet (%1); it stays kept and will be saved before any new "
+                                       "change.")
+                                .arg(waitCause)
+                          : translated("%1 journal changes kept when Quillomarch last quit could not be "
+                                       "saved yet (%2); they stay kept and will be saved before any new "
+                                       "change.")
+                                .arg(QString::number(waiting), waitCause));
         }
         if (fileProblem) {
             lines << translated("The file %1 could not be updated (%2); until it can be, new journal changes "
@@ -173,7 +179,8 @@ JournalKeptChanges::JournalKeptChanges(QString databasePath)
 {
 }
 
-void JournalKeptChanges::apply(const Write& write, QList<WordEntry>& entries, QHash<QString, int>& duplicateKeys)
+void JournalKeptChanges::apply(const Write& write, QList<WordEntry>& entries,
+                               QHash<QString, int>& duplicateKeys)
 {
     const qsizetype listed = indexOf(entries, write.entry.id);
     switch (write.kind) {
@@ -200,7 +207,8 @@ void JournalKeptChanges::apply(const Write& write, QList<WordEntry>& entries, QH
     }
 }
 
-JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection, JournalConnection::Loaded& loaded)
+JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection,
+                                                    JournalConnection::Loaded& loaded)
 {
     Made made;
     if (!m_read) {
@@ -226,7 +234,8 @@ std::optional<QString> JournalKeptChanges::readFile()
 {
     const JournalPendingWrites::Read kept = JournalPendingWrites::read(m_path);
     if (kept.problem) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") + *kept.problem);
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
+                  *kept.problem);
         const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
         // A file that stays where it was is tried again at the end of the run, never written over.
         m_read = aside.has_value();
@@ -287,7 +296,8 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             break;
         case Outcome::gone:
             ++tally.gone;
-            Log::line(QStringLiteral("JournalStorage: ⚠️ A kept journal change did not apply, its row is gone: ") +
+            Log::line(QStringLiteral(
+                          "JournalStorage: ⚠️ A kept journal change did not apply, its row is gone: ") +
                       JournalPendingWrites::describe(write));
             break;
         case Outcome::failed:
@@ -296,7 +306,8 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
                 tally.refusals << connection.lastWriteProblem();
             }
             Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change (") +
-                      connection.lastWriteProblem() + QStringLiteral("): ") + JournalPendingWrites::describe(write));
+                      connection.lastWriteProblem() + QStringLiteral("): ") +
+                      JournalPendingWrites::describe(write));
             break;
         }
         ++done;
@@ -317,7 +328,8 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             }
         }
     }
-    Log::line(QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes").arg(tally.saved).arg(before));
+    Log::line(
+        QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes").arg(tally.saved).arg(before));
     if (!m_waiting.isEmpty()) {
         Log::line(QStringLiteral("JournalStorage: ⚠️ %1 kept journal changes wait (%2)")
                       .arg(m_waiting.size())
@@ -345,10 +357,11 @@ void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade)
         if (const std::optional<QList<Write>> listed = listedInFile()) {
             keep(*listed, unmade);
         } else {
-            Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start; "
-                                     "they are lost: ")
-                          .arg(unmade.size()) +
-                      describeAll(unmade));
+            Log::line(
+                QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start; "
+                               "they are lost: ")
+                    .arg(unmade.size()) +
+                describeAll(unmade));
         }
     }
     // A run that leaves nothing kept leaves no room behind either.
@@ -396,11 +409,12 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
     }
     const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
     if (keptNow > 0) {
-        Log::line(QStringLiteral(
-                      "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the next "
-                      "start in ")
-                      .arg(keptNow) +
-                  m_path);
+        Log::line(
+            QStringLiteral(
+                "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the next "
+                "start in ")
+                .arg(keptNow) +
+            m_path);
     }
     if (keptNow < unmade.size()) {
         Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start "
@@ -411,7 +425,7 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
     }
     if (count < already && m_fileOutOfDate) {
         Log::line(QStringLiteral("JournalStorage: ❌ ") + m_path +
-                  QStringLiteral(" still lists journal changes made already (") + problem.value_or(QString()) +
-                  QStringLiteral("); the next start makes them again"));
+                  QStringLiteral(" still lists journal changes made already (") +
+                  problem.value_or(QString()) + QStringLiteral("); the next start makes them again"));
     }
 }

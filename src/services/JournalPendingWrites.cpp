@@ -253,8 +253,8 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes)
     for (const Write& write : writes) {
         list.append(toJson(write));
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{"version", formatVersion}, {"writes", list}}).toJson(QJsonDocument::Compact);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"version", formatVersion}, {"writes", list}})
+                                 .toJson(QJsonDocument::Compact);
     int error = replaceWhole(path, bytes);
     if (isOutOfRoom(error) && QFileInfo::exists(roomPathFor(path)) && removeFile(roomPathFor(path)) == 0) {
         error = replaceWhole(path, bytes);
@@ -268,8 +268,8 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes)
 bool save(const QString& path, const QList<Write>& writes)
 {
     if (const std::optional<QString> problem = replace(path, writes)) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Could not keep the journal's waiting changes in ") + path +
-                  QStringLiteral(": ") + *problem);
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not keep the journal's waiting changes in ") +
+                  path + QStringLiteral(": ") + *problem);
         return false;
     }
     return true;
@@ -281,8 +281,8 @@ bool reserveRoom(const QString& path)
     if (QFileInfo(room).size() >= roomBytes) {
         return true;
     }
-    const int fd = ::open(QFile::encodeName(room).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                          fileMode);
+    const int fd =
+        ::open(QFile::encodeName(room).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
     if (fd < 0) {
         return false;
     }

@@ -55,7 +55,8 @@ void SmallDisk::enterPrivateMounts()
     if (::unshare(CLONE_NEWNS) != 0) {
         const QString asRoot = lastError("unshare(CLONE_NEWNS)");
         if (const std::optional<QString> asUser = enterAsUser()) {
-            whyUnavailable = QStringLiteral("no private mount namespace: ") + asRoot + QStringLiteral("; ") + *asUser;
+            whyUnavailable =
+                QStringLiteral("no private mount namespace: ") + asRoot + QStringLiteral("; ") + *asUser;
             return;
         }
     }
