@@ -407,6 +407,12 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
             problem = failed;
         }
     }
+    if (count >= already) {
+        // The file's list from now on: a later call adds to it, not to the old one.
+        m_read = true;
+        m_waiting = all.first(count);
+        m_fileOutOfDate = false;
+    }
     const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
     if (keptNow > 0) {
         Log::line(

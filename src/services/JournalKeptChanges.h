@@ -38,7 +38,7 @@ public:
     Made retry(JournalConnection& connection);
     // At the end of the run, with the writes it could not make: keeps them
     // after those still waiting, as many as the disk takes, and logs what
-    // was kept and what could not be.
+    // was kept and what could not be. A later call adds to what this one kept.
     void keepAtQuit(const QList<JournalPendingWrites::Write>& unmade);
 
     // A change made on the file, on a list of it newest first (and the list's

@@ -93,8 +93,10 @@ void JournalStorage::keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::
 
 void JournalStorage::saveKeptWrites()
 {
-    // After the changes kept at an earlier quit that no start has made yet.
+    // After the changes kept at an earlier quit that no start has made yet;
+    // a second call keeps only what has come since.
     m_kept->keepAtQuit(m_keptAtQuit);
+    m_keptAtQuit.clear();
 }
 
 void JournalStorage::scheduleRetry()
