@@ -408,7 +408,8 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
             QCOMPARE(
                 notice.at(0).at(0).toString(),
                 QStringLiteral("4 journal changes made just before Quillomarch last quit could not reach the "
-                               "journal then; they have been saved now."));
+                               "journal then; they have been saved now. A word kept when Quillomarch last quit "
+                               "was not added again: the journal already holds it."));
         } else {
             QCOMPARE(notice.count(), 0);
         }

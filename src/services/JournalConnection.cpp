@@ -195,6 +195,9 @@ int JournalConnection::waitWhileBusy(void* connection, int count)
     const Clock::time_point now = Clock::now();
     if (count == 0) {
         self->m_busySince = now;
+        if (self->m_waitStarts) {
+            self->m_waitStarts();
+        }
     }
     const Clock::time_point giveUpAt{Clock::duration(self->m_giveUpAt.load())};
     const Clock::time_point end =
@@ -473,13 +476,38 @@ QString JournalConnection::duplicateKey(const WordEntry& entry)
 
 bool JournalConnection::noteWriteResult(int result)
 {
+    const bool landed = result == SQLITE_DONE;
+    m_lastWriteChanges = landed && m_db ? sqlite3_changes(m_db) : 0;
+    m_lastWriteProblem = landed ? QString() : errorMessage();
+    // Only a rule of the table refuses a row for good. A lock, a full disk,
+    // an I/O error or a file system mounted read-only says nothing about the
+    // row: the same write may land once that has passed.
     const int primary = result & 0xFF;
-    m_lastWriteMayLandLater = !m_db || primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-    return result == SQLITE_DONE;
+    const bool refused = primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
+                         primary == SQLITE_TOOBIG || primary == SQLITE_RANGE;
+    m_lastWriteMayLandLater = !landed && (!m_db || !refused);
+    return landed;
+}
+
+bool JournalConnection::heldBack(const char* what)
+{
+    if (!m_writesHeldFor) {
+        return false;
+    }
+    m_lastWriteMayLandLater = true;
+    m_lastWriteProblem = *m_writesHeldFor;
+    m_lastWriteChanges = 0;
+    Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: the journal changes kept from the last quit go "
+                             "first, and they could not be saved yet (%2)")
+                  .arg(QLatin1String(what), *m_writesHeldFor));
+    return true;
 }
 
 bool JournalConnection::insert(const WordEntry& entry)
 {
+    if (heldBack("add an entry")) {
+        return false;
+    }
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
         noteWriteResult(insert.prepareResult());
@@ -516,6 +544,9 @@ void JournalConnection::logWriteFailure(const char* what, int result)
 
 bool JournalConnection::insertBlank(const WordEntry& entry)
 {
+    if (heldBack("add a blank entry")) {
+        return false;
+    }
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
         noteWriteResult(insert.prepareResult());
@@ -539,6 +570,9 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
 
 bool JournalConnection::update(const WordEntry& entry)
 {
+    if (heldBack("update an entry")) {
+        return false;
+    }
     Statement update(m_db, updateSql);
     if (!update.prepared()) {
         noteWriteResult(update.prepareResult());
@@ -561,6 +595,9 @@ bool JournalConnection::update(const WordEntry& entry)
 
 bool JournalConnection::remove(const QUuid& id)
 {
+    if (heldBack("delete an entry")) {
+        return false;
+    }
     Statement remove(m_db, deleteSql);
     if (!remove.prepared()) {
         noteWriteResult(remove.prepareResult());

@@ -62,10 +62,23 @@ public:
     bool insertBlank(const WordEntry& entry);
     bool update(const WordEntry& entry);
     bool remove(const QUuid& id);
-    // The last write failed because the file could not be reached (another
-    // program's lock, or a journal that is not open), not because the file
-    // refused the row: it may land later.
+    // The last write failed for a cause that may pass (another program's
+    // lock, a full disk, an I/O error, a read-only file system, a journal
+    // that is not open), not because a rule of the table refused the row: it
+    // may land later.
     bool lastWriteMayLandLater() const { return m_lastWriteMayLandLater; }
+    // Why the last write failed, as SQLite words it; empty after one that landed.
+    QString lastWriteProblem() const { return m_lastWriteProblem; }
+    // Rows the last write that landed changed: 0 for an update or delete of
+    // an id no longer in the file.
+    int lastWriteChanges() const { return m_lastWriteChanges; }
+    // While a cause is set, every write fails at once, as one that may land
+    // later, for that cause: changes kept from an earlier run must reach the
+    // file before any new one does.
+    void holdWrites(std::optional<QString> cause) { m_writesHeldFor = std::move(cause); }
+    // Called on this connection's thread each time a statement starts to wait
+    // for another program's lock.
+    void onWaitStarts(std::function<void()> started) { m_waitStarts = std::move(started); }
 
     // Lower-cased word and definition: what the duplicate rule compares.
     static QString duplicateKey(const WordEntry& entry);
@@ -89,8 +102,11 @@ private:
     std::optional<TableShape> probeTableShape(QString& error);
     void migrateAddSourceColumn();
     QString errorMessage() const;
-    // Notes whether a write's result means the file was out of reach.
+    // Notes what a write's result means for it; true when it landed.
     bool noteWriteResult(int result);
+    // A write held back behind changes kept from an earlier run: logged, and
+    // noted as one that may land later.
+    bool heldBack(const char* what);
     // SQLite's busy handler: waits in short sleeps until the lock goes, the
     // busy time-out has passed or the quit deadline has come.
     static int waitWhileBusy(void* connection, int count);
@@ -105,4 +121,8 @@ private:
     std::atomic<std::chrono::steady_clock::rep> m_giveUpAt{
         std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
     bool m_lastWriteMayLandLater = false;
+    QString m_lastWriteProblem;
+    int m_lastWriteChanges = 0;
+    std::optional<QString> m_writesHeldFor;
+    std::function<void()> m_waitStarts;
 };

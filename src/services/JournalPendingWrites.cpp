@@ -1,5 +1,6 @@
 #include "services/JournalPendingWrites.h"
 
+#include "services/JournalConnection.h"
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"
 
@@ -10,13 +11,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace JournalPendingWrites {
 
 namespace {
 
 constexpr int formatVersion = 1;
+constexpr mode_t fileMode = 0600;
 
 const char* kindName(Write::Kind kind)
 {
@@ -104,87 +111,83 @@ QString translated(const char* text)
     return QCoreApplication::translate("JournalStorage", text);
 }
 
-qsizetype indexOf(const QList<WordEntry>& entries, const QUuid& id)
+QString systemText(int code)
 {
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).id == id) {
-            return i;
-        }
-    }
-    return -1;
+    char buffer[256] = {};
+    // The GNU form: returns its text, which need not be the buffer.
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
 }
 
-// The loaded list is newest first; a row of the same instant goes after those listed.
-void insertSorted(JournalConnection::Loaded& loaded, const WordEntry& entry)
+// Every byte, or the error that stopped it.
+int writeAll(int fd, const QByteArray& bytes)
 {
-    const qint64 ms = entry.dateLookedUp.toMSecsSinceEpoch();
-    qsizetype position = 0;
-    while (position < loaded.entries.size() &&
-           loaded.entries.at(position).dateLookedUp.toMSecsSinceEpoch() >= ms) {
-        ++position;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        done += n;
     }
-    loaded.entries.insert(position, entry);
-    ++loaded.duplicateKeys[JournalConnection::duplicateKey(entry)];
+    return 0;
 }
 
-void unlist(JournalConnection::Loaded& loaded, qsizetype index)
+// A rename or removal is only kept through a crash once the folder is synced.
+void syncFolder(const QString& path)
 {
-    const auto it = loaded.duplicateKeys.find(JournalConnection::duplicateKey(loaded.entries.at(index)));
-    if (it != loaded.duplicateKeys.end() && --it.value() <= 0) {
-        loaded.duplicateKeys.erase(it);
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
-    loaded.entries.removeAt(index);
 }
 
-enum class Outcome
+// Writes a new copy beside the file, owner-only and synced, and renames it
+// over the file: a failure at any step leaves the file as it was. 0, or the
+// error that stopped it.
+int replaceWhole(const QString& path, const QByteArray& bytes)
 {
-    made,
-    madeBefore,
-    notTaken
-};
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".new-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    ::fchmod(fd, fileMode);
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    syncFolder(path);
+    return 0;
+}
 
-// Makes one kept write, unless the journal holds it already.
-Outcome make(const Write& write, JournalConnection& connection, JournalConnection::Loaded& loaded)
+// 0 when nothing is at the path any more, else the error.
+int removeFile(const QString& path)
 {
-    const WordEntry& entry = write.entry;
-    const qsizetype listed = indexOf(loaded.entries, entry.id);
-    switch (write.kind) {
-    case Write::Kind::add:
-    case Write::Kind::blank: {
-        // Made already (a start that ended before it could clear the file),
-        // or a copy of a listed word: the journal's own rule skips it.
-        const bool add = write.kind == Write::Kind::add;
-        if (listed >= 0 || (add && loaded.duplicateKeys.contains(JournalConnection::duplicateKey(entry)))) {
-            return Outcome::madeBefore;
-        }
-        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
-            return Outcome::notTaken;
-        }
-        insertSorted(loaded, entry);
-        return Outcome::made;
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        return errno;
     }
-    case Write::Kind::update:
-        if (!connection.update(entry)) {
-            return Outcome::notTaken;
-        }
-        if (listed >= 0) {
-            WordEntry updated = entry;
-            updated.dateLookedUp = loaded.entries.at(listed).dateLookedUp; // an update never writes the date
-            unlist(loaded, listed);
-            loaded.entries.insert(listed, updated);
-            ++loaded.duplicateKeys[JournalConnection::duplicateKey(updated)];
-        }
-        return Outcome::made;
-    case Write::Kind::remove:
-        if (!connection.remove(entry.id)) {
-            return Outcome::notTaken;
-        }
-        if (listed >= 0) {
-            unlist(loaded, listed);
-        }
-        return Outcome::made;
-    }
-    return Outcome::notTaken;
+    return 0;
+}
+
+bool isOutOfRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace
@@ -192,6 +195,11 @@ Outcome make(const Write& write, JournalConnection& connection, JournalConnectio
 QString pathFor(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".pending");
+}
+
+QString roomPathFor(const QString& path)
+{
+    return path + QStringLiteral(".room");
 }
 
 Read read(const QString& path)
@@ -206,7 +214,7 @@ Read read(const QString& path)
         return result;
     }
     const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) {
+    if (bytes.trimmed().isEmpty()) {
         return result;
     }
     QJsonParseError error;
@@ -232,26 +240,63 @@ Read read(const QString& path)
     return result;
 }
 
-bool save(const QString& path, const QList<Write>& writes)
+std::optional<QString> replace(const QString& path, const QList<Write>& writes)
 {
     if (writes.isEmpty()) {
-        return !QFile::exists(path) || QFile::remove(path);
+        if (const int error = removeFile(path)) {
+            return systemText(error);
+        }
+        syncFolder(path);
+        return std::nullopt;
     }
     QJsonArray list;
     for (const Write& write : writes) {
         list.append(toJson(write));
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{"version", formatVersion}, {"writes", list}}).toJson();
-    // Made owner-only before the first write; the replacement keeps the mode.
-    PrivateFiles::ensureFile(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"version", formatVersion}, {"writes", list}})
+                                 .toJson(QJsonDocument::Compact);
+    int error = replaceWhole(path, bytes);
+    if (isOutOfRoom(error) && QFileInfo::exists(roomPathFor(path)) && removeFile(roomPathFor(path)) == 0) {
+        error = replaceWhole(path, bytes);
+    }
+    if (error != 0) {
+        return systemText(error);
+    }
+    return std::nullopt;
+}
+
+bool save(const QString& path, const QList<Write>& writes)
+{
+    if (const std::optional<QString> problem = replace(path, writes)) {
         Log::line(QStringLiteral("JournalStorage: ❌ Could not keep the journal's waiting changes in ") +
-                  path + QStringLiteral(": ") + file.errorString());
+                  path + QStringLiteral(": ") + *problem);
         return false;
     }
     return true;
+}
+
+bool reserveRoom(const QString& path)
+{
+    const QString room = roomPathFor(path);
+    if (QFileInfo(room).size() >= roomBytes) {
+        return true;
+    }
+    const int fd =
+        ::open(QFile::encodeName(room).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
+    if (fd < 0) {
+        return false;
+    }
+    // Blocks of its own, not a hole: giving them back is what makes room.
+    const int error = ::posix_fallocate(fd, 0, roomBytes);
+    ::close(fd);
+    return error == 0;
+}
+
+void releaseRoom(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        removeFile(roomPathFor(path));
+    }
 }
 
 std::optional<QString> setAside(const QString& path)
@@ -267,65 +312,19 @@ std::optional<QString> setAside(const QString& path)
     return aside;
 }
 
-Replayed replay(const QString& databasePath, JournalConnection& connection, JournalConnection::Loaded& loaded)
+QString describe(const Write& write)
 {
-    Replayed replayed;
-    const QString path = pathFor(databasePath);
-    const Read kept = read(path);
-    if (kept.problem) {
-        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
-                  *kept.problem);
-        const std::optional<QString> aside = setAside(path);
-        replayed.notice =
-            aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
-                               "(%1); the file was kept as %2.")
-                        .arg(*kept.problem, *aside)
-                  : translated("The journal changes kept when Quillomarch last quit could not be read "
-                               "(%1); the file %2 was left as it is.")
-                        .arg(*kept.problem, path);
-        return replayed;
+    switch (write.kind) {
+    case Write::Kind::add:
+        return QStringLiteral("add '") + write.entry.word + QLatin1Char('\'');
+    case Write::Kind::blank:
+        return QStringLiteral("a blank row");
+    case Write::Kind::update:
+        return QStringLiteral("edit of '") + write.entry.word + QLatin1Char('\'');
+    case Write::Kind::remove:
+        return QStringLiteral("delete of ") + JournalConnection::idText(write.entry.id);
     }
-    if (kept.writes.isEmpty()) {
-        return replayed;
-    }
-    QList<Write> left;
-    int refused = 0;
-    for (const Write& write : kept.writes) {
-        const Outcome outcome = make(write, connection, loaded);
-        if (outcome == Outcome::made) {
-            ++replayed.written;
-        } else if (outcome == Outcome::madeBefore) {
-            continue;
-        } else if (connection.lastWriteMayLandLater()) {
-            left.append(write);
-        } else {
-            ++refused;
-            Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change to '") +
-                      write.entry.word + QLatin1Char('\''));
-        }
-    }
-    save(path, left);
-    Log::line(QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes")
-                  .arg(replayed.written)
-                  .arg(kept.writes.size()));
-    QStringList lines;
-    if (replayed.written > 0) {
-        lines << (replayed.written == 1
-                      ? translated(
-                            "A journal change made just before Quillomarch last quit could not reach the "
-                            "journal then; it has been saved now.")
-                      : translated(
-                            "%1 journal changes made just before Quillomarch last quit could not reach the "
-                            "journal then; they have been saved now.")
-                            .arg(replayed.written));
-    }
-    if (refused > 0) {
-        lines << translated("%1 of them could not be saved: the journal refused them.").arg(refused);
-    }
-    if (!lines.isEmpty()) {
-        replayed.notice = lines.join(QLatin1Char(' '));
-    }
-    return replayed;
+    return QString();
 }
 
 } // namespace JournalPendingWrites

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/WordEntry.h"
-#include "services/JournalConnection.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +8,10 @@
 #include <optional>
 
 // Writes the journal accepted that could not reach the file before the app
-// ended (another program held it): kept in a small file beside the journal
-// and made at the next start, once the journal opens. The file is replaced
-// whole or not at all, so a quit that ends half-way leaves the last full list.
+// ended (another program held it, the disk was full): kept in a small file
+// beside the journal and made at the next start, once the journal opens
+// (JournalKeptChanges). The file is replaced whole or not at all, so a quit
+// that ends half-way, or a disk that fills, leaves the last full list.
 namespace JournalPendingWrites {
 
 struct Write
@@ -30,6 +30,10 @@ struct Write
 
 // Beside the journal: "<journal file>.pending".
 QString pathFor(const QString& databasePath);
+// Beside the kept file: "<kept file>.room", the room its next copy may need.
+QString roomPathFor(const QString& path);
+// What reserveRoom() sets aside: some hundred kept changes.
+constexpr qint64 roomBytes = 64 * 1024;
 
 struct Read
 {
@@ -40,27 +44,27 @@ struct Read
 // No file (or an empty one) reads as no writes.
 Read read(const QString& path);
 
-// Replaces the file with these writes, owner-only; none removes it. False
-// (and a log line) when the file could not be written.
+// Replaces the file with these writes, owner-only; none removes it. Every
+// step is checked: a save that fails leaves the file it
+// would have replaced as it was (or none, where there was none). When the
+// disk has no room for the new copy, the room set aside beside the file is
+// given up for it. None when saved, else why not.
+std::optional<QString> replace(const QString& path, const QList<Write>& writes);
+// As replace(), with a log line when the file could not be written.
 bool save(const QString& path, const QList<Write>& writes);
+
+// Sets room aside beside the file (roomBytes, unless it is there already),
+// so that a disk that fills later still takes the kept changes. False when
+// it could not be.
+bool reserveRoom(const QString& path);
+// Gives the room back unless a kept file is there (its next copy may need it).
+void releaseRoom(const QString& path);
 
 // Moves a file that cannot be read out of the way under a name of its own,
 // so nothing is ever written over it; the new name, or none when it could not move.
 std::optional<QString> setAside(const QString& path);
 
-// What the replay at an open did: one line for the user when there is
-// anything to tell.
-struct Replayed
-{
-    int written = 0;
-    std::optional<QString> notice;
-};
-// Makes the kept writes on the journal just opened and loaded, in the order
-// they were asked for, by the journal's own rules (an add the list already
-// holds, by id or as a duplicate, is not made twice), and changes the loaded
-// list with them. Writes the file still cannot take stay kept; a file that
-// cannot be read is set aside and the user told where it went.
-Replayed replay(const QString& databasePath, JournalConnection& connection,
-                JournalConnection::Loaded& loaded);
+// One change as the log names it: the word it was for, or what it was.
+QString describe(const Write& write);
 
 } // namespace JournalPendingWrites

@@ -1,6 +1,7 @@
 #include "services/JournalStorage.h"
 
 #include "services/JournalConnection.h"
+#include "services/JournalKeptChanges.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
@@ -26,8 +27,14 @@ QString JournalStorage::defaultDatabasePath()
 }
 
 JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
-    : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath))
+    : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath)),
+      m_kept(std::make_unique<JournalKeptChanges>(databasePath))
 {
+    // Changes the quit may have to keep need room on a disk that may fill by
+    // then: the journal's first open sets it aside, and so does the first
+    // wait for another program's lock, for a journal that is not open yet.
+    m_connection->onWaitStarts(
+        [pending = JournalPendingWrites::pathFor(databasePath)] { JournalPendingWrites::reserveRoom(pending); });
     // A folder that cannot be made shows up as a failed open.
     // The file is made here, owner-only, rather than by SQLite with the
     // umask's mode; the files SQLite adds beside it take the file's mode.
@@ -97,28 +104,10 @@ void JournalStorage::keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::
 
 void JournalStorage::saveKeptWrites()
 {
-    if (m_keptAtQuit.isEmpty()) {
-        return;
-    }
-    // Changes kept at an earlier quit that no start has made yet come first.
-    const QString path = JournalPendingWrites::pathFor(m_dbPath);
-    JournalPendingWrites::Read earlier = JournalPendingWrites::read(path);
-    if (earlier.problem) {
-        // Never written over: what it holds may still be read by hand.
-        const std::optional<QString> aside = JournalPendingWrites::setAside(path);
-        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
-                  *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(path));
-        if (!aside) {
-            return;
-        }
-    }
-    if (JournalPendingWrites::save(path, earlier.writes + m_keptAtQuit)) {
-        Log::line(QStringLiteral(
-                      "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the "
-                      "next start in ")
-                      .arg(m_keptAtQuit.size()) +
-                  path);
-    }
+    // After the changes kept at an earlier quit that no start has made yet;
+    // a second call keeps only what has come since.
+    m_kept->keepAtQuit(m_keptAtQuit);
+    m_keptAtQuit.clear();
 }
 
 void JournalStorage::scheduleRetry()
@@ -183,14 +172,19 @@ void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
 {
     m_running = true;
     JournalConnection* connection = m_connection.get();
+    JournalKeptChanges* kept = m_kept.get();
     QMetaObject::invokeMethod(
         m_fileContext,
-        [this, connection, work = std::move(work)] {
+        [this, connection, kept, work = std::move(work)] {
+            // Changes kept at the last quit that the file could not take yet
+            // go before this one; while they wait, the connection holds it back.
+            JournalKeptChanges::Made madeFirst = kept->retry(*connection);
             Finish finish = work(*connection);
             QMetaObject::invokeMethod(
                 this,
-                [this, finish = std::move(finish)] {
+                [this, madeFirst = std::move(madeFirst), finish = std::move(finish)] {
                     m_running = false;
+                    followKept(madeFirst.writes, madeFirst.notice);
                     finish();
                     startNext();
                 },
@@ -221,8 +215,8 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
         // open while the store closes leaves them for the next start, which
         // can tell the user.
         const bool replay = !m_closing;
-        const QString path = m_dbPath;
-        runOnFile([this, retry, timeout, replay, path, done](JournalConnection& connection) -> Finish {
+        JournalKeptChanges* kept = m_kept.get();
+        runOnFile([this, retry, timeout, replay, kept, done](JournalConnection& connection) -> Finish {
             if (retry) {
                 connection.reopen(timeout);
             } else {
@@ -234,9 +228,9 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
             if (load) {
                 loaded = connection.load();
             }
-            JournalPendingWrites::Replayed replayed;
+            JournalKeptChanges::Made replayed;
             if (replay && loaded && connection.isOpen()) {
-                replayed = JournalPendingWrites::replay(path, connection, *loaded);
+                replayed = kept->replay(connection, *loaded);
             }
             return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
                     mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
@@ -296,6 +290,19 @@ void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int>
     if (!m_closing) {
         emit entriesChanged();
         emit loaded();
+    }
+}
+
+void JournalStorage::followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice)
+{
+    for (const JournalPendingWrites::Write& write : made) {
+        JournalKeptChanges::apply(write, m_entries, m_duplicateKeys);
+    }
+    if (!made.isEmpty()) {
+        changed();
+    }
+    if (notice && !m_closing) {
+        emit this->notice(*notice);
     }
 }
 

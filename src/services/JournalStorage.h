@@ -17,6 +17,7 @@
 #include <optional>
 
 class JournalConnection;
+class JournalKeptChanges;
 class QThread;
 class QTimer;
 
@@ -124,8 +125,9 @@ signals:
     void entriesChanged();
     void loaded();
     void openFailureChanged();
-    // One line the user must read that no view of the list shows: the
-    // changes kept at the last quit have been made now, or could not be read.
+    // One text the user must read that no view of the list shows: what
+    // became of the changes kept at the last quit (made now, not applied,
+    // refused, still waiting, or not readable), each in a sentence naming its cause.
     void notice(const QString& message);
     // The store is closing (close()): the last moment to ask for a write the
     // file did not take and the user has not given up, which is then made,
@@ -146,6 +148,8 @@ private:
     // Opens (or, after a failure, reopens) and loads, then publishes.
     void openAndLoad(bool retry, std::function<void()> done = {});
     void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
+    // The list takes the kept changes made on the file, and the user hears of them.
+    void followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice);
     void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
     // A completion is told only while the store lives on.
     template <typename Done, typename... Args>
@@ -177,6 +181,8 @@ private:
     QObject* m_fileContext = nullptr;
     std::deque<Start> m_waiting;
     QList<JournalPendingWrites::Write> m_keptAtQuit;
+    // Used on m_fileThread, and by the destructor once that has stopped.
+    std::unique_ptr<JournalKeptChanges> m_kept;
     QTimer* m_retryTimer = nullptr;
     int m_retryMs = firstRetryMs;
     bool m_running = false;

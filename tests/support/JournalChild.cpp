@@ -3,8 +3,16 @@
 //                                   "stored <id>" after each add reported stored;
 //   JournalChild lock <db> [ms]    holds an exclusive lock on the file, prints
 //                                   "locked" and keeps it until stdin closes
-//                                   (and then for ms milliseconds more).
+//                                   (and then for ms milliseconds more);
+//   JournalChild writelock <db> [ms]  the same with the lock of a writer:
+//                                   others may still read the file.
+//   JournalChild save <file> <count> <bytes>
+//                                   keeps count changes in the file with no
+//                                   file of this process allowed past bytes
+//                                   (as a disk that fills would stop it), and
+//                                   prints "saved" or "not saved".
 #include "models/WordEntry.h"
+#include "services/JournalPendingWrites.h"
 #include "services/JournalStorage.h"
 
 #include <QCoreApplication>
@@ -14,8 +22,10 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -51,10 +61,11 @@ int main(int argc, char** argv)
         addNext();
         return app.exec();
     }
-    if (mode == QLatin1String("lock")) {
+    if (mode == QLatin1String("lock") || mode == QLatin1String("writelock")) {
         sqlite3* db = nullptr;
+        const char* begin = mode == QLatin1String("lock") ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
         if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
             return 1;
         }
         std::fprintf(stderr, "locked\n");
@@ -65,6 +76,23 @@ int main(int argc, char** argv)
         QThread::msleep(args.value(3, QStringLiteral("0")).toULong());
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        return 0;
+    }
+    if (mode == QLatin1String("save") && args.size() >= 5) {
+        QList<JournalPendingWrites::Write> writes;
+        for (int i = 0; i < args.at(3).toInt(); ++i) {
+            writes.append({JournalPendingWrites::Write::Kind::add,
+                           WordEntry::make(QStringLiteral("kept%1").arg(i), QString(500, QLatin1Char('d')),
+                                           QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"))});
+        }
+        // A write past the limit then fails (EFBIG) instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = args.at(4).toULong();
+        const rlimit bound{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) {
+            return 1;
+        }
+        std::fprintf(stderr, JournalPendingWrites::save(path, writes) ? "saved\n" : "not saved\n");
         return 0;
     }
     return 2;

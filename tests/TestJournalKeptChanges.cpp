@@ -1,0 +1,506 @@
+#include "JournalStorageFixture.h"
+#include "LogCapture.h"
+#include "SmallDisk.h"
+#include "TestEnvironment.h"
+
+#include "services/JournalPendingWrites.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+using JournalPendingWrites::Write;
+
+namespace {
+
+const QString madeNow4 = QStringLiteral("4 journal changes made just before Quillomarch last quit could not "
+                                        "reach the journal then; they have been "
+                                        "saved now.");
+
+// A bound for a start or a child process on a machine busy with other work;
+// the waits end as soon as their condition holds.
+constexpr int boundMs = 120000;
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// The changes a quit keeps beside the journal, through a disk that fills, a
+// file system mounted read-only and another program's lock: kept whole or not
+// at all, made at the start (or before the first write of the run) once the
+// journal takes them, never over a newer edit, and told as they are.
+class TestJournalKeptChanges : public QObject, public JournalStorageFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void failedSaveLeavesTheFileAsItWas_data();
+    void failedSaveLeavesTheFileAsItWas();
+    void fullDiskAtQuitKeepsWhatItsRoomHolds_data();
+    void fullDiskAtQuitKeepsWhatItsRoomHolds();
+    void changesTheJournalCannotTakeAtStartStayKept_data();
+    void changesTheJournalCannotTakeAtStartStayKept();
+    void keptChangeIsNeverMadeOverANewerEdit_data();
+    void keptChangeIsNeverMadeOverANewerEdit();
+    void noticeCountsOnlyWhatChanged_data();
+    void noticeCountsOnlyWhatChanged();
+
+private:
+    // Puts the journal's folder on a small disk of its own; false (and why,
+    // in m_whyNoDisk) when none can be made in this process.
+    bool onSmallDisk(qint64 bytes = 512 * 1024);
+    QString journal() const { return m_folder + QStringLiteral("/journal.db"); }
+    QString pending() const { return JournalPendingWrites::pathFor(journal()); }
+    // Another program holding the file, until its stdin closes: mode "lock"
+    // keeps every reader out too, "writelock" only other writers.
+    std::unique_ptr<QProcess> lockFile(const QString& mode);
+    static void release(QProcess& locker);
+
+    QString m_folder;
+    QString m_whyNoDisk;
+    std::unique_ptr<SmallDisk> m_disk;
+};
+
+void TestJournalKeptChanges::init()
+{
+    freshFolder();
+    m_folder = m_dir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void TestJournalKeptChanges::cleanup()
+{
+    m_disk.reset();
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+bool TestJournalKeptChanges::onSmallDisk(qint64 bytes)
+{
+    m_disk = std::make_unique<SmallDisk>(m_folder, bytes);
+    if (const std::optional<QString> problem = m_disk->problem()) {
+        m_whyNoDisk = QStringLiteral("no small disk can be made here (") + *problem + QLatin1Char(')');
+        m_disk.reset();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QProcess> TestJournalKeptChanges::lockFile(const QString& mode)
+{
+    auto locker = std::make_unique<QProcess>();
+    locker->start(QStringLiteral(JOURNAL_CHILD_BINARY), {mode, journal()});
+    if (!locker->waitForStarted()) {
+        return nullptr;
+    }
+    QByteArray output;
+    if (!QTest::qWaitFor([&] { return (output += locker->readAllStandardError()).contains("locked"); },
+                         boundMs)) {
+        return nullptr;
+    }
+    return locker;
+}
+
+void TestJournalKeptChanges::release(QProcess& locker)
+{
+    locker.closeWriteChannel();
+    QVERIFY(locker.state() == QProcess::NotRunning || locker.waitForFinished(boundMs));
+}
+
+void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("fileBefore");
+    QTest::newRow("no file before") << false;
+    QTest::newRow("a full list before") << true;
+}
+
+// A process whose files may not grow past 4 KiB meets a failed write half-way
+// through the kept list, as it would on a disk that fills: the save says it
+// failed and leaves what was there (or nothing) in place, never an empty or
+// cut file, nor a copy of its own beside it.
+void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas()
+{
+    QFETCH(bool, fileBefore);
+    const QString file = m_dir->filePath(QStringLiteral("journal.db.pending"));
+    QByteArray before;
+    if (fileBefore) {
+        const QList<Write> two{{Write::Kind::add, entryWith("first", "Kept before.")},
+                               {Write::Kind::remove, entryWith("second", "Kept before.")}};
+        QVERIFY(JournalPendingWrites::save(file, two));
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        before = saved.readAll();
+    }
+    QProcess child;
+    child.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"save", file, "10", "4096"});
+    QVERIFY(child.waitForFinished(boundMs));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardError().trimmed(), QByteArray("not saved"));
+
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             fileBefore ? QStringList({"journal.db.pending"}) : QStringList());
+    if (fileBefore) {
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        QCOMPARE(JournalPendingWrites::read(file).writes.size(), 2);
+    }
+}
+
+void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds_data()
+{
+    QTest::addColumn<bool>("fullFirst"); // before the journal opened
+    QTest::addColumn<int>("definitionLength");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("room set aside before the disk filled") << false << 100 << 4;
+    QTest::newRow("more than the room holds") << false << 20000 << 3;
+    QTest::newRow("disk full before the journal opened") << true << 100 << 0;
+}
+
+// Another program holds the journal while four adds wait, the disk fills,
+// and the app quits: the changes go into the room set aside when the journal
+// opened, as many as it holds, and the log says truly what was kept and what
+// was lost. Once the disk has room again, the next start makes what was kept.
+void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
+{
+    QFETCH(bool, fullFirst);
+    QFETCH(int, definitionLength);
+    QFETCH(int, kept);
+    if (!onSmallDisk()) {
+        QSKIP(qPrintable(m_whyNoDisk));
+    }
+    {
+        openLoaded(journal());
+    }
+    if (fullFirst) {
+        QVERIFY(m_disk->fill());
+    }
+    // Each add would wait two minutes on its own: only the quit ends the wait.
+    JournalStorage::setBusyTimeoutMs(120000);
+    auto storage = openLoaded(journal());
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("lock"));
+    QVERIFY(locker);
+    QStringList asked;
+    for (int i = 0; i < 4; ++i) {
+        const WordEntry entry =
+            entryWith(QStringLiteral("word%1").arg(i), QString(definitionLength, QLatin1Char(char('a' + i))));
+        storage->addEntry(entry);
+        asked << QStringLiteral("add '%1'").arg(entry.word);
+    }
+    if (!fullFirst) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(JournalPendingWrites::roomPathFor(pending())).size() >=
+                                     JournalPendingWrites::roomBytes,
+                                 boundMs);
+        QVERIFY(m_disk->fill());
+    }
+    {
+        LogCapture log;
+        storage.reset();
+        const QStringList keptLines = log.linesStartingWith(
+            QStringLiteral("JournalStorage: ⚠️ The journal could not be reached; "));
+        const QStringList lostLines = log.linesStartingWith(QStringLiteral("JournalStorage: ❌ "))
+                                          .filter(QStringLiteral("could not be kept"));
+        QCOMPARE(keptLines,
+                 kept > 0 ? QStringList{QStringLiteral("JournalStorage: ⚠️ The journal could not be "
+                                                       "reached; %1 changes are kept for the next start in ")
+                                            .arg(kept) +
+                                        pending()}
+                          : QStringList());
+        QCOMPARE(lostLines,
+                 kept < 4 ? QStringList{QStringLiteral(
+                                            "JournalStorage: ❌ %1 journal changes could not be kept for "
+                                            "the next start (No space left on device); they are lost: ")
+                                            .arg(4 - kept) +
+                                        asked.mid(kept).join(QStringLiteral(", "))}
+                          : QStringList());
+    }
+    const JournalPendingWrites::Read read = JournalPendingWrites::read(pending());
+    QVERIFY(!read.problem);
+    QCOMPARE(QFileInfo::exists(pending()), kept > 0);
+    QStringList keptWords;
+    for (const Write& write : read.writes) {
+        keptWords << write.entry.word;
+    }
+    QCOMPARE(keptWords, QStringList({"word0", "word1", "word2", "word3"}).mid(0, kept));
+
+    // The disk has room again and the other program has let go.
+    QVERIFY(m_disk->makeRoom());
+    release(*locker);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    auto next = std::make_unique<JournalStorage>(journal());
+    QSignalSpy notice(next.get(), &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(next->hasLoaded(), boundMs);
+    if (kept > 0) {
+        QCOMPARE(notice.count(), 1);
+        QCOMPARE(
+            notice.at(0).at(0).toString(),
+            QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
+                           "journal then; they have been saved now.")
+                .arg(kept));
+    } else {
+        QCOMPARE(notice.count(), 0);
+    }
+    QCOMPARE(sorted(words(next->entries())), keptWords);
+    QVERIFY(!QFileInfo::exists(pending()));
+    // A quit with nothing to keep gives its room back.
+    next.reset();
+    QVERIFY(!QFileInfo::exists(JournalPendingWrites::roomPathFor(pending())));
+}
+
+void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("byWrite"); // else at the next start
+    QTest::addColumn<QString>("causeText");
+    QTest::newRow("disk full, made at the next start") << "full" << false << "database or disk is full";
+    QTest::newRow("disk full, made before the next write") << "full" << true << "database or disk is full";
+    QTest::newRow("read-only file system, made at the next start")
+        << "read-only" << false << "attempt to write a readonly database";
+    QTest::newRow("another program writing, made at the next start")
+        << "locked" << false << "database is locked";
+    QTest::newRow("another program writing, made before the next write")
+        << "locked" << true << "database is locked";
+}
+
+// The journal opens but cannot take the kept changes yet: they stay kept,
+// the user is told why, and once the cause has passed they are made, in
+// order, before anything else is written.
+void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, byWrite);
+    QFETCH(QString, causeText);
+    if (cause != QLatin1String("locked") && !onSmallDisk()) {
+        QSKIP(qPrintable(m_whyNoDisk));
+    }
+    const WordEntry kept = entryWith("kept", "Saved before.");
+    const WordEntry doomed = entryWith("doomed", "Deleted just before the quit.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, doomed), JournalAddResult::stored);
+    }
+    WordEntry edited = kept;
+    edited.notes = QStringLiteral("a note");
+    WordEntry blank{QUuid::createUuid(), {}, {}, {}, {}, QDateTime::currentDateTimeUtc(), {}, std::nullopt};
+    QVERIFY(
+        JournalPendingWrites::save(pending(), {{Write::Kind::add, entryWith("added", "Kept at the quit.")},
+                                               {Write::Kind::update, edited},
+                                               {Write::Kind::remove, doomed},
+                                               {Write::Kind::blank, blank}}));
+    std::unique_ptr<QProcess> locker;
+    if (cause == QLatin1String("full")) {
+        QVERIFY(m_disk->fill());
+    } else if (cause == QLatin1String("read-only")) {
+        QVERIFY(m_disk->setReadOnly(true));
+    } else {
+        JournalStorage::setBusyTimeoutMs(100);
+        locker = lockFile(QStringLiteral("writelock"));
+        QVERIFY(locker);
+    }
+
+    auto storage = std::make_unique<JournalStorage>(journal());
+    QSignalSpy notice(storage.get(), &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
+    QVERIFY(!storage->openFailure());
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("4 journal changes kept when Quillomarch last quit could not be saved yet (%1); they "
+                       "stay kept and will be saved before any new change.")
+            .arg(causeText));
+    QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 4);
+    QCOMPARE(sorted(words(storage->entries())), QStringList({"doomed", "kept"}));
+
+    // The cause passes.
+    if (!byWrite) {
+        storage.reset();
+        QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 4);
+    }
+    if (cause == QLatin1String("full")) {
+        QVERIFY(m_disk->makeRoom());
+    } else if (cause == QLatin1String("read-only")) {
+        QVERIFY(m_disk->setReadOnly(false));
+    } else {
+        release(*locker);
+    }
+    QStringList expected{"", "added", "kept"};
+    if (byWrite) {
+        QSignalSpy madeNow(storage.get(), &JournalStorage::notice);
+        QCOMPARE(JournalWait::add(*storage, entryWith("later", "Asked for once the journal took changes.")),
+                 JournalAddResult::stored);
+        QCOMPARE(madeNow.count(), 1);
+        QCOMPARE(madeNow.at(0).at(0).toString(), madeNow4);
+        expected << "later";
+    } else {
+        JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+        storage = std::make_unique<JournalStorage>(journal());
+        QSignalSpy madeNow(storage.get(), &JournalStorage::notice);
+        QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
+        QCOMPARE(madeNow.count(), 1);
+        QCOMPARE(madeNow.at(0).at(0).toString(), madeNow4);
+    }
+    QCOMPARE(sorted(words(storage->entries())), expected);
+    QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("a note"));
+    QVERIFY(!QFileInfo::exists(pending()));
+    RawDb raw(journal());
+    QStringList rows{"|", "added|", "kept|a note"};
+    if (byWrite) {
+        rows << "later|";
+    }
+    QCOMPARE(raw.column("SELECT word || '|' || notes FROM word_entries ORDER BY word"), rows);
+}
+
+void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit_data()
+{
+    QTest::addColumn<bool>("editWhileHeld");
+    QTest::newRow("edited once the other program let go") << false;
+    QTest::newRow("edited while it held the file, again once it let go") << true;
+}
+
+// A kept edit meets another program's write lock at the start and stays
+// kept; the user edits the same row during the run. The kept edit lands
+// first, the user's over it, and no later start makes the old one again.
+void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
+{
+    QFETCH(bool, editWhileHeld);
+    const WordEntry kept = entryWith("kept", "Saved before.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+    }
+    WordEntry older = kept;
+    older.notes = QStringLiteral("the edit kept at the quit");
+    QVERIFY(JournalPendingWrites::save(pending(), {{Write::Kind::update, older}}));
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    QVERIFY(locker);
+
+    auto storage = std::make_unique<JournalStorage>(journal());
+    QSignalSpy notice(storage.get(), &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
+    QCOMPARE(storage->entry(kept.id)->notes, QString());
+
+    WordEntry newer = kept;
+    newer.notes = QStringLiteral("the newer edit");
+    if (editWhileHeld) {
+        QVERIFY(!JournalWait::update(*storage, newer));
+        QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 1);
+    }
+    release(*locker);
+    QVERIFY(JournalWait::update(*storage, newer));
+    QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("the newer edit"));
+    QVERIFY(!QFileInfo::exists(pending()));
+    QCOMPARE(notice.count(), 2);
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("A journal change kept when Quillomarch last quit could not be saved yet (database is "
+                       "locked); it stays kept and will be saved before any new change."));
+    QCOMPARE(
+        notice.at(1).at(0).toString(),
+        QStringLiteral("A journal change made just before Quillomarch last quit could not reach the journal "
+                       "then; it has been saved now."));
+    storage.reset();
+
+    JournalStorage next(journal());
+    QSignalSpy nextNotice(&next, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
+    QCOMPARE(nextNotice.count(), 0);
+    QCOMPARE(next.entry(kept.id)->notes, QStringLiteral("the newer edit"));
+    QCOMPARE(RawDb(journal()).value("SELECT notes FROM word_entries"), QStringLiteral("the newer edit"));
+}
+
+void TestJournalKeptChanges::noticeCountsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("told");
+    const QString saved = QStringLiteral("A journal change made just before Quillomarch last quit could not "
+                                         "reach the journal then; it has been saved "
+                                         "now.");
+    const QString goneOne = QStringLiteral("A journal change kept when Quillomarch last quit did not apply: "
+                                           "the word it was for is no longer in the "
+                                           "journal.");
+    const QString copy = QStringLiteral(
+        "A word kept when Quillomarch last quit was not added again: the journal already holds it.");
+    const QString refused = QStringLiteral("A journal change kept when Quillomarch last quit could not be "
+                                           "saved: the journal refused it (no spam "
+                                           "here).");
+    QTest::newRow("an edit of a word deleted since") << QStringList{"update gone"} << goneOne;
+    QTest::newRow("a delete of a word deleted since") << QStringList{"delete gone"} << goneOne;
+    QTest::newRow("one made, two no longer apply")
+        << QStringList{"update kept", "update gone", "delete gone"}
+        << saved +
+               QStringLiteral(" 2 journal changes kept when Quillomarch last quit did not apply: the words "
+                              "they were for are no longer in the journal.");
+    QTest::newRow("a word the journal holds") << QStringList{"add copy"} << copy;
+    QTest::newRow("refused by a rule of the table") << QStringList{"add spam"} << refused;
+    QTest::newRow("each of them") << QStringList{"add spam", "update gone", "add copy", "update kept"}
+                                  << QStringList{saved, copy, goneOne, refused}.join(QLatin1Char(' '));
+}
+
+// Only a change that changed the journal counts as saved; each one that did
+// not is told in a sentence of its own, with its cause.
+void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, told);
+    const WordEntry kept = entryWith("kept", "Saved before.");
+    const WordEntry gone = entryWith("gone", "Deleted since.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+    }
+    // A rule another program put on the table.
+    QVERIFY(
+        RawDb(journal()).exec("CREATE TRIGGER no_spam BEFORE INSERT ON word_entries WHEN NEW.word = 'spam' "
+                              "BEGIN SELECT RAISE(ABORT, 'no spam here'); END"));
+    QList<Write> writes;
+    for (const QString& change : changes) {
+        if (change == QLatin1String("update gone")) {
+            writes.append({Write::Kind::update, gone});
+        } else if (change == QLatin1String("delete gone")) {
+            writes.append({Write::Kind::remove, gone});
+        } else if (change == QLatin1String("update kept")) {
+            WordEntry edited = kept;
+            edited.notes = QStringLiteral("a note");
+            writes.append({Write::Kind::update, edited});
+        } else if (change == QLatin1String("add copy")) {
+            writes.append({Write::Kind::add, entryWith("KEPT", "saved before.")});
+        } else {
+            writes.append({Write::Kind::add, entryWith("spam", "Refused by the table.")});
+        }
+    }
+    QVERIFY(JournalPendingWrites::save(pending(), writes));
+
+    JournalStorage storage(journal());
+    QSignalSpy notice(&storage, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.at(0).at(0).toString(), told);
+    QCOMPARE(words(storage.entries()), QStringList({"kept"}));
+    QCOMPARE(storage.entries().at(0).notes,
+             changes.contains("update kept") ? QStringLiteral("a note") : QString());
+    QCOMPARE(RawDb(journal()).column("SELECT word FROM word_entries"), QStringList({"kept"}));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a user namespace takes a process of one thread.
+    SmallDisk::enterPrivateMounts();
+    TestEnvironment::setUp();
+    QCoreApplication app(argc, argv);
+    TestJournalKeptChanges tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "TestJournalKeptChanges.moc"
