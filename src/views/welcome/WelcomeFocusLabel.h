@@ -17,7 +17,7 @@ public:
 
     // The margin; a layout that places the label takes it back from its
     // spacing, so the text sits where a plain label's would.
-    static constexpr QMargins ringRoom{4, 2, 4, 2};
+    static constexpr QMargins ringRoom{6, 3, 6, 3};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

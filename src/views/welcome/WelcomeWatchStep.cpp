@@ -84,6 +84,10 @@ QWidget* bullet(const QString& text, QWidget* parent)
     dot->setContentsMargins(0, 6 + ring.top(), 0, 0);
     row->addWidget(dot, 0, Qt::AlignTop);
     auto* label = new WelcomeFocusLabel(text, line);
+    // The line keeps the whole width of the row for its text, so it wraps
+    // where it would without the ring; a line that runs to the row's end
+    // meets the ring there.
+    label->setContentsMargins(ring.left(), ring.top(), 0, ring.bottom());
     label->setObjectName(QStringLiteral("watchBullet"));
     label->setWordWrap(true);
     label->setFocusPolicy(Qt::TabFocus);
