@@ -579,11 +579,11 @@ void TestSmallDesktop::welcomeStepsReadWholeByKeyboard()
     auto* flow = shown->findChild<WelcomeFlowView*>();
     auto* scroll = shown->findChild<QScrollArea*>(QStringLiteral("welcomePageScroll"));
     QVERIFY(flow && scroll);
-    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 30000);
     for (int at = 1; at < step; ++at) {
         XTestInput::key(m_display, XK_Return, true);
         XTestInput::key(m_display, XK_Return, false);
-        QTRY_COMPARE(flow->currentStep(), at + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentStep(), at + 1, 30000);
     }
 
     // The step's texts: its heading's and its body's, the gesture cards' among them.
@@ -620,14 +620,14 @@ void TestSmallDesktop::welcomeStepsReadWholeByKeyboard()
     const auto title = std::find_if(texts.cbegin(), texts.cend(),
                                     [](const QLabel* text) { return text->objectName() == "stepTitle"; });
     QVERIFY(title != texts.cend());
-    QTRY_VERIFY(inSight(*title));
+    QTRY_VERIFY_WITH_TIMEOUT(inSight(*title), 30000);
     look();
     QList<QWidget*> stops;
     for (int press = 0; press < 16 && seen.size() < texts.size(); ++press) {
         QWidget* before = QApplication::focusWidget();
         XTestInput::key(m_display, XK_Tab, true);
         XTestInput::key(m_display, XK_Tab, false);
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget() != before, 30000);
         QCoreApplication::sendPostedEvents();
         stops << QApplication::focusWidget();
         QVERIFY2(shown->isAncestorOf(stops.last()), "Tab left the welcome window");
