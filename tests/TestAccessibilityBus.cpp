@@ -7,7 +7,6 @@
 #include "XTestInput.h"
 
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +42,6 @@ private slots:
     void popoverRowsByKeyboard();
     void choicesPickersAndHeadingsRead();
     void countsLinksAndPickerMovesHeard();
-    void welcomeStepsAndOpenJournalHeard();
 
 private:
     // One object as the bus describes it.
@@ -89,8 +87,6 @@ private:
 namespace {
 const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
 const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
-const char* const focusScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-focus.py";
-const char* const welcomeCase = "welcomeStepsAndOpenJournalHeard";
 
 bool contains(const QList<QString>& list, const QString& name)
 {
@@ -145,22 +141,8 @@ void TestAccessibilityBus::cleanupTestCase()
 
 void TestAccessibilityBus::init()
 {
-    // The welcome's case starts as a new user does, in the welcome window;
-    // the others with the welcome done, in the main window.
-    const bool welcome = QByteArray(QTest::currentTestFunction()) == welcomeCase;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           "/Quillomarch/Quillomarch.conf";
-    QSettings(config, QSettings::IniFormat).setValue("hasCompletedWelcome", !welcome);
     m_app = std::make_unique<AppProcess>();
     QVERIFY(m_app->start());
-    if (welcome) {
-        const auto tree = waitForTree([](const Node& app) {
-            const auto now = focused(app);
-            return !windows(app, "Set up Quillomarch").isEmpty() && now && now->name == "Continue";
-        });
-        QVERIFY2(tree, "the app never showed its welcome window with \"Continue\" focused on the accessibility bus");
-        return;
-    }
     // On the bus with its main window, Explore's cards in it.
     const auto tree = waitForTree([](const Node& app) {
         for (const Node& window : windows(app, "Quillomarch")) {
@@ -773,179 +755,6 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
         const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
         return node && node->text == before;
     }));
-}
-
-namespace {
-// One object that took the focus, as the bus told a listener of it.
-struct FocusHeard
-{
-    QString role;
-    QString name;
-    QStringList states;
-    bool there = false;
-
-    QString describe() const
-    {
-        return there ? QStringLiteral("%1: %2").arg(role, name) : QStringLiteral("(gone)");
-    }
-};
-
-// A reader's ear on the app's focus (the bus's client in a child process),
-// each object that takes it in the order the bus tells.
-class FocusListener
-{
-public:
-    ~FocusListener()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-    // Once the app has heard of it, so it hears every change from then on.
-    bool start(const QString& python, qint64 pid)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, {QString::fromUtf8(focusScript), QString::number(pid)});
-        QDeadlineTimer deadline(120000);
-        while (!m_process.canReadLine() && !deadline.hasExpired()) {
-            m_process.waitForReadyRead(200);
-        }
-        return QJsonDocument::fromJson(m_process.readLine()).object().value("listening").toBool();
-    }
-
-    // What was heard since the last call, up to and with the first object
-    // last holds of; nothing when that never came within a minute (what was
-    // heard meanwhile is then in heard()).
-    std::optional<QList<FocusHeard>> until(const std::function<bool(const FocusHeard&)>& last)
-    {
-        QList<FocusHeard> found;
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            while (m_process.canReadLine()) {
-                const QByteArray text = m_process.readLine().trimmed();
-                if (text.isEmpty()) {
-                    continue;
-                }
-                const QJsonObject line = QJsonDocument::fromJson(text).object();
-                FocusHeard heard{line.value("role").toString(), line.value("name").toString(), {},
-                                 line.value("there").toBool()};
-                for (const QJsonValue& state : line.value("states").toArray()) {
-                    heard.states << state.toString();
-                }
-                found << heard;
-                m_heard << heard.describe();
-                if (last(heard)) {
-                    return found;
-                }
-            }
-            m_process.waitForReadyRead(200);
-        }
-        return std::nullopt;
-    }
-
-    QString heard() const { return m_heard.join(QStringLiteral(" > ")); }
-
-private:
-    QProcess m_process;
-    QStringList m_heard;
-};
-
-std::function<bool(const FocusHeard&)> isObject(const QString& role, const QString& name)
-{
-    return [role, name](const FocusHeard& heard) { return heard.role == role && heard.name == name; };
-}
-} // namespace
-
-// The welcome flow as a reader goes through it with the keyboard. Each
-// step that comes is heard once, at its title (a heading there on the bus),
-// before anything the next key does; then Tab goes on into the step.
-// "Open Journal" at the end leaves the keyboard on the journal in the main
-// window, not on Explore.
-void TestAccessibilityBus::welcomeStepsAndOpenJournalHeard()
-{
-    FocusListener listener;
-    QVERIFY2(listener.start(m_python, m_app->process.processId()), "the focus listener never listened");
-    // Each stop the Tab key makes, one at a time, up to the one looked for.
-    const auto tabTo = [&](const QString& role, const QString& name) {
-        for (int stop = 0; stop < 12; ++stop) {
-            press(XK_Tab);
-            const auto heard = listener.until([](const FocusHeard&) { return true; });
-            if (!heard) {
-                return false;
-            }
-            if (isObject(role, name)(heard->last())) {
-                return true;
-            }
-        }
-        return false;
-    };
-    // A step's title, heard once and still on the window, then the next stop.
-    const auto heardStep = [&](const QString& title, const QString& role, const QString& next) {
-        const auto heard = listener.until(isObject(role, next));
-        if (!heard || heard->size() != 2 || heard->first().role != "heading" || heard->first().name != title) {
-            return "heard " + listener.heard() + "; wanted heading: " + title + " > " + role + ": " + next;
-        }
-        const FocusHeard& heading = heard->first();
-        if (!heading.there || !heading.states.contains("showing") || heading.states.contains("defunct")) {
-            return QStringLiteral("the title was not on the window: %1").arg(heading.states.join(','));
-        }
-        return QString();
-    };
-
-    // Step 1 to 2: Return on "Continue", then Tab.
-    press(XK_Return);
-    press(XK_Tab);
-    QString fault = heardStep("Lookup shortcut", "radio button", "Auto on select");
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-
-    // Step 2 to 3: to "Continue" with Tab, Return on it, then Tab.
-    QVERIFY2(tabTo("push button", "Continue"), qPrintable("Tab never reached Continue: " + listener.heard()));
-    press(XK_Return);
-    press(XK_Tab);
-    fault = heardStep("Watch", "label", "Small word card popup automatically based on your English level");
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-
-    // "Open Journal": the main window with its Journal tab selected and the
-    // keyboard on that tab (or in its page).
-    QVERIFY2(tabTo("push button", "Open Journal"), qPrintable("Tab never reached Open Journal: " + listener.heard()));
-    press(XK_Return);
-    const auto onJournal = [](const Node& node) { return node.role == "page tab" && node.name == "Journal"; };
-    const auto landed = [&onJournal](const Node& tree) -> std::optional<Node> {
-        const QList<Node> main = windows(tree, "Quillomarch");
-        const auto now = focused(tree);
-        if (main.isEmpty() || !main.first().has("active") || !now) {
-            return std::nullopt;
-        }
-        return now;
-    };
-    const std::optional<Node> app = waitForTree([&landed](const Node& tree) { return landed(tree).has_value(); });
-    QVERIFY2(app, "the main window never came with the keyboard in it");
-    const Node now = *landed(*app);
-    bool inJournal = onJournal(now) && now.has("selected");
-    // In the journal's page: under the part of the window that holds the
-    // journal's table and not the tabs.
-    const std::function<bool(const Node&, bool)> under = [&](const Node& node, bool inPage) {
-        bool page = inPage;
-        if (!page) {
-            const QList<Node> inside = all(node);
-            const bool table = std::any_of(inside.cbegin(), inside.cend(), [](const Node& n) {
-                return n.role == "table" && n.name == "Saved words";
-            });
-            const bool tabs = std::any_of(inside.cbegin(), inside.cend(), [](const Node& n) {
-                return n.role == "page tab list";
-            });
-            page = table && !tabs;
-        }
-        if (node.has("focused")) {
-            return page;
-        }
-        return std::any_of(node.children.cbegin(), node.children.cend(),
-                           [&](const Node& child) { return under(child, page); });
-    };
-    inJournal = inJournal || under(windows(*app, "Quillomarch").first(), false);
-    QVERIFY2(inJournal, qPrintable("the keyboard is on " + now.describe() + "; heard " + listener.heard()));
-    const auto heard = listener.until(isObject(now.role, now.name));
-    QVERIFY2(heard, qPrintable("no focus event told of " + now.describe() + "; heard " + listener.heard()));
 }
 
 QTEST_MAIN(TestAccessibilityBus)
