@@ -48,7 +48,6 @@ public:
 private:
     QStringList& m_calls;
 };
-
 } // namespace
 
 // The welcome flow on the offscreen platform, with the real settings file of
