@@ -81,9 +81,10 @@ void TestFirstLaunch::welcomeOnFirstLaunchThenStraightToTheMainWindow()
         QVERIFY(!AppProcess::windows().contains("Quillomarch 800x600")); // neither the main window...
         QVERIFY(!app.output.contains("Accessibility permissions")); // ...nor the alert
 
-        // Return twice reaches the last step; there Space presses the focused "Open Journal".
+        // Return twice reaches the last step, with the keyboard on its title;
+        // Shift+Tab twice goes round to "Open Journal" (past "Done"), and Space presses it.
         QTest::qWait(300);
-        QVERIFY(typeKeys({"Return", "Return", "space"}));
+        QVERIFY(typeKeys({"Return", "Return", "shift+Tab", "shift+Tab", "space"}));
         QTRY_VERIFY_WITH_TIMEOUT(AppProcess::windows().contains("Quillomarch 800x600"), appWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!AppProcess::windows().contains(welcome), appWaitMs);
         QVERIFY(QSettings(m_config, QSettings::IniFormat).value("hasCompletedWelcome").toBool());

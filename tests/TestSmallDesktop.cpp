@@ -31,6 +31,7 @@
 #include "views/card/DefinitionPopupView.h"
 #include "views/explore/WordOfTheDayCard.h"
 #include "views/menubar/MenuBarView.h"
+#include "views/welcome/WelcomeFlowView.h"
 #include "views/widgets/ReturnKeyActivation.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QtTest>
 
 // Xlib after Qt: its macros break Qt headers.
@@ -65,6 +67,8 @@ private slots:
     void cardOverAnotherApplicationLeavesItTheFocus();
     void menuBarWindowGrowsInsideTheWorkArea();
     void welcomeStepOneShowsItsActionWithTheFocus();
+    void welcomeStepsReadWholeByKeyboard_data();
+    void welcomeStepsReadWholeByKeyboard();
 
 private:
     // The X window manager's own class for our windows, read from a window of ours.
@@ -544,6 +548,110 @@ void TestSmallDesktop::welcomeStepOneShowsItsActionWithTheFocus()
                                         .arg(label->heightForWidth(label->width()))));
         }
     }
+    shown->close();
+}
+
+void TestSmallDesktop::welcomeStepsReadWholeByKeyboard_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("Accessibility") << 1;
+    QTest::newRow("Lookup shortcut") << 2;
+    QTest::newRow("Watch") << 3;
+}
+
+// Each step of the welcome window, smaller than its flow here, reached with
+// Return as a user goes on: every text of the step is shown whole, and as
+// the keyboard goes through the window with Tab each one comes wholly into
+// sight, inside the part of the window that scrolls (the buttons below it
+// stay in place) and on the screen's work area.
+void TestSmallDesktop::welcomeStepsReadWholeByKeyboard()
+{
+    QFETCH(int, step);
+    AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
+                         std::make_unique<FakeSoftwareUpdater>(),
+                         AppDelegate::Windows{m_services->windowActivation(), m_services->windowFrame()});
+    AppWiring::wireAll(delegate, *m_services);
+    delegate.showWelcomeFlow();
+    QWidget* shown = delegate.welcomeWindow();
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), shown->windowHandle(), 30000);
+    auto* flow = shown->findChild<WelcomeFlowView*>();
+    auto* scroll = shown->findChild<QScrollArea*>(QStringLiteral("welcomePageScroll"));
+    QVERIFY(flow && scroll);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 30000);
+    for (int at = 1; at < step; ++at) {
+        XTestInput::key(m_display, XK_Return, true);
+        XTestInput::key(m_display, XK_Return, false);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentStep(), at + 1, 30000);
+    }
+
+    // The step's texts: its heading's and its body's, the gesture cards' among them.
+    QList<QLabel*> texts;
+    for (QLabel* label : shown->findChild<QWidget*>(QStringLiteral("contentCard"))->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            texts << label;
+        }
+    }
+    QVERIFY(texts.size() >= 3);
+    for (QLabel* label : std::as_const(texts)) {
+        if (label->wordWrap()) {
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1: %2 high, needs %3")
+                                        .arg(label->text())
+                                        .arg(label->height())
+                                        .arg(label->heightForWidth(label->width()))));
+        }
+    }
+    QWidget* viewport = scroll->viewport();
+    const auto inSight = [&](const QWidget* text) {
+        const QRect visible = QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()) & m_workArea;
+        return visible.contains(QRect(text->mapToGlobal(QPoint(0, 0)), text->size()));
+    };
+    QSet<QLabel*> seen;
+    const auto look = [&] {
+        for (QLabel* label : std::as_const(texts)) {
+            if (inSight(label)) {
+                seen.insert(label);
+            }
+        }
+    };
+    // As the step is laid out, and at each stop of the keyboard.
+    const auto title = std::find_if(texts.cbegin(), texts.cend(),
+                                    [](const QLabel* text) { return text->objectName() == "stepTitle"; });
+    QVERIFY(title != texts.cend());
+    QTRY_VERIFY_WITH_TIMEOUT(inSight(*title), 30000);
+    look();
+    QList<QWidget*> stops;
+    for (int press = 0; press < 16 && seen.size() < texts.size(); ++press) {
+        QWidget* before = QApplication::focusWidget();
+        XTestInput::key(m_display, XK_Tab, true);
+        XTestInput::key(m_display, XK_Tab, false);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget() != before, 30000);
+        QCoreApplication::sendPostedEvents();
+        stops << QApplication::focusWidget();
+        QVERIFY2(shown->isAncestorOf(stops.last()), "Tab left the welcome window");
+        look();
+    }
+    QStringList unseen;
+    for (QLabel* label : std::as_const(texts)) {
+        if (!seen.contains(label)) {
+            const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            unseen << QStringLiteral("\"%1\" at %2").arg(label->text(), describe(onScreen));
+        }
+    }
+    QStringList order;
+    for (const QWidget* stop : std::as_const(stops)) {
+        const auto* button = qobject_cast<const QAbstractButton*>(stop);
+        const auto* label = qobject_cast<const QLabel*>(stop);
+        order << (button ? button->text() : label ? label->text() : stop->objectName());
+    }
+    QVERIFY2(unseen.isEmpty(),
+             qPrintable(QStringLiteral("never whole in %1: %2; the keyboard went %3")
+                            .arg(describe(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size())),
+                                 unseen.join(QStringLiteral(", ")), order.join(QStringLiteral(" > ")))));
+    shown->grab().save(
+        QDir(TestEnvironment::artifactsDir()).filePath(QStringLiteral("small-welcome-step-%1.png").arg(step)));
     shown->close();
 }
 

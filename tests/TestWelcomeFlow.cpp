@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -67,6 +68,8 @@ private slots:
     void backAndForthKeepsTheGesture();
     void gestureCardStoresTheChoiceAtOnce();
     void keyboardStopsShowFocusAndReturnActs();
+    void newStepHeardOnceAtItsTitle_data();
+    void newStepHeardOnceAtItsTitle();
     void finishing_data();
     void finishing();
     void closingWithoutFinishingLeavesTheFlagUnset();
@@ -91,6 +94,8 @@ private:
     void makeFlow(bool permission);
     void goToStep(int step);
     QStringList visibleFooterButtons() const;
+    // The heading row of the step shown.
+    WelcomeStepHeading* shownHeading() const;
 
     // The gesture manager the flow drives (the rig's reader is not asked:
     // the permission is the fake's).
@@ -156,6 +161,16 @@ QStringList TestWelcomeFlow::visibleFooterButtons() const
     return names;
 }
 
+WelcomeStepHeading* TestWelcomeFlow::shownHeading() const
+{
+    for (WelcomeStepHeading* heading : m_flow->findChildren<WelcomeStepHeading*>()) {
+        if (heading->isVisibleTo(m_flow.get())) {
+            return heading;
+        }
+    }
+    return nullptr;
+}
+
 void TestWelcomeFlow::footer_data()
 {
     QTest::addColumn<int>("step");
@@ -193,7 +208,7 @@ void TestWelcomeFlow::returnAdvancesOnlyBeforeTheLastStep()
     QTest::keyClick(m_flow.get(), Qt::Key_Enter);
     QCOMPARE(m_flow->currentStep(), 3);
     QTest::keyClick(m_flow.get(), Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "Open Journal" has the focus; not bound to Return
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // on the step's title: nothing is bound to Return
     QCOMPARE(m_flow->currentStep(), 3);
     QVERIFY(m_calls.isEmpty());
     QVERIFY(!Settings::shared().value(SettingsKeys::hasCompletedWelcome));
@@ -311,6 +326,86 @@ void TestWelcomeFlow::keyboardStopsShowFocusAndReturnActs()
             QCOMPARE(m_flow->currentStep(), 2); // the key chose the card, it did not continue
         }
     }
+}
+
+void TestWelcomeFlow::newStepHeardOnceAtItsTitle_data()
+{
+    QTest::addColumn<bool>("permission");
+    QTest::addColumn<int>("from");
+    // The control that has the keyboard: an object name, or "title" for the
+    // step's title, where the flow left it.
+    QTest::addColumn<QString>("focus");
+    // A key for the focused control, or a reader's action on another control.
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("Space on Continue, 1 to 2") << true << 1 << "continueButton" << "Space" << "Lookup shortcut";
+    QTest::newRow("Space on Skip for now, 1 to 2") << false << 1 << "skipButton" << "Space" << "Lookup shortcut";
+    QTest::newRow("Return on the title, 2 to 3") << true << 2 << "title" << "Return" << "Watch";
+    QTest::newRow("Space on Continue, 2 to 3") << true << 2 << "continueButton" << "Space" << "Watch";
+    QTest::newRow("Continue's action from a card, 2 to 3")
+        << true << 2 << "triggerCard_shiftClick" << "action:continueButton" << "Watch";
+    QTest::newRow("Space on Back, 3 to 2") << true << 3 << "backButton" << "Space" << "Lookup shortcut";
+    QTest::newRow("Space on Back, 2 to 1") << false << 2 << "backButton" << "Space" << "Accessibility";
+}
+
+// A screen reader speaks what takes the focus. The focus moves once as a
+// step comes, onto the new step's title, a heading named by it and on the
+// window; never through the controls of the step going or the footer's
+// buttons on the way, and wherever the keyboard was.
+void TestWelcomeFlow::newStepHeardOnceAtItsTitle()
+{
+    QFETCH(bool, permission);
+    QFETCH(int, from);
+    QFETCH(QString, focus);
+    QFETCH(QString, act);
+    QFETCH(QString, title);
+    makeFlow(permission);
+    goToStep(from);
+    if (focus != "title") {
+        auto* control = m_flow->findChild<QWidget*>(focus);
+        QVERIFY(control && control->isVisible());
+        control->setFocus(Qt::TabFocusReason);
+    }
+    QWidget* acting = QApplication::focusWidget();
+    QVERIFY(acting);
+    QVERIFY(m_flow->isAncestorOf(acting));
+
+    // Each move of the focus is what the accessibility layer tells a reader
+    // (the bus itself is read in the accessibility bus test).
+    QList<QPointer<QWidget>> moves;
+    QStringList told;
+    QObject listening; // the connection ends with the case
+    connect(qApp, &QApplication::focusChanged, &listening, [&moves, &told](QWidget*, QWidget* now) {
+        if (!now) {
+            return;
+        }
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(now);
+        moves << now;
+        told << QString("%1 \"%2\" (%3)")
+                    .arg(node ? int(node->role()) : -1)
+                    .arg(node ? node->text(QAccessible::Name) : QString(), now->objectName());
+    });
+    if (act.startsWith("action:")) {
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(m_flow->findChild<QWidget*>(act.mid(int(qstrlen("action:")))));
+        QVERIFY(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::keyClick(acting, act == "Space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    // A button's action clicks it a moment later, as a pressed button shows.
+    QTRY_COMPARE(shownHeading()->title(), title);
+    QCoreApplication::processEvents();
+    auto* shownTitle = shownHeading()->findChild<QLabel*>("stepTitle");
+    QVERIFY2(moves.size() == 1 && moves.first() == shownTitle, qPrintable("told: " + told.join(" > ")));
+    QVERIFY(shownTitle->isVisible());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(shownTitle);
+    QCOMPARE(node->role(), QAccessible::Heading);
+    QCOMPARE(node->text(QAccessible::Name), title);
+    QVERIFY(node->state().focused);
+    // The keyboard shows where it is.
+    QVERIFY(FocusWalk::showsFocus(shownTitle));
 }
 
 void TestWelcomeFlow::finishing_data()
@@ -492,7 +587,8 @@ void TestWelcomeFlow::headings()
     QFETCH(QString, subtitle);
     makeFlow(true);
     goToStep(step);
-    auto* heading = m_flow->findChild<WelcomeStepHeading*>();
+    WelcomeStepHeading* heading = shownHeading();
+    QVERIFY(heading);
     QCOMPARE(heading->title(), title);
     QCOMPARE(heading->heroSymbol(), symbol);
     QCOMPARE(heading->subtitle(), subtitle);

@@ -11,6 +11,7 @@
 #include "utilities/Clock.h"
 #include "utilities/Log.h"
 #include "utilities/WindowFit.h"
+#include "views/mainwindow/MainWindowView.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -294,6 +295,11 @@ void AppDelegate::showWelcomeFlow()
         }
         m_welcomeWindow.clear();
         showMainWindow(TabID::journal());
+        // The keyboard lands on the tab the user asked for, not on the
+        // window's first stop (Explore), which a reader would say instead.
+        if (m_mainWindow) {
+            m_mainWindow->view()->focusSelectedTab();
+        }
     };
     actions.onOpenAccessibilitySettings = [this] {
         if (m_lookupRoad) {

@@ -538,3 +538,13 @@ void MainWindowView::showLookupInWindow(const QString& text)
     m_lookupText.clear();
     m_state.addOrSelectDefinitionTab(trimmed);
 }
+
+void MainWindowView::focusSelectedTab()
+{
+    for (const auto& [id, button] : std::as_const(m_buttons)) {
+        if (id == m_state.selectedTabID()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}

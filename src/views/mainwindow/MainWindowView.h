@@ -46,6 +46,9 @@ public:
     // Explore's search: trims, ignores blank text, empties the search text
     // and opens or selects the word's tab.
     void showLookupInWindow(const QString& text);
+    // Puts the keyboard on the selected tab's button; a window not yet
+    // active gives it the focus as it becomes active.
+    void focusSelectedTab();
 
 protected:
     void showEvent(QShowEvent* event) override;

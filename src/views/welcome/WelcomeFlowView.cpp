@@ -17,6 +17,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QShortcut>
@@ -91,7 +92,8 @@ WelcomeFlowView::WelcomeFlowView(WelcomeActions actions, SelectionPermission& pe
     m_cardFrameLayout = cardLayout;
     pageColumn->addWidget(cardFrame, 1);
 
-    column->addWidget(plainScroll(QStringLiteral("welcomePageScroll"), page, this), 1);
+    m_pageScroll = plainScroll(QStringLiteral("welcomePageScroll"), page, this);
+    column->addWidget(m_pageScroll, 1);
 
     auto* divider = new Divider(0.35, this);
     column->addWidget(divider);
@@ -187,8 +189,14 @@ QWidget* WelcomeFlowView::buildCard()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
-    m_heading = new WelcomeStepHeading(card);
-    column->addWidget(m_heading);
+    // Not a stack: the card measures the shown heading alone.
+    for (int step = 1; step <= m_totalSteps; ++step) {
+        auto* heading = new WelcomeStepHeading(card);
+        heading->showStep(step, m_totalSteps);
+        heading->hide();
+        column->addWidget(heading);
+        m_headings.append(heading);
+    }
     m_headingGap = new QWidget(card);
     m_headingGap->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addWidget(m_headingGap);
@@ -317,7 +325,7 @@ void WelcomeFlowView::fitCard()
     auto heightAt = [innerWidth](QWidget* widget) {
         return widget->hasHeightForWidth() ? widget->heightForWidth(innerWidth) : widget->sizeHint().height();
     };
-    const int height = padding.top() + heightAt(m_heading) + m_headingGap->maximumHeight() +
+    const int height = padding.top() + heightAt(heading()) + m_headingGap->maximumHeight() +
                        heightAt(m_accessibilityStep) + padding.bottom();
     m_card->setMaximumHeight(height);
 }
@@ -346,13 +354,42 @@ void WelcomeFlowView::triggerMethodChanged()
     m_triggersStep->refresh();
 }
 
-void WelcomeFlowView::showCurrentStep(bool animate)
+WelcomeStepHeading* WelcomeFlowView::heading() const
+{
+    return m_headings.at(std::clamp(m_currentStep, 1, int(m_headings.size())) - 1);
+}
+
+void WelcomeFlowView::showCurrentStep(bool moved)
 {
     const int step = m_currentStep;
     m_stepPill->setText(QStringLiteral("Step %1 of %2").arg(step).arg(m_totalSteps));
     m_dots->setCurrentStep(step);
-    m_heading->showStep(step, m_totalSteps);
     m_headingGap->setFixedHeight(step == 3 ? 10 : 16);
+
+    // The new title takes the focus first, while whatever had it still
+    // shows: hiding a focused control ("Continue" on the last step, a card
+    // of the step that goes) would pass the focus along the window on its
+    // way, and a reader would hear each stop it passes.
+    WelcomeStepHeading* shown = heading();
+    shown->show();
+    if (moved) {
+        shown->titleLabel()->setFocus(Qt::OtherFocusReason);
+        // Where a short window scrolls the step, its heading comes into view
+        // once the step is laid out.
+        QMetaObject::invokeMethod(
+            this,
+            [this, row = QPointer<WelcomeStepHeading>(shown)] {
+                if (row && row->titleLabel()->hasFocus()) {
+                    m_pageScroll->ensureWidgetVisible(row, 0, 0);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    for (WelcomeStepHeading* other : std::as_const(m_headings)) {
+        if (other != shown) {
+            other->hide();
+        }
+    }
 
     QWidget* body = step == 2 ? m_triggersScroll : step == 3 ? m_watchStep : m_accessibilityStep;
     m_bodies->setCurrentWidget(body);
@@ -368,9 +405,11 @@ void WelcomeFlowView::showCurrentStep(bool animate)
     for (QShortcut* key : std::as_const(m_returnKeys)) {
         key->setEnabled(!last);
     }
-    focusStepAction();
+    if (!moved) {
+        focusStepAction();
+    }
 
-    if (animate) {
+    if (moved) {
         auto* fade = new QGraphicsOpacityEffect(body);
         body->setGraphicsEffect(fade);
         auto* animation = new QPropertyAnimation(fade, "opacity", fade);

@@ -11,6 +11,7 @@ class QLabel;
 class SelectionPermission;
 class TriggerManager;
 class QShortcut;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class WelcomeAccessibilityStep;
@@ -25,6 +26,10 @@ class WelcomeStepHeading;
 // only here, so every new welcome window starts at step 1. Finishing stores
 // "hasCompletedWelcome"; closing the window without finishing leaves it unset.
 // Drawn with the desktop's colours only, never the brand palette.
+//
+// The window opens with the keyboard on the step's action ("Continue"); each
+// move to another step puts it on the new step's title, once, so a screen
+// reader says which step has come.
 class WelcomeFlowView : public QWidget
 {
     Q_OBJECT
@@ -61,7 +66,11 @@ private:
     QWidget* buildHeader();
     QWidget* buildCard();
     QWidget* buildFooter();
-    void showCurrentStep(bool animate);
+    // The heading row of the step shown.
+    WelcomeStepHeading* heading() const;
+    // moved: the step changed (animated, the focus to its title), rather
+    // than the flow being made.
+    void showCurrentStep(bool moved);
     // "Continue", or "Open Journal" on the last step.
     void focusStepAction();
     // Steps 2 and 3 fill the card; step 1's card ends under its content.
@@ -77,8 +86,10 @@ private:
 
     QLabel* m_stepPill = nullptr;
     WelcomeProgressDots* m_dots = nullptr;
-    WelcomeStepHeading* m_heading = nullptr;
+    // One per step, only the current one shown.
+    QList<WelcomeStepHeading*> m_headings;
     QWidget* m_headingGap = nullptr;
+    QScrollArea* m_pageScroll = nullptr;
     QWidget* m_card = nullptr;
     QVBoxLayout* m_cardFrameLayout = nullptr;
     QStackedWidget* m_bodies = nullptr;

@@ -1,5 +1,6 @@
 #include "views/welcome/WelcomeStepHeading.h"
 
+#include "views/welcome/WelcomeFocusLabel.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
@@ -14,9 +15,12 @@
 
 WelcomeStepHeading::WelcomeStepHeading(QWidget* parent) : QWidget(parent)
 {
+    // The title keeps room for its focus ring around it; the subtitle keeps
+    // the same at its sides, level with it, and the gap to the tile gives it back.
+    const QMargins ring = WelcomeFocusLabel::ringRoom;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    row->setSpacing(14 - ring.left());
 
     auto* tile = new RoundedBox(this);
     tile->setFixedSize(48, 48);
@@ -30,19 +34,21 @@ WelcomeStepHeading::WelcomeStepHeading(QWidget* parent) : QWidget(parent)
     row->addWidget(tile, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout();
-    column->setSpacing(4);
-    m_title = new QLabel(this);
+    column->setSpacing(4 - ring.bottom());
+    m_title = new WelcomeFocusLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("stepTitle"));
     AccessibleRoles::markHeading(m_title);
     QFont titleFont = font();
     titleFont.setPixelSize(22);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    column->addWidget(m_title);
+    // As wide as its text, so the ring rings the title rather than the row.
+    column->addWidget(m_title, 0, Qt::AlignLeft);
 
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("stepSubtitle"));
     m_subtitle->setWordWrap(true);
+    m_subtitle->setContentsMargins(ring.left(), 0, ring.right(), 0);
     QFont subtitleFont = font();
     subtitleFont.setPixelSize(13);
     m_subtitle->setFont(subtitleFont);

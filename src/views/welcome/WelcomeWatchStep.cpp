@@ -1,5 +1,6 @@
 #include "views/welcome/WelcomeWatchStep.h"
 
+#include "views/welcome/WelcomeFocusLabel.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -67,19 +68,29 @@ private:
 };
 
 namespace {
+// A line of the step's text. On a short window the lines may lie below what
+// the flow shows, with nothing else on the step for the keyboard to reach:
+// each line is a keyboard stop, so Tab scrolls it into view and a screen
+// reader reads it as it comes.
 QWidget* bullet(const QString& text, QWidget* parent)
 {
+    const QMargins ring = WelcomeFocusLabel::ringRoom;
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(8 - ring.left());
     auto* dot = new QLabel(line);
     Symbols::apply(dot, "circle.fill"_sym, 5, SystemColors::secondary(parent));
-    dot->setContentsMargins(0, 6, 0, 0);
+    dot->setContentsMargins(0, 6 + ring.top(), 0, 0);
     row->addWidget(dot, 0, Qt::AlignTop);
-    auto* label = new QLabel(text, line);
+    auto* label = new WelcomeFocusLabel(text, line);
+    // The line keeps the whole width of the row for its text, so it wraps
+    // where it would without the ring; a line that runs to the row's end
+    // meets the ring there.
+    label->setContentsMargins(ring.left(), ring.top(), 0, ring.bottom());
     label->setObjectName(QStringLiteral("watchBullet"));
     label->setWordWrap(true);
+    label->setFocusPolicy(Qt::TabFocus);
     QFont font = label->font();
     font.setPixelSize(13);
     label->setFont(font);
@@ -93,12 +104,15 @@ QWidget* bullet(const QString& text, QWidget* parent)
 
 WelcomeWatchStep::WelcomeWatchStep(QWidget* parent) : QWidget(parent), m_picture(new Picture(this))
 {
+    // The lines keep room around their text for the focus ring; the
+    // spacings give it back, so the text sits where it would without.
+    const QMargins ring = WelcomeFocusLabel::ringRoom;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(10 - ring.top());
     column->addWidget(m_picture);
     auto* bullets = new QVBoxLayout();
-    bullets->setSpacing(8);
+    bullets->setSpacing(8 - ring.top() - ring.bottom());
     bullets->addWidget(bullet(QStringLiteral("Small word card popup automatically based on your English level"), this));
     bullets->addWidget(bullet(QStringLiteral("Click the word in captions for a full definition panel"), this));
     column->addLayout(bullets);
