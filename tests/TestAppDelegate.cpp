@@ -15,6 +15,7 @@
 #include "services/MenuBarPopoverCoordinator.h"
 #include "utilities/Settings.h"
 #include "views/mainwindow/MainWindowView.h"
+#include "views/mainwindow/TabBarButton.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,6 +77,8 @@ private slots:
     void missingPermissionShowsAlert();
     void welcomeWindowReusedWhileVisible();
     void mainWindowReusedWhileVisibleRebuiltAfterClose();
+    void askedTabTakesTheKeyboard_data();
+    void askedTabTakesTheKeyboard();
     void journalNoticeStandsOverTheMainWindow();
     void quitRoutineRunsThenEndsAfterDelay();
     void journalCallbacksStoreWithSourceTags_data();
@@ -336,6 +339,39 @@ void TestAppDelegate::mainWindowReusedWhileVisibleRebuiltAfterClose()
     QCOMPARE(f.delegate->mainWindowState().selectedTabID(), TabID::journal());
     QCOMPARE(second->view()->tabButtons().size(), 5);
     QTRY_VERIFY(!first);
+}
+
+void TestAppDelegate::askedTabTakesTheKeyboard_data()
+{
+    QTest::addColumn<bool>("windowOpenBefore");
+    QTest::addColumn<QString>("tab");
+
+    QTest::newRow("journal, new window") << false << "Journal";
+    QTest::newRow("preferences, new window") << false << "Preferences";
+    QTest::newRow("journal, window on screen") << true << "Journal";
+}
+
+// The tray's Journal and Preferences and the welcome's Open Journal put the
+// keyboard on the tab they open, not on the window's first stop (Explore).
+void TestAppDelegate::askedTabTakesTheKeyboard()
+{
+    QFETCH(bool, windowOpenBefore);
+    QFETCH(QString, tab);
+    const TabID asked = tab == QLatin1String("Journal") ? TabID::journal() : TabID::preferences();
+    Fixture f;
+    if (windowOpenBefore) {
+        f.delegate->showMainWindow();
+        QVERIFY(f.delegate->mainWindow()->isVisible());
+    }
+    f.delegate->showMainWindow(asked);
+    MainWindow* window = f.delegate->mainWindow();
+    QVERIFY(window && window->isVisible());
+    QWidget* focused = window->focusWidget();
+    QVERIFY2(focused, "no widget of the main window has the keyboard");
+    auto* button = qobject_cast<TabBarButton*>(focused);
+    QVERIFY2(button && window->view()->tabButtons().contains(button),
+             qPrintable(QStringLiteral("the keyboard is on %1, not a tab").arg(focused->metaObject()->className())));
+    QCOMPARE(button->text(), tab);
 }
 
 // Kept journal changes are told once the journal opens, which is after the

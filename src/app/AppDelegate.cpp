@@ -295,11 +295,6 @@ void AppDelegate::showWelcomeFlow()
         }
         m_welcomeWindow.clear();
         showMainWindow(TabID::journal());
-        // The keyboard lands on the tab the user asked for, not on the
-        // window's first stop (Explore), which a reader would say instead.
-        if (m_mainWindow) {
-            m_mainWindow->view()->focusSelectedTab();
-        }
     };
     actions.onOpenAccessibilitySettings = [this] {
         if (m_lookupRoad) {
@@ -349,6 +344,7 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
     }
     if (m_mainWindow && m_mainWindow->isVisible()) {
         bringToFront(m_windows.activation, m_mainWindow);
+        focusAskedTab(selectTabID);
         return;
     }
     auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiSwitch);
@@ -366,8 +362,19 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
     }
     m_mainWindow = window;
     bringToFront(m_windows.activation, window);
+    focusAskedTab(selectTabID);
     if (m_journalNotice && m_journalNotice->isVisible()) {
         bringToFront(m_windows.activation, m_journalNotice);
+    }
+}
+
+void AppDelegate::focusAskedTab(const std::optional<TabID>& selectTabID)
+{
+    // The keyboard lands on the tab the user asked for (the welcome's Open
+    // Journal, the tray's Journal or Preferences), not on the window's first
+    // stop (Explore), which a reader would say instead.
+    if (selectTabID && m_mainWindow) {
+        m_mainWindow->view()->focusSelectedTab();
     }
 }
 

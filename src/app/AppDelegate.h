@@ -128,6 +128,8 @@ public:
     // Selects the tab when given, then fronts the main window, building a new
     // one when there is none on screen.
     void showMainWindow(std::optional<TabID> selectTabID = std::nullopt);
+    // With the keyboard on the tab asked for, when one was.
+    void focusAskedTab(const std::optional<TabID>& selectTabID);
     void openJournal() { showMainWindow(TabID::journal()); }
     void openPreferences() { showMainWindow(TabID::preferences()); }
     // Closes the main window and forgets it, so the next request builds a new
