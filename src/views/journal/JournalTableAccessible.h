@@ -32,5 +32,8 @@ int sectionOf(const QAccessibleInterface* header);
 // turns, the focus events of the table and its headers are held back; then
 // the reader is told the one part the focus settled on.
 void tellFocusOnceSettled(QAbstractItemView* table);
+// Tells the reader the one part of the table the focus is on now, when the
+// table or its headers have it (the end of a hold on the table's focus news).
+void tellFocus(QAbstractItemView* table);
 
 } // namespace JournalTableAccessible

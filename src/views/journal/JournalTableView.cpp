@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <utility>
+
 JournalTableView::JournalTableView(QWidget* parent) : QTableView(parent)
 {
     // Moving onto a cell leaves it as it is: the arrows go on moving. A
@@ -30,6 +33,66 @@ void JournalTableView::pressCell(const QModelIndex& index)
     } else if ((index.flags() & Qt::ItemIsEditable) && state() != EditingState) {
         edit(index, AllEditTriggers, nullptr);
     }
+}
+
+void JournalTableView::setModel(QAbstractItemModel* rows)
+{
+    if (model()) {
+        disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
+    }
+    QTableView::setModel(rows);
+    // After Qt's own handling of the removal, which has moved the keyboard
+    // to the row above by then.
+    if (rows) {
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
+    }
+}
+
+void JournalTableView::holdFocusNews()
+{
+    ++m_focusHolds;
+}
+
+void JournalTableView::releaseFocusNews()
+{
+    if (m_focusHolds > 0 && --m_focusHolds == 0) {
+        JournalTableAccessible::tellFocus(this);
+    }
+}
+
+void JournalTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QTableView's own tells a reader the new cell has the focus, also while
+    // the keyboard is elsewhere (the cell made current on the way in is then
+    // told twice, once more as the table takes the focus).
+    if (holdsFocusNews() || !hasFocus()) {
+        QAbstractItemView::currentChanged(current, previous);
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void JournalTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const QModelIndex current = currentIndex();
+    if (!m_removedPlace && !parent.isValid() && current.isValid() && current.row() >= start && current.row() <= end) {
+        m_removedPlace = std::pair(start, current.column());
+        holdFocusNews();
+    }
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void JournalTableView::placeAfterRemoval()
+{
+    if (!m_removedPlace) {
+        return;
+    }
+    const auto [row, column] = *std::exchange(m_removedPlace, std::nullopt);
+    const int rows = model()->rowCount(rootIndex());
+    if (rows > 0) {
+        setCurrentIndex(model()->index(std::min(row, rows - 1), column, rootIndex()));
+    }
+    releaseFocusNews();
 }
 
 bool JournalTableView::isStop(const QModelIndex& index) const

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <optional>
+
 // The journal's table as the keyboard sees it. Tab and Shift+Tab stop at the
 // column headers first, then at the cells that can be edited and at the row
 // buttons (pronounce, delete), in reading order (row by row, left to right),
@@ -10,7 +12,9 @@
 // without opening an editor; F2, Return or typing opens one, as a click on
 // the cell does. Return or Space on a button cell acts as its click does,
 // and Delete on any cell of a row asks to delete the row. Over a row button
-// the pointer shows a hand, as over any button.
+// the pointer shows a hand, as over any button. When the row the keyboard is
+// on goes, the keyboard stays in its column on the row that takes its place
+// (the one above, when it was the last).
 class JournalTableView : public QTableView
 {
     Q_OBJECT
@@ -25,6 +29,17 @@ public:
     // its editor; the keyboard is on the cell afterwards.
     void pressCell(const QModelIndex& index);
 
+    void setModel(QAbstractItemModel* model) override;
+
+    // While a hold lasts, a screen reader is not told where the keyboard is
+    // in the table: the cells it passes on the way (a row on its way out,
+    // the row Qt steps to before the right one) would be heard after the
+    // one it stops at. When the last hold ends, the reader is told the one
+    // cell the keyboard is on.
+    void holdFocusNews();
+    void releaseFocusNews();
+    bool holdsFocusNews() const { return m_focusHolds > 0; }
+
 signals:
     // Return or Space on a button cell, or a screen reader's press of it.
     void buttonCellActivated(const QModelIndex& index);
@@ -32,6 +47,8 @@ signals:
     void deleteRequested(const QModelIndex& index);
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -48,4 +65,10 @@ private:
     // To the column headers, when they are there to take the focus.
     bool enterHeader();
     bool leaveTable(bool forward);
+    // After rows went: the keyboard goes to the row in the place of its own.
+    void placeAfterRemoval();
+
+    int m_focusHolds = 0;
+    // The row and column the keyboard was on, while its row is being removed.
+    std::optional<std::pair<int, int>> m_removedPlace;
 };
