@@ -52,7 +52,8 @@ private:
         bool isReady() const { return m_ready; }
         // The reader's answer to one command; empty when it did not answer.
         QJsonObject ask(const QString& command);
-        // What was heard since the last call: the objects that took the focus, the names that changed.
+        // What was heard since the last call: the objects that took the
+        // focus; names() then gives the names that changed.
         QJsonArray focused();
         QJsonArray names() const { return m_names; }
 
@@ -82,6 +83,9 @@ const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree
 const char* const readerScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-table-reader.py";
 const QString tableName = QStringLiteral("Saved words");
 constexpr int readerWaitMs = 180000;
+// What a busy machine may take: a key reaches its widget once the bus has
+// passed it by the reader's listeners; a window comes back to the front.
+constexpr int slowWaitMs = 60000;
 } // namespace
 
 TestJournalAccessibilityBus::Listener::Listener(const QString& python)
@@ -417,18 +421,19 @@ void TestJournalAccessibilityBus::editedCellIsHeardByItsNewName()
     QCOMPARE(reader.ask(held).value("name").toString(), before);
     (void)reader.focused();
 
-    // Keys reach the table after the bus's listeners have seen them.
     QTest::keyClick(table, Qt::Key_F2);
     QLineEdit* editor = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                 return editor && table->isAncestorOf(editor);
-             }),
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                     return editor && table->isAncestorOf(editor);
+                 },
+                 slowWaitMs),
              "F2 opened no editor");
     editor->selectAll();
     QTest::keyClicks(editor, typed);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(table), slowWaitMs);
     JournalWait::settled(*m_storage);
     QCOMPARE(cell(row, edited).data().toString(), typed);
 
@@ -463,10 +468,14 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     table->setFocus(Qt::OtherFocusReason);
     table->setCurrentIndex(cell(rowOfWord(word), JournalTableModel::DeleteColumn));
     QTRY_VERIFY(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Space); // reaches the table after the bus's listeners have seen it
-    auto* alert = waitForChild<QMessageBox>("deleteConfirmation");
-    QVERIFY(alert);
-    QTRY_VERIFY(alert->isActiveWindow());
+    QTest::keyClick(table, Qt::Key_Space);
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+            return alert && alert->isActiveWindow();
+        },
+        slowWaitMs));
 
     Listener reader(m_python);
     QVERIFY2(reader.isReady(), "the reader found no journal table");
@@ -479,7 +488,7 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     confirm->click();
     // Back to the main window, as the window manager brings it back.
     m_view->activateWindow();
-    QTRY_VERIFY(table->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
     JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entries().size(), 4);
     QVERIFY(!wordsInOrder().contains(word));
@@ -517,11 +526,11 @@ void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell()
     QVERIFY2(reader.isReady(), "the reader found no journal table");
     (void)reader.focused();
     if (byKeyboard) {
-        QTest::keyClick(addWord, Qt::Key_Space); // reaches it after the bus's listeners have seen it
+        QTest::keyClick(addWord, Qt::Key_Space);
     } else {
         QTest::mouseClick(addWord, Qt::LeftButton);
     }
-    QTRY_COMPARE(m_storage->entries().size(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(m_storage->entries().size(), 6, slowWaitMs);
     const QUuid blank = m_storage->entries().first().id;
     QCOMPARE(cell(0, 0).data(JournalTableModel::EntryIdRole).toUuid(), blank);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
@@ -545,17 +554,22 @@ void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell()
     // Typed, the word goes into the cell; Return writes it and adds nothing.
     QTest::keyClick(table, 'q');
     QLineEdit* editor = nullptr;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                 return editor && table->isAncestorOf(editor);
-             }),
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                     return editor && table->isAncestorOf(editor);
+                 },
+                 slowWaitMs),
              "a typed key opened no editor");
     QTest::keyClicks(editor, "uokka");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(table), slowWaitMs);
     JournalWait::settled(*m_storage);
     QCOMPARE(m_storage->entries().size(), 6);
     QCOMPARE(m_storage->entry(blank)->word, QStringLiteral("quokka"));
+    (void)reader.focused();
+    QVERIFY2(reader.names().contains(QJsonObject{{"role", "table cell"}, {"name", "Delete quokka"}}),
+             QJsonDocument(reader.names()).toJson().constData());
     QCOMPARE(reader.ask(QStringLiteral("cell 0 %1").arg(JournalTableModel::DeleteColumn)).value("name").toString(),
              QStringLiteral("Delete quokka"));
 }
