@@ -484,15 +484,15 @@ private:
         return part && static_cast<const TableItem*>(part)->indexInTable() == index ? part : nullptr;
     }
 
-    // Each cell kept at its row's place now; a cell whose row is gone, and
-    // the hidden parts (asked for again when needed), are let go.
+    // Each cell kept at its row's place now, a hidden part at its own while
+    // the table still has it; a cell whose row is gone is let go.
     void placeParts() const
     {
         QHash<int, QAccessible::Id> placed;
         for (QAccessible::Id id : std::as_const(m_parts)) {
-            const auto* cell = dynamic_cast<const Cell*>(QAccessible::accessibleInterface(id));
-            const int at = cell && cell->isValid() ? cell->indexInTable() : -1;
-            if (at >= 0 && !placed.contains(at)) {
+            const auto* part = static_cast<const TableItem*>(QAccessible::accessibleInterface(id));
+            const int at = part && part->isValid() ? part->indexInTable() : -1;
+            if (at >= 0 && at < childCount() && !placed.contains(at)) {
                 placed.insert(at, id);
             } else {
                 QAccessible::deleteAccessibleInterface(id);
