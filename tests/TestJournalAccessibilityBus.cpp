@@ -4,11 +4,15 @@
 #include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -37,6 +41,7 @@ private slots:
     void editedCellIsHeardByItsNewName();
     void deleteLeavesTheFocusOnTheRowInItsPlace_data();
     void deleteLeavesTheFocusOnTheRowInItsPlace();
+    void keyboardMovedWhileADeleteWaitsIsHeard();
     void addWordTakesTheKeyboardToTheNewWordCell_data();
     void addWordTakesTheKeyboardToTheNewWordCell();
 
@@ -499,6 +504,60 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     const QJsonObject place = focused.first().toObject();
     QCOMPARE(place.value("row").toInt(), rowAfter);
     QCOMPARE(place.value("column").toInt(), int(JournalTableModel::DeleteColumn));
+}
+
+// Another program holds the file while a delete waits for it: the reader is
+// not told of the row on its way out, but a key that moves the keyboard
+// meanwhile is heard where it goes; the row's going, when the file lets it,
+// moves nothing more.
+void TestJournalAccessibilityBus::keyboardMovedWhileADeleteWaitsIsHeard()
+{
+    closeView();
+    JournalStorage::setBusyTimeoutMs(readerWaitMs); // the delete waits as long as the lock is held
+    openView();
+    addFiveFruits();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QTableView* table = m_view->table();
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
+    QTRY_VERIFY(table->hasFocus());
+    m_view->confirmDelete(cell(rowOfWord("banana"), 0).data(JournalTableModel::EntryIdRole).toUuid());
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+            return alert && alert->isActiveWindow();
+        },
+        slowWaitMs));
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    m_view->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn),
+                              slowWaitMs);
+    QCOMPARE(m_storage->entries().size(), 5); // the file has not taken the delete yet
+    QJsonArray focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: Delete mango"}, qPrintable(heard(focused).join(" | ")));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 4);
+    QCOMPARE(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn));
+    focused = reader.focused();
+    QVERIFY2(focused.isEmpty(), qPrintable(heard(focused).join(" | ")));
 }
 
 void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell_data()

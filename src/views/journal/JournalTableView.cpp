@@ -48,14 +48,15 @@ void JournalTableView::setModel(QAbstractItemModel* rows)
     }
 }
 
-void JournalTableView::holdFocusNews()
+int JournalTableView::holdFocusNews()
 {
-    ++m_focusHolds;
+    m_focusHolds.append(++m_lastFocusHold);
+    return m_lastFocusHold;
 }
 
-void JournalTableView::releaseFocusNews()
+void JournalTableView::releaseFocusNews(int hold)
 {
-    if (m_focusHolds > 0 && --m_focusHolds == 0) {
+    if (m_focusHolds.removeOne(hold) && m_focusHolds.isEmpty()) {
         JournalTableAccessible::tellFocus(this);
     }
 }
@@ -76,8 +77,7 @@ void JournalTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start
 {
     const QModelIndex current = currentIndex();
     if (!m_removedPlace && !parent.isValid() && current.isValid() && current.row() >= start && current.row() <= end) {
-        m_removedPlace = std::pair(start, current.column());
-        holdFocusNews();
+        m_removedPlace = RemovedPlace{start, current.column(), holdFocusNews()};
     }
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
@@ -87,12 +87,12 @@ void JournalTableView::placeAfterRemoval()
     if (!m_removedPlace) {
         return;
     }
-    const auto [row, column] = *std::exchange(m_removedPlace, std::nullopt);
+    const RemovedPlace place = *std::exchange(m_removedPlace, std::nullopt);
     const int rows = model()->rowCount(rootIndex());
     if (rows > 0) {
-        setCurrentIndex(model()->index(std::min(row, rows - 1), column, rootIndex()));
+        setCurrentIndex(model()->index(std::min(place.row, rows - 1), place.column, rootIndex()));
     }
-    releaseFocusNews();
+    releaseFocusNews(place.hold);
 }
 
 bool JournalTableView::isStop(const QModelIndex& index) const
@@ -168,6 +168,10 @@ void JournalTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 
 void JournalTableView::focusInEvent(QFocusEvent* event)
 {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) {
+        m_focusHolds.clear();
+    }
     JournalTableAccessible::tellFocusOnceSettled(this);
     QTableView::focusInEvent(event);
     if (event->reason() == Qt::TabFocusReason) {
@@ -208,6 +212,7 @@ bool JournalTableView::enterHeader()
 bool JournalTableView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == horizontalHeader() && event->type() == QEvent::KeyPress) {
+        m_focusHolds.clear();
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (plain && key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -225,6 +230,7 @@ bool JournalTableView::eventFilter(QObject* watched, QEvent* event)
 
 void JournalTableView::keyPressEvent(QKeyEvent* event)
 {
+    m_focusHolds.clear();
     const QModelIndex current = currentIndex();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (current.isValid() && plain && state() != EditingState) {
@@ -261,6 +267,7 @@ void JournalTableView::keyPressEvent(QKeyEvent* event)
 
 void JournalTableView::mousePressEvent(QMouseEvent* event)
 {
+    m_focusHolds.clear();
     QTableView::mousePressEvent(event);
     // A click on an editable cell opens its editor at once, the way an
     // always-editable cell behaves.

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <QList>
+
 #include <optional>
 
 // The journal's table as the keyboard sees it. Tab and Shift+Tab stop at the
@@ -35,10 +37,13 @@ public:
     // in the table: the cells it passes on the way (a row on its way out,
     // the row Qt steps to before the right one) would be heard after the
     // one it stops at. When the last hold ends, the reader is told the one
-    // cell the keyboard is on.
-    void holdFocusNews();
-    void releaseFocusNews();
-    bool holdsFocusNews() const { return m_focusHolds > 0; }
+    // cell the keyboard is on. A key or a click in the table, or the
+    // keyboard brought into it, ends every hold: the user has moved on, and
+    // hears where to.
+    int holdFocusNews();
+    // Of a hold still running; once more, or after the user moved on, nothing.
+    void releaseFocusNews(int hold);
+    bool holdsFocusNews() const { return !m_focusHolds.isEmpty(); }
 
 signals:
     // Return or Space on a button cell, or a screen reader's press of it.
@@ -68,7 +73,15 @@ private:
     // After rows went: the keyboard goes to the row in the place of its own.
     void placeAfterRemoval();
 
-    int m_focusHolds = 0;
-    // The row and column the keyboard was on, while its row is being removed.
-    std::optional<std::pair<int, int>> m_removedPlace;
+    QList<int> m_focusHolds;
+    int m_lastFocusHold = 0;
+    // Where the keyboard was while its row is being removed, and the hold on
+    // the news of its way to the next row.
+    struct RemovedPlace
+    {
+        int row;
+        int column;
+        int hold;
+    };
+    std::optional<RemovedPlace> m_removedPlace;
 };

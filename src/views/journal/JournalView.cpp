@@ -445,10 +445,10 @@ void JournalView::confirmDelete(const QUuid& entryID)
         // in the table: it comes back to the row on its way out, which would
         // be heard before the row that takes its place.
         auto* table = static_cast<JournalTableView*>(m_table);
-        table->holdFocusNews();
-        m_failedWrites->deleteEntry(entryID, [table = QPointer<JournalTableView>(table)](bool) {
+        const int hold = table->holdFocusNews();
+        m_failedWrites->deleteEntry(entryID, [table = QPointer<JournalTableView>(table), hold](bool) {
             if (table) {
-                table->releaseFocusNews();
+                table->releaseFocusNews(hold);
             }
         });
     });
