@@ -4,11 +4,17 @@
 #include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 // The journal's table worked over the AT-SPI bus as a screen reader works
 // it: this process serves the bus on the test run's X server, and the bus's
@@ -29,20 +35,122 @@ private slots:
     void editorNamedByItsColumn_data();
     void editorNamedByItsColumn();
     void tabIntoTheTableFocusesTheHeaderThenACell();
+    void cellsSayWhetherTheyCanBeEdited_data();
+    void cellsSayWhetherTheyCanBeEdited();
+    void editedCellIsHeardByItsNewName_data();
+    void editedCellIsHeardByItsNewName();
+    void deleteLeavesTheFocusOnTheRowInItsPlace_data();
+    void deleteLeavesTheFocusOnTheRowInItsPlace();
+    void keyboardMovedWhileADeleteWaitsIsHeard();
+    void addWordTakesTheKeyboardToTheNewWordCell_data();
+    void addWordTakesTheKeyboardToTheNewWordCell();
 
 private:
+    // A screen reader on the journal's table for the length of a test, in a
+    // child process: it keeps the cells it was handed, and tells what it
+    // heard (atspi-table-reader.py).
+    class Listener
+    {
+    public:
+        explicit Listener(const QString& python);
+        ~Listener();
+        bool isReady() const { return m_ready; }
+        // The reader's answer to one command; empty when it did not answer.
+        QJsonObject ask(const QString& command);
+        // What was heard since the last call: the objects that took the
+        // focus; names() then gives the names that changed.
+        QJsonArray focused();
+        QJsonArray names() const { return m_names; }
+
+    private:
+        QProcess m_process;
+        bool m_ready = false;
+        QJsonArray m_names;
+        // Its description changed is the mark the reader waits for: it
+        // comes in after everything this process told before it.
+        QWidget m_mark;
+        int m_marks = 0;
+    };
+
     // The reader's command on the journal's table; its answer, empty when
     // the reader did not finish.
     QJsonObject onTable(const QStringList& command);
     static QJsonObject headerNamed(const QJsonArray& headers, const QString& name);
+    int rowOfWord(const QString& word) const;
+    // "role: name" of each object that took the focus, "gone" for one that no longer exists.
+    static QStringList heard(const QJsonArray& focused);
 
     QString m_python;
 };
 
 namespace {
 const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
+const char* const readerScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-table-reader.py";
 const QString tableName = QStringLiteral("Saved words");
+constexpr int readerWaitMs = 180000;
+// What a busy machine may take: a key reaches its widget once the bus has
+// passed it by the reader's listeners; a window comes back to the front.
+constexpr int slowWaitMs = 60000;
 } // namespace
+
+TestJournalAccessibilityBus::Listener::Listener(const QString& python)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(python, {QString::fromUtf8(readerScript), QString::number(QCoreApplication::applicationPid()),
+                             tableName});
+    // The reader's calls are answered by this process's event loop, which
+    // must go on turning while it waits.
+    (void)QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                          readerWaitMs);
+    m_ready = QJsonDocument::fromJson(m_process.readLine()).object().value("ready").toBool();
+}
+
+TestJournalAccessibilityBus::Listener::~Listener()
+{
+    m_process.closeWriteChannel();
+    if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, readerWaitMs)) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+QJsonObject TestJournalAccessibilityBus::Listener::ask(const QString& command)
+{
+    m_process.write(command.toUtf8() + '\n');
+    if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                         readerWaitMs)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(m_process.readLine()).object();
+}
+
+QJsonArray TestJournalAccessibilityBus::Listener::focused()
+{
+    // Whatever this process still has to say goes out first.
+    QCoreApplication::processEvents();
+    const QString mark = QStringLiteral("mark-%1").arg(++m_marks);
+    m_mark.setAccessibleDescription(mark);
+    const QJsonObject answer = ask("heard " + mark);
+    m_names = answer.value("names").toArray();
+    return answer.value("focused").toArray();
+}
+
+QStringList TestJournalAccessibilityBus::heard(const QJsonArray& focused)
+{
+    QStringList lines;
+    for (const QJsonValue& value : focused) {
+        const QJsonObject object = value.toObject();
+        lines << (object.value("gone").toBool()
+                      ? QStringLiteral("gone")
+                      : object.value("role").toString() + ": " + object.value("name").toString());
+    }
+    return lines;
+}
+
+int TestJournalAccessibilityBus::rowOfWord(const QString& word) const
+{
+    return int(wordsInOrder().indexOf(word));
+}
 
 void TestJournalAccessibilityBus::initTestCase()
 {
@@ -236,6 +344,293 @@ void TestJournalAccessibilityBus::tabIntoTheTableFocusesTheHeaderThenACell()
     }
     const QStringList wanted{"table column header: Date", "table cell: Pronounce cherry"};
     QVERIFY2(heard == wanted, qPrintable(heard.join(" | ")));
+}
+
+void TestJournalAccessibilityBus::cellsSayWhetherTheyCanBeEdited_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("readOnly");
+    using C = JournalTableModel;
+    QTest::newRow("word") << "cherry" << int(C::WordColumn) << true << false;
+    QTest::newRow("definition") << "cherry" << int(C::DefinitionColumn) << true << false;
+    QTest::newRow("example") << "cherry" << int(C::ExampleColumn) << true << false;
+    QTest::newRow("notes") << "cherry" << int(C::NotesColumn) << true << false;
+    QTest::newRow("empty part of speech") << "kiwi" << int(C::PartOfSpeechColumn) << true << false;
+    QTest::newRow("part of speech badge") << "cherry" << int(C::PartOfSpeechColumn) << false << true;
+    QTest::newRow("AI notes with word lists") << "lime" << int(C::NotesColumn) << false << true;
+    QTest::newRow("source") << "lime" << int(C::SourceColumn) << false << true;
+    QTest::newRow("date") << "cherry" << int(C::DateColumn) << false << true;
+    // Buttons: acted on, neither edited nor only read.
+    QTest::newRow("pronounce") << "cherry" << int(C::PronounceColumn) << false << false;
+    QTest::newRow("delete") << "cherry" << int(C::DeleteColumn) << false << false;
+}
+
+// A reader tells a cell that can be edited from one that can only be read.
+void TestJournalAccessibilityBus::cellsSayWhetherTheyCanBeEdited()
+{
+    QFETCH(QString, word);
+    QFETCH(int, column);
+    QFETCH(bool, editable);
+    QFETCH(bool, readOnly);
+    addEntries({entry("kiwi", "fruit kiwi", {}, std::nullopt, QString()),
+                entry("lime", "fruit lime", "Synonyms: citrus. Antonyms: none", QStringLiteral("AI"))});
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    const QJsonObject cell = reader.ask(QStringLiteral("cell %1 %2").arg(rowOfWord(word)).arg(column));
+    const QJsonArray states = cell.value("states").toArray();
+    const QByteArray seen = QJsonDocument(cell).toJson(QJsonDocument::Compact);
+    QCOMPARE(cell.value("role").toString(), QStringLiteral("table cell"));
+    QVERIFY2(states.contains("editable") == editable, seen.constData());
+    QVERIFY2(states.contains("read only") == readOnly, seen.constData());
+}
+
+void TestJournalAccessibilityBus::editedCellIsHeardByItsNewName_data()
+{
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    using C = JournalTableModel;
+    QTest::newRow("definition") << int(C::DefinitionColumn) << "a small red stone fruit" << int(C::DefinitionColumn)
+                                << "fruit cherry"
+                                << "a small red stone fruit";
+    // The row's buttons are named by its word.
+    QTest::newRow("word, its delete button") << int(C::WordColumn) << "morello" << int(C::DeleteColumn)
+                                             << "Delete cherry"
+                                             << "Delete morello";
+}
+
+// F2, new text, Return: the reader that held the cell before hears its new
+// name, and reads it from then on; the focus comes back to the edited cell
+// under that name.
+void TestJournalAccessibilityBus::editedCellIsHeardByItsNewName()
+{
+    QFETCH(int, edited);
+    QFETCH(QString, typed);
+    QFETCH(int, read);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const int row = rowOfWord("cherry");
+    QTableView* table = m_view->table();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(row, edited));
+    QTRY_VERIFY(table->hasFocus());
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    const QString held = QStringLiteral("cell %1 %2").arg(row).arg(read);
+    QCOMPARE(reader.ask(held).value("name").toString(), before);
+    (void)reader.focused();
+
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                     return editor && table->isAncestorOf(editor);
+                 },
+                 slowWaitMs),
+             "F2 opened no editor");
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(table), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(cell(row, edited).data().toString(), typed);
+
+    const QStringList focus = heard(reader.focused());
+    QVERIFY2(!focus.isEmpty() && focus.last() == "table cell: " + typed, qPrintable(focus.join(" | ")));
+    QVERIFY2(reader.names().contains(QJsonObject{{"role", "table cell"}, {"name", after}}),
+             QJsonDocument(reader.names()).toJson().constData());
+    QCOMPARE(reader.ask(held).value("name").toString(), after);
+}
+
+void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<int>("rowAfter");
+    // Newest first: cherry, banana, mango, Apple, pear.
+    QTest::newRow("a row in the middle") << "banana" << "Delete mango" << 1;
+    QTest::newRow("the first row") << "cherry" << "Delete banana" << 0;
+    QTest::newRow("the last row: the one above") << "pear" << "Delete Apple" << 3;
+}
+
+// Delete on a row's trash, then "Delete" in the confirmation: once the row
+// has gone, the reader hears one thing, the trash of the row that took its
+// place, a cell that is there; nothing of the row that went.
+void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, focusAfter);
+    QFETCH(int, rowAfter);
+    QTableView* table = m_view->table();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(rowOfWord(word), JournalTableModel::DeleteColumn));
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Space);
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+            return alert && alert->isActiveWindow();
+        },
+        slowWaitMs));
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        confirm = button->text() == "Delete" ? button : confirm;
+    }
+    QVERIFY(confirm);
+    confirm->click();
+    // Back to the main window, as the window manager brings it back.
+    m_view->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 4);
+    QVERIFY(!wordsInOrder().contains(word));
+    QCOMPARE(table->currentIndex(), cell(rowAfter, JournalTableModel::DeleteColumn));
+
+    const QJsonArray focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: " + focusAfter}, qPrintable(heard(focused).join(" | ")));
+    const QJsonObject place = focused.first().toObject();
+    QCOMPARE(place.value("row").toInt(), rowAfter);
+    QCOMPARE(place.value("column").toInt(), int(JournalTableModel::DeleteColumn));
+}
+
+// Another program holds the file while a delete waits for it: the reader is
+// not told of the row on its way out, but a key that moves the keyboard
+// meanwhile is heard where it goes; the row's going, when the file lets it,
+// moves nothing more.
+void TestJournalAccessibilityBus::keyboardMovedWhileADeleteWaitsIsHeard()
+{
+    closeView();
+    JournalStorage::setBusyTimeoutMs(readerWaitMs); // the delete waits as long as the lock is held
+    openView();
+    addFiveFruits();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QTableView* table = m_view->table();
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
+    QTRY_VERIFY(table->hasFocus());
+    m_view->confirmDelete(cell(rowOfWord("banana"), 0).data(JournalTableModel::EntryIdRole).toUuid());
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+            return alert && alert->isActiveWindow();
+        },
+        slowWaitMs));
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    m_view->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn),
+                              slowWaitMs);
+    QCOMPARE(m_storage->entries().size(), 5); // the file has not taken the delete yet
+    QJsonArray focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: Delete mango"}, qPrintable(heard(focused).join(" | ")));
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 4);
+    QCOMPARE(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn));
+    focused = reader.focused();
+    QVERIFY2(focused.isEmpty(), qPrintable(heard(focused).join(" | ")));
+}
+
+void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("Space on Add Word") << true;
+    QTest::newRow("a click on Add Word") << false;
+}
+
+// Add Word: the reader hears the new row's Word cell, empty and ready to be
+// edited, and nothing else; typing there writes the word (no editor opens
+// by itself: a click leaves the row as it is until a key or a click on the
+// cell). The row's buttons say which row they act on.
+void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell()
+{
+    QFETCH(bool, byKeyboard);
+    QTableView* table = m_view->table();
+    auto* addWord = m_view->findChild<QAbstractButton*>("addWord");
+    QVERIFY(addWord);
+    QTRY_VERIFY(m_view->isActiveWindow());
+    addWord->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(addWord->hasFocus());
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    if (byKeyboard) {
+        QTest::keyClick(addWord, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(addWord, Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_storage->entries().size(), 6, slowWaitMs);
+    const QUuid blank = m_storage->entries().first().id;
+    QCOMPARE(cell(0, 0).data(JournalTableModel::EntryIdRole).toUuid(), blank);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+    QCOMPARE(table->currentIndex(), cell(0, JournalTableModel::WordColumn));
+    for (const QLineEdit* editor : table->viewport()->findChildren<QLineEdit*>()) {
+        QVERIFY2(!editor->isVisible(), "an editor opened by itself");
+    }
+
+    const QJsonArray focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: "}, QJsonDocument(focused).toJson().constData());
+    const QJsonObject wordCell = focused.first().toObject();
+    QCOMPARE(wordCell.value("row").toInt(), 0);
+    QCOMPARE(wordCell.value("column").toInt(), int(JournalTableModel::WordColumn));
+    QVERIFY2(wordCell.value("states").toArray().contains("editable"),
+             QJsonDocument(wordCell).toJson().constData());
+    QCOMPARE(reader.ask(QStringLiteral("cell 0 %1").arg(JournalTableModel::DeleteColumn)).value("name").toString(),
+             QStringLiteral("Delete row without a word"));
+    QCOMPARE(reader.ask(QStringLiteral("cell 0 %1").arg(JournalTableModel::PronounceColumn)).value("name").toString(),
+             QStringLiteral("Pronounce row without a word"));
+
+    // Typed, the word goes into the cell; Return writes it and adds nothing.
+    QTest::keyClick(table, 'q');
+    QLineEdit* editor = nullptr;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                     return editor && table->isAncestorOf(editor);
+                 },
+                 slowWaitMs),
+             "a typed key opened no editor");
+    QTest::keyClicks(editor, "uokka");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(table), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_storage->entries().size(), 6);
+    QCOMPARE(m_storage->entry(blank)->word, QStringLiteral("quokka"));
+    (void)reader.focused();
+    QVERIFY2(reader.names().contains(QJsonObject{{"role", "table cell"}, {"name", "Delete quokka"}}),
+             QJsonDocument(reader.names()).toJson().constData());
+    QCOMPARE(reader.ask(QStringLiteral("cell 0 %1").arg(JournalTableModel::DeleteColumn)).value("name").toString(),
+             QStringLiteral("Delete quokka"));
 }
 
 int main(int argc, char** argv)

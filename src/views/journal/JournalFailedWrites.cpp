@@ -30,19 +30,22 @@ void JournalFailedWrites::askAgainAtClose()
     }
 }
 
-void JournalFailedWrites::addBlankEntry()
+void JournalFailedWrites::addBlankEntry(std::function<void(const std::optional<WordEntry>&)> done)
 {
-    m_storage.addBlankEntry([self = QPointer<JournalFailedWrites>(this)](const std::optional<WordEntry>& made) {
+    m_storage.addBlankEntry([self = QPointer<JournalFailedWrites>(this), done](const auto& made) {
         if (self && !made) {
             ++self->m_blankAdds;
             emit self->changed();
         }
+        if (self && done) {
+            done(made);
+        }
     });
 }
 
-void JournalFailedWrites::deleteEntry(const QUuid& entryID)
+void JournalFailedWrites::deleteEntry(const QUuid& entryID, std::function<void(bool removed)> done)
 {
-    m_storage.deleteEntry(entryID, [self = QPointer<JournalFailedWrites>(this), entryID](bool removed) {
+    m_storage.deleteEntry(entryID, [self = QPointer<JournalFailedWrites>(this), entryID, done](bool removed) {
         if (!self) {
             return;
         }
@@ -50,6 +53,9 @@ void JournalFailedWrites::deleteEntry(const QUuid& entryID)
             self->m_deletes.append(entryID);
         }
         emit self->changed();
+        if (done) {
+            done(removed);
+        }
     });
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "models/WordEntry.h"
+
 #include <QList>
 #include <QObject>
 #include <QUuid>
+
+#include <functional>
+#include <optional>
 
 class JournalStorage;
 class JournalTableModel;
@@ -20,9 +25,10 @@ public:
     // Both outlive this object.
     JournalFailedWrites(JournalStorage& storage, JournalTableModel& model, QObject* parent);
 
-    // A failure counts towards the writes to make again.
-    void addBlankEntry();
-    void deleteEntry(const QUuid& entryID);
+    // A failure counts towards the writes to make again. done (optional)
+    // hears the answer: the listed row, or none; whether the row went.
+    void addBlankEntry(std::function<void(const std::optional<WordEntry>&)> done = {});
+    void deleteEntry(const QUuid& entryID, std::function<void(bool removed)> done = {});
     // Each write is made once more; what fails again stays for the next try.
     void retry();
     // Gives them up: the table shows what the file holds.

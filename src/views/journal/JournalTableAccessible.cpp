@@ -150,11 +150,12 @@ private:
 };
 
 // A cell of a row: named by what it shows (a row button by what it does to
-// which word), its action what a click on it does.
+// which word), its action what a click on it does. It stays with its row's
+// entry while the rows around it come, go or move.
 class Cell : public TableItem, public QAccessibleTableCellInterface, public QAccessibleActionInterface
 {
 public:
-    Cell(JournalTableView* view, const QModelIndex& index) : TableItem(view), m_index(index) {}
+    Cell(JournalTableView* view, const QModelIndex& index) : TableItem(view), m_index(index), m_toldName(name()) {}
 
     const QPersistentModelIndex& index() const { return m_index; }
     int indexInTable() const override
@@ -167,11 +168,23 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || t != QAccessible::Name) {
+        if (t != QAccessible::Name) {
             return {};
         }
-        const QString named = m_index.data(Qt::AccessibleTextRole).toString();
-        return named.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : named;
+        m_toldName = name();
+        return m_toldName;
+    }
+
+    // A reader keeps the name it was given: whether the cell's data has
+    // changed it since (and the reader is to be told).
+    bool takeNameChange()
+    {
+        const QString now = name();
+        if (now == m_toldName) {
+            return false;
+        }
+        m_toldName = now;
+        return true;
     }
 
     QRect rect() const override
@@ -195,7 +208,7 @@ public:
         }
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
-        state.editable = m_index.flags() & Qt::ItemIsEditable;
+        state.editable = bool(m_index.flags() & Qt::ItemIsEditable);
         state.readOnly = !state.editable && !isButton();
         state.selectable = m_view->selectionMode() != QAbstractItemView::NoSelection;
         state.selected = isSelected();
@@ -259,8 +272,17 @@ public:
 
 private:
     bool isButton() const { return m_index.data(JournalTableModel::ButtonRole).toBool(); }
+    QString name() const
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const QString named = m_index.data(Qt::AccessibleTextRole).toString();
+        return named.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : named;
+    }
 
     QPersistentModelIndex m_index;
+    mutable QString m_toldName;
 };
 
 class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterface
@@ -294,14 +316,14 @@ public:
         if (row < 0 && column >= 0) {
             return header(column);
         }
-        if (const auto found = m_parts.constFind(index); found != m_parts.cend()) {
-            QAccessibleInterface* part = QAccessible::accessibleInterface(found.value());
-            // A sort moves the rows under a cell that was already asked for.
-            if (part && static_cast<const TableItem*>(part)->indexInTable() == index) {
-                return part;
-            }
-            QAccessible::deleteAccessibleInterface(found.value());
-            m_parts.remove(index);
+        if (QAccessibleInterface* part = cached(index)) {
+            return part;
+        }
+        // Rows moved while no reader was on the bus (Qt tells the tree of a
+        // change only then): each cell asked for before goes to its row's place.
+        placeParts();
+        if (QAccessibleInterface* part = cached(index)) {
+            return part;
         }
         TableItem* part = nullptr;
         if (row < 0 || column < 0) {
@@ -412,14 +434,21 @@ public:
     bool unselectRow(int) override { return false; }
     bool unselectColumn(int) override { return false; }
 
+    // While the focus settles, Qt calls this twice for each change (once
+    // more as the handler holding the focus back passes the event on): each
+    // step looks at what is, not at what changed, so the second call finds
+    // nothing to do.
     void modelChange(QAccessibleTableModelChangeEvent* event) override
     {
         if (event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged) {
+            tellNewNames(*event);
             return;
         }
-        // Rows came, went or moved: the cells are asked for again. The
-        // headers stay, so a reader's hold on one survives a sort.
-        forget(m_parts);
+        // Rows came, went or moved. A cell a reader holds (the focused one
+        // among them) stays with its row and is found at the row's new place;
+        // the cells of a row that went go with it. The headers stay, so a
+        // reader's hold on one survives a sort.
+        placeParts();
         for (auto it = m_headers.begin(); it != m_headers.end();) {
             if (it.key() >= columnCount()) {
                 QAccessible::deleteAccessibleInterface(it.value());
@@ -446,6 +475,50 @@ public:
 private:
     JournalTableView* view() const { return static_cast<JournalTableView*>(widget()); }
     QAbstractItemModel* model() const { return view()->model(); }
+
+    QAccessibleInterface* cached(int index) const
+    {
+        const auto found = m_parts.constFind(index);
+        QAccessibleInterface* part =
+            found != m_parts.cend() ? QAccessible::accessibleInterface(found.value()) : nullptr;
+        return part && static_cast<const TableItem*>(part)->indexInTable() == index ? part : nullptr;
+    }
+
+    // Each cell kept at its row's place now, a hidden part at its own while
+    // the table still has it; a cell whose row is gone is let go.
+    void placeParts() const
+    {
+        QHash<int, QAccessible::Id> placed;
+        for (QAccessible::Id id : std::as_const(m_parts)) {
+            const auto* part = static_cast<const TableItem*>(QAccessible::accessibleInterface(id));
+            const int at = part && part->isValid() ? part->indexInTable() : -1;
+            if (at >= 0 && at < childCount() && !placed.contains(at)) {
+                placed.insert(at, id);
+            } else {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
+        m_parts = std::move(placed);
+    }
+
+    // The cells a reader was handed whose name the change gave another: a
+    // reader reads its cells from its own copy, which is mended only so.
+    void tellNewNames(const QAccessibleTableModelChangeEvent& change)
+    {
+        auto within = [](int at, int first, int last) {
+            return (first < 0 || at >= first) && (last < 0 || at <= last);
+        };
+        const QHash<int, QAccessible::Id> parts = m_parts;
+        for (QAccessible::Id id : parts) {
+            auto* cell = dynamic_cast<Cell*>(QAccessible::accessibleInterface(id));
+            if (!cell || !cell->isValid() || !within(cell->rowIndex(), change.firstRow(), change.lastRow()) ||
+                !within(cell->columnIndex(), change.firstColumn(), change.lastColumn()) || !cell->takeNameChange()) {
+                continue;
+            }
+            QAccessibleEvent renamed(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+    }
     QModelIndexList selectedIndexes() const
     {
         return view()->selectionModel() ? view()->selectionModel()->selectedIndexes() : QModelIndexList{};
@@ -487,16 +560,9 @@ void holdFocusEvents(QAccessibleEvent* event)
     passOn(event);
 }
 
-void tellSettledFocus()
+// The one part of the table the focus is on, if it is in the table.
+void tellFocusNow(JournalTableView* table)
 {
-    QAccessible::installUpdateHandler(passedOn);
-    passedOn = nullptr;
-    settling = false;
-    JournalTableView* table = settlingTable;
-    settlingTable = nullptr;
-    if (!table || !QAccessible::isActive()) {
-        return;
-    }
     const bool headerFocused = table->horizontalHeader() && table->horizontalHeader()->hasFocus();
     if (!table->hasFocus() && !headerFocused) {
         return; // gone on (to an editor, say), which told its own focus
@@ -508,6 +574,19 @@ void tellSettledFocus()
     } else if (table->hasFocus()) {
         QAccessibleEvent focus(table, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void tellSettledFocus()
+{
+    QAccessible::installUpdateHandler(passedOn);
+    passedOn = nullptr;
+    settling = false;
+    JournalTableView* table = settlingTable;
+    settlingTable = nullptr;
+    // A table whose focus is held is told of when the hold ends.
+    if (table && QAccessible::isActive() && !table->holdsFocusNews()) {
+        tellFocusNow(table);
     }
 }
 
@@ -557,4 +636,13 @@ void JournalTableAccessible::tellFocusOnceSettled(QAbstractItemView* table)
     settling = true;
     passedOn = QAccessible::installUpdateHandler(holdFocusEvents);
     QMetaObject::invokeMethod(qApp, &tellSettledFocus, Qt::QueuedConnection);
+}
+
+void JournalTableAccessible::tellFocus(QAbstractItemView* table)
+{
+    auto* journal = qobject_cast<JournalTableView*>(table);
+    if (!journal || !QAccessible::isActive() || (settling && settlingTable == journal)) {
+        return; // the settled focus is told on the way
+    }
+    tellFocusNow(journal);
 }

@@ -10,7 +10,10 @@
 //
 // The table's children are laid out as Qt lays them out (a corner, the
 // column headers, then each row behind its row header), so the focus and
-// selection events Qt sends for the table name the right child.
+// selection events Qt sends for the table name the right child. A cell a
+// reader was handed keeps to its row's entry while rows come, go or move,
+// and tells the reader its new name when a change of its data gives it one
+// (a reader reads a cell from its own copy).
 class QAccessibleInterface;
 class QAbstractItemView;
 
@@ -32,5 +35,8 @@ int sectionOf(const QAccessibleInterface* header);
 // turns, the focus events of the table and its headers are held back; then
 // the reader is told the one part the focus settled on.
 void tellFocusOnceSettled(QAbstractItemView* table);
+// Tells the reader the one part of the table the focus is on now, when the
+// table or its headers have it (the end of a hold on the table's focus news).
+void tellFocus(QAbstractItemView* table);
 
 } // namespace JournalTableAccessible

@@ -190,9 +190,14 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
         return index.column() == PronounceColumn || index.column() == DeleteColumn;
     case Qt::AccessibleTextRole:
         // The button cells show only a symbol: named by what they do to which
-        // word. The source cell is named by the source it shows.
+        // word, or, on a row with no word yet, to which row. The source cell
+        // is named by the source it shows.
         if (index.column() != PronounceColumn && index.column() != DeleteColumn && index.column() != SourceColumn) {
             return {};
+        }
+        if (index.column() != SourceColumn && entry.word.trimmed().isEmpty()) {
+            return index.column() == PronounceColumn ? tr("Pronounce row without a word")
+                                                     : tr("Delete row without a word");
         }
         [[fallthrough]];
     case Qt::ToolTipRole:

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <utility>
+
 JournalTableView::JournalTableView(QWidget* parent) : QTableView(parent)
 {
     // Moving onto a cell leaves it as it is: the arrows go on moving. A
@@ -30,6 +33,66 @@ void JournalTableView::pressCell(const QModelIndex& index)
     } else if ((index.flags() & Qt::ItemIsEditable) && state() != EditingState) {
         edit(index, AllEditTriggers, nullptr);
     }
+}
+
+void JournalTableView::setModel(QAbstractItemModel* rows)
+{
+    if (model()) {
+        disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
+    }
+    QTableView::setModel(rows);
+    // After Qt's own handling of the removal, which has moved the keyboard
+    // to the row above by then.
+    if (rows) {
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
+    }
+}
+
+int JournalTableView::holdFocusNews()
+{
+    m_focusHolds.append(++m_lastFocusHold);
+    return m_lastFocusHold;
+}
+
+void JournalTableView::releaseFocusNews(int hold)
+{
+    if (m_focusHolds.removeOne(hold) && m_focusHolds.isEmpty()) {
+        JournalTableAccessible::tellFocus(this);
+    }
+}
+
+void JournalTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QTableView's own tells a reader the new cell has the focus, also while
+    // the keyboard is elsewhere (the cell made current on the way in is then
+    // told twice, once more as the table takes the focus).
+    if (holdsFocusNews() || !hasFocus()) {
+        QAbstractItemView::currentChanged(current, previous);
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void JournalTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const QModelIndex current = currentIndex();
+    if (!m_removedPlace && !parent.isValid() && current.isValid() && current.row() >= start && current.row() <= end) {
+        m_removedPlace = RemovedPlace{start, current.column(), holdFocusNews()};
+    }
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void JournalTableView::placeAfterRemoval()
+{
+    if (!m_removedPlace) {
+        return;
+    }
+    const RemovedPlace place = *std::exchange(m_removedPlace, std::nullopt);
+    const int rows = model()->rowCount(rootIndex());
+    if (rows > 0) {
+        setCurrentIndex(model()->index(std::min(place.row, rows - 1), place.column, rootIndex()));
+    }
+    releaseFocusNews(place.hold);
 }
 
 bool JournalTableView::isStop(const QModelIndex& index) const
@@ -105,6 +168,10 @@ void JournalTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 
 void JournalTableView::focusInEvent(QFocusEvent* event)
 {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) {
+        m_focusHolds.clear();
+    }
     JournalTableAccessible::tellFocusOnceSettled(this);
     QTableView::focusInEvent(event);
     if (event->reason() == Qt::TabFocusReason) {
@@ -145,6 +212,7 @@ bool JournalTableView::enterHeader()
 bool JournalTableView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == horizontalHeader() && event->type() == QEvent::KeyPress) {
+        m_focusHolds.clear();
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (plain && key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -162,6 +230,7 @@ bool JournalTableView::eventFilter(QObject* watched, QEvent* event)
 
 void JournalTableView::keyPressEvent(QKeyEvent* event)
 {
+    m_focusHolds.clear();
     const QModelIndex current = currentIndex();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (current.isValid() && plain && state() != EditingState) {
@@ -198,6 +267,7 @@ void JournalTableView::keyPressEvent(QKeyEvent* event)
 
 void JournalTableView::mousePressEvent(QMouseEvent* event)
 {
+    m_focusHolds.clear();
     QTableView::mousePressEvent(event);
     // A click on an editable cell opens its editor at once, the way an
     // always-editable cell behaves.

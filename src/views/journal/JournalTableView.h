@@ -2,6 +2,10 @@
 
 #include <QTableView>
 
+#include <QList>
+
+#include <optional>
+
 // The journal's table as the keyboard sees it. Tab and Shift+Tab stop at the
 // column headers first, then at the cells that can be edited and at the row
 // buttons (pronounce, delete), in reading order (row by row, left to right),
@@ -10,7 +14,9 @@
 // without opening an editor; F2, Return or typing opens one, as a click on
 // the cell does. Return or Space on a button cell acts as its click does,
 // and Delete on any cell of a row asks to delete the row. Over a row button
-// the pointer shows a hand, as over any button.
+// the pointer shows a hand, as over any button. When the row the keyboard is
+// on goes, the keyboard stays in its column on the row that takes its place
+// (the one above, when it was the last).
 class JournalTableView : public QTableView
 {
     Q_OBJECT
@@ -25,6 +31,20 @@ public:
     // its editor; the keyboard is on the cell afterwards.
     void pressCell(const QModelIndex& index);
 
+    void setModel(QAbstractItemModel* model) override;
+
+    // While a hold lasts, a screen reader is not told where the keyboard is
+    // in the table: the cells it passes on the way (a row on its way out,
+    // the row Qt steps to before the right one) would be heard after the
+    // one it stops at. When the last hold ends, the reader is told the one
+    // cell the keyboard is on. A key or a click in the table, or the
+    // keyboard brought into it, ends every hold: the user has moved on, and
+    // hears where to.
+    int holdFocusNews();
+    // Of a hold still running; once more, or after the user moved on, nothing.
+    void releaseFocusNews(int hold);
+    bool holdsFocusNews() const { return !m_focusHolds.isEmpty(); }
+
 signals:
     // Return or Space on a button cell, or a screen reader's press of it.
     void buttonCellActivated(const QModelIndex& index);
@@ -32,6 +52,8 @@ signals:
     void deleteRequested(const QModelIndex& index);
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -48,4 +70,18 @@ private:
     // To the column headers, when they are there to take the focus.
     bool enterHeader();
     bool leaveTable(bool forward);
+    // After rows went: the keyboard goes to the row in the place of its own.
+    void placeAfterRemoval();
+
+    QList<int> m_focusHolds;
+    int m_lastFocusHold = 0;
+    // Where the keyboard was while its row is being removed, and the hold on
+    // the news of its way to the next row.
+    struct RemovedPlace
+    {
+        int row;
+        int column;
+        int hold;
+    };
+    std::optional<RemovedPlace> m_removedPlace;
 };

@@ -22,7 +22,7 @@
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -351,7 +351,30 @@ void JournalView::playAllWords()
 
 void JournalView::addWord()
 {
-    m_failedWrites->addBlankEntry();
+    // The new row takes the keyboard, so what is typed next goes into it;
+    // unless the keyboard went somewhere else while the file took the row.
+    const QPointer<QWidget> keyboardBefore = QApplication::focusWidget();
+    m_failedWrites->addBlankEntry([self = QPointer<JournalView>(this), keyboardBefore](const auto& made) {
+        if (self && made && QApplication::focusWidget() == keyboardBefore) {
+            self->focusWordCell(made->id);
+        }
+    });
+}
+
+void JournalView::focusWordCell(const QUuid& entryID)
+{
+    // A search that does not list the row leaves the keyboard where it is.
+    const int row = m_model->rowOf(entryID);
+    const QModelIndex index = row < 0 ? QModelIndex()
+                                      : m_proxy->mapFromSource(m_model->index(row, JournalTableModel::WordColumn));
+    if (!index.isValid()) {
+        return;
+    }
+    // On the cell, not in an editor: a key typed there opens it, as on any
+    // cell, and a click elsewhere writes nothing.
+    m_table->setCurrentIndex(index);
+    m_table->scrollTo(index);
+    m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalView::autoLookup(const QString& word, const QUuid& entryID)
@@ -417,7 +440,18 @@ void JournalView::confirmDelete(const QUuid& entryID)
     QPushButton* remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, [this, entryID] { m_failedWrites->deleteEntry(entryID); });
+    connect(remove, &QAbstractButton::clicked, this, [this, entryID] {
+        // Until the file answers, a reader is not told where the keyboard is
+        // in the table: it comes back to the row on its way out, which would
+        // be heard before the row that takes its place.
+        auto* table = static_cast<JournalTableView*>(m_table);
+        const int hold = table->holdFocusNews();
+        m_failedWrites->deleteEntry(entryID, [table = QPointer<JournalTableView>(table), hold](bool) {
+            if (table) {
+                table->releaseFocusNews(hold);
+            }
+        });
+    });
     alert->open();
 }
 

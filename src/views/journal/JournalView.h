@@ -77,6 +77,8 @@ private:
     void showEvent(QShowEvent* event) override;
     void refresh();
     void onTableClicked(const QModelIndex& proxyIndex);
+    // The keyboard to the row's Word cell, when the table lists the row.
+    void focusWordCell(const QUuid& entryID);
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     // A message of normal size, whatever the length of its text.
     static constexpr int alertMinimumWidth = 380;
