@@ -82,6 +82,14 @@ private:
     {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
+    static QString describeAll(const QList<QRect>& rects)
+    {
+        QStringList all;
+        for (const QRect& r : rects) {
+            all << describe(r);
+        }
+        return all.isEmpty() ? QStringLiteral("none") : all.join(QStringLiteral("; "));
+    }
 
     Display* m_display = nullptr;
     SessionProgram m_windowManager;
@@ -308,9 +316,11 @@ void TestSmallDesktop::cardFramesStayInsideTheWorkArea()
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isResizing(), 30000);
     }
     // The server has the frame Qt asked for once it has caught up.
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
-                                 frames.shownFrames(ours).last() == panel->frameGeometry(),
-                             30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
+                                  frames.shownFrames(ours).last() == panel->frameGeometry(),
+                              qPrintable(QStringLiteral("the server's frames %1, Qt's %2")
+                                             .arg(describeAll(frames.shownFrames(ours)), describe(panel->frameGeometry()))),
+                              30000);
 
     const int margin = card()->margin();
     const QList<QRect> shown = frames.shownFrames(ours);
@@ -482,9 +492,11 @@ void TestSmallDesktop::menuBarWindowGrowsInsideTheWorkArea()
                               QStringList(fresh.rbegin(), fresh.rend()), 30000);
     QTRY_COMPARE(popup->size(), popup->sizeHint());
     // The server has the frame Qt asked for once it has caught up.
-    QTRY_VERIFY_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
-                                 frames.shownFrames(ours).last() == popup->frameGeometry(),
-                             30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!frames.shownFrames(ours).isEmpty() &&
+                                  frames.shownFrames(ours).last() == popup->frameGeometry(),
+                              qPrintable(QStringLiteral("the server's frames %1, Qt's %2")
+                                             .arg(describeAll(frames.shownFrames(ours)), describe(popup->frameGeometry()))),
+                              30000);
     const QList<QRect> shown = frames.shownFrames(ours);
     QStringList all;
     for (const QRect& frame : shown) {

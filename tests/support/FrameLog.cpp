@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -38,8 +40,8 @@ QByteArray FrameLog::classOf(unsigned long window)
 
 void FrameLog::note(TopLevel& topLevel)
 {
-    if (topLevel.mapped && (topLevel.shown.isEmpty() || topLevel.shown.last() != topLevel.rect)) {
-        topLevel.shown << topLevel.rect;
+    if (topLevel.mapped && (topLevel.shown.isEmpty() || topLevel.shown.last().second != topLevel.rect)) {
+        topLevel.shown << qMakePair(++m_noted, topLevel.rect);
     }
 }
 
@@ -60,6 +62,7 @@ void FrameLog::drain()
             // Unframed windows answer for themselves; a frame takes its
             // client's class when the client moves in.
             topLevel.windowClass = classOf(e.window);
+            topLevel.overrideRedirect = e.override_redirect;
             break;
         }
         case ReparentNotify: {
@@ -123,10 +126,12 @@ void FrameLog::drain()
 QList<QRect> FrameLog::shownFrames(const QByteArray& windowClass)
 {
     drain();
-    QList<QRect> frames;
+    // Several windows of the class may have been on screen (a card and the
+    // one that replaced it): their frames in the order the server told them.
+    QList<QPair<quint64, QRect>> noted;
     auto collect = [&](const TopLevel& topLevel) {
-        if (topLevel.windowClass == windowClass) {
-            frames << topLevel.shown;
+        if (topLevel.windowClass == windowClass && !topLevel.overrideRedirect) {
+            noted << topLevel.shown;
         }
     };
     for (const TopLevel& topLevel : std::as_const(m_gone)) {
@@ -134,6 +139,11 @@ QList<QRect> FrameLog::shownFrames(const QByteArray& windowClass)
     }
     for (const TopLevel& topLevel : std::as_const(m_topLevels)) {
         collect(topLevel);
+    }
+    std::sort(noted.begin(), noted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QRect> frames;
+    for (const auto& [order, rect] : std::as_const(noted)) {
+        frames << rect;
     }
     return frames;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QRect>
 
 class QSocketNotifier;
@@ -25,7 +26,9 @@ public:
     // Reads what the server has sent so far.
     void drain();
     // Every rectangle (border included) a window of that WM_CLASS (its class
-    // or its name) had while mapped, in the order it had them.
+    // or its name) had while mapped, in the order it had them, whichever
+    // window it was. Windows no manager frames on purpose (override-redirect:
+    // a tool tip, which comes and goes with the pointer) are left out.
     QList<QRect> shownFrames(const QByteArray& windowClass);
     // The WM_CLASS class of a window, or its name when it has no class.
     QByteArray classOf(unsigned long window);
@@ -36,7 +39,9 @@ private:
         QRect rect;
         bool mapped = false;
         QByteArray windowClass;
-        QList<QRect> shown;
+        bool overrideRedirect = false;
+        // With the place each took in the order of everything noted.
+        QList<QPair<quint64, QRect>> shown;
     };
     void note(TopLevel& topLevel);
 
@@ -46,4 +51,5 @@ private:
     QHash<unsigned long, TopLevel> m_topLevels;
     // What ended, kept for the question that comes after.
     QList<TopLevel> m_gone;
+    quint64 m_noted = 0;
 };
