@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -42,6 +43,7 @@ private slots:
     void popoverRowsByKeyboard();
     void choicesPickersAndHeadingsRead();
     void countsLinksAndPickerMovesHeard();
+    void countsReadOnceInTheirNumber();
 
 private:
     // One object as the bus describes it.
@@ -70,6 +72,9 @@ private:
     static QStringList faults(const Node& window);
     static QList<Node> windows(const Node& app, const QString& name);
     static std::optional<Node> focused(const Node& app);
+    // Every showing object of the app that says a count of the journal's
+    // words, or only the words after one ("entries"), as "role: name".
+    static QSet<QString> counts(const Node& app);
     // A reader's command: the first action of the showing object so named
     // (and of that role, when one is given).
     bool pressOnBus(const QString& name, const QString& role = QString());
@@ -318,6 +323,20 @@ std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const No
         }
     }
     return std::nullopt;
+}
+
+QSet<QString> TestAccessibilityBus::counts(const Node& app)
+{
+    static const QRegularExpression count(QStringLiteral("^(\\d+ )?(entry|entries|words? saved|in journal)$"));
+    QSet<QString> found;
+    for (const Node& window : app.children) {
+        for (const Node& node : showing(window)) {
+            if (count.match(node.name).hasMatch()) {
+                found << node.role + ": " + node.name;
+            }
+        }
+    }
+    return found;
 }
 
 bool TestAccessibilityBus::pressOnBus(const QString& name, const QString& role)
@@ -755,6 +774,61 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
         const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
         return node && node->text == before;
     }));
+}
+
+// Each count the app shows (Explore's, the journal's, the tray window's) is
+// read once, as one label: the number and its words, in the number's
+// grammatical number, whatever words the screen shows beside the badge.
+void TestAccessibilityBus::countsReadOnceInTheirNumber()
+{
+    const auto waitForCounts = [this](const QSet<QString>& wanted) {
+        QSet<QString> last;
+        const std::optional<Node> app = waitForTree([&](const Node& tree) {
+            last = counts(tree);
+            return last == wanted;
+        });
+        return app ? QString()
+                   : QStringLiteral("heard [%1], wanted [%2]")
+                         .arg(last.values().join(" | "), wanted.values().join(" | "));
+    };
+    QString fault = waitForCounts({"label: 0 in journal"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    unsigned long icon = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
+                            60000));
+    const auto closeTrayWindow = [this] {
+        // Escape goes to the tray window once it has the keyboard.
+        const bool focusedThere = waitForTree([](const Node& tree) {
+                                      const auto now = focused(tree);
+                                      return now && now->name == "Look up a word";
+                                  }).has_value();
+        press(XK_Escape);
+        return focusedThere;
+    };
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
+    fault = waitForCounts({"label: 0 in journal", "label: 0 words saved"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(closeTrayWindow(), "the tray window never had the keyboard");
+
+    QVERIFY(pressOnBus("Journal", "page tab"));
+    fault = waitForCounts({"label: 0 entries"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(pressOnBus("Add Word", "push button"));
+    fault = waitForCounts({"label: 1 entry"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
+    fault = waitForCounts({"label: 1 entry", "label: 1 word saved"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(closeTrayWindow(), "the tray window never had the keyboard");
+
+    QVERIFY(pressOnBus("Add Word", "push button"));
+    fault = waitForCounts({"label: 2 entries"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(pressOnBus("Explore", "page tab"));
+    fault = waitForCounts({"label: 2 in journal"});
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestAccessibilityBus)

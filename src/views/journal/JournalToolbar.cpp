@@ -4,6 +4,7 @@
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalPageParts.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/CountLine.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -78,15 +79,14 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     connect(m_searchField, &QLineEdit::textChanged, this, &JournalToolbar::searchTextChanged);
     row->addWidget(searchBox);
 
-    auto* countRow = new QHBoxLayout;
-    countRow->setSpacing(5);
-    m_countBadge = new CountBadge(this);
-    m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
-    m_countBadge->setMinimumSide(24);
-    m_countBadge->setUnit(tr("entries"));
-    countRow->addWidget(m_countBadge);
-    countRow->addWidget(JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this));
-    row->addLayout(countRow);
+    // The word drawn is "entries" for any count; a reader hears it in the count's number.
+    m_count = new CountLine(
+        tr("entry"), tr("entries"),
+        JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this), 5, this);
+    m_count->setObjectName(QStringLiteral("journalCount"));
+    m_count->badge()->setObjectName(QStringLiteral("journalCountBadge"));
+    m_count->badge()->setMinimumSide(24);
+    row->addWidget(m_count);
     row->addStretch(1);
 
     m_playAllButton = new BrandButton(tr("Play All"), playAllLook(false), this);
@@ -113,7 +113,7 @@ void JournalToolbar::setSearchText(const QString& text)
 
 void JournalToolbar::setCount(int count)
 {
-    m_countBadge->setCount(count);
+    m_count->setCount(count);
 }
 
 void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class BrandButton;
-class CountBadge;
+class CountLine;
 class QLineEdit;
 
 // The journal tab's top bar: the search field, the count of listed words,
@@ -30,7 +30,7 @@ signals:
 
 private:
     QLineEdit* m_searchField = nullptr;
-    CountBadge* m_countBadge = nullptr;
+    CountLine* m_count = nullptr;
     BrandButton* m_playAllButton = nullptr;
     BrandButton* m_exportButton = nullptr;
 };

@@ -356,6 +356,19 @@ protected:
     QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// A line of a few widgets read as one label, named as a whole: its parts
+// are not told on their own, or a reader would say their words twice.
+class WholeLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit WholeLabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
 // A label holding a link: a link while its links can be followed, and its
 // action follows the first, as a click on it does.
 class LinkLabelAccessible : public LabelAccessible
@@ -434,8 +447,8 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
             return new LinkLabelAccessible(label);
         }
     }
-    if (className == QLatin1String("CountBadge") && object && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
+    if (className == QLatin1String("CountLine") && object && object->isWidgetType()) {
+        return new WholeLabelAccessible(static_cast<QWidget*>(object));
     }
     if (className == QLatin1String("ChoiceCard")) {
         return new ChoiceAccessible(static_cast<ChoiceCard*>(object));
