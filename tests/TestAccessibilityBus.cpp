@@ -4,6 +4,7 @@
 #include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
+#include "XHelperProcess.h"
 #include "XTestInput.h"
 
 #include <QFile>
@@ -44,6 +45,7 @@ private slots:
     void choicesPickersAndHeadingsRead();
     void countsLinksAndPickerMovesHeard();
     void countsReadOnceInTheirNumber();
+    void noTextSelectedAlertNamedByItsMessage();
 
 private:
     // One object as the bus describes it.
@@ -829,6 +831,57 @@ void TestAccessibilityBus::countsReadOnceInTheirNumber()
     QVERIFY(pressOnBus("Explore", "page tab"));
     fault = waitForCounts({"label: 2 in journal"});
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The alert a gesture with nothing selected brings up is named by its
+// message, as a reader announces a window by its name: the title it has
+// from the app says nothing of what happened.
+void TestAccessibilityBus::noTextSelectedAlertNamedByItsMessage()
+{
+    // The app again, with the gesture a key press in another program makes.
+    cleanup();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           "/Quillomarch/Quillomarch.conf";
+    QSettings(config, QSettings::IniFormat).setValue("triggerMethod", "doubleOption");
+    const auto restore = qScopeGuard(
+        [&config] { QSettings(config, QSettings::IniFormat).setValue("triggerMethod", "autoSelect"); });
+    init();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY2(m_app->waitForLine("✅ Accessibility permissions granted"), m_app->output.constData());
+
+    // A terminal of the helper's, focused, whose selection is empty (the app
+    // never copies from a terminal).
+    XHelperProcess helper;
+    QVERIFY(helper.start(QStringLiteral("XTerm")));
+    QVERIFY(!helper.command("primary ", "primary-owned").isEmpty());
+    QVERIFY(!helper.command("focus", "focused").isEmpty());
+    const KeySym alt = XK_Alt_L;
+    for (int tap = 0; tap < 2; ++tap) {
+        press(alt);
+    }
+    QVERIFY2(m_app->waitForLine("AppDelegate: No text selected, showing alert"), m_app->output.constData());
+
+    const auto alertWindow = [](const Node& tree) -> std::optional<Node> {
+        for (const Node& window : tree.children) {
+            for (const Node& node : showing(window)) {
+                if (node.role == "label" && node.name == "No Text Selected") {
+                    return window;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<Node> app =
+        waitForTree([&alertWindow](const Node& tree) { return alertWindow(tree).has_value(); });
+    QVERIFY2(app, "the alert never showed on the accessibility bus");
+    const Node alert = *alertWindow(*app);
+    QVERIFY2(alert.name == "No Text Selected", qPrintable(alert.describe()));
+    QVERIFY2(alert.role == "alert", qPrintable(alert.describe()));
+    press(XK_Escape);
+    QVERIFY2(waitForTree([&alertWindow](const Node& tree) { return !alertWindow(tree).has_value(); }),
+             "Escape left the alert showing");
 }
 
 QTEST_MAIN(TestAccessibilityBus)
