@@ -8,9 +8,11 @@
 #include "views/card/AddToJournalButton.h"
 
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,6 +29,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void journalSearchTellsItsCountOnceSettled();
     void addButtonDescriptionFollowsTheAdd();
 
 private:
@@ -59,6 +62,12 @@ bool isNameChange(const Event& event)
     return event.value("type").toString() == "object:property-change:accessible-name";
 }
 
+// A notification coming into sight: what a reader speaks wherever its focus is.
+bool isNotice(const Event& event)
+{
+    return event.value("type").toString() == "object:state-changed:showing" && event.value("detail1").toInt() == 1 &&
+           event.value("role").toString() == "notification";
+}
 
 // A reader listening to this process: the events script in a child process.
 // Its calls are answered by this process's event loop, which turns while
@@ -142,6 +151,97 @@ void TestViewsAccessibilityBus::cleanup()
 {
     closeView();
     m_cards.clear();
+}
+
+// Typing in the journal's search, a reader in the field hears the number of
+// rows listed once the typing rests (a notification shows, which readers
+// speak wherever the focus is): once for a burst of keys, not at all while
+// the number stays. And no name is told changed that did not change: not
+// the count's while it stays, nor the hidden "No results for" line's, nor
+// either at a sort.
+void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
+{
+    openView();
+    addFiveFruits();
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    auto* field = m_view->findChild<QLineEdit*>("journalSearchField");
+    auto* settle = m_view->findChild<QTimer*>("journalSearchSettle");
+    QVERIFY(field && settle);
+    // Whatever the rest after the last key brings has been told once the wait is over.
+    const auto rest = [settle] { return QTest::qWaitFor([settle] { return !settle->isActive(); }, 60000); };
+    Listener reader;
+    QVERIFY2(reader.listen(m_python, "Search words", "text").value("ready").toBool(),
+             "the reader found no search field");
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto told = [](const QString& words) {
+        return [words](const Event& event) { return isNotice(event) && event.value("name").toString() == words; };
+    };
+    const auto notices = [](const QList<Event>& events) {
+        QStringList found;
+        for (const Event& event : events) {
+            if (isNotice(event)) {
+                found << event.value("name").toString();
+            }
+        }
+        return found;
+    };
+    const auto nameChanges = [](const QList<Event>& events) {
+        QStringList found;
+        for (const Event& event : events) {
+            if (isNameChange(event)) {
+                found << event.value("role").toString() + ": " + event.value("name").toString();
+            }
+        }
+        found.sort();
+        return found;
+    };
+
+    // A burst of keys: four rows hold an "a", two an "an"; the count is told
+    // once, as it stands when the keys stop.
+    QTest::keyClicks(field, "an");
+    QList<Event> heard = reader.until(told("2 entries"));
+    QVERIFY2(!heard.isEmpty() && told("2 entries")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(notices(heard), QStringList{"2 entries"});
+
+    // A sort changes no count, and "g" leaves one row: only the count's
+    // name changes, once.
+    QHeaderView* header = m_view->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(JournalTableModel::WordColumn) + 5, header->height() / 2));
+    QTRY_COMPARE(wordsInOrder(), (QStringList{"banana", "mango"}));
+    field->setFocus(Qt::MouseFocusReason); // the click took the keyboard to the header
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(rest());
+    QTest::keyClicks(field, "g");
+    heard = reader.until(told("1 entry"));
+    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(notices(heard), QStringList{"1 entry"});
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
+             qPrintable(describe(heard)));
+
+    // "o" keeps the one row: nothing is told. "x" leaves none: the count and
+    // the line that now shows change, and the notice says what the line says.
+    QTest::keyClicks(field, "o");
+    QCOMPARE(m_view->filteredCount(), 1);
+    QVERIFY(rest());
+    QTest::keyClicks(field, "x");
+    const QString none = QStringLiteral("No results for \"angox\"");
+    heard = reader.until(told(none));
+    QVERIFY2(!heard.isEmpty() && told(none)(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(m_view->content(), JournalView::Content::noResults);
+    QCOMPARE(notices(heard), QStringList{none});
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 0 entries", "label: " + none, "notification: " + none}),
+             qPrintable(describe(heard)));
+
+    // Back to one row: the line goes out of sight as it was, unchanged.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    heard = reader.until(told("1 entry"));
+    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(m_view->content(), JournalView::Content::table);
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
+             qPrintable(describe(heard)));
 }
 
 // A reader that read an add button's description before the add hears the

@@ -4,12 +4,12 @@
     atspi-events.py PID NAME ROLE
 
 Finds the first showing object so named and of that role, listens for the
-events a reader speaks from (text, value, name, description and selection
-changes), then gives that object the keyboard focus, as a reader's command
-does. Prints one JSON line {"ready": true, "focused": ...,
+events a reader speaks from (text, value, name, description, selection and
+showing changes), then gives that object the keyboard focus, as a reader's
+command does. Prints one JSON line {"ready": true, "focused": ...,
 "description": ...} once it listens, then one line per event of the
-process: its type, the source's role, name and description, and its data
-as text. Runs until it is ended. Prints {"ready": false}
+process: its type, the source's role, name and description, its first
+detail and its data as text. Runs until it is ended. Prints {"ready": false}
 when there is no such object.
 
 It reads as a screen reader does, through the client library's cache: a
@@ -36,6 +36,7 @@ EVENTS = (
     "object:property-change:accessible-name",
     "object:property-change:accessible-description",
     "object:selection-changed",
+    "object:state-changed:showing",
 )
 
 
@@ -77,6 +78,7 @@ def main():
                 "role": event.source.getRoleName(),
                 "name": event.source.name or "",
                 "description": event.source.description or "",
+                "detail1": event.detail1,
                 "data": "" if event.any_data is None else str(event.any_data),
             }
         except Exception:  # an object that went away meanwhile

@@ -447,6 +447,9 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
             return new LinkLabelAccessible(label);
         }
     }
+    if (className == QLatin1String("ReaderNotice") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    }
     if (className == QLatin1String("CountLine") && object && object->isWidgetType()) {
         return new WholeLabelAccessible(static_cast<QWidget*>(object));
     }

@@ -8,8 +8,8 @@
 // does, and text drawn in a gradient is named text. Buttons
 // that act as a window's tabs are told as page tabs in a page tab list, and
 // divider lines as separators rather than unnamed frames. A count drawn as
-// a badge is one label with the words beside it, and a combo box tells a
-// reader when its choice moves.
+// a badge is one label with the words beside it, a notice for a reader is
+// a notification, and a combo box tells a reader when its choice moves.
 class QAbstractButton;
 class QLabel;
 class QString;
