@@ -5,14 +5,23 @@
 #include "TestBuildPaths.h"
 #include "TestEnvironment.h"
 
+#include "app/MainWindow.h"
+#include "services/AISwitch.h"
 #include "views/card/AddToJournalButton.h"
+#include "views/mainwindow/MainWindowView.h"
+#include "views/mainwindow/TabBarButton.h"
 
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -31,12 +40,14 @@ private slots:
 
     void journalSearchTellsItsCountOnceSettled();
     void addButtonDescriptionFollowsTheAdd();
+    void wordTabsOffTheStripAreNotShowing();
 
 private:
     QString m_python;
 };
 
 namespace {
+const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
 const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
 
 using Event = QJsonObject;
@@ -135,6 +146,43 @@ private:
     QProcess m_process;
 };
 
+// The app's tree as the tree script gives it, read while this process answers.
+QJsonObject readTree(const QString& python)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(python, {QString::fromUtf8(treeScript), QString::number(QCoreApplication::applicationPid())});
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 180000)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("application").toObject();
+}
+
+// Every object of the tree whose name is one of names, by name: whether it showed.
+void showingByName(const QJsonObject& node, const QSet<QString>& names, QMap<QString, bool>& found)
+{
+    const QString name = node.value("name").toString();
+    if (names.contains(name)) {
+        found.insert(name, node.value("states").toArray().contains("showing"));
+    }
+    for (const QJsonValue& child : node.value("children").toArray()) {
+        showingByName(child.toObject(), names, found);
+    }
+}
+
+// Whether some part of the widget lies in its parents' bounds up to the
+// window, which is what shows of a widget in a scrolling row.
+bool inSight(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    QRect area(widget->mapTo(window, QPoint()), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        area &= QRect(up->mapTo(window, QPoint()), up->size());
+    }
+    return !area.isEmpty();
+}
 } // namespace
 
 void TestViewsAccessibilityBus::initTestCase()
@@ -267,6 +315,83 @@ void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
         [&added](const Event& event) { return isNameChange(event) && event.value("name").toString() == added; });
     QVERIFY2(!heard.isEmpty() && heard.last().value("name").toString() == added, qPrintable(describe(heard)));
     QCOMPARE(heard.last().value("description").toString(), QStringLiteral("Added to Journal"));
+}
+
+// Word tabs the strip has scrolled out of view, and their close buttons, are
+// not showing to a reader; scrolled into view they are again, and a reader
+// listening hears of both.
+void TestViewsAccessibilityBus::wordTabsOffTheStripAreNotShowing()
+{
+    MainWindowState state;
+    struct FakeAISwitch : AISwitch
+    {
+        bool isEnabled() const override { return false; }
+        void setEnabled(bool) override {}
+        bool hasValidConfig() const override { return false; }
+    } ai;
+    TabContentBuilders builders;
+    builders.word = [](const QSharedPointer<DefinitionTabState>& tab, const MainWindowCallbacks&) {
+        return new QLabel("word content " + tab->word());
+    };
+    const QStringList words{"serendipity", "ephemeral", "quintessential", "lucid",    "serene",  "vivid",
+                            "gossamer",    "reverie",   "labyrinth",      "momentum", "opulent"};
+    for (const QString& word : words) {
+        state.addOrSelectDefinitionTab(word);
+    }
+    MainWindow window(state, {}, builders, ai);
+    window.resize(900, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MainWindowView* view = window.view();
+    QScrollBar* bar = view->tabScroller()->horizontalScrollBar();
+    // The last tab, the selected one, scrolled into view.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 && bar->value() == bar->maximum(), 60000);
+
+    QMap<QString, QWidget*> parts;
+    for (TabBarButton* tab : view->tabButtons()) {
+        if (tab->objectName() == "wordTab") {
+            parts.insert(tab->title(), tab);
+        }
+    }
+    for (QToolButton* close : view->findChildren<QToolButton*>("closeWordTab")) {
+        parts.insert(close->accessibleName(), close);
+    }
+    QCOMPARE(parts.size(), 2 * words.size());
+    const QSet<QString> names(parts.keyBegin(), parts.keyEnd());
+    const auto faults = [&] {
+        QMap<QString, bool> showing;
+        showingByName(readTree(m_python), names, showing);
+        QStringList found;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+            if (!showing.contains(it.key())) {
+                found << it.key() + " is not on the bus";
+            } else if (showing.value(it.key()) != inSight(it.value())) {
+                found << it.key() + (inSight(it.value()) ? " is in sight, not showing" : " is out of sight, showing");
+            }
+        }
+        return found;
+    };
+    QVERIFY(!inSight(parts.value("Look up - serendipity")) && inSight(parts.value("Look up - opulent")));
+    QStringList found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+    // Back to the start of the row, a reader on the Explore tab listening.
+    Listener reader;
+    QVERIFY(reader.listen(m_python, "Explore", "page tab").value("ready").toBool());
+    bar->setValue(bar->minimum());
+    QVERIFY(inSight(parts.value("Look up - serendipity")) && !inSight(parts.value("Look up - opulent")));
+    QMap<QString, int> told;
+    const QList<Event> heard = reader.until([&told](const Event& event) {
+        if (event.value("type").toString() == "object:state-changed:showing") {
+            told.insert(event.value("name").toString(), event.value("detail1").toInt());
+        }
+        return told.value("Look up - serendipity", -1) == 1 && told.value("Close serendipity", -1) == 1 &&
+               told.value("Look up - opulent", -1) == 0 && told.value("Close opulent", -1) == 0;
+    });
+    QVERIFY2(told.value("Look up - opulent", -1) == 0, qPrintable(describe(heard)));
+    found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 }
 
 int main(int argc, char** argv)

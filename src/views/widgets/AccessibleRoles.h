@@ -25,6 +25,13 @@ void install();
 // checked, pressed to show its page. Call first thing after making it, before
 // anything asks the accessibility tree about it.
 void markPageTab(QAbstractButton* button);
+// A button in a row that scrolls (a word tab's close button): a button that
+// is not showing while the row has scrolled it out of view, as a page tab is not.
+void markScrolledButton(QAbstractButton* button);
+// Tells a reader which page tabs and scrolled buttons under row came into
+// sight or went out of it since last told; call once the row has scrolled
+// or changed its size.
+void tellWhatIsInSight(QWidget* row);
 // The row that holds the page tabs: a page tab list.
 void markPageTabList(QWidget* row);
 // The box that holds the rows of one choice: a group so named.
