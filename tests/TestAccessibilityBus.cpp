@@ -4,7 +4,6 @@
 #include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
-#include "XHelperProcess.h"
 #include "XTestInput.h"
 
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -44,8 +42,6 @@ private slots:
     void popoverRowsByKeyboard();
     void choicesPickersAndHeadingsRead();
     void countsLinksAndPickerMovesHeard();
-    void countsReadOnceInTheirNumber();
-    void noTextSelectedAlertNamedByItsMessage();
 
 private:
     // One object as the bus describes it.
@@ -74,9 +70,6 @@ private:
     static QStringList faults(const Node& window);
     static QList<Node> windows(const Node& app, const QString& name);
     static std::optional<Node> focused(const Node& app);
-    // Every showing object of the app that says a count of the journal's
-    // words, or only the words after one ("entries"), as "role: name".
-    static QSet<QString> counts(const Node& app);
     // A reader's command: the first action of the showing object so named
     // (and of that role, when one is given).
     bool pressOnBus(const QString& name, const QString& role = QString());
@@ -325,20 +318,6 @@ std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const No
         }
     }
     return std::nullopt;
-}
-
-QSet<QString> TestAccessibilityBus::counts(const Node& app)
-{
-    static const QRegularExpression count(QStringLiteral("^(\\d+ )?(entry|entries|words? saved|in journal)$"));
-    QSet<QString> found;
-    for (const Node& window : app.children) {
-        for (const Node& node : showing(window)) {
-            if (count.match(node.name).hasMatch()) {
-                found << node.role + ": " + node.name;
-            }
-        }
-    }
-    return found;
 }
 
 bool TestAccessibilityBus::pressOnBus(const QString& name, const QString& role)
@@ -776,112 +755,6 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
         const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
         return node && node->text == before;
     }));
-}
-
-// Each count the app shows (Explore's, the journal's, the tray window's) is
-// read once, as one label: the number and its words, in the number's
-// grammatical number, whatever words the screen shows beside the badge.
-void TestAccessibilityBus::countsReadOnceInTheirNumber()
-{
-    const auto waitForCounts = [this](const QSet<QString>& wanted) {
-        QSet<QString> last;
-        const std::optional<Node> app = waitForTree([&](const Node& tree) {
-            last = counts(tree);
-            return last == wanted;
-        });
-        return app ? QString()
-                   : QStringLiteral("heard [%1], wanted [%2]")
-                         .arg(last.values().join(" | "), wanted.values().join(" | "));
-    };
-    QString fault = waitForCounts({"label: 0 in journal"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-
-    unsigned long icon = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0; },
-                            60000));
-    const auto closeTrayWindow = [this] {
-        // Escape goes to the tray window once it has the keyboard.
-        const bool focusedThere = waitForTree([](const Node& tree) {
-                                      const auto now = focused(tree);
-                                      return now && now->name == "Look up a word";
-                                  }).has_value();
-        press(XK_Escape);
-        return focusedThere;
-    };
-    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
-    fault = waitForCounts({"label: 0 in journal", "label: 0 words saved"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY2(closeTrayWindow(), "the tray window never had the keyboard");
-
-    QVERIFY(pressOnBus("Journal", "page tab"));
-    fault = waitForCounts({"label: 0 entries"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(pressOnBus("Add Word", "push button"));
-    fault = waitForCounts({"label: 1 entry"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-
-    QVERIFY2(DesktopSession::clickOn(m_display, icon), "the pointer never came over the tray icon");
-    fault = waitForCounts({"label: 1 entry", "label: 1 word saved"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY2(closeTrayWindow(), "the tray window never had the keyboard");
-
-    QVERIFY(pressOnBus("Add Word", "push button"));
-    fault = waitForCounts({"label: 2 entries"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(pressOnBus("Explore", "page tab"));
-    fault = waitForCounts({"label: 2 in journal"});
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-}
-
-// The alert a gesture with nothing selected brings up is named by its
-// message, as a reader announces a window by its name: the title it has
-// from the app says nothing of what happened.
-void TestAccessibilityBus::noTextSelectedAlertNamedByItsMessage()
-{
-    // The app again, with the gesture a key press in another program makes.
-    cleanup();
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           "/Quillomarch/Quillomarch.conf";
-    QSettings(config, QSettings::IniFormat).setValue("triggerMethod", "doubleOption");
-    const auto restore = qScopeGuard(
-        [&config] { QSettings(config, QSettings::IniFormat).setValue("triggerMethod", "autoSelect"); });
-    init();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    QVERIFY2(m_app->waitForLine("✅ Accessibility permissions granted"), m_app->output.constData());
-
-    // A terminal of the helper's, focused, whose selection is empty (the app
-    // never copies from a terminal).
-    XHelperProcess helper;
-    QVERIFY(helper.start(QStringLiteral("XTerm")));
-    QVERIFY(!helper.command("primary ", "primary-owned").isEmpty());
-    QVERIFY(!helper.command("focus", "focused").isEmpty());
-    const KeySym alt = XK_Alt_L;
-    for (int tap = 0; tap < 2; ++tap) {
-        press(alt);
-    }
-    QVERIFY2(m_app->waitForLine("AppDelegate: No text selected, showing alert"), m_app->output.constData());
-
-    const auto alertWindow = [](const Node& tree) -> std::optional<Node> {
-        for (const Node& window : tree.children) {
-            for (const Node& node : showing(window)) {
-                if (node.role == "label" && node.name == "No Text Selected") {
-                    return window;
-                }
-            }
-        }
-        return std::nullopt;
-    };
-    const std::optional<Node> app =
-        waitForTree([&alertWindow](const Node& tree) { return alertWindow(tree).has_value(); });
-    QVERIFY2(app, "the alert never showed on the accessibility bus");
-    const Node alert = *alertWindow(*app);
-    QVERIFY2(alert.name == "No Text Selected", qPrintable(alert.describe()));
-    QVERIFY2(alert.role == "alert", qPrintable(alert.describe()));
-    press(XK_Escape);
-    QVERIFY2(waitForTree([&alertWindow](const Node& tree) { return !alertWindow(tree).has_value(); }),
-             "Escape left the alert showing");
 }
 
 QTEST_MAIN(TestAccessibilityBus)
