@@ -227,6 +227,8 @@ void CardLookupRoad::showNoTextSelectedAlert()
     auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillomarch"),
                                   QStringLiteral("No Text Selected"), QMessageBox::Ok);
     alert->setObjectName(QStringLiteral("noTextSelectedAlert"));
+    // A reader names a window by its title, the app's name here; the message says what happened.
+    alert->setAccessibleName(alert->text());
     alert->setInformativeText(detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_noTextSelectedAlert = alert;

@@ -4,12 +4,17 @@
     atspi-events.py PID NAME ROLE
 
 Finds the first showing object so named and of that role, listens for the
-events a reader speaks from (text, value, name and selection changes), then
-gives that object the keyboard focus, as a reader's command does. Prints one
-JSON line {"ready": true, "focused": ...} once it listens, then one line per
-event of the process: its type, the source's role and name, and its data as
-text. Runs until it is ended. Prints {"ready": false} when there is no such
-object.
+events a reader speaks from (text, value, name, description, selection and
+showing changes), then gives that object the keyboard focus, as a reader's
+command does. Prints one JSON line {"ready": true, "focused": ...,
+"description": ...} once it listens, then one line per event of the
+process: its type, the source's role, name and description, its first
+detail and its data as text. Runs until it is ended. Prints {"ready": false}
+when there is no such object.
+
+It reads as a screen reader does, through the client library's cache: a
+name or description read once is read again only after the process told of
+a change.
 """
 
 import importlib.util
@@ -29,7 +34,9 @@ EVENTS = (
     "object:text-changed",
     "object:property-change:accessible-value",
     "object:property-change:accessible-name",
+    "object:property-change:accessible-description",
     "object:selection-changed",
+    "object:state-changed:showing",
 )
 
 
@@ -70,6 +77,8 @@ def main():
                 "type": event.type,
                 "role": event.source.getRoleName(),
                 "name": event.source.name or "",
+                "description": event.source.description or "",
+                "detail1": event.detail1,
                 "data": "" if event.any_data is None else str(event.any_data),
             }
         except Exception:  # an object that went away meanwhile
@@ -80,7 +89,7 @@ def main():
     # Asked of the process after the listeners are known: by its answer it
     # has heard of them, and sends their events.
     focused = bool(target.queryComponent().grabFocus())
-    print(json.dumps({"ready": True, "focused": focused}), flush=True)
+    print(json.dumps({"ready": True, "focused": focused, "description": target.description or ""}), flush=True)
     pyatspi.Registry.start()
     return 0
 

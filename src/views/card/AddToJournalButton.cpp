@@ -126,7 +126,14 @@ void AddToJournalButton::refresh()
     setProperty(Symbols::propertyName, symbol.toString());
     // The inline view shows no tooltip while the button waits or after an add.
     const bool quietTip = m_style != Style::card && (!m_outcome || *m_outcome == JournalAddResult::stored);
-    setToolTip(quietTip ? QString() : name);
+    const QString tip = quietTip ? QString() : name;
+    setToolTip(tip);
+    // A reader takes the tooltip for the description, but Qt tells it nothing
+    // when the tooltip changes: one that had read "Add this definition to
+    // Journal" would go on saying so after the add. Told before the name, so
+    // a reader that reads both on the name's change finds them agreeing.
+    if (accessibleDescription() != tip)
+        setAccessibleDescription(tip);
     // Every row has one of these buttons: the spoken name says which
     // definition it saves, the tooltip stays short.
     if (m_subject.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "views/explore/WordCardGrid.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/CountLine.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
@@ -220,17 +221,18 @@ QWidget* LookupTabView::makeHeader()
     connect(m_search, &QLineEdit::returnPressed, this, [this] { performLookup(m_search->text()); });
     connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
 
-    auto* badgeRow = new QHBoxLayout;
-    badgeRow->setSpacing(6);
-    m_badge = new CountBadge;
-    m_badge->setObjectName(QStringLiteral("journalBadge"));
-    m_badge->setUnit(tr("in journal"));
-    badgeRow->addWidget(m_badge);
     QLabel* inJournal = DefinitionStyle::plainLabel(tr("in journal"), DefinitionStyle::font(12),
                                                     SystemColors::readableText(SystemColors::secondary(this), this));
-    badgeRow->addWidget(inJournal);
-    row->addLayout(badgeRow);
+    m_count = new CountLine(tr("in journal"), tr("in journal"), inJournal, 6);
+    m_count->setObjectName(QStringLiteral("journalCount"));
+    m_count->badge()->setObjectName(QStringLiteral("journalBadge"));
+    row->addWidget(m_count);
     return header;
+}
+
+CountBadge* LookupTabView::journalBadge() const
+{
+    return m_count->badge();
 }
 
 QWidget* LookupTabView::makeSection(const QString& objectName, SymbolName symbol, const QString& title,
@@ -430,7 +432,7 @@ void LookupTabView::renderRecents()
 
 void LookupTabView::render()
 {
-    m_badge->setCount(m_stores.journal->entries().size());
+    m_count->setCount(m_stores.journal->entries().size());
     renderRecents();
 
     const QSet<QString>& dismissed = m_stores.dismissed->words();

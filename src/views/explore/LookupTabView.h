@@ -28,6 +28,7 @@ class QToolButton;
 class QVBoxLayout;
 class ActivitySpinner;
 class CountBadge;
+class CountLine;
 class WordCardGrid;
 
 // Explore: the search field, the journal count, the recent lookups and three
@@ -80,7 +81,7 @@ public:
     QToolButton* refreshButton() const { return m_refresh; }
     QWidget* recentRow() const { return m_recentRow; }
     QLineEdit* searchField() const { return m_search; }
-    CountBadge* journalBadge() const { return m_badge; }
+    CountBadge* journalBadge() const;
     QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
@@ -119,7 +120,7 @@ private:
 
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;
-    CountBadge* m_badge = nullptr;
+    CountLine* m_count = nullptr;
     RecentLookupsRow* m_recentRow = nullptr;
     QWidget* m_recentDivider = nullptr;
     QScrollArea* m_scroll = nullptr;

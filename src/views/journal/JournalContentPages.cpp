@@ -116,6 +116,9 @@ JournalContentPages::Page JournalContentPages::page() const
 void JournalContentPages::showPage(Page page)
 {
     QWidget* widget = widgetFor(page);
+    if (widget == m_noResults) {
+        showSearchText();
+    }
     if (currentWidget() != widget) {
         setCurrentWidget(widget);
     }
@@ -127,9 +130,24 @@ void JournalContentPages::setLoaded(bool loaded)
     m_emptyHint->setVisible(loaded);
 }
 
+QString JournalContentPages::noResultsText(const QString& searchText)
+{
+    return tr("No results for ") + '"' + searchText + '"';
+}
+
 void JournalContentPages::setSearchText(const QString& text)
 {
-    m_noResultsLabel->setText(tr("No results for ") + '"' + text + '"');
+    m_searchText = text;
+}
+
+void JournalContentPages::showSearchText()
+{
+    // Only as its page is shown: a reader is told of each new text of a
+    // label, and a hidden one would change with every key typed in the search.
+    const QString text = noResultsText(m_searchText);
+    if (m_noResultsLabel->text() != text) {
+        m_noResultsLabel->setText(text);
+    }
 }
 
 void JournalContentPages::setOpenFailure(const QString& why)

@@ -2,15 +2,19 @@
 
 #include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"
+#include "views/journal/JournalContentPages.h"
 #include "views/journal/JournalPageParts.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/CountLine.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 using JournalPageParts::secondary;
 
@@ -76,17 +80,23 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     m_searchField->setFont(searchFont);
     searchRow->addWidget(m_searchField, 1);
     connect(m_searchField, &QLineEdit::textChanged, this, &JournalToolbar::searchTextChanged);
+    m_settle = new QTimer(this);
+    m_settle->setObjectName(QStringLiteral("journalSearchSettle"));
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(searchSettleMs);
+    connect(m_settle, &QTimer::timeout, this, &JournalToolbar::tellMatches);
+    m_matchesNotice = new ReaderNotice(this);
+    m_matchesNotice->setObjectName(QStringLiteral("journalMatchesNotice"));
     row->addWidget(searchBox);
 
-    auto* countRow = new QHBoxLayout;
-    countRow->setSpacing(5);
-    m_countBadge = new CountBadge(this);
-    m_countBadge->setObjectName(QStringLiteral("journalCountBadge"));
-    m_countBadge->setMinimumSide(24);
-    m_countBadge->setUnit(tr("entries"));
-    countRow->addWidget(m_countBadge);
-    countRow->addWidget(JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this));
-    row->addLayout(countRow);
+    // The word drawn is "entries" for any count; a reader hears it in the count's number.
+    m_count = new CountLine(
+        tr("entry"), tr("entries"),
+        JournalPageParts::textLabel(tr("entries"), 12, QFont::Medium, secondary(this), this), 5, this);
+    m_count->setObjectName(QStringLiteral("journalCount"));
+    m_count->badge()->setObjectName(QStringLiteral("journalCountBadge"));
+    m_count->badge()->setMinimumSide(24);
+    row->addWidget(m_count);
     row->addStretch(1);
 
     m_playAllButton = new BrandButton(tr("Play All"), playAllLook(false), this);
@@ -113,7 +123,23 @@ void JournalToolbar::setSearchText(const QString& text)
 
 void JournalToolbar::setCount(int count)
 {
-    m_countBadge->setCount(count);
+    m_count->setCount(count);
+    m_listed = count;
+    // Every key typed starts the wait again: a reader typing hears the
+    // letters, then the count once.
+    m_settle->start();
+}
+
+void JournalToolbar::tellMatches()
+{
+    // Told to the one typing in the search, and only a count that moved.
+    if (!m_searchField->hasFocus() || m_listed == m_toldListed) {
+        return;
+    }
+    m_toldListed = m_listed;
+    const QString search = m_searchField->text();
+    m_matchesNotice->say(m_listed == 0 && !search.isEmpty() ? JournalContentPages::noResultsText(search)
+                                                            : m_count->accessibleName());
 }
 
 void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)

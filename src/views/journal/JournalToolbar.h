@@ -3,8 +3,10 @@
 #include <QWidget>
 
 class BrandButton;
-class CountBadge;
+class CountLine;
 class QLineEdit;
+class QTimer;
+class ReaderNotice;
 
 // The journal tab's top bar: the search field, the count of listed words,
 // Play All (Stop while it plays) and Export CSV. It shows what the view
@@ -17,7 +19,10 @@ public:
     explicit JournalToolbar(QWidget* parent);
 
     void setSearchText(const QString& text);
+    // The number of rows listed. A screen reader in the search field hears
+    // it once the typing has paused for searchSettleMs, when it moved.
     void setCount(int count);
+    static constexpr int searchSettleMs = 600;
     // "Play All", or Stop with the place in the list while the words play;
     // only offered while some row is listed.
     void showPlayAll(bool playing, int currentIndex, int listed);
@@ -29,8 +34,14 @@ signals:
     void exportClicked();
 
 private:
+    void tellMatches();
+
     QLineEdit* m_searchField = nullptr;
-    CountBadge* m_countBadge = nullptr;
+    QTimer* m_settle = nullptr;
+    ReaderNotice* m_matchesNotice = nullptr;
+    int m_listed = 0;
+    int m_toldListed = -1;
+    CountLine* m_count = nullptr;
     BrandButton* m_playAllButton = nullptr;
     BrandButton* m_exportButton = nullptr;
 };

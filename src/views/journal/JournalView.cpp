@@ -327,8 +327,8 @@ void JournalView::refresh()
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
     m_saveFailure->setVisible(m_failedWrites->any());
-    m_pages->showPage(page);
     m_pages->setSearchText(m_proxy->searchText());
+    m_pages->showPage(page);
     m_pages->setLoaded(m_storage.hasLoaded());
 
     m_totalLabel->setVisible(filtered > 0);

@@ -287,6 +287,7 @@ void MainWindowView::rebuildTabs()
         button->installEventFilter(this);
         row->addWidget(button);
         auto* close = new QToolButton;
+        AccessibleRoles::markScrolledButton(close);
         close->setObjectName(QStringLiteral("closeWordTab"));
         close->setAutoRaise(true);
         close->setToolTip(QStringLiteral("Close tab"));
@@ -379,6 +380,9 @@ void MainWindowView::updateScrollCues()
     m_scrollForward->setVisible(overflows);
     m_scrollBack->setEnabled(overflows && bar->value() > bar->minimum());
     m_scrollForward->setEnabled(overflows && bar->value() < bar->maximum());
+    // A word tab scrolled off the row is no longer showing to a reader, and one
+    // scrolled back in is again.
+    AccessibleRoles::tellWhatIsInSight(m_scroller->widget());
 }
 
 void MainWindowView::scrollWordTabs(int direction)

@@ -1,6 +1,7 @@
 #include "views/menubar/MenuBarView.h"
 
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/CountLine.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
@@ -152,14 +153,14 @@ QWidget* MenuBarView::buildHeader()
     column->addWidget(textLabel(QStringLiteral("Quillomarch"), pixelFont(this, 14, QFont::Bold),
                                 SystemColors::primary(this), header));
     auto* countRow = new QHBoxLayout();
-    countRow->setSpacing(4);
-    m_badge = new CountBadge(header);
-    m_badge->setObjectName(QStringLiteral("countBadge"));
-    m_badge->setUnit(QStringLiteral("words saved"));
-    countRow->addWidget(m_badge, 0, Qt::AlignVCenter);
-    countRow->addWidget(textLabel(QStringLiteral("words saved"), pixelFont(this, 11), SystemColors::secondary(this),
-                                  header),
-                        0, Qt::AlignVCenter);
+    // "words saved" under any count; a reader hears "1 word saved".
+    m_count = new CountLine(
+        QStringLiteral("word saved"), QStringLiteral("words saved"),
+        textLabel(QStringLiteral("words saved"), pixelFont(this, 11), SystemColors::secondary(this), header), 4,
+        header);
+    m_count->setObjectName(QStringLiteral("countLine"));
+    m_count->badge()->setObjectName(QStringLiteral("countBadge"));
+    countRow->addWidget(m_count, 0, Qt::AlignVCenter);
     countRow->addStretch();
     column->addLayout(countRow);
     row->addLayout(column);
@@ -231,7 +232,7 @@ QWidget* MenuBarView::menuButton(const QString& objectName, const QString& title
 
 void MenuBarView::journalChanged()
 {
-    m_badge->setCount(m_journal.entries().size());
+    m_count->setCount(m_journal.entries().size());
 }
 
 void MenuBarView::recentLookupsChanged()

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class CountBadge;
+class CountLine;
 class DictionaryService;
 class JournalStorage;
 class KeyboardShortcutView;
@@ -61,7 +61,7 @@ private:
     MenuBarActions m_actions;
     JournalStorage& m_journal;
     DictionaryService& m_dictionary;
-    CountBadge* m_badge = nullptr;
+    CountLine* m_count = nullptr;
     QLineEdit* m_field = nullptr;
     QToolButton* m_clearButton = nullptr;
     QWidget* m_recentSection = nullptr;

@@ -26,6 +26,32 @@ constexpr char pageTabListProperty[] = "accessiblePageTabList";
 constexpr char groupProperty[] = "accessibleGroup";
 constexpr char headingProperty[] = "accessibleHeading";
 constexpr char linkProperty[] = "accessibleLink";
+constexpr char scrolledButtonProperty[] = "accessibleScrolledButton";
+// Whether a reader was last told the widget is in sight.
+constexpr char toldInSightProperty[] = "accessibleToldInSight";
+
+// Whether some part of the widget lies inside each of its parents up to the
+// window. Qt takes a widget a scroll area has moved out of its view for one on
+// screen; a reader would find it among what the window shows.
+bool inSight(const QWidget* widget)
+{
+    QRect area = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area = area.translated(w->pos()) & w->parentWidget()->rect();
+        if (area.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Out of sight: off screen, which the bus hears as neither showing nor visible.
+void markOutOfSight(QAccessible::State& state, const QWidget* widget)
+{
+    if (!inSight(widget)) {
+        state.offscreen = true;
+    }
+}
 
 // A tab: its state says selected (the page shown), not checked, and its one
 // action shows the page, as a click does.
@@ -48,10 +74,53 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
         state.selected = button()->isChecked();
+        markOutOfSight(state, button());
         return state;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled()) {
+            button()->click();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A button in a row that scrolls: not showing while the row has scrolled it
+// out of view. Pressed, it clicks, as Qt's own button does.
+class ScrolledButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ScrolledButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = button()->text();
+        }
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        markOutOfSight(state, button());
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
 
     void doAction(const QString& action) override
     {
@@ -356,6 +425,19 @@ protected:
     QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// A line of a few widgets read as one label, named as a whole: its parts
+// are not told on their own, or a reader would say their words twice.
+class WholeLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit WholeLabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
 // A label holding a link: a link while its links can be followed, and its
 // action follows the first, as a click on it does.
 class LinkLabelAccessible : public LabelAccessible
@@ -418,6 +500,11 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
             return new PageTabAccessible(button);
         }
     }
+    if (object && object->isWidgetType() && object->property(scrolledButtonProperty).toBool()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            return new ScrolledButtonAccessible(button);
+        }
+    }
     if (object && object->isWidgetType() && object->property(pageTabListProperty).toBool()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
     }
@@ -434,8 +521,11 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
             return new LinkLabelAccessible(label);
         }
     }
-    if (className == QLatin1String("CountBadge") && object && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
+    if (className == QLatin1String("ReaderNotice") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    }
+    if (className == QLatin1String("CountLine") && object && object->isWidgetType()) {
+        return new WholeLabelAccessible(static_cast<QWidget*>(object));
     }
     if (className == QLatin1String("ChoiceCard")) {
         return new ChoiceAccessible(static_cast<ChoiceCard*>(object));
@@ -462,6 +552,35 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
 void AccessibleRoles::markPageTab(QAbstractButton* button)
 {
     button->setProperty(pageTabProperty, true);
+}
+
+void AccessibleRoles::markScrolledButton(QAbstractButton* button)
+{
+    button->setProperty(scrolledButtonProperty, true);
+}
+
+void AccessibleRoles::tellWhatIsInSight(QWidget* row)
+{
+    for (QAbstractButton* button : row->findChildren<QAbstractButton*>()) {
+        if (!button->property(pageTabProperty).toBool() && !button->property(scrolledButtonProperty).toBool()) {
+            continue;
+        }
+        // Qt itself tells a reader when a button is shown or hidden.
+        if (!button->isVisible()) {
+            continue;
+        }
+        const bool now = inSight(button);
+        const QVariant told = button->property(toldInSightProperty);
+        if (told.isValid() && told.toBool() == now) {
+            continue;
+        }
+        button->setProperty(toldInSightProperty, now);
+        if (!told.isValid() && now) {
+            continue; // in sight since it was shown, as Qt told
+        }
+        QAccessibleEvent event(button, now ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void AccessibleRoles::markPageTabList(QWidget* row)

@@ -8,7 +8,8 @@
 // does, and text drawn in a gradient is named text. Buttons
 // that act as a window's tabs are told as page tabs in a page tab list, and
 // divider lines as separators rather than unnamed frames. A count drawn as
-// a badge is a label, and a combo box tells a reader when its choice moves.
+// a badge is one label with the words beside it, a notice for a reader is
+// a notification, and a combo box tells a reader when its choice moves.
 class QAbstractButton;
 class QLabel;
 class QString;
@@ -24,6 +25,13 @@ void install();
 // checked, pressed to show its page. Call first thing after making it, before
 // anything asks the accessibility tree about it.
 void markPageTab(QAbstractButton* button);
+// A button in a row that scrolls (a word tab's close button): a button that
+// is not showing while the row has scrolled it out of view, as a page tab is not.
+void markScrolledButton(QAbstractButton* button);
+// Tells a reader which page tabs and scrolled buttons under row came into
+// sight or went out of it since last told; call once the row has scrolled
+// or changed its size.
+void tellWhatIsInSight(QWidget* row);
 // The row that holds the page tabs: a page tab list.
 void markPageTabList(QWidget* row);
 // The box that holds the rows of one choice: a group so named.

@@ -36,20 +36,8 @@ CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
 void CountBadge::setCount(qlonglong count)
 {
     m_text = QString::number(count);
-    updateName();
     updateGeometry();
     update();
-}
-
-void CountBadge::setUnit(const QString& unit)
-{
-    m_unit = unit;
-    updateName();
-}
-
-void CountBadge::updateName()
-{
-    setAccessibleName(m_unit.isEmpty() ? m_text : m_text + QLatin1Char(' ') + m_unit);
 }
 
 void CountBadge::setMinimumSide(int side)

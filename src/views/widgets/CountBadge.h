@@ -6,7 +6,8 @@
 // bold digits (the palette's bright text) on a circle in the brand gradient,
 // darkened where white would not read on it, at least 22 px square. A
 // number too long for the circle makes it a capsule as wide as the digits
-// need, so they never spill over its edge.
+// need, so they never spill over its edge. A reader hears it through the
+// CountLine it sits in, with the words after it.
 class CountBadge : public QWidget
 {
     Q_OBJECT
@@ -15,9 +16,6 @@ public:
     explicit CountBadge(QWidget* parent = nullptr);
 
     void setCount(qlonglong count);
-    // What the number counts, as the words beside it say ("in journal"): a
-    // reader hears the number with them, as one label.
-    void setUnit(const QString& unit);
     // The journal's toolbar draws it a little larger than the menu bar does.
     void setMinimumSide(int side);
     QString text() const { return m_text; }
@@ -29,9 +27,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void updateName();
-
     QString m_text;
-    QString m_unit;
     int m_minimumSide = 22;
 };

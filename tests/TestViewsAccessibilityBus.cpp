@@ -1,0 +1,408 @@
+#include "AtspiReader.h"
+#include "DefinitionFixtures.h"
+#include "DefinitionPopupFixture.h"
+#include "JournalViewFixture.h"
+#include "TestBuildPaths.h"
+#include "TestEnvironment.h"
+
+#include "app/MainWindow.h"
+#include "services/AISwitch.h"
+#include "views/card/AddToJournalButton.h"
+#include "views/mainwindow/MainWindowView.h"
+#include "views/mainwindow/TabBarButton.h"
+
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+// What a screen reader hears of the views as they change, over the AT-SPI
+// bus: this process serves the bus on the test run's X server, and the bus's
+// own Python client (in a child process) listens as a reader does, reading
+// names and descriptions through its cache, which only the events the views
+// send keep true.
+class TestViewsAccessibilityBus : public QObject, public JournalViewFixture, private DefinitionPopupFixture::Cards
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void journalSearchTellsItsCountOnceSettled();
+    void addButtonDescriptionFollowsTheAdd();
+    void wordTabsOffTheStripAreNotShowing();
+
+private:
+    QString m_python;
+};
+
+namespace {
+const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
+const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
+
+using Event = QJsonObject;
+
+QString describe(const Event& event)
+{
+    return QStringLiteral("%1 [%2] \"%3\" (%4)")
+        .arg(event.value("type").toString(), event.value("role").toString(), event.value("name").toString(),
+             event.value("description").toString());
+}
+
+QString describe(const QList<Event>& events)
+{
+    QStringList lines;
+    for (const Event& event : events) {
+        lines << describe(event);
+    }
+    return lines.join("\n");
+}
+
+bool isNameChange(const Event& event)
+{
+    return event.value("type").toString() == "object:property-change:accessible-name";
+}
+
+// A notification coming into sight: what a reader speaks wherever its focus is.
+bool isNotice(const Event& event)
+{
+    return event.value("type").toString() == "object:state-changed:showing" && event.value("detail1").toInt() == 1 &&
+           event.value("role").toString() == "notification";
+}
+
+// A reader listening to this process: the events script in a child process.
+// Its calls are answered by this process's event loop, which turns while
+// the test waits for its lines.
+class Listener
+{
+public:
+    ~Listener()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // Gives the showing object so named and of that role the focus and
+    // listens; the script's first line. Until this process is on the bus
+    // with the object, the script finds nothing and is started again.
+    QJsonObject listen(const QString& python, const QString& name, const QString& role)
+    {
+        QJsonObject first;
+        QDeadlineTimer deadline(180000);
+        do {
+            if (m_process.state() != QProcess::NotRunning) {
+                m_process.kill();
+                m_process.waitForFinished(10000);
+            }
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_process.start(python, {QString::fromUtf8(eventsScript),
+                                     QString::number(QCoreApplication::applicationPid()), name, role});
+            (void)QTest::qWaitFor(
+                [&] {
+                    if (m_process.canReadLine()) {
+                        first = QJsonDocument::fromJson(m_process.readLine()).object();
+                        return true;
+                    }
+                    return m_process.state() == QProcess::NotRunning;
+                },
+                int(deadline.remainingTime()));
+            if (!first.value("ready").toBool()) {
+                QTest::qWait(200);
+            }
+        } while (!first.value("ready").toBool() && !deadline.hasExpired());
+        return first;
+    }
+
+    // The events heard from here on up to the first that matches, that one
+    // last; all heard, without it, when none came in time.
+    QList<Event> until(const std::function<bool(const Event&)>& match)
+    {
+        QList<Event> heard;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    heard << QJsonDocument::fromJson(m_process.readLine()).object();
+                    if (match(heard.last())) {
+                        return true;
+                    }
+                }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            180000);
+        return heard;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The app's tree as the tree script gives it, read while this process answers.
+QJsonObject readTree(const QString& python)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(python, {QString::fromUtf8(treeScript), QString::number(QCoreApplication::applicationPid())});
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 180000)) {
+        reader.kill();
+        reader.waitForFinished(10000);
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("application").toObject();
+}
+
+// Every object of the tree whose name is one of names, by name: whether it showed.
+void showingByName(const QJsonObject& node, const QSet<QString>& names, QMap<QString, bool>& found)
+{
+    const QString name = node.value("name").toString();
+    if (names.contains(name)) {
+        found.insert(name, node.value("states").toArray().contains("showing"));
+    }
+    for (const QJsonValue& child : node.value("children").toArray()) {
+        showingByName(child.toObject(), names, found);
+    }
+}
+
+// Whether some part of the widget lies in its parents' bounds up to the
+// window, which is what shows of a widget in a scrolling row.
+bool inSight(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    QRect area(widget->mapTo(window, QPoint()), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        area &= QRect(up->mapTo(window, QPoint()), up->size());
+    }
+    return !area.isEmpty();
+}
+} // namespace
+
+void TestViewsAccessibilityBus::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QSKIP("needs the test run's X server (DISPLAY)");
+    }
+    m_python = AtspiReader::python();
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
+    AccessibleRoles::install();
+}
+
+void TestViewsAccessibilityBus::cleanup()
+{
+    closeView();
+    m_cards.clear();
+}
+
+// Typing in the journal's search, a reader in the field hears the number of
+// rows listed once the typing rests (a notification shows, which readers
+// speak wherever the focus is): once for a burst of keys, not at all while
+// the number stays. And no name is told changed that did not change: not
+// the count's while it stays, nor the hidden "No results for" line's, nor
+// either at a sort.
+void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
+{
+    openView();
+    addFiveFruits();
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    auto* field = m_view->findChild<QLineEdit*>("journalSearchField");
+    auto* settle = m_view->findChild<QTimer*>("journalSearchSettle");
+    QVERIFY(field && settle);
+    // Whatever the rest after the last key brings has been told once the wait is over.
+    const auto rest = [settle] { return QTest::qWaitFor([settle] { return !settle->isActive(); }, 60000); };
+    Listener reader;
+    QVERIFY2(reader.listen(m_python, "Search words", "text").value("ready").toBool(),
+             "the reader found no search field");
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto told = [](const QString& words) {
+        return [words](const Event& event) { return isNotice(event) && event.value("name").toString() == words; };
+    };
+    const auto notices = [](const QList<Event>& events) {
+        QStringList found;
+        for (const Event& event : events) {
+            if (isNotice(event)) {
+                found << event.value("name").toString();
+            }
+        }
+        return found;
+    };
+    const auto nameChanges = [](const QList<Event>& events) {
+        QStringList found;
+        for (const Event& event : events) {
+            if (isNameChange(event)) {
+                found << event.value("role").toString() + ": " + event.value("name").toString();
+            }
+        }
+        found.sort();
+        return found;
+    };
+
+    // A burst of keys: four rows hold an "a", two an "an"; the count is told
+    // once, as it stands when the keys stop.
+    QTest::keyClicks(field, "an");
+    QList<Event> heard = reader.until(told("2 entries"));
+    QVERIFY2(!heard.isEmpty() && told("2 entries")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(notices(heard), QStringList{"2 entries"});
+
+    // A sort changes no count, and "g" leaves one row: only the count's
+    // name changes, once.
+    QHeaderView* header = m_view->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(JournalTableModel::WordColumn) + 5, header->height() / 2));
+    QTRY_COMPARE(wordsInOrder(), (QStringList{"banana", "mango"}));
+    field->setFocus(Qt::MouseFocusReason); // the click took the keyboard to the header
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(rest());
+    QTest::keyClicks(field, "g");
+    heard = reader.until(told("1 entry"));
+    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(notices(heard), QStringList{"1 entry"});
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
+             qPrintable(describe(heard)));
+
+    // "o" keeps the one row: nothing is told. "x" leaves none: the count and
+    // the line that now shows change, and the notice says what the line says.
+    QTest::keyClicks(field, "o");
+    QCOMPARE(m_view->filteredCount(), 1);
+    QVERIFY(rest());
+    QTest::keyClicks(field, "x");
+    const QString none = QStringLiteral("No results for \"angox\"");
+    heard = reader.until(told(none));
+    QVERIFY2(!heard.isEmpty() && told(none)(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(m_view->content(), JournalView::Content::noResults);
+    QCOMPARE(notices(heard), QStringList{none});
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 0 entries", "label: " + none, "notification: " + none}),
+             qPrintable(describe(heard)));
+
+    // Back to one row: the line goes out of sight as it was, unchanged.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    heard = reader.until(told("1 entry"));
+    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    QCOMPARE(m_view->content(), JournalView::Content::table);
+    QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
+             qPrintable(describe(heard)));
+}
+
+// A reader that read an add button's description before the add hears the
+// new one after it: Qt takes the description from the tooltip but tells of
+// no tooltip change, and a reader's cache keeps the old one.
+void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
+{
+    QList<DefinitionPopupFixture::AddCall> calls;
+    DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, &calls, JournalAddResult::stored);
+    card->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(card));
+    Listener reader;
+    const QJsonObject ready = reader.listen(m_python, "Add definition 1 of run (noun) to Journal", "push button");
+    QVERIFY2(ready.value("ready").toBool(), "the reader found no add button");
+    QCOMPARE(ready.value("description").toString(), QStringLiteral("Add this definition to Journal"));
+
+    auto* button = card->findChildren<AddToJournalButton*>(QStringLiteral("addButton")).first();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_COMPARE(calls.size(), 1);
+    const QString added = QStringLiteral("Added to Journal: definition 1 of run (noun)");
+    const QList<Event> heard = reader.until(
+        [&added](const Event& event) { return isNameChange(event) && event.value("name").toString() == added; });
+    QVERIFY2(!heard.isEmpty() && heard.last().value("name").toString() == added, qPrintable(describe(heard)));
+    QCOMPARE(heard.last().value("description").toString(), QStringLiteral("Added to Journal"));
+}
+
+// Word tabs the strip has scrolled out of view, and their close buttons, are
+// not showing to a reader; scrolled into view they are again, and a reader
+// listening hears of both.
+void TestViewsAccessibilityBus::wordTabsOffTheStripAreNotShowing()
+{
+    MainWindowState state;
+    struct FakeAISwitch : AISwitch
+    {
+        bool isEnabled() const override { return false; }
+        void setEnabled(bool) override {}
+        bool hasValidConfig() const override { return false; }
+    } ai;
+    TabContentBuilders builders;
+    builders.word = [](const QSharedPointer<DefinitionTabState>& tab, const MainWindowCallbacks&) {
+        return new QLabel("word content " + tab->word());
+    };
+    const QStringList words{"serendipity", "ephemeral", "quintessential", "lucid",    "serene",  "vivid",
+                            "gossamer",    "reverie",   "labyrinth",      "momentum", "opulent"};
+    for (const QString& word : words) {
+        state.addOrSelectDefinitionTab(word);
+    }
+    MainWindow window(state, {}, builders, ai);
+    window.resize(900, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MainWindowView* view = window.view();
+    QScrollBar* bar = view->tabScroller()->horizontalScrollBar();
+    // The last tab, the selected one, scrolled into view.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 && bar->value() == bar->maximum(), 60000);
+
+    QMap<QString, QWidget*> parts;
+    for (TabBarButton* tab : view->tabButtons()) {
+        if (tab->objectName() == "wordTab") {
+            parts.insert(tab->title(), tab);
+        }
+    }
+    for (QToolButton* close : view->findChildren<QToolButton*>("closeWordTab")) {
+        parts.insert(close->accessibleName(), close);
+    }
+    QCOMPARE(parts.size(), 2 * words.size());
+    const QSet<QString> names(parts.keyBegin(), parts.keyEnd());
+    const auto faults = [&] {
+        QMap<QString, bool> showing;
+        showingByName(readTree(m_python), names, showing);
+        QStringList found;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+            if (!showing.contains(it.key())) {
+                found << it.key() + " is not on the bus";
+            } else if (showing.value(it.key()) != inSight(it.value())) {
+                found << it.key() + (inSight(it.value()) ? " is in sight, not showing" : " is out of sight, showing");
+            }
+        }
+        return found;
+    };
+    QVERIFY(!inSight(parts.value("Look up - serendipity")) && inSight(parts.value("Look up - opulent")));
+    QStringList found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+    // Back to the start of the row, a reader on the Explore tab listening.
+    Listener reader;
+    QVERIFY(reader.listen(m_python, "Explore", "page tab").value("ready").toBool());
+    bar->setValue(bar->minimum());
+    QVERIFY(inSight(parts.value("Look up - serendipity")) && !inSight(parts.value("Look up - opulent")));
+    QMap<QString, int> told;
+    const QList<Event> heard = reader.until([&told](const Event& event) {
+        if (event.value("type").toString() == "object:state-changed:showing") {
+            told.insert(event.value("name").toString(), event.value("detail1").toInt());
+        }
+        return told.value("Look up - serendipity", -1) == 1 && told.value("Close serendipity", -1) == 1 &&
+               told.value("Look up - opulent", -1) == 0 && told.value("Close opulent", -1) == 0;
+    });
+    QVERIFY2(told.value("Look up - opulent", -1) == 0, qPrintable(describe(heard)));
+    found = faults();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+}
+
+int main(int argc, char** argv)
+{
+    // Qt serves the bus only when a reader asks for it, or always with this.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    TestEnvironment::setUp();
+    QApplication app(argc, argv);
+    TestViewsAccessibilityBus tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "TestViewsAccessibilityBus.moc"

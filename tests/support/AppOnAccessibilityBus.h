@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Another process's objects as a screen reader finds them on the AT-SPI bus,
+// read by the bus's own Python client (atspi-tree.py) in a child process.
+// Each call waits for that child, so the process read must not be this one:
+// it would never answer.
+namespace AppOnAccessibilityBus {
+
+struct Node
+{
+    QString role;
+    QString name;
+    QStringList states;
+    QList<Node> children;
+
+    bool has(const char* state) const { return states.contains(QLatin1String(state)); }
+    QString describe() const;
+};
+
+// The process's tree, or nothing while it is not on the bus.
+std::optional<Node> read(qint64 pid);
+// The tree once check holds of it; nothing when the time is up.
+std::optional<Node> waitFor(qint64 pid, const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
+// root and everything under it that shows, in the tree's order.
+QList<Node> showing(const Node& root);
+// The focused object of the active window.
+std::optional<Node> focused(const Node& app);
+// A reader's command: the first action of the first showing object so named
+// (and of that role, when one is given).
+bool press(qint64 pid, const QString& name, const QString& role = QString());
+
+} // namespace AppOnAccessibilityBus
