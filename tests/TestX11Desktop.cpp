@@ -108,6 +108,7 @@ private slots:
     void silentSelectionOwnerDoesNotHang();
     void copyFallbackRestoresEveryClipboardFormat();
     void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
+    void keeperThatCannotStartIsLogged();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
@@ -233,6 +234,25 @@ void TestX11Desktop::clipboardPutBackOutlivesTheAppEndingBeforeTheRestore()
     QVERIFY(!helper.command("clipboard UTF8_STRING " + XHelperProcess::hex("newer text"), "clipboard-owned")
                  .isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(keeperPid), 0) != 0, 30000);
+}
+
+// The app ends holding the user's clipboard and its keeper cannot start: the
+// log line names the part that could not keep it.
+void TestX11Desktop::keeperThatCannotStartIsLogged()
+{
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, X11SimulatedCopy::ChordHold{},
+        QStringList{QStringLiteral(QUILLOMARCH_TEST_BINARY_DIR "/no-such-keeper")});
+    ClipboardSnapshot snapshot;
+    snapshot.hadOwner = true;
+    snapshot.items.append({"UTF8_STRING", "UTF8_STRING", 8, "earlier text", 12});
+    copy->restoreClipboard(snapshot);
+    QVERIFY(XGetSelectionOwner(m_display, X11::atom(m_display, "CLIPBOARD")) != None);
+    LogCapture log;
+    copy.reset();
+    QCOMPARE(log.linesStartingWith(QStringLiteral("X11SimulatedCopy: ")),
+             QStringList{QStringLiteral("X11SimulatedCopy: ⚠️ Could not keep the clipboard after quitting")});
+    QVERIFY(log.linesStartingWith(QStringLiteral("AccessibilityMonitor: ")).isEmpty());
 }
 
 void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()
