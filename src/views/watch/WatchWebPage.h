@@ -50,10 +50,10 @@ public:
         std::function<void(const QString& name, const QJsonValue& body)> onMessage;
     };
     // The view's message bridge and the record of its pages' own navigations,
-    // on one web channel in the app's script world, with the channel's end and
-    // the page world's handlers as the first scripts of every document. The
-    // bridge, the record and the channel are the view's; so is the record
-    // returned, which its navigation rule reads.
+    // on one web channel in the app's script world, and the scripts that
+    // reach them from the site's pages: the channel's end and the page
+    // world's handlers. All are the view's children; the record is returned
+    // for the view's navigation rule.
     WatchOwnNavigations* openChannel(const Messages& messages);
 
 protected:
