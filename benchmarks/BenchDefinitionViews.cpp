@@ -45,7 +45,7 @@ void BM_CardForResult(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }
@@ -58,7 +58,7 @@ void BM_CardForResultAllRows(benchmark::State& state)
 {
     const DictionaryResult result = resultWith(2, int(state.range(0)));
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr,
                                  nullptr);
         for (MeaningList* list : card.findChildren<MeaningList*>())
             list->completeRows();
@@ -75,7 +75,7 @@ void BM_CardShownUntilComplete(benchmark::State& state)
     const int rows = int(state.range(0));
     const DictionaryResult result = resultWith(2, rows / 2);
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr,
                                  nullptr);
         card.resize(card.sizeHint());
         card.show();
@@ -121,7 +121,7 @@ void BM_CardAtResultLimits(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr, nullptr,
+        DefinitionPopupView card(ai->config, testSpeakers(), compositor, QStringLiteral("run"), result, false, nullptr, nullptr,
                                  nullptr);
         benchmark::DoNotOptimize(card.sizeHint());
     }

@@ -64,7 +64,7 @@ inline DefinitionPopupView* Cards::makeCard(const QString& word, const std::opti
                 calls->append({d.definition, d.partOfSpeech, d.example});
             done(answer);
         },
-        nullptr, [] {}, nullptr);
+        [] {}, nullptr);
     card->show();
     m_cards.push_back(std::move(card));
     return m_cards.back().get();

@@ -71,6 +71,7 @@ private slots:
     void everyStateFitsTheCard();
     void switchingAIOffAndOn();
     void addingTheInsightPassesItsTexts();
+    void builtCardSavesUnderEachButtonsTag();
     void cardWindowGrowsToHoldTheInsight_data();
     void cardWindowGrowsToHoldTheInsight();
     void cardFollowsTheKeyring();
@@ -114,7 +115,7 @@ std::unique_ptr<DefinitionPopupView> TestCardAIInsight::card(const QString& word
                                                              AddToJournalCallback onAdd)
 {
     auto view = std::make_unique<DefinitionPopupView>(
-        m_ai->ai.config, testSpeakers(), m_windows.compositing, word, result, !result, nullptr, std::move(onAdd), nullptr,
+        m_ai->ai.config, testSpeakers(), m_windows.compositing, word, result, !result, std::move(onAdd), nullptr,
         [this] { ++m_loadedCalls; }, &m_ai->ai.road);
     view->show();
     return view;
@@ -285,7 +286,7 @@ void TestCardAIInsight::everyStateFitsTheCard()
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DefinitionPopupView(m_ai->ai.config, testSpeakers(), m_windows.compositing, "ice cream", result, false, nullptr, nullptr,
+    auto* view = new DefinitionPopupView(m_ai->ai.config, testSpeakers(), m_windows.compositing, "ice cream", result, false, nullptr,
                                          nullptr, nullptr, &m_ai->ai.road);
     window.resize(view->sizeHint());
     layout->addWidget(view);
@@ -347,6 +348,34 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+}
+
+// The card as the app builds it over the road's one journal save: a
+// definition's draft reaches that save under the system dictionary's tag, the
+// insight's under the AI's.
+void TestCardAIInsight::builtCardSavesUnderEachButtonsTag()
+{
+    QStringList sources;
+    CardLookupRoad::CardContent content;
+    content.word = QStringLiteral("run");
+    content.result = DefinitionFixtures::run();
+    content.onAddToJournal = [&sources](const JournalDraft& draft, JournalAddDone done) {
+        sources.append(draft.source);
+        done(JournalAddResult::stored);
+    };
+    const CardLookupRoad::CardView built = DefinitionCardBuilder::withInsights(
+        m_ai->ai.config, m_ai->ai.road, testSpeakers(), m_windows.compositing)(content);
+    const std::unique_ptr<QWidget> owner(built.widget);
+    auto* view = qobject_cast<DefinitionPopupView*>(built.widget);
+    QVERIFY(view);
+    view->show();
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    auto* definitionAdd = view->findChild<AddToJournalButton*>(QStringLiteral("addButton"));
+    auto* insightAdd = view->findChild<AddToJournalButton*>(QStringLiteral("aiAddButton"));
+    QVERIFY(definitionAdd && insightAdd);
+    definitionAdd->click();
+    insightAdd->click();
+    QCOMPARE(sources, (QStringList{QStringLiteral("NOAD"), QStringLiteral("AI")}));
 }
 
 void TestCardAIInsight::cardWindowGrowsToHoldTheInsight_data()

@@ -55,7 +55,7 @@ std::unique_ptr<DefinitionPopupView> openCard(AIServicesRig& ai)
     // offscreen, the card draws its shadow as under a compositor.
     static const FakeWindowCompositing compositor(true);
     return std::make_unique<DefinitionPopupView>(ai.config, testSpeakers(), compositor, "ephemeral", ephemeral(), false,
-                                                 nullptr, nullptr, nullptr, nullptr, &ai.road);
+                                                 nullptr, nullptr, nullptr, &ai.road);
 }
 } // namespace
 

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 namespace {
 const QList<DailyWordEntry>& pool()
 {
@@ -88,6 +91,8 @@ private slots:
 
     void pictureCheckOrdersPicturedFirst();
     void fewerThanTwoRecommendationsAskNothing();
+    void orderHeardOnlyWhileTheContextLives_data();
+    void orderHeardOnlyWhileTheContextLives();
 };
 
 void TestDailyWords::poolKeepsItsShapeAndFixedRows()
@@ -372,6 +377,55 @@ void TestDailyWords::fewerThanTwoRecommendationsAskNothing()
         QTRY_COMPARE(delivered, std::optional<qsizetype>(input.size()));
     }
     QCOMPARE(asked, 0);
+}
+
+void TestDailyWords::orderHeardOnlyWhileTheContextLives_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("goneAfterAnswers");
+    QTest::addColumn<bool>("heard");
+
+    // goneAfterAnswers: how many answers come before the context goes (-1: it stays).
+    QTest::newRow("context stays") << true << -1 << true;
+    QTest::newRow("context gone before the last answer") << true << 1 << false;
+    QTest::newRow("context gone after the last answer") << true << 2 << false;
+    // A caller that names no context could never be dropped: it hears nothing.
+    QTest::newRow("no context named") << false << 0 << false;
+}
+
+void TestDailyWords::orderHeardOnlyWhileTheContextLives()
+{
+    QFETCH(bool, named);
+    QFETCH(int, goneAfterAnswers);
+    QFETCH(bool, heard);
+
+    QList<std::function<void(bool)>> answers;
+    DailyWords::AvailabilityCheck check = [&](const QString&, std::function<void(bool)> answer) {
+        answers.append(std::move(answer));
+    };
+    std::unique_ptr<QObject> context = named ? std::make_unique<QObject>() : nullptr;
+    bool delivered = false;
+    DailyWords::prioritizeAIRecommendationsWithImages(
+        {rec("A"), rec("B")}, check, [&](QList<AIRecommendation>) { delivered = true; }, context.get());
+    QCOMPARE(answers.size(), 2);
+    for (int i = 0; i < answers.size(); ++i) {
+        if (i == goneAfterAnswers) {
+            context.reset();
+        }
+        answers.at(i)(true);
+    }
+    if (goneAfterAnswers == answers.size()) {
+        context.reset();
+    }
+    if (heard) {
+        QTRY_VERIFY(delivered);
+        return;
+    }
+    // The completion is queued when it is due at all: every posted event run,
+    // it has had its turn.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!delivered);
 }
 
 QUILLOMARCH_TEST_MAIN(TestDailyWords)

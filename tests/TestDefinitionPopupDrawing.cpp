@@ -43,7 +43,7 @@ void TestDefinitionPopupDrawing::withoutCompositingTheMarginIsLeftOut()
 {
     const FakeWindowCompositing noCompositor(false);
     DefinitionPopupView card(m_ai.config, testSpeakers(), noCompositor, "run", DefinitionFixtures::run(), false, nullptr,
-                             nullptr, nullptr, nullptr);
+                             nullptr, nullptr);
     QCOMPARE(card.margin(), 0);
     QCOMPARE(card.width(), DefinitionPopupView::cardWidth);
     QVERIFY(!card.testAttribute(Qt::WA_TranslucentBackground));

@@ -229,7 +229,7 @@ void TestDefinitionPopupLayout::longListIsWholeInEveryFrame()
     }
     DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run",
                              make(std::nullopt, {}, {meaning("noun", nouns), meaning("verb", verbs)}), false,
-                             nullptr, nullptr, nullptr, nullptr);
+                             nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto* list = card.findChild<MeaningList*>();
     QVERIFY(list);
@@ -288,7 +288,7 @@ void TestDefinitionPopupLayout::firstFrameHoldsOnlyTheFirstScreenful()
     // Every row built before the first frame is laid out before it, a
     // row's text several times over: one that the frame does not show
     // keeps the card off the screen for nothing.
-    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto* list = card.findChild<MeaningList*>();
     QVERIFY(list);
@@ -333,7 +333,7 @@ void TestDefinitionPopupLayout::textsAreLaidOutOnlyAtTheirShownWidth()
     // card pays for before its first frame: while the card is built its
     // texts get the width they are shown at, and the hints the layouts read
     // measure them at that same width.
-    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr, nullptr);
+    DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, all), false, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     auto texts = [&card] {
         QList<QLabel*> found;
@@ -377,7 +377,7 @@ void TestDefinitionPopupLayout::textsAreNotLaidOutWhilePainted()
     // and width set anew after a resize, each a layout of the whole text)
     // is paid by every text of the first screenful before the card is seen.
     DefinitionPopupView card(m_ai.config, testSpeakers(), m_compositing, "run", make(std::nullopt, {}, manySenses(meanings, definitionsEach, example)),
-                             false, nullptr, nullptr, nullptr, nullptr);
+                             false, nullptr, nullptr, nullptr);
     card.resize(card.sizeHint());
     LayoutsWhilePainting watch;
     card.show();

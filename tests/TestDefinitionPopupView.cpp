@@ -365,7 +365,7 @@ void TestDefinitionPopupView::closeButtonDismisses()
 {
     int dismissed = 0;
     DefinitionPopupView card(
-        m_ai.config, testSpeakers(), m_compositing, "run", DefinitionFixtures::run(), false, nullptr, nullptr, [&dismissed] { ++dismissed; },
+        m_ai.config, testSpeakers(), m_compositing, "run", DefinitionFixtures::run(), false, nullptr, [&dismissed] { ++dismissed; },
         nullptr);
     card.findChild<QToolButton*>("closeButton")->click();
     QCOMPARE(dismissed, 1);

@@ -283,7 +283,7 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     const FakeWindowCompositing compositor(true);
     AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
-        ai.ai.config, testSpeakers(), compositor, "run", DefinitionFixtures::run(), false, nullptr,
+        ai.ai.config, testSpeakers(), compositor, "run", DefinitionFixtures::run(), false,
         [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
@@ -291,7 +291,7 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     shoot(card, "definition-card-run-ai.png", QColor(0xE8, 0xEC, 0xF1), shot);
 
     DefinitionPopupView failed(ai.ai.config, testSpeakers(), compositor, "serendipity", DefinitionFixtures::iceCream(), false, nullptr,
-                               nullptr, nullptr, nullptr, &insights);
+                               nullptr, nullptr, &insights);
     failed.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failed.aiError().has_value(), 10000);
     shoot(failed, "definition-card-ai-error.png", QColor(0xE8, 0xEC, 0xF1), shot);
@@ -299,7 +299,7 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     // A source footer above the failed section.
     DictionaryResult hello = DefinitionFixtures::hello();
     DefinitionPopupView failedWithFooter(ai.ai.config, testSpeakers(), compositor, "hello", hello, false, nullptr, nullptr, nullptr,
-                                         nullptr, &insights);
+                                         &insights);
     failedWithFooter.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QTRY_VERIFY_WITH_TIMEOUT(failedWithFooter.aiError().has_value(), 10000);
     shoot(failedWithFooter, "definition-card-ai-error-footer.png", QColor(0xE8, 0xEC, 0xF1), shot);

@@ -9,7 +9,6 @@
 #include "TestEnvironment.h"
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
-#include "models/SourceTags.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/JournalStorage.h"
@@ -362,8 +361,9 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     LogCapture log;
     const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
     // What the card's buttons hand on: their texts and tag, no word.
-    const auto definitionButton = savingUnder(SourceTags::systemDictionary(), card.onAddToJournal);
-    const auto insightButton = savingUnder(SourceTags::ai(), card.onAddToJournal);
+    const JournalSaves buttons = JournalSaves::through(card.onAddToJournal);
+    const auto& definitionButton = buttons.mainResult;
+    const auto& insightButton = buttons.aiInsight;
     JournalDraft draft;
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("noun");

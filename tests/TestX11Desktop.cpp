@@ -110,6 +110,7 @@ private slots:
     void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
     void userActsInsideTheRestoreWindow_data();
     void userActsInsideTheRestoreWindow();
+    void keeperThatCannotStartIsLogged();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
     void gesturesReachTheHandler_data();
@@ -333,6 +334,23 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
     }
     QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
              copied);
+// The app ends holding the user's clipboard and its keeper cannot start: the
+// log line names the part that could not keep it.
+void TestX11Desktop::keeperThatCannotStartIsLogged()
+{
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, X11SimulatedCopy::ChordHold{},
+        QStringList{QStringLiteral(QUILLOMARCH_TEST_BINARY_DIR "/no-such-keeper")});
+    ClipboardSnapshot snapshot;
+    snapshot.hadOwner = true;
+    snapshot.items.append({"UTF8_STRING", "UTF8_STRING", 8, "earlier text", 12});
+    copy->restoreClipboard(snapshot);
+    QVERIFY(XGetSelectionOwner(m_display, X11::atom(m_display, "CLIPBOARD")) != None);
+    LogCapture log;
+    copy.reset();
+    QCOMPARE(log.linesStartingWith(QStringLiteral("X11SimulatedCopy: ")),
+             QStringList{QStringLiteral("X11SimulatedCopy: ⚠️ Could not keep the clipboard after quitting")});
+    QVERIFY(log.linesStartingWith(QStringLiteral("AccessibilityMonitor: ")).isEmpty());
 }
 
 void TestX11Desktop::slowClipboardOwnerLeavesTheMainThreadServing()

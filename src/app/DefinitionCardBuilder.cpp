@@ -1,7 +1,6 @@
 #include "app/DefinitionCardBuilder.h"
 
 #include "app/KeyablePanel.h"
-#include "models/SourceTags.h"
 #include "views/card/DefinitionPopupView.h"
 
 #include <QImage>
@@ -13,9 +12,7 @@ CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, A
 {
     auto* view =
         new DefinitionPopupView(aiConfig, speakers, compositing, content.word, content.result, content.isLoading,
-                                savingUnder(SourceTags::systemDictionary(), content.onAddToJournal),
-                                savingUnder(SourceTags::ai(), content.onAddToJournal), content.onDismiss,
-                                content.onAIInsightLoaded, aiInsights);
+                                content.onAddToJournal, content.onDismiss, content.onAIInsightLoaded, aiInsights);
     return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
 }
 } // namespace
@@ -56,8 +53,8 @@ void DefinitionCardBuilder::warmUp(AIConfigStore& aiConfig, const SpeakerFactory
     sample.sourceUrls = QStringList{QStringLiteral("WordNet")};
     for (const bool loading : {true, false}) {
         KeyablePanel panel(activation);
-        auto* view = new DefinitionPopupView(aiConfig, speakers, compositing, sample.word, sample, loading,
-                                             {}, {}, {}, {}, nullptr);
+        auto* view = new DefinitionPopupView(aiConfig, speakers, compositing, sample.word, sample, loading, {}, {},
+                                             {}, nullptr);
         panel.setTranslucent(view->margin() > 0);
         panel.setContentView(view);
         panel.resize(view->sizeHint());

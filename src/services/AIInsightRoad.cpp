@@ -1,6 +1,6 @@
 #include "services/AIInsightRoad.h"
 
-#include <QPointer>
+#include "utilities/ContextGuard.h"
 
 #include <memory>
 #include <utility>
@@ -33,8 +33,8 @@ bool AIInsightRoad::run(const Request& request, QObject* context, Listener liste
     AIInsightStore* cache = &m_cache;
     AIInsightSource* source = &m_source;
     const auto steps = std::make_shared<const Listener>(std::move(listener));
-    const QPointer<QObject> guard(context);
-    auto current = [guard, steps] { return guard && (!steps->isCurrent || steps->isCurrent()); };
+    const RequiredContextGuard guard(context);
+    auto current = [guard, steps] { return guard.alive() && (!steps->isCurrent || steps->isCurrent()); };
     m_keys.apiKey(
         [cache, source, steps, guard, current, request, provider](std::optional<QString> key) {
             if (!current())
@@ -50,14 +50,14 @@ bool AIInsightRoad::run(const Request& request, QObject* context, Listener liste
             source->fetchInsight(
                 word, request.existingDefinitions, provider, *key,
                 [cache, steps, guard, current, word](AIResult<AIWordInsight> result) {
-                    if (!guard)
+                    if (!guard.alive())
                         return;
                     if (result)
                         cache->storeInsight(word, result.value());
                     if (current() && steps->onFinished)
                         steps->onFinished(result);
                 },
-                guard.data());
+                guard.context());
         },
         context);
     return true;

@@ -130,7 +130,7 @@ void collect(QNetworkReply* reply, const HttpGet::Options& options, HttpGet::Com
              QObject* context)
 {
     auto transfer = std::make_shared<Transfer>();
-    const ContextGuard guard(context);
+    const OptionalContextGuard guard(context);
     if (context) {
         // destroyed() is emitted at the start of the context's destruction (a
         // widget's, before its members and children go), and abort() finishes
@@ -338,7 +338,7 @@ void HttpGet::start(const QUrl& url, std::optional<QByteArray> body, const Optio
                     Completion completion, QObject* context) const
 {
     // Always queued, so the completion can never run inside send() or post().
-    const ContextGuard guard(context);
+    const OptionalContextGuard guard(context);
     QNetworkAccessManager* manager = m_manager.get();
     QMetaObject::invokeMethod(
         manager,

@@ -109,7 +109,7 @@ void enqueue(const std::shared_ptr<Queue>& queue, Job job)
 
 // Delivers to the caller unless its context object has gone meanwhile.
 template <typename Completion, typename... Args>
-void deliver(const Completion& completion, const ContextGuard& guard, Args&&... args)
+void deliver(const Completion& completion, const OptionalContextGuard& guard, Args&&... args)
 {
     if (!completion || !guard.alive()) {
         return;
@@ -123,7 +123,7 @@ using Answer = std::function<void(bool ok)>;
 Job answeringJob(KeychainStorage::ResultCompletion completion, QObject* context,
                  std::function<void(const Current& current, Answer answer)> step)
 {
-    const ContextGuard guard(context);
+    const OptionalContextGuard guard(context);
     Job job;
     job.giveUp = [=] { deliver(completion, guard, false); };
     job.run = [=](Finish finish, Current current) {
@@ -262,7 +262,7 @@ void KeychainStorage::getAIApiKey(AIProvider provider, KeyCompletion completion,
 void KeychainStorage::readAIApiKey(AIProvider provider, KeyReadCompletion completion, QObject* context)
 {
     const std::shared_ptr<Queue> queue = m_queue;
-    const ContextGuard guard(context);
+    const OptionalContextGuard guard(context);
     Job job;
     job.giveUp = [=] { deliver(completion, guard, KeyRead{true, std::nullopt}); };
     job.run = [=](Finish finish, Current current) {

@@ -20,7 +20,7 @@ namespace {
 // always completes), and the client its requests go through.
 struct Guard
 {
-    ContextGuard context;
+    OptionalContextGuard context;
     const HttpGet* http = nullptr;
     bool alive() const { return context.alive(); }
 };
@@ -28,7 +28,7 @@ using GuardPtr = std::shared_ptr<const Guard>;
 
 GuardPtr makeGuard(QObject* context, const HttpGet& http)
 {
-    return std::make_shared<Guard>(Guard{ContextGuard(context), &http});
+    return std::make_shared<Guard>(Guard{OptionalContextGuard(context), &http});
 }
 
 // Addresses taken from replies are fetched only over the web.

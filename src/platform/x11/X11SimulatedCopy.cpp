@@ -195,7 +195,7 @@ void X11SimulatedCopy::handOverToKeeper()
         return;
     }
     auto fail = [] {
-        Log::line(QStringLiteral("AccessibilityMonitor: ⚠️ Could not keep the clipboard after quitting"));
+        Log::line(QStringLiteral("X11SimulatedCopy: ⚠️ Could not keep the clipboard after quitting"));
     };
     // Handed over through a file only this user can read, in the session's
     // own folder where there is one, gone once the keeper has it open.

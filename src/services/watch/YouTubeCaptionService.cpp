@@ -111,7 +111,7 @@ const QByteArray& YouTubeCaptionService::userAgent()
 void YouTubeCaptionService::fetchCaptions(const HttpGet& http, const QString& videoID, QObject* context,
                                           Completion completion)
 {
-    const ContextGuard guard(context);
+    const OptionalContextGuard guard(context);
     auto finish = std::make_shared<Completion>(
         [guard, completion = std::move(completion)](const CaptionFetchResult& result) {
             if (!guard.alive() || !completion) {

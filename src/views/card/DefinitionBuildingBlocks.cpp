@@ -19,15 +19,22 @@ QString dictionarySourceLabel(const QString& source)
     return source;
 }
 
-AddToJournalCallback savingUnder(const QString& sourceTag, AddToJournalCallback save)
+namespace {
+AddToJournalCallback savingUnder(const QString& sourceTag, const AddToJournalCallback& save)
 {
     if (!save) {
         return {};
     }
-    return [sourceTag, save = std::move(save)](JournalDraft draft, JournalAddDone done) {
+    return [sourceTag, save](JournalDraft draft, JournalAddDone done) {
         draft.source = sourceTag;
         save(draft, std::move(done));
     };
+}
+} // namespace
+
+JournalSaves JournalSaves::through(const AddToJournalCallback& save)
+{
+    return {savingUnder(SourceTags::systemDictionary(), save), save, savingUnder(SourceTags::ai(), save)};
 }
 
 QString buildAIInsightNotes(const QStringList& synonyms, const QStringList& antonyms)

@@ -21,11 +21,20 @@
 // "added" only for an entry that landed; the view may be gone by then.
 using AddToJournalCallback = std::function<void(const JournalDraft& draft, JournalAddDone done)>;
 
-// A button's save over the host's one journal callback, which stores a draft
-// under the source it carries: the draft goes on under the tag the button
-// stands for (the system dictionary's for a main result, the AI's for an
-// insight). None without the host's.
-AddToJournalCallback savingUnder(const QString& sourceTag, AddToJournalCallback save);
+// The add buttons' saves over the host's one journal callback, which stores a
+// draft under the source it carries: each button's draft goes on under the tag
+// it stands for. Each is empty without the host's.
+struct JournalSaves
+{
+    // A main result's, under the system dictionary's tag.
+    AddToJournalCallback mainResult;
+    // An extra section's rows, under that section's own source.
+    AddToJournalCallback extraSection;
+    // An AI insight's, under the AI's tag.
+    AddToJournalCallback aiInsight;
+
+    static JournalSaves through(const AddToJournalCallback& save);
+};
 
 // The readable name of a result's source (its first source URL); case-sensitive rules.
 QString dictionarySourceLabel(const QString& source);

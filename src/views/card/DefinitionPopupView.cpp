@@ -112,14 +112,12 @@ void forgetMeasuredSizes(QLayout* layout)
 DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
                                          const WindowCompositing& compositing, const QString& word,
                                          const std::optional<DictionaryResult>& result, bool isLoading,
-                                         AddToJournalCallback onAddToJournal,
-                                         AddToJournalCallback onAddAIInsightToJournal,
-                                         std::function<void()> onDismiss,
+                                         const AddToJournalCallback& save, std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
                                          QWidget* parent)
-    : QWidget(parent), m_onAddToJournal(std::move(onAddToJournal)), m_onDismiss(std::move(onDismiss)),
-      m_player(speakers.make(this)), m_added(new AddedDefinitions(this)),
-      m_ai(new CardAIInsight(aiConfig, std::move(onAddAIInsightToJournal), aiInsights, this))
+    : QWidget(parent), m_onAddToJournal(JournalSaves::through(save).mainResult),
+      m_onDismiss(std::move(onDismiss)), m_player(speakers.make(this)), m_added(new AddedDefinitions(this)),
+      m_ai(new CardAIInsight(aiConfig, JournalSaves::through(save).aiInsight, aiInsights, this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = compositing.isAvailable() ? shadowMargin : 0;

@@ -42,13 +42,14 @@ public:
 
     // The AI settings (the app's store) outlive the card, as do the road, the
     // speaker factory its player comes from and the compositing its shadow
-    // depends on.
+    // depends on. The add buttons save through the host's one journal save
+    // (JournalSaves); without it they save nothing.
     DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
                         const WindowCompositing& compositing, const QString& word,
                         const std::optional<DictionaryResult>& result, bool isLoading,
-                        AddToJournalCallback onAddToJournal, AddToJournalCallback onAddAIInsightToJournal,
-                        std::function<void()> onDismiss, std::function<void()> onAIInsightLoaded,
-                        AIInsightRoad* aiInsights = nullptr, QWidget* parent = nullptr);
+                        const AddToJournalCallback& save, std::function<void()> onDismiss,
+                        std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights = nullptr,
+                        QWidget* parent = nullptr);
     ~DefinitionPopupView() override;
 
     // New inputs from the host (the lookup finished, another word): what was

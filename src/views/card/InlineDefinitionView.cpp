@@ -29,10 +29,11 @@ constexpr int padding = 24;
 
 InlineDefinitionView::Callbacks InlineDefinitionView::Callbacks::savingThrough(const AddToJournalCallback& save)
 {
+    const JournalSaves saves = JournalSaves::through(save);
     Callbacks callbacks;
-    callbacks.onAddToJournal = savingUnder(SourceTags::systemDictionary(), save);
-    callbacks.onAddToJournalWithSource = save;
-    callbacks.onAddAIToJournal = savingUnder(SourceTags::ai(), save);
+    callbacks.onAddToJournal = saves.mainResult;
+    callbacks.onAddToJournalWithSource = saves.extraSection;
+    callbacks.onAddAIToJournal = saves.aiInsight;
     return callbacks;
 }
 

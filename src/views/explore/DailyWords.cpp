@@ -1,9 +1,8 @@
 #include "views/explore/DailyWords.h"
 
 #include "utilities/Clock.h"
+#include "utilities/ContextGuard.h"
 #include "views/explore/WordPool.h"
-
-#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -216,15 +215,15 @@ void DailyWords::prioritizeAIRecommendationsWithImages(const QList<AIRecommendat
                                                        const AvailabilityCheck& check,
                                                        PrioritizedCompletion completion, QObject* context)
 {
-    QPointer<QObject> guard(context);
+    const RequiredContextGuard guard(context);
     auto deliver = [guard, completion](QList<AIRecommendation> ordered) {
-        if (!guard) {
+        if (!guard.alive()) {
             return;
         }
         QMetaObject::invokeMethod(
-            guard.data(),
+            guard.context(),
             [guard, completion, ordered] {
-                if (guard && completion) {
+                if (guard.alive() && completion) {
                     completion(ordered);
                 }
             },

@@ -67,7 +67,7 @@ using PrioritizedCompletion = std::function<void(QList<AIRecommendation> ordered
 // Those with a picture first, each group in input order. Fewer than two
 // recommendations come back unchanged without asking. All checks run at
 // once; the completion follows the last answer (never inside the call) and
-// is dropped once the context is gone.
+// is dropped once the context is gone (and always, when none is given).
 void prioritizeAIRecommendationsWithImages(const QList<AIRecommendation>& recommendations,
                                            const AvailabilityCheck& check, PrioritizedCompletion completion,
                                            QObject* context);

@@ -1,10 +1,12 @@
 #include "views/watch/WatchWebPage.h"
 
 #include "utilities/WebAddress.h"
-#include "views/watch/WatchPageScripts.h"
+#include "views/watch/ScriptMessageBridge.h"
+#include "views/watch/WatchOwnNavigations.h"
 #include "views/watch/WatchWebInspector.h"
 
 #include <QWebChannel>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 WatchWebPage::WatchWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
@@ -18,13 +20,24 @@ WatchWebPage* WatchWebPage::installIn(QWebEngineView* view, QWebEngineProfile* p
     return page;
 }
 
-QWebChannel* WatchWebPage::openChannel(QObject* bridge, QObject* ownNavigations)
+WatchOwnNavigations* WatchWebPage::openChannel(const Messages& messages)
 {
-    auto* channel = new QWebChannel(parent());
+    QObject* view = parent();
+    auto* bridge = new ScriptMessageBridge(messages.names, view);
+    for (auto limit = messages.maxBodyChars.cbegin(); limit != messages.maxBodyChars.cend(); ++limit) {
+        bridge->setMaxBodyChars(limit.key(), limit.value());
+    }
+    bridge->setGate(messages.gate);
+    QObject::connect(bridge, &ScriptMessageBridge::messageReceived, view, messages.onMessage);
+    auto* ownNavigations = new WatchOwnNavigations(view);
+    auto* channel = new QWebChannel(view);
     channel->registerObject(QStringLiteral("qmBridge"), bridge);
     channel->registerObject(QStringLiteral("qmNavigations"), ownNavigations);
     setWebChannel(channel, WatchPageScripts::channelWorld);
-    return channel;
+    scripts().insert(WatchPageScripts::messageChannel(bridge->names(), bridge->maxBodyChars(), messages.site,
+                                                      messages.appWorldOnly));
+    scripts().insert(WatchPageScripts::messageShim(bridge->names(), messages.site, messages.appWorldOnly));
+    return ownNavigations;
 }
 
 bool WatchWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "views/watch/WatchPageScripts.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QStringList>
 #include <QWebEnginePage>
 
 #include <functional>
 
-class QWebChannel;
 class QWebEngineView;
+class WatchOwnNavigations;
 
 // A page of the Watch tab's web views. It loads web addresses only (http and
 // https with a host, which the site's own addresses are; the web engine gives
@@ -28,9 +33,28 @@ public:
     // A Watch view's page: made on the profile under the view's own rule,
     // shown in the view, which opens the developer tools on it.
     static WatchWebPage* installIn(QWebEngineView* view, QWebEngineProfile* profile, Policy policy);
-    // The view's message bridge and record of its own navigations, on one
-    // web channel in the app's script world; the channel is the view's.
-    QWebChannel* openChannel(QObject* bridge, QObject* ownNavigations);
+
+    // What the view's pages may tell it.
+    struct Messages
+    {
+        // The names a page may post, in the order they are registered.
+        QStringList names;
+        // The names whose bodies have a limit of their own.
+        QHash<QString, qsizetype> maxBodyChars;
+        // The pages that get the channel's end.
+        WatchPageScripts::SitePages site;
+        // The names only the app's own scripts may post.
+        QStringList appWorldOnly;
+        // Whether the page shown now may talk to the view, asked for every message.
+        std::function<bool()> gate;
+        std::function<void(const QString& name, const QJsonValue& body)> onMessage;
+    };
+    // The view's message bridge and the record of its pages' own navigations,
+    // on one web channel in the app's script world, and the scripts that
+    // reach them from the site's pages: the channel's end and the page
+    // world's handlers. All are the view's children; the record is returned
+    // for the view's navigation rule.
+    WatchOwnNavigations* openChannel(const Messages& messages);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

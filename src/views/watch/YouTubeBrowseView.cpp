@@ -10,7 +10,6 @@
 #include "views/watch/WatchWebPage.h"
 
 #include <QJsonObject>
-#include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -24,15 +23,13 @@ YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent
         });
     m_input = new WatchUserInput(this);
 
-    m_bridge = new ScriptMessageBridge({QStringLiteral("browseVideoSelected")}, this);
+    WatchWebPage::Messages messages;
+    messages.names = {QStringLiteral("browseVideoSelected")};
+    messages.site = WatchPageScripts::sitePages(true);
     // A link or a redirect to another host must not pick the video the app plays.
-    m_bridge->setGate([this] { return showsBrowsePage(); });
-    connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubeBrowseView::handleMessage);
-    m_ownNavigations = new WatchOwnNavigations(this);
-    m_channel = page->openChannel(m_bridge, m_ownNavigations);
-    const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(true);
-    page->scripts().insert(WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site));
-    page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site));
+    messages.gate = [this] { return showsBrowsePage(); };
+    messages.onMessage = [this](const QString& name, const QJsonValue& body) { handleMessage(name, body); };
+    m_ownNavigations = page->openChannel(messages);
     page->scripts().insert(WatchPageScripts::browseLinkInterceptor());
 
     // No window is ever opened. A web address loads here; a video's address

@@ -8,11 +8,9 @@
 
 #include <optional>
 
-class ScriptMessageBridge;
 class WatchOwnNavigations;
 class WatchUserInput;
 class WatchWebNavigator;
-class QWebChannel;
 class QWebEngineProfile;
 
 // The video site for browsing. It never opens a video itself: a click on a
@@ -52,8 +50,6 @@ private:
     void handleMessage(const QString& name, const QJsonValue& body);
     void reportVideo(const QString& videoID);
 
-    ScriptMessageBridge* m_bridge = nullptr;
-    QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
     WatchUserInput* m_input = nullptr;
     WatchOwnNavigations* m_ownNavigations = nullptr;

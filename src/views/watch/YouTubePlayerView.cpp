@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPalette>
-#include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
@@ -80,22 +79,19 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     m_input = new WatchUserInput(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
-    m_bridge = new ScriptMessageBridge(messageNames(), this);
-    m_bridge->setMaxBodyChars(QStringLiteral("captionsLoaded"), maxCaptionsChars);
-    m_bridge->setGate([this] { return showsSitePage(); });
-    connect(m_bridge, &ScriptMessageBridge::messageReceived, this, &YouTubePlayerView::handleMessage);
-    m_ownNavigations = new WatchOwnNavigations(this);
-    m_channel = page->openChannel(m_bridge, m_ownNavigations);
-
-    WordHighlightData& words = levels;
-    const WatchPageScripts::SitePages site = WatchPageScripts::sitePages(false);
+    WatchWebPage::Messages messages;
+    messages.names = messageNames();
+    messages.maxBodyChars.insert(QStringLiteral("captionsLoaded"), maxCaptionsChars);
+    messages.site = WatchPageScripts::sitePages(false);
     // The window's full screen is asked for by the app's own scripts alone
     // (the player's button and a double click on the picture); the page's
     // world has no handler for it.
-    const QStringList appWorldOnly{QStringLiteral("toggleNativeFullScreen")};
-    page->scripts().insert(
-        WatchPageScripts::messageChannel(m_bridge->names(), m_bridge->maxBodyChars(), site, appWorldOnly));
-    page->scripts().insert(WatchPageScripts::messageShim(m_bridge->names(), site, appWorldOnly));
+    messages.appWorldOnly = {QStringLiteral("toggleNativeFullScreen")};
+    messages.gate = [this] { return showsSitePage(); };
+    messages.onMessage = [this](const QString& name, const QJsonValue& body) { handleMessage(name, body); };
+    m_ownNavigations = page->openChannel(messages);
+
+    WordHighlightData& words = levels;
     page->scripts().insert(WatchPageScripts::playerStyle());
     installRootClassScript(state.isWindowFullScreen);
     page->scripts().insert(WatchPageScripts::playerOptions());

@@ -15,12 +15,10 @@
 #include <optional>
 
 class QWebEngineProfile;
-class ScriptMessageBridge;
 class WatchOwnNavigations;
 class WatchUserInput;
 class WatchWebNavigator;
 class WordHighlightData;
-class QWebChannel;
 class QWebEngineScript;
 
 // Plays one video: the site's own watch page with our style sheet and
@@ -118,8 +116,6 @@ private:
 
     QString m_videoID;
     State m_state;
-    ScriptMessageBridge* m_bridge = nullptr;
-    QWebChannel* m_channel = nullptr;
     QPointer<WatchWebNavigator> m_navigator;
     WatchUserInput* m_input = nullptr;
     WatchOwnNavigations* m_ownNavigations = nullptr;

@@ -486,45 +486,52 @@ private:
     }
 };
 
-// Asked about every object that takes focus, Qt WebEngine's own items too.
-// Those are built without type information, which the sanitizers' check of
-// an object's dynamic type needs, so that check would take each of them for
-// a bad object; the factory reads only QObject's own fields of an object
-// before it knows its kind.
-__attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString& className, QObject* object)
+// Whether the object is a widget, and when a mark is named, one marked so.
+// The factory is asked about every object that takes focus, Qt WebEngine's
+// own items too. Those are built without type information, which the
+// sanitizers' check of an object's dynamic type needs, so that check would
+// take each of them for a bad object: only QObject's own fields are read
+// here, unchecked, and every cast comes after, on a widget known to be ours
+// or of the kind its class name says.
+__attribute__((no_sanitize("vptr"))) bool isWidget(const QObject* object, const char* mark = nullptr)
+{
+    return object && object->isWidgetType() && (!mark || object->property(mark).toBool());
+}
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     // Asked once per class of the object, most derived first: a class with an
     // interface of its own (a dialog, a label, a button) never gets here as "QWidget".
-    if (object && object->isWidgetType() && object->property(pageTabProperty).toBool()) {
+    if (isWidget(object, pageTabProperty)) {
         if (auto* button = qobject_cast<QAbstractButton*>(object)) {
             return new PageTabAccessible(button);
         }
     }
-    if (object && object->isWidgetType() && object->property(scrolledButtonProperty).toBool()) {
+    if (isWidget(object, scrolledButtonProperty)) {
         if (auto* button = qobject_cast<QAbstractButton*>(object)) {
             return new ScrolledButtonAccessible(button);
         }
     }
-    if (object && object->isWidgetType() && object->property(pageTabListProperty).toBool()) {
+    if (isWidget(object, pageTabListProperty)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
     }
-    if (object && object->isWidgetType() && object->property(groupProperty).toBool()) {
+    if (isWidget(object, groupProperty)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
-    if (object && object->isWidgetType() && object->property(headingProperty).toBool()) {
+    if (isWidget(object, headingProperty)) {
         if (auto* label = qobject_cast<QLabel*>(object)) {
             return new LabelAccessible(label, QAccessible::Heading);
         }
     }
-    if (object && object->isWidgetType() && object->property(linkProperty).toBool()) {
+    if (isWidget(object, linkProperty)) {
         if (auto* label = qobject_cast<QLabel*>(object)) {
             return new LinkLabelAccessible(label);
         }
     }
-    if (className == QLatin1String("ReaderNotice") && object && object->isWidgetType()) {
+    if (className == QLatin1String("ReaderNotice") && isWidget(object)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     }
-    if (className == QLatin1String("CountLine") && object && object->isWidgetType()) {
+    if (className == QLatin1String("CountLine") && isWidget(object)) {
         return new WholeLabelAccessible(static_cast<QWidget*>(object));
     }
     if (className == QLatin1String("ChoiceCard")) {
@@ -533,7 +540,7 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
     if (className == QLatin1String("GradientLabel")) {
         return new GradientLabelAccessible(static_cast<GradientLabel*>(object));
     }
-    if (className == QLatin1String("Divider") && object && object->isWidgetType()) {
+    if (className == QLatin1String("Divider") && isWidget(object)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
     }
     if (className == QLatin1String("QFrame")) {
@@ -542,7 +549,7 @@ __attribute__((no_sanitize("vptr"))) QAccessibleInterface* factory(const QString
     if (className == QLatin1String("QComboBox")) {
         return new LabelledComboAccessible(static_cast<QComboBox*>(object));
     }
-    if (className == QLatin1String("QWidget") && object && object->isWidgetType()) {
+    if (className == QLatin1String("QWidget") && isWidget(object)) {
         return new PlainWidgetAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
