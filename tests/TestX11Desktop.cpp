@@ -334,6 +334,8 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
     }
     QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
              copied);
+}
+
 // The app ends holding the user's clipboard and its keeper cannot start: the
 // log line names the part that could not keep it.
 void TestX11Desktop::keeperThatCannotStartIsLogged()
@@ -344,7 +346,7 @@ void TestX11Desktop::keeperThatCannotStartIsLogged()
     ClipboardSnapshot snapshot;
     snapshot.hadOwner = true;
     snapshot.items.append({"UTF8_STRING", "UTF8_STRING", 8, "earlier text", 12});
-    copy->restoreClipboard(snapshot);
+    copy->restoreClipboard(snapshot, copy->clipboardMark());
     QVERIFY(XGetSelectionOwner(m_display, X11::atom(m_display, "CLIPBOARD")) != None);
     LogCapture log;
     copy.reset();
