@@ -169,8 +169,23 @@ def gather(kind, keep, act, enough):
     return done["acted"], events
 
 
+# The process read: the bus carries every application's events, and other
+# tests' processes may share it.
+OWN_PID = None
+
+
+def ours(event):
+    # An object gone by the time it is read still names its sender.
+    for pid in (lambda: event.source.get_process_id(), lambda: event.sender.get_process_id()):
+        try:
+            return pid() == OWN_PID
+        except Exception:
+            pass
+    return True
+
+
 def focused_now(event):
-    if event.detail1 != 1:
+    if event.detail1 != 1 or not ours(event):
         return None
     try:
         return brief(event.source)
@@ -187,7 +202,7 @@ def on_table(table, command):
         acted, events = gather(
             "object:property-change:accessible-description",
             lambda event: {"name": event.source.name, "description": event.source.description or ""}
-            if "column header" in event.source.getRoleName() else None,
+            if ours(event) and "column header" in event.source.getRoleName() else None,
             lambda: do_first_action(header),
             lambda events: len(events) >= wanted)
         return {"acted": acted, "events": events, "headers": headers(table)}
@@ -216,7 +231,9 @@ def lines(node, depth=0):
 
 
 def main():
+    global OWN_PID
     pid = int(sys.argv[1])
+    OWN_PID = pid
     app = application(pid)
     if app is None:
         print(json.dumps({"found": False}))
