@@ -53,6 +53,7 @@ private slots:
     void keptChangeIsNeverMadeOverANewerEdit();
     void noticeCountsOnlyWhatChanged_data();
     void noticeCountsOnlyWhatChanged();
+    void fileKeptByAnEarlierVersionIsMade();
 
 private:
     // Puts the journal's folder on a small disk of its own; false (and why,
@@ -489,6 +490,74 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
     QCOMPARE(storage.entries().at(0).notes,
              changes.contains("update kept") ? QStringLiteral("a note") : QString());
     QCOMPARE(RawDb(journal()).column("SELECT word FROM word_entries"), QStringList({"kept"}));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+// A kept file as the app has written it (tests/data/journal-kept-changes.pending:
+// one change of each kind, text with quotes, line breaks and letters outside
+// ASCII, a source given, absent and empty) is read as it was written and made
+// at the next start, whatever writes the file now.
+void TestJournalKeptChanges::fileKeptByAnEarlierVersionIsMade()
+{
+    const auto entry = [](const char* id, const QString& word, const QString& definition, const QString& pos,
+                          const QString& example, qint64 ms, const QString& notes,
+                          std::optional<QString> source) {
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        return WordEntry{
+            QUuid::fromString(QLatin1String(id)), word, definition, pos, example, date, notes, source};
+    };
+    const QString cafe = QString::fromUtf8("caf\u00e9");
+    const QList<Write> written{
+        {Write::Kind::add,
+         entry("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d", "lucid", "Expressed clearly; easy to understand.",
+               "adjective", "A lucid explanation.", 1717243200123, "", QStringLiteral("NOAD"))},
+        {Write::Kind::add,
+         entry(
+             "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", cafe,
+             QString::fromUtf8("A small restaurant \"selling\" light meals;\nalso a bar.\tTab\\slash \u2014 "
+                               "\u00fcn\u00efcode \U0001F642"),
+             "noun", "", 1717243260000, QString::fromUtf8("Notes: \u2260 = + -"), std::nullopt)},
+        {Write::Kind::blank,
+         entry("11111111-2222-4333-8444-555555555555", "", "", "", "", 1717243300000, "", std::nullopt)},
+        {Write::Kind::update, entry("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d", "lucid", "Bright or luminous.",
+                                    "adjective", "", 1717243200123, "edited", QString())},
+        {Write::Kind::remove,
+         entry("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", "", "", "", "", 0, "", std::nullopt)},
+    };
+    QVERIFY(
+        QFile::copy(TestEnvironment::dataDir() + QStringLiteral("/journal-kept-changes.pending"), pending()));
+
+    const JournalPendingWrites::Read read = JournalPendingWrites::read(pending());
+    QVERIFY2(!read.problem, qPrintable(read.problem.value_or(QString())));
+    QCOMPARE(read.writes.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const Write& got = read.writes.at(i);
+        const Write& want = written.at(i);
+        QCOMPARE(got.kind, want.kind);
+        QCOMPARE(got.entry.id, want.entry.id);
+        if (want.kind == Write::Kind::remove) {
+            continue;
+        }
+        QCOMPARE(got.entry.word, want.entry.word);
+        QCOMPARE(got.entry.definition, want.entry.definition);
+        QCOMPARE(got.entry.partOfSpeech, want.entry.partOfSpeech);
+        QCOMPARE(got.entry.example, want.entry.example);
+        QCOMPARE(got.entry.dateLookedUp, want.entry.dateLookedUp);
+        QCOMPARE(got.entry.notes, want.entry.notes);
+        QCOMPARE(got.entry.source, want.entry.source);
+    }
+
+    JournalStorage storage(journal());
+    QSignalSpy notice(&storage, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("5 journal changes made just before Quillomarch last quit could not reach the journal "
+                       "then; they have been saved now."));
+    QCOMPARE(words(storage.entries()), QStringList({"", "lucid"}));
+    QCOMPARE(storage.entries().at(1).definition, QStringLiteral("Bright or luminous."));
+    QCOMPARE(sorted(RawDb(journal()).column("SELECT word FROM word_entries")), QStringList({"", "lucid"}));
     QVERIFY(!QFileInfo::exists(pending()));
 }
 
