@@ -4,7 +4,7 @@
 
 #include "services/DictionaryCacheFiles.h"
 #include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/menubar/MenuBarView.h"
 

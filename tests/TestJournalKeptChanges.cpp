@@ -3,7 +3,7 @@
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalPendingWrites.h"
 
 #include <QDir>
 #include <QProcess>

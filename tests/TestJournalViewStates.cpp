@@ -4,7 +4,7 @@
 #include "TestHttp.h"
 
 #include "services/DictionaryService.h"
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalPendingWrites.h"
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 

@@ -11,8 +11,8 @@
 #include "app/KeyablePanel.h"
 #include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
-#include "services/JournalStorage.h"
 #include "services/TriggerManager.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 

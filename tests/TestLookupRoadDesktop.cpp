@@ -11,8 +11,8 @@
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
 #include "services/AIConfigStore.h"
-#include "services/JournalStorage.h"
 #include "services/TriggerManager.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "services/AISwitch.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/journal/JournalView.h"
 #include "views/mainwindow/MainWindowView.h"

@@ -25,7 +25,7 @@
 #include "services/DictionaryCacheFiles.h"
 #include "services/DictionaryService.h"
 #include "services/MenuBarPopoverCoordinator.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"

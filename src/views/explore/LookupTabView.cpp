@@ -6,7 +6,7 @@
 #include "services/DictionaryService.h"
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/explore/ExploreLists.h"
 #include "views/explore/ExploreParts.h"

@@ -12,7 +12,7 @@
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 #include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/WordEntry.h"
-#include "services/JournalConnection.h"
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalConnection.h"
+#include "services/journal/JournalPendingWrites.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "services/JournalKeptChanges.h"
+#include "services/journal/JournalKeptChanges.h"
 
 #include "utilities/Log.h"
 

@@ -1,6 +1,6 @@
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalPendingWrites.h"
 
-#include "services/JournalConnection.h"
+#include "services/journal/JournalConnection.h"
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"
 

@@ -1,7 +1,7 @@
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
-#include "services/JournalConnection.h"
-#include "services/JournalKeptChanges.h"
+#include "services/journal/JournalConnection.h"
+#include "services/journal/JournalKeptChanges.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"

@@ -1,4 +1,4 @@
-#include "services/JournalConnection.h"
+#include "services/journal/JournalConnection.h"
 
 #include "utilities/Log.h"
 

@@ -2,8 +2,8 @@
 
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
-#include "services/JournalEntries.h"
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalEntries.h"
+#include "services/journal/JournalPendingWrites.h"
 
 #include <QHash>
 #include <QList>
