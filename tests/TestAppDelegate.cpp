@@ -10,8 +10,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/JournalSaver.h"
-#include "services/AIConfigStore.h"
 #include "services/MenuBarPopoverCoordinator.h"
+#include "services/ai/AIConfigStore.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/mainwindow/MainWindowView.h"

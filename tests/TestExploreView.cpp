@@ -8,11 +8,11 @@
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
-#include "services/AIRecommendationCache.h"
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
 #include "services/UnsplashImageService.h"
 #include "services/WordImageCache.h"
+#include "services/ai/AIRecommendationCache.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/explore/ExploreLists.h"

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
-#include "services/AISwitch.h"
+#include "services/ai/AISwitch.h"
 #include "services/journal/JournalStorage.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/journal/JournalView.h"

@@ -3,10 +3,10 @@
 #include "app/KeyablePanel.h"
 #include "models/SourceTags.h"
 #include "platform/GlobalInputMonitor.h"
-#include "services/AIConfigStore.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
 #include "services/WordLookup.h"
+#include "services/ai/AIConfigStore.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Log.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/AIProvider.h"
-#include "services/AIInsightSteps.h"
-#include "services/AISwitch.h"
-#include "services/KeychainStorage.h"
+#include "services/ai/AIInsightSteps.h"
+#include "services/ai/AISwitch.h"
+#include "services/ai/KeychainStorage.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "models/AIResult.h"
 #include "models/AIWordInsight.h"
 #include "models/DictionaryResult.h"
-#include "services/AIInsightSteps.h"
+#include "services/ai/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>

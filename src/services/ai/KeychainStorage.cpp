@@ -1,4 +1,4 @@
-#include "services/KeychainStorage.h"
+#include "services/ai/KeychainStorage.h"
 
 #include "platform/SecretStore.h"
 #include "utilities/ContextGuard.h"

@@ -1,6 +1,6 @@
-#include "services/AIInsightService.h"
+#include "services/ai/AIInsightService.h"
 
-#include "services/AIProviderClient.h"
+#include "services/ai/AIProviderClient.h"
 #include "utilities/TextTrim.h"
 
 #include <QMetaObject>

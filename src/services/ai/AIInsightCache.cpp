@@ -1,4 +1,4 @@
-#include "services/AIInsightCache.h"
+#include "services/ai/AIInsightCache.h"
 
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"

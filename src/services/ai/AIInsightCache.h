@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/AIWordInsight.h"
-#include "services/AIInsightSteps.h"
+#include "services/ai/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>

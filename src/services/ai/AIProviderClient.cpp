@@ -1,4 +1,4 @@
-#include "services/AIProviderClient.h"
+#include "services/ai/AIProviderClient.h"
 
 #include "utilities/Settings.h"
 #include "utilities/JsonWriter.h"

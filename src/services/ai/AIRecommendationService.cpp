@@ -1,7 +1,7 @@
-#include "services/AIRecommendationService.h"
+#include "services/ai/AIRecommendationService.h"
 
-#include "services/AIProviderClient.h"
-#include "services/AIRecommendationCache.h"
+#include "services/ai/AIProviderClient.h"
+#include "services/ai/AIRecommendationCache.h"
 #include "utilities/Log.h"
 #include "utilities/TextTrim.h"
 #include "utilities/UnicodeText.h"

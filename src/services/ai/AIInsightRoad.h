@@ -3,7 +3,7 @@
 #include "models/AIProvider.h"
 #include "models/AIResult.h"
 #include "models/AIWordInsight.h"
-#include "services/AIInsightSteps.h"
+#include "services/ai/AIInsightSteps.h"
 
 #include <QObject>
 #include <QString>

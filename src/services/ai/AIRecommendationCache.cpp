@@ -1,4 +1,4 @@
-#include "services/AIRecommendationCache.h"
+#include "services/ai/AIRecommendationCache.h"
 
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"

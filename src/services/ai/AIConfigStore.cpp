@@ -1,4 +1,4 @@
-#include "services/AIConfigStore.h"
+#include "services/ai/AIConfigStore.h"
 
 #include "utilities/Settings.h"
 
