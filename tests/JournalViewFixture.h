@@ -4,7 +4,7 @@
 #include "ManualClock.h"
 #include "TestSpeakers.h"
 
-#include "services/WordLookup.h"
+#include "services/dictionary/WordLookup.h"
 #include "services/journal/JournalStorage.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/journal/JournalView.h"

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "TestHttp.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "services/journal/JournalPendingWrites.h"
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"

@@ -5,8 +5,8 @@
 
 #include "app/PlatformServices.h"
 #include "services/NetworkMonitor.h"
-#include "services/OnlineDictionarySources.h"
 #include "services/OfflineBannerCoordinator.h"
+#include "services/dictionary/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "services/HttpGet.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
-#include "services/OnlineDictionarySources.h"
+#include "services/dictionary/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 
 #include <QtTest>

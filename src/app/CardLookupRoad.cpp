@@ -5,8 +5,8 @@
 #include "platform/GlobalInputMonitor.h"
 #include "services/AccessibilityMonitor.h"
 #include "services/TriggerManager.h"
-#include "services/WordLookup.h"
 #include "services/ai/AIConfigStore.h"
+#include "services/dictionary/WordLookup.h"
 #include "utilities/CardPlacement.h"
 #include "utilities/Log.h"
 

@@ -1,11 +1,11 @@
 #include "views/explore/LookupTabView.h"
 
-#include "services/DictionaryService.h"
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIRecommendationCache.h"
 #include "services/ai/AIRecommendationService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "services/journal/JournalStorage.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/explore/ExploreLists.h"

@@ -2,7 +2,7 @@
 
 #include "models/SourceTags.h"
 
-#include "services/WordLookup.h"
+#include "services/dictionary/WordLookup.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Log.h"
 #include "views/journal/BrandButton.h"

@@ -2,11 +2,11 @@
 
 #include "models/DictionaryResult.h"
 #include "models/LocalDictionaryEntry.h"
-#include "services/LocalDictionaryIndex.h"
-#include "services/RecentLookups.h"
-#include "services/WordLookup.h"
 #include "platform/Lemmatizer.h"
 #include "platform/SystemDictionary.h"
+#include "services/dictionary/LocalDictionaryIndex.h"
+#include "services/dictionary/RecentLookups.h"
+#include "services/dictionary/WordLookup.h"
 #include "utilities/Decoded.h"
 
 #include <QCache>

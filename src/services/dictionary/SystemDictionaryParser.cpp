@@ -1,6 +1,6 @@
-#include "services/SystemDictionaryParser.h"
+#include "services/dictionary/SystemDictionaryParser.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/Log.h"
 
 #include <QRegularExpression>

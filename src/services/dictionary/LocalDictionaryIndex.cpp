@@ -1,4 +1,4 @@
-#include "services/LocalDictionaryIndex.h"
+#include "services/dictionary/LocalDictionaryIndex.h"
 
 #include <QtEndian>
 

@@ -1,9 +1,9 @@
-#include "services/OnlineDictionarySources.h"
+#include "services/dictionary/OnlineDictionarySources.h"
 
 #include "models/WiktionaryResponse.h"
-#include "services/DictionaryService.h"
 #include "services/NetworkMonitor.h"
 #include "services/OfflineBannerCoordinator.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/Settings.h"
 #include "utilities/Log.h"
 

@@ -1,4 +1,4 @@
-#include "services/DictionaryCacheFiles.h"
+#include "services/dictionary/DictionaryCacheFiles.h"
 
 #include "utilities/CacheFolder.h"
 #include "utilities/JsonReader.h"

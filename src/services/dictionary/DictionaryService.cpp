@@ -1,13 +1,13 @@
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 
 #include "models/SourceTags.h"
 
 #include <malloc.h>
 
-#include "services/DictionaryCacheFiles.h"
-#include "services/OnlineDictionarySources.h"
+#include "services/dictionary/DictionaryCacheFiles.h"
+#include "services/dictionary/OnlineDictionarySources.h"
+#include "services/dictionary/SystemDictionaryParser.h"
 #include "utilities/Settings.h"
-#include "services/SystemDictionaryParser.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 #include "utilities/SerialQueue.h"
