@@ -6,10 +6,10 @@
 #include "FakeUrlOpener.h"
 #include "SettingProbe.h"
 
-#include "services/WordImageCache.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIInsightCache.h"
 #include "services/ai/AIRecommendationCache.h"
+#include "services/pictures/WordImageCache.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "utilities/Settings.h"

@@ -10,10 +10,10 @@
 
 #include "services/DismissedWOTDStore.h"
 #include "services/DismissedWordsStore.h"
-#include "services/UnsplashImageService.h"
-#include "services/WordImageCache.h"
 #include "services/ai/AIRecommendationCache.h"
 #include "services/journal/JournalStorage.h"
+#include "services/pictures/UnsplashImageService.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/explore/ExploreLists.h"
 #include "views/explore/LookupTabView.h"

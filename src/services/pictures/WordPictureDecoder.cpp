@@ -1,4 +1,4 @@
-#include "services/WordPictureDecoder.h"
+#include "services/pictures/WordPictureDecoder.h"
 
 #include "utilities/CacheFolder.h"
 

@@ -1,6 +1,6 @@
-#include "services/WordImageCache.h"
+#include "services/pictures/WordImageCache.h"
 
-#include "services/WordPictureDecoder.h"
+#include "services/pictures/WordPictureDecoder.h"
 #include "utilities/AppPaths.h"
 #include "utilities/CacheFolder.h"
 #include "utilities/JsonReader.h"

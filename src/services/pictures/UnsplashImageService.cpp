@@ -1,8 +1,8 @@
-#include "services/UnsplashImageService.h"
+#include "services/pictures/UnsplashImageService.h"
 
 #include "services/HttpGet.h"
 #include "services/NetworkStatus.h"
-#include "services/WordPictureDecoder.h"
+#include "services/pictures/WordPictureDecoder.h"
 #include "utilities/Clock.h"
 #include "utilities/ContextGuard.h"
 #include "utilities/Settings.h"
