@@ -264,6 +264,13 @@ void TestDictionaryCache::unrecordedWordsNeverBecomeRecent()
     QVERIFY(rig.lookup("candle", false).ok());
     rig.service().waitForPendingCacheWork();
     QCOMPARE(rig.cacheFiles(), (QStringList{"candle.json", "lamp.json", "torch.json"}));
+    // The file system dates a touch by its coarse clock, a few milliseconds a
+    // tick, and this test runs faster than that: a minute back, lamp's date
+    // stays recorded and a later touch of another word is seen as later.
+    QFile lamp(rig.cacheDir() + "/lamp.json");
+    QVERIFY(lamp.open(QIODevice::ReadWrite));
+    QVERIFY(lamp.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    lamp.close();
 
     LogCapture log;
     rig.service().refreshRecentLookups();
