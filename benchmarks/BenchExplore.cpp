@@ -9,8 +9,8 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/DismissedWOTDStore.h"
-#include "services/DismissedWordsStore.h"
+#include "services/explore/DismissedWOTDStore.h"
+#include "services/explore/DismissedWordsStore.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIRecommendationCache.h"
 #include "services/dictionary/DictionaryService.h"

@@ -10,7 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/JournalSaver.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"

@@ -8,8 +8,8 @@
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
-#include "services/DismissedWOTDStore.h"
-#include "services/DismissedWordsStore.h"
+#include "services/explore/DismissedWOTDStore.h"
+#include "services/explore/DismissedWordsStore.h"
 #include "services/ai/AIRecommendationCache.h"
 #include "services/journal/JournalStorage.h"
 #include "services/pictures/UnsplashImageService.h"

@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/NetworkMonitor.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "services/dictionary/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 

@@ -10,7 +10,7 @@
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"

@@ -4,7 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/NetworkMonitor.h"
+#include "services/network/NetworkMonitor.h"
 #include "services/dictionary/DictionaryService.h"
 #include "utilities/Settings.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppWiring.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "services/ai/KeychainStorage.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AboutPane.h"

@@ -21,7 +21,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuBarExtra.h"
 #include "app/PlatformServices.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "services/ai/AIInsightCache.h"
 #include "services/dictionary/DictionaryCacheFiles.h"
 #include "services/dictionary/DictionaryService.h"

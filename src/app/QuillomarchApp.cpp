@@ -8,7 +8,7 @@
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "services/journal/JournalStorage.h"
 #include "utilities/Log.h"
 #include "views/widgets/AppIcon.h"

@@ -4,7 +4,7 @@
 #include "FakeSystemDictionary.h"
 #include "LoopbackHttpServer.h"
 
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "services/dictionary/DictionaryService.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "utilities/Settings.h"
 #include "utilities/JsonWriter.h"
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

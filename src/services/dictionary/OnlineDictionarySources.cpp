@@ -1,8 +1,8 @@
 #include "services/dictionary/OnlineDictionarySources.h"
 
 #include "models/WiktionaryResponse.h"
-#include "services/NetworkMonitor.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "services/dictionary/DictionaryService.h"
 #include "utilities/Settings.h"
 #include "utilities/Log.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/DictionaryResult.h"
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 #include "utilities/Decoded.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "services/pictures/UnsplashImageService.h"
 
-#include "services/HttpGet.h"
-#include "services/NetworkStatus.h"
+#include "services/network/HttpGet.h"
+#include "services/network/NetworkStatus.h"
 #include "services/pictures/WordPictureDecoder.h"
 #include "utilities/Clock.h"
 #include "utilities/ContextGuard.h"

@@ -2,8 +2,8 @@
 
 #include "models/SourceTags.h"
 
-#include "services/PronunciationPlayer.h"
-#include "services/SpeakerFactory.h"
+#include "services/speech/PronunciationPlayer.h"
+#include "services/speech/SpeakerFactory.h"
 #include "services/ai/AIConfigStore.h"
 #include "utilities/AppGradients.h"
 #include "views/widgets/ActivitySpinner.h"

@@ -1,7 +1,7 @@
 #include "views/explore/LookupTabView.h"
 
-#include "services/DismissedWOTDStore.h"
-#include "services/DismissedWordsStore.h"
+#include "services/explore/DismissedWOTDStore.h"
+#include "services/explore/DismissedWordsStore.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIRecommendationCache.h"
 #include "services/ai/AIRecommendationService.h"

@@ -1,4 +1,4 @@
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 
 #include "platform/SelectionSource.h"
 #include "platform/TerminalWindows.h"

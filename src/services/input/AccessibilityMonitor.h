@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SimulatedCopy.h"
-#include "services/SelectionPermission.h"
+#include "services/input/SelectionPermission.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
 
 #include "utilities/Clock.h"
 

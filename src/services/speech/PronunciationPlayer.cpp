@@ -1,9 +1,9 @@
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 
 #include "platform/AudioPlayer.h"
-#include "services/NetworkMonitor.h"
-#include "services/HttpGet.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/HttpGet.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "utilities/Settings.h"
 #include "utilities/WebAddress.h"
 #include "utilities/AppPaths.h"

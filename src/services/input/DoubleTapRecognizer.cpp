@@ -1,4 +1,4 @@
-#include "services/DoubleTapRecognizer.h"
+#include "services/input/DoubleTapRecognizer.h"
 
 void DoubleTapRecognizer::reset()
 {

@@ -1,4 +1,4 @@
-#include "services/DismissedWordsStore.h"
+#include "services/explore/DismissedWordsStore.h"
 
 #include "utilities/Settings.h"
 #include "utilities/TextTrim.h"

@@ -1,4 +1,4 @@
-#include "services/DismissedWOTDStore.h"
+#include "services/explore/DismissedWOTDStore.h"
 
 #include "utilities/Clock.h"
 #include "utilities/Settings.h"

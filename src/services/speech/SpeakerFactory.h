@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 
 #include "utilities/ContextGuard.h"
 

@@ -1,4 +1,4 @@
-#include "services/SelectingClickRecognizer.h"
+#include "services/input/SelectingClickRecognizer.h"
 
 #include <cstdlib>
 

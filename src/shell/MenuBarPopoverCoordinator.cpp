@@ -1,4 +1,4 @@
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/InputEvent.h"
-#include "services/AccessibilityMonitor.h"
-#include "services/DoubleTapRecognizer.h"
-#include "services/SelectingClickRecognizer.h"
+#include "services/input/AccessibilityMonitor.h"
+#include "services/input/DoubleTapRecognizer.h"
+#include "services/input/SelectingClickRecognizer.h"
 #include "utilities/AutoSelectDebouncer.h"
 #include "utilities/TriggerMethod.h"
 

@@ -1,6 +1,6 @@
-#include "services/NetworkMonitor.h"
+#include "services/network/NetworkMonitor.h"
 
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 #include "utilities/Settings.h"
 #include "utilities/Log.h"
 

@@ -1,4 +1,4 @@
-#include "services/SpeakerFactory.h"
+#include "services/speech/SpeakerFactory.h"
 
 SpeakerFactory::SpeakerFactory(PronunciationPlayer::Parts parts)
     : m_link(std::make_shared<PronunciationPlayer::Link>(std::move(parts)))

@@ -1,8 +1,8 @@
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
 
 #include "platform/GlobalInputMonitor.h"
 #include "platform/SelectionSource.h"
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 #include "utilities/Settings.h"
 #include "utilities/Clock.h"
 #include "utilities/Log.h"

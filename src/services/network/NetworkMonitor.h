@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/NetworkPath.h"
-#include "services/NetworkStatus.h"
+#include "services/network/NetworkStatus.h"
 
 #include "utilities/Decoded.h"
 

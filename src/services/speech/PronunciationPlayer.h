@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 
 #include <QMutex>
 #include <QObject>
