@@ -369,7 +369,7 @@ void JournalConnection::migrateAddSourceColumn()
     }
 }
 
-std::optional<JournalConnection::Loaded> JournalConnection::load()
+std::optional<JournalList> JournalConnection::load()
 {
     QList<WordEntry> loaded;
     {
@@ -450,13 +450,7 @@ std::optional<JournalConnection::Loaded> JournalConnection::load()
         Log::line(QStringLiteral("JournalStorage: Removed %1 duplicate entries").arg(removed));
     }
 
-    QHash<QString, int> keys;
-    keys.reserve(survivors.size());
-    for (const WordEntry& entry : std::as_const(survivors)) {
-        ++keys[duplicateKey(entry)];
-    }
-
-    return Loaded{std::move(survivors), std::move(keys)};
+    return JournalList(std::move(survivors));
 }
 
 void JournalConnection::failLoad(const QString& reason)
@@ -467,11 +461,6 @@ void JournalConnection::failLoad(const QString& reason)
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_openFailure = failureLine(reason);
-}
-
-QString JournalConnection::duplicateKey(const WordEntry& entry)
-{
-    return entry.word.toLower() + QChar(0x1F) + entry.definition.toLower();
 }
 
 bool JournalConnection::noteWriteResult(int result)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/WordEntry.h"
+#include "services/journal/JournalList.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -46,15 +46,11 @@ public:
     // the one under way included: the app is ending. Any thread may call it.
     void giveUpWaitingAt(std::chrono::steady_clock::time_point deadline);
 
-    struct Loaded {
-        QList<WordEntry> entries; // newest first
-        QHash<QString, int> duplicateKeys; // of entries, with their counts
-    };
     // Every row, newest first, the older of copies deleted from the file. A
     // file that did not open gives the empty list it has; one whose rows
     // cannot all be read gives none and is closed as a failed open, so that
     // nothing more is written to it.
-    std::optional<Loaded> load();
+    std::optional<JournalList> load();
 
     // Each writes one row and logs what became of it; false when the file
     // did not take it.
@@ -80,8 +76,6 @@ public:
     // for another program's lock.
     void onWaitStarts(std::function<void()> started) { m_waitStarts = std::move(started); }
 
-    // Lower-cased word and definition: what the duplicate rule compares.
-    static QString duplicateKey(const WordEntry& entry);
     // Text form of ids in the file: upper-case, no braces.
     static QString idText(const QUuid& id);
 

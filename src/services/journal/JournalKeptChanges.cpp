@@ -15,37 +15,6 @@ QString translated(const char* text)
     return QCoreApplication::translate("JournalStorage", text);
 }
 
-qsizetype indexOf(const QList<WordEntry>& entries, const QUuid& id)
-{
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).id == id) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-// Newest first; a row of the same instant goes after those listed.
-void insertSorted(QList<WordEntry>& entries, QHash<QString, int>& duplicateKeys, const WordEntry& entry)
-{
-    const qint64 ms = entry.dateLookedUp.toMSecsSinceEpoch();
-    qsizetype position = 0;
-    while (position < entries.size() && entries.at(position).dateLookedUp.toMSecsSinceEpoch() >= ms) {
-        ++position;
-    }
-    entries.insert(position, entry);
-    ++duplicateKeys[JournalConnection::duplicateKey(entry)];
-}
-
-void unlist(QList<WordEntry>& entries, QHash<QString, int>& duplicateKeys, qsizetype index)
-{
-    const auto it = duplicateKeys.find(JournalConnection::duplicateKey(entries.at(index)));
-    if (it != duplicateKeys.end() && --it.value() <= 0) {
-        duplicateKeys.erase(it);
-    }
-    entries.removeAt(index);
-}
-
 QString describeAll(const QList<Write>& writes)
 {
     QStringList names;
@@ -67,17 +36,17 @@ enum class Outcome
     failed
 };
 
-Outcome make(const Write& write, JournalConnection& connection, JournalConnection::Loaded& journal)
+Outcome make(const Write& write, JournalConnection& connection, JournalList& journal)
 {
     const WordEntry& entry = write.entry;
     switch (write.kind) {
     case Write::Kind::add:
     case Write::Kind::blank: {
         const bool add = write.kind == Write::Kind::add;
-        if (indexOf(journal.entries, entry.id) >= 0) {
+        if (journal.indexOf(entry.id) >= 0) {
             return Outcome::madeBefore;
         }
-        if (add && journal.duplicateKeys.contains(JournalConnection::duplicateKey(entry))) {
+        if (add && journal.holdsCopyOf(entry)) {
             return Outcome::copy;
         }
         if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
@@ -95,7 +64,7 @@ Outcome make(const Write& write, JournalConnection& connection, JournalConnectio
         }
         break;
     }
-    JournalKeptChanges::apply(write, journal.entries, journal.duplicateKeys);
+    JournalKeptChanges::apply(write, journal);
     return Outcome::made;
 }
 
@@ -179,36 +148,23 @@ JournalKeptChanges::JournalKeptChanges(QString databasePath)
 {
 }
 
-void JournalKeptChanges::apply(const Write& write, QList<WordEntry>& entries,
-                               QHash<QString, int>& duplicateKeys)
+void JournalKeptChanges::apply(const Write& write, JournalList& list)
 {
-    const qsizetype listed = indexOf(entries, write.entry.id);
     switch (write.kind) {
     case Write::Kind::add:
     case Write::Kind::blank:
-        if (listed < 0) {
-            insertSorted(entries, duplicateKeys, write.entry);
-        }
+        list.insertSorted(write.entry);
         return;
     case Write::Kind::update:
-        if (listed >= 0) {
-            WordEntry updated = write.entry;
-            updated.dateLookedUp = entries.at(listed).dateLookedUp; // an update never writes the date
-            unlist(entries, duplicateKeys, listed);
-            entries.insert(listed, updated);
-            ++duplicateKeys[JournalConnection::duplicateKey(updated)];
-        }
+        list.replace(write.entry);
         return;
     case Write::Kind::remove:
-        if (listed >= 0) {
-            unlist(entries, duplicateKeys, listed);
-        }
+        list.remove(write.entry.id);
         return;
     }
 }
 
-JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection,
-                                                    JournalConnection::Loaded& loaded)
+JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection, JournalList& loaded)
 {
     Made made;
     if (!m_read) {

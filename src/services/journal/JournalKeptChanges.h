@@ -2,9 +2,9 @@
 
 #include "models/WordEntry.h"
 #include "services/journal/JournalConnection.h"
+#include "services/journal/JournalList.h"
 #include "services/journal/JournalPendingWrites.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -33,7 +33,7 @@ public:
     // that cannot be read is set aside, and the user told where) and makes
     // what it lists on the connection; loaded takes the changes made. Sets
     // room aside for what the end of the run may have to keep.
-    Made replay(JournalConnection& connection, JournalConnection::Loaded& loaded);
+    Made replay(JournalConnection& connection, JournalList& loaded);
     // Before any other write of the run: makes the kept changes that still wait.
     Made retry(JournalConnection& connection);
     // At the end of the run, with the writes it could not make: keeps them
@@ -41,10 +41,8 @@ public:
     // was kept and what could not be. A later call adds to what this one kept.
     void keepAtQuit(const QList<JournalPendingWrites::Write>& unmade);
 
-    // A change made on the file, on a list of it newest first (and the list's
-    // duplicate keys, with their counts).
-    static void apply(const JournalPendingWrites::Write& write, QList<WordEntry>& entries,
-                      QHash<QString, int>& duplicateKeys);
+    // A change made on the file, on the list of it.
+    static void apply(const JournalPendingWrites::Write& write, JournalList& list);
 
 private:
     // The kept file's list, into m_waiting; what to tell when it cannot be read.
@@ -65,5 +63,5 @@ private:
     bool m_toldFileOutOfDate = false;
     // The journal as the file holds it while changes wait: nothing else of
     // this run writes it meanwhile.
-    JournalConnection::Loaded m_journal;
+    JournalList m_journal;
 };

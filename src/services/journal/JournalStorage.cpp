@@ -126,12 +126,7 @@ void JournalStorage::setBusyTimeoutMs(int milliseconds)
 
 std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
 {
-    for (const WordEntry& e : m_entries) {
-        if (e.id == id) {
-            return e;
-        }
-    }
-    return std::nullopt;
+    return m_list.find(id);
 }
 
 QString JournalStorage::idText(const QUuid& id)
@@ -224,7 +219,7 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
             }
             // A reopen that failed again keeps the list it published.
             const bool load = !retry || connection.isOpen();
-            std::optional<JournalConnection::Loaded> loaded;
+            std::optional<JournalList> loaded;
             if (load) {
                 loaded = connection.load();
             }
@@ -242,7 +237,7 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                     if (!loaded) {
                         loaded.emplace();
                     }
-                    publishLoaded(std::move(loaded->entries), std::move(loaded->duplicateKeys));
+                    publishLoaded(std::move(*loaded));
                 }
                 if (replayed.notice && !m_closing) {
                     emit notice(*replayed.notice);
@@ -282,10 +277,9 @@ void JournalStorage::reopen(std::function<void()> done)
     openAndLoad(true, std::move(done));
 }
 
-void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys)
+void JournalStorage::publishLoaded(JournalList list)
 {
-    m_entries = std::move(entries);
-    m_duplicateKeys = std::move(duplicateKeys);
+    m_list = std::move(list);
     m_published = true;
     if (!m_closing) {
         emit entriesChanged();
@@ -296,45 +290,13 @@ void JournalStorage::publishLoaded(QList<WordEntry> entries, QHash<QString, int>
 void JournalStorage::followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice)
 {
     for (const JournalPendingWrites::Write& write : made) {
-        JournalKeptChanges::apply(write, m_entries, m_duplicateKeys);
+        JournalKeptChanges::apply(write, m_list);
     }
     if (!made.isEmpty()) {
         changed();
     }
     if (notice && !m_closing) {
         emit this->notice(*notice);
-    }
-}
-
-void JournalStorage::insertSorted(const WordEntry& entry)
-{
-    for (const WordEntry& listed : std::as_const(m_entries)) {
-        if (listed.id == entry.id) {
-            return; // the load already read this row
-        }
-    }
-    // A stable insert into a list sorted newest first: after every entry of
-    // the same instant. Scanning from the front is short, since new entries
-    // are nearly always the newest.
-    const qint64 ms = entry.dateLookedUp.toMSecsSinceEpoch();
-    qsizetype position = 0;
-    while (position < m_entries.size() && m_entries.at(position).dateLookedUp.toMSecsSinceEpoch() >= ms) {
-        ++position;
-    }
-    m_entries.insert(position, entry);
-    noteListed(entry);
-}
-
-void JournalStorage::noteListed(const WordEntry& entry)
-{
-    ++m_duplicateKeys[JournalConnection::duplicateKey(entry)];
-}
-
-void JournalStorage::noteUnlisted(const WordEntry& entry)
-{
-    const auto it = m_duplicateKeys.find(JournalConnection::duplicateKey(entry));
-    if (it != m_duplicateKeys.end() && --it.value() <= 0) {
-        m_duplicateKeys.erase(it);
     }
 }
 
@@ -348,7 +310,7 @@ void JournalStorage::addEntry(const WordEntry& entry, std::function<void(Journal
         // The published list's keys are kept beside it, so the test costs one
         // look-up however long the journal is. Every add asked for before this
         // one has changed the list by now.
-        if (m_duplicateKeys.contains(JournalConnection::duplicateKey(entry))) {
+        if (m_list.holdsCopyOf(entry)) {
             Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
                       QStringLiteral("' with same definition already exists, skipping duplicate"));
             tell(done, JournalAddResult::duplicate);
@@ -359,9 +321,9 @@ void JournalStorage::addEntry(const WordEntry& entry, std::function<void(Journal
             const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
             return [this, entry, done, stored, mayLandLater] {
                 if (stored) {
-                    insertSorted(entry);
+                    m_list.insertSorted(entry);
                     Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
-                                  .arg(m_entries.size()));
+                                  .arg(m_list.size()));
                     changed();
                 } else {
                     keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
@@ -385,8 +347,7 @@ void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)>
                     tell(done, std::nullopt);
                     return;
                 }
-                m_entries.prepend(entry);
-                noteListed(entry);
+                m_list.prepend(entry);
                 changed();
                 tell(done, entry);
             };
@@ -404,16 +365,7 @@ void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool
                 if (!written) {
                     keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
                 } else {
-                    for (WordEntry& listed : m_entries) {
-                        if (listed.id == entry.id) {
-                            const QDateTime storedDate = listed.dateLookedUp; // an update never writes the date
-                            noteUnlisted(listed);
-                            noteListed(entry);
-                            listed = entry;
-                            listed.dateLookedUp = storedDate;
-                            break;
-                        }
-                    }
+                    m_list.replace(entry);
                     changed();
                 }
                 tell(done, written);
@@ -434,13 +386,7 @@ void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done
                     unlisted.id = id;
                     keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
                 } else {
-                    m_entries.removeIf([this, &id](const WordEntry& e) {
-                        if (e.id != id) {
-                            return false;
-                        }
-                        noteUnlisted(e);
-                        return true;
-                    });
+                    m_list.remove(id);
                     changed();
                 }
                 tell(done, removed);
@@ -458,7 +404,7 @@ void JournalStorage::changed()
 
 QString JournalStorage::exportToCSV() const
 {
-    return csvText(m_entries);
+    return csvText(m_list.entries());
 }
 
 bool JournalStorage::csvCellReadsAsFormula(const QString& value)

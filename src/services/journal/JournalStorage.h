@@ -3,9 +3,9 @@
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
 #include "services/journal/JournalEntries.h"
+#include "services/journal/JournalList.h"
 #include "services/journal/JournalPendingWrites.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -61,7 +61,7 @@ public:
     static constexpr int quitWaitMs = 2000;
 
     // Newest first.
-    const QList<WordEntry>& entries() const override { return m_entries; }
+    const QList<WordEntry>& entries() const override { return m_list.entries(); }
     std::optional<WordEntry> entry(const QUuid& id) const;
     // True once the start-up load has published its list.
     bool hasLoaded() const { return m_published; }
@@ -147,7 +147,7 @@ private:
     void runOnFile(std::function<Finish(JournalConnection&)> work);
     // Opens (or, after a failure, reopens) and loads, then publishes.
     void openAndLoad(bool retry, std::function<void()> done = {});
-    void publishLoaded(QList<WordEntry> entries, QHash<QString, int> duplicateKeys);
+    void publishLoaded(JournalList list);
     // The list takes the kept changes made on the file, and the user hears of them.
     void followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice);
     void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
@@ -161,12 +161,8 @@ private:
     void keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind, const WordEntry& entry);
     void saveKeptWrites();
     void scheduleRetry();
-    void insertSorted(const WordEntry& entry);
-    void noteListed(const WordEntry& entry);
-    void noteUnlisted(const WordEntry& entry);
 
-    QList<WordEntry> m_entries;
-    QHash<QString, int> m_duplicateKeys; // of m_entries, with their counts
+    JournalList m_list;
     QString m_dbPath;
     std::optional<QString> m_openFailure;
     bool m_open = false;
