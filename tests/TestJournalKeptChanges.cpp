@@ -6,6 +6,9 @@
 #include "services/journal/JournalPendingWrites.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -54,6 +57,8 @@ private slots:
     void noticeCountsOnlyWhatChanged_data();
     void noticeCountsOnlyWhatChanged();
     void fileKeptByAnEarlierVersionIsMade();
+    void incompleteRowSetsTheFileAside_data();
+    void incompleteRowSetsTheFileAside();
 
 private:
     // Puts the journal's folder on a small disk of its own; false (and why,
@@ -559,6 +564,85 @@ void TestJournalKeptChanges::fileKeptByAnEarlierVersionIsMade()
     QCOMPARE(storage.entries().at(1).definition, QStringLiteral("Bright or luminous."));
     QCOMPARE(sorted(RawDb(journal()).column("SELECT word FROM word_entries")), QStringList({"", "lucid"}));
     QVERIFY(!QFileInfo::exists(pending()));
+}
+
+void TestJournalKeptChanges::incompleteRowSetsTheFileAside_data()
+{
+    // A whole add as the app writes it, with members set anew or left out.
+    const auto add = [](const QJsonObject& set, const QStringList& left = {}) {
+        QJsonObject row{{"kind", "add"},           {"id", "5B0A8C1E-3F4D-4A6B-9C2D-1E2F3A4B5C6D"},
+                        {"word", "lucid"},         {"definition", "Clear."},
+                        {"partOfSpeech", "adj."},  {"example", ""},
+                        {"date", 1717243200123.0}, {"notes", ""}};
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            row.insert(it.key(), it.value());
+        }
+        for (const QString& name : left) {
+            row.remove(name);
+        }
+        return QJsonValue(row);
+    };
+    const QStringList allButId{"word", "definition", "partOfSpeech", "example", "date", "notes"};
+    QTest::addColumn<QJsonValue>("row");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QVariant>("source"); // none when invalid
+    QTest::newRow("an add, no source") << add({}) << true << QVariant();
+    QTest::newRow("an add with a source") << add({{"source", "NOAD"}}) << true << QVariant("NOAD");
+    QTest::newRow("a source of null reads as empty") << add({{"source", QJsonValue::Null}}) << true
+                                                     << QVariant("");
+    QTest::newRow("a source of no text reads as empty") << add({{"source", 7}}) << true << QVariant("");
+    QTest::newRow("an id in braces, lower case") << add({{"id", "{5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d}"}})
+                                                 << true << QVariant();
+    QTest::newRow("a delete names its row alone") << add({{"kind", "delete"}}, allButId) << true << QVariant();
+    QTest::newRow("a delete ignores the rest") << add({{"kind", "delete"}, {"word", QJsonValue::Null}}) << true
+                                               << QVariant();
+    QTest::newRow("no kind") << add({}, {"kind"}) << false << QVariant();
+    QTest::newRow("a kind of no name") << add({{"kind", "rename"}}) << false << QVariant();
+    QTest::newRow("a kind of no text") << add({{"kind", 1}}) << false << QVariant();
+    QTest::newRow("the nil id") << add({{"id", "00000000-0000-0000-0000-000000000000"}}) << false << QVariant();
+    QTest::newRow("an id of no text") << add({{"id", 5}}) << false << QVariant();
+    QTest::newRow("an id of no row") << add({{"id", "lucid"}}) << false << QVariant();
+    QTest::newRow("a delete without an id") << add({{"kind", "delete"}}, {"id"}) << false << QVariant();
+    QTest::newRow("a word of null") << add({{"word", QJsonValue::Null}}) << false << QVariant();
+    QTest::newRow("notes of no text") << add({{"notes", 3}}) << false << QVariant();
+    QTest::newRow("a date as text") << add({{"date", "2024-06-01"}}) << false << QVariant();
+    QTest::newRow("a blank without its example") << add({{"kind", "blank"}}, {"example"}) << false << QVariant();
+    QTest::newRow("an edit without its date") << add({{"kind", "update"}}, {"date"}) << false << QVariant();
+    QTest::newRow("a row of no object") << QJsonValue(QJsonArray{"add"}) << false << QVariant();
+}
+
+// A kept file is read whole or set aside whole: one row the app could not
+// have written (a member missing, or of another type) makes the file
+// unreadable, so the start never makes half of what the user asked for.
+// Members the app never writes, or a source of another type, do not.
+void TestJournalKeptChanges::incompleteRowSetsTheFileAside()
+{
+    QFETCH(QJsonValue, row);
+    QFETCH(bool, read);
+    QFETCH(QVariant, source);
+    const QJsonObject other{{"kind", "delete"}, {"id", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}};
+    {
+        QFile file(pending());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"writes", QJsonArray{other, row}}})
+                       .toJson(QJsonDocument::Compact));
+    }
+    const JournalPendingWrites::Read got = JournalPendingWrites::read(pending());
+    if (!read) {
+        QCOMPARE(got.problem, std::optional<QString>(QStringLiteral("a change in it is incomplete")));
+        QVERIFY(got.writes.isEmpty());
+        return;
+    }
+    QVERIFY2(!got.problem, qPrintable(got.problem.value_or(QString())));
+    QCOMPARE(got.writes.size(), 2);
+    const WordEntry& entry = got.writes.at(1).entry;
+    QCOMPARE(entry.id, QUuid::fromString(QLatin1String("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d")));
+    if (got.writes.at(1).kind == Write::Kind::add) {
+        QCOMPARE(entry.word, QStringLiteral("lucid"));
+        QCOMPARE(entry.dateLookedUp, QDateTime::fromMSecsSinceEpoch(1717243200123, Qt::UTC));
+        QCOMPARE(entry.source.has_value(), source.isValid());
+        QCOMPARE(entry.source.value_or(QString()), source.toString());
+    }
 }
 
 int main(int argc, char** argv)

@@ -144,11 +144,6 @@ JournalConnection::~JournalConnection()
     sqlite3_close(m_db);
 }
 
-QString JournalConnection::idText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString JournalConnection::errorMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openError;
@@ -436,7 +431,7 @@ std::optional<JournalList> JournalConnection::load()
             if (copy) {
                 Statement purge(m_db, deleteSql);
                 if (purge.prepared()) {
-                    purge.bind(1, idText(entry.id));
+                    purge.bind(1, WordEntry::idText(entry.id));
                     purge.step();
                 }
                 ++removed;
@@ -505,7 +500,7 @@ bool JournalConnection::insert(const WordEntry& entry)
         Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
         return false;
     }
-    insert.bind(1, idText(entry.id));
+    insert.bind(1, WordEntry::idText(entry.id));
     insert.bind(2, entry.word);
     insert.bind(3, entry.definition);
     insert.bind(4, entry.partOfSpeech);
@@ -542,7 +537,7 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
         logWriteFailure("add a blank entry", insert.prepareResult());
         return false;
     }
-    insert.bind(1, idText(entry.id));
+    insert.bind(1, WordEntry::idText(entry.id));
     for (int index = 2; index <= 5; ++index) {
         insert.bind(index, QString(""));
     }
@@ -574,7 +569,7 @@ bool JournalConnection::update(const WordEntry& entry)
     update.bind(4, entry.example);
     update.bind(5, entry.notes);
     update.bind(6, entry.source.value_or(QString()));
-    update.bind(7, idText(entry.id));
+    update.bind(7, WordEntry::idText(entry.id));
     if (const int result = update.step(); !noteWriteResult(result)) {
         logWriteFailure("update an entry", result);
         return false;
@@ -593,7 +588,7 @@ bool JournalConnection::remove(const QUuid& id)
         logWriteFailure("delete an entry", remove.prepareResult());
         return false;
     }
-    remove.bind(1, idText(id));
+    remove.bind(1, WordEntry::idText(id));
     if (const int result = remove.step(); !noteWriteResult(result)) {
         logWriteFailure("delete an entry", result);
         return false;

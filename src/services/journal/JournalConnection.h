@@ -76,8 +76,6 @@ public:
     // for another program's lock.
     void onWaitStarts(std::function<void()> started) { m_waitStarts = std::move(started); }
 
-    // Text form of ids in the file: upper-case, no braces.
-    static QString idText(const QUuid& id);
 
 private:
     void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);

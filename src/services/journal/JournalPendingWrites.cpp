@@ -1,6 +1,7 @@
 #include "services/journal/JournalPendingWrites.h"
 
-#include "services/journal/JournalConnection.h"
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"
 
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -51,59 +51,30 @@ std::optional<Write::Kind> kindNamed(const QString& name)
     return std::nullopt;
 }
 
-QJsonObject toJson(const Write& write)
+void writeWrite(JsonWriter& writer, const Write& write)
 {
-    QJsonObject object{{"kind", QLatin1String(kindName(write.kind))},
-                       {"id", JournalConnection::idText(write.entry.id)}};
+    writer.beginObject().member("kind", QLatin1String(kindName(write.kind)));
     if (write.kind == Write::Kind::remove) {
-        return object;
+        write.entry.writeIdMember(writer);
+    } else {
+        write.entry.writeMembers(writer);
     }
-    const WordEntry& e = write.entry;
-    object.insert("word", e.word);
-    object.insert("definition", e.definition);
-    object.insert("partOfSpeech", e.partOfSpeech);
-    object.insert("example", e.example);
-    object.insert("date", double(e.dateLookedUp.toMSecsSinceEpoch()));
-    object.insert("notes", e.notes);
-    if (e.source) {
-        object.insert("source", *e.source);
-    }
-    return object;
+    writer.endObject();
 }
 
-std::optional<Write> fromJson(const QJsonValue& value)
+std::optional<Write> readWrite(const QJsonValue& value)
 {
     const QJsonObject object = value.toObject();
-    const std::optional<Write::Kind> kind = kindNamed(object.value("kind").toString());
-    const QUuid id = QUuid::fromString(object.value("id").toString());
-    if (!kind || id.isNull()) {
+    const std::optional<Write::Kind> kind = kindNamed(JsonReader(object).requiredString("kind"));
+    if (!kind) {
         return std::nullopt;
     }
-    Write write;
-    write.kind = *kind;
-    write.entry.id = id;
-    if (*kind == Write::Kind::remove) {
-        return write;
-    }
-    for (const char* key : {"word", "definition", "partOfSpeech", "example", "notes"}) {
-        if (!object.value(key).isString()) {
-            return std::nullopt;
-        }
-    }
-    if (!object.value("date").isDouble()) {
+    Decoded<WordEntry> entry = *kind == Write::Kind::remove ? WordEntry::idFromJsonObject(object)
+                                                             : WordEntry::fromJsonObject(object);
+    if (!entry.ok()) {
         return std::nullopt;
     }
-    WordEntry& e = write.entry;
-    e.word = object.value("word").toString();
-    e.definition = object.value("definition").toString();
-    e.partOfSpeech = object.value("partOfSpeech").toString();
-    e.example = object.value("example").toString();
-    e.dateLookedUp = QDateTime::fromMSecsSinceEpoch(qint64(object.value("date").toDouble()), Qt::UTC);
-    e.notes = object.value("notes").toString();
-    if (object.contains("source")) {
-        e.source = object.value("source").toString();
-    }
-    return write;
+    return Write{*kind, std::move(entry).value()};
 }
 
 QString translated(const char* text)
@@ -229,7 +200,7 @@ Read read(const QString& path)
         return result;
     }
     for (const QJsonValue& value : root.value("writes").toArray()) {
-        const std::optional<Write> write = fromJson(value);
+        const std::optional<Write> write = readWrite(value);
         if (!write) {
             result.writes.clear();
             result.problem = translated("a change in it is incomplete");
@@ -249,12 +220,13 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes)
         syncFolder(path);
         return std::nullopt;
     }
-    QJsonArray list;
+    JsonWriter writer;
+    writer.beginObject().key("version").integer(formatVersion).key("writes").beginArray();
     for (const Write& write : writes) {
-        list.append(toJson(write));
+        writeWrite(writer, write);
     }
-    const QByteArray bytes = QJsonDocument(QJsonObject{{"version", formatVersion}, {"writes", list}})
-                                 .toJson(QJsonDocument::Compact);
+    writer.endArray().endObject();
+    const QByteArray& bytes = writer.data();
     int error = replaceWhole(path, bytes);
     if (isOutOfRoom(error) && QFileInfo::exists(roomPathFor(path)) && removeFile(roomPathFor(path)) == 0) {
         error = replaceWhole(path, bytes);
@@ -322,7 +294,7 @@ QString describe(const Write& write)
     case Write::Kind::update:
         return QStringLiteral("edit of '") + write.entry.word + QLatin1Char('\'');
     case Write::Kind::remove:
-        return QStringLiteral("delete of ") + JournalConnection::idText(write.entry.id);
+        return QStringLiteral("delete of ") + WordEntry::idText(write.entry.id);
     }
     return QString();
 }

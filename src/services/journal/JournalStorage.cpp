@@ -131,7 +131,7 @@ std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
 
 QString JournalStorage::idText(const QUuid& id)
 {
-    return JournalConnection::idText(id);
+    return WordEntry::idText(id);
 }
 
 void JournalStorage::request(Start start)
