@@ -10,9 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
-#include <QTimer>
 
-#include <chrono>
 
 namespace {
 // What SQLite makes beside the file while it writes; they hold journal rows too.
@@ -28,7 +26,9 @@ QString JournalStorage::defaultDatabasePath()
 
 JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath)),
-      m_kept(std::make_unique<JournalKeptChanges>(databasePath))
+      m_kept(std::make_unique<JournalKeptChanges>(databasePath)),
+      m_quitKeeping(std::make_unique<JournalQuitKeeping>(*m_connection, *m_kept)),
+      m_reopenPolicy(new JournalReopenPolicy(this))
 {
     // Changes the quit may have to keep need room on a disk that may fill by
     // then: the journal's first open sets it aside, and so does the first
@@ -49,9 +49,7 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     m_fileContext = new QObject;
     m_fileContext->moveToThread(m_fileThread);
     m_fileThread->start();
-    m_retryTimer = new QTimer(this);
-    m_retryTimer->setSingleShot(true);
-    connect(m_retryTimer, &QTimer::timeout, this, [this] { reopen(); });
+    connect(m_reopenPolicy, &JournalReopenPolicy::tryAgain, this, [this] { reopen(); });
     openAndLoad(false);
 }
 
@@ -69,12 +67,9 @@ void JournalStorage::close()
 {
     // Every write asked for is made before the file closes, or kept for the
     // next start; the callers that asked may be gone already, so none is told.
-    if (!m_closing) {
-        m_closing = true;
-        m_retryTimer->stop();
-        // One budget for every wait on another program's lock from here on, the
-        // write under way included, however many writes wait behind it.
-        m_connection->giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
+    if (!isClosing()) {
+        m_quitKeeping->begin();
+        m_reopenPolicy->stop();
         // What the views hold that the file did not take joins the writes
         // that wait, so it is made or kept with them.
         emit closing();
@@ -90,33 +85,7 @@ void JournalStorage::close()
             startNext();
         }
     }
-    saveKeptWrites();
-    m_keptAtQuit.clear();
-}
-
-void JournalStorage::keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind,
-                                const WordEntry& entry)
-{
-    if (m_closing && mayLandLater) {
-        m_keptAtQuit.append(JournalPendingWrites::Write{kind, entry});
-    }
-}
-
-void JournalStorage::saveKeptWrites()
-{
-    // After the changes kept at an earlier quit that no start has made yet;
-    // a second call keeps only what has come since.
-    m_kept->keepAtQuit(m_keptAtQuit);
-    m_keptAtQuit.clear();
-}
-
-void JournalStorage::scheduleRetry()
-{
-    if (m_closing || m_retryTimer->isActive()) {
-        return;
-    }
-    m_retryTimer->start(m_retryMs);
-    m_retryMs = std::min(m_retryMs * 2, longestRetryMs);
+    m_quitKeeping->keep();
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
@@ -137,7 +106,7 @@ QString JournalStorage::idText(const QUuid& id)
 void JournalStorage::request(Start start)
 {
     m_waiting.push_back(std::move(start));
-    if (m_closing) {
+    if (isClosing()) {
         return; // close() runs what waits
     }
     // Never started inside the call that asked: a completion that comes at
@@ -191,7 +160,7 @@ void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
 template <typename Done, typename... Args>
 void JournalStorage::tell(const Done& done, Args&&... args)
 {
-    if (done && !m_closing) {
+    if (done && !isClosing()) {
         done(std::forward<Args>(args)...);
     }
 }
@@ -209,7 +178,7 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
         // Changes kept at the last quit are made once the journal opens; an
         // open while the store closes leaves them for the next start, which
         // can tell the user.
-        const bool replay = !m_closing;
+        const bool replay = !isClosing();
         JournalKeptChanges* kept = m_kept.get();
         runOnFile([this, retry, timeout, replay, kept, done](JournalConnection& connection) -> Finish {
             if (retry) {
@@ -239,7 +208,7 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                     }
                     publishLoaded(std::move(*loaded));
                 }
-                if (replayed.notice && !m_closing) {
+                if (replayed.notice && !isClosing()) {
                     emit notice(*replayed.notice);
                 }
                 tell(done);
@@ -252,22 +221,14 @@ void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal,
 {
     m_open = open;
     m_connectionBusyTimeoutMs = busyTimeoutMs;
-    // The other program's lock goes: the journal is tried again without the
-    // user having to ask. A file that is no journal, or a damaged one, stays
-    // so until someone changes it; trying it again would only read it whole
-    // (the integrity check) time after time. It is tried again when the user
-    // acts (the tab shown, an add).
-    if (failure && mayHeal) {
-        scheduleRetry();
-    } else {
-        m_retryTimer->stop();
-        m_retryMs = firstRetryMs;
-    }
+    // A file that is no journal, or a damaged one, is tried again only when
+    // the user acts (the tab shown, an add).
+    m_reopenPolicy->noteOpen(failure.has_value(), mayHeal);
     if (failure == m_openFailure) {
         return;
     }
     m_openFailure = std::move(failure);
-    if (!m_closing) {
+    if (!isClosing()) {
         emit openFailureChanged();
     }
 }
@@ -281,7 +242,7 @@ void JournalStorage::publishLoaded(JournalList list)
 {
     m_list = std::move(list);
     m_published = true;
-    if (!m_closing) {
+    if (!isClosing()) {
         emit entriesChanged();
         emit loaded();
     }
@@ -295,7 +256,7 @@ void JournalStorage::followKept(const QList<JournalPendingWrites::Write>& made, 
     if (!made.isEmpty()) {
         changed();
     }
-    if (notice && !m_closing) {
+    if (notice && !isClosing()) {
         emit this->notice(*notice);
     }
 }
@@ -326,7 +287,7 @@ void JournalStorage::addEntry(const WordEntry& entry, std::function<void(Journal
                                   .arg(m_list.size()));
                     changed();
                 } else {
-                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
                 }
                 tell(done, stored ? JournalAddResult::stored : JournalAddResult::failed);
             };
@@ -343,7 +304,7 @@ void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)>
             const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
             return [this, entry, done, stored, mayLandLater] {
                 if (!stored) {
-                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::blank, entry);
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::blank, entry);
                     tell(done, std::nullopt);
                     return;
                 }
@@ -363,7 +324,7 @@ void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool
             const bool mayLandLater = !written && connection.lastWriteMayLandLater();
             return [this, entry, done, written, mayLandLater] {
                 if (!written) {
-                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
                 } else {
                     m_list.replace(entry);
                     changed();
@@ -384,7 +345,7 @@ void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done
                 if (!removed) {
                     WordEntry unlisted;
                     unlisted.id = id;
-                    keepAtQuit(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
                 } else {
                     m_list.remove(id);
                     changed();
@@ -397,7 +358,7 @@ void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done
 
 void JournalStorage::changed()
 {
-    if (!m_closing) {
+    if (!isClosing()) {
         emit entriesChanged();
     }
 }

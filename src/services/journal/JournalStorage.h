@@ -5,6 +5,8 @@
 #include "services/journal/JournalEntries.h"
 #include "services/journal/JournalList.h"
 #include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalQuitKeeping.h"
+#include "services/journal/JournalReopenPolicy.h"
 
 #include <QList>
 #include <QObject>
@@ -19,7 +21,6 @@
 class JournalConnection;
 class JournalKeptChanges;
 class QThread;
-class QTimer;
 
 // The user's saved words: one SQLite file, published as a list newest first.
 //
@@ -33,9 +34,11 @@ class QTimer;
 // store's thread only.
 //
 // A journal that could not be opened for a reason that may pass (another
-// program's lock) is tried again by itself, at growing intervals, and every
-// view hears of it through the usual signals once it opens. A file that is no
-// journal, or a damaged one, is told once and tried again only when asked.
+// program's lock) is tried again by itself, at growing intervals
+// (JournalReopenPolicy), and every view hears of it through the usual signals
+// once it opens. A file that is no journal, or a damaged one, is told once and
+// tried again only when asked. What the app's end cannot write is kept for
+// the next start (JournalQuitKeeping).
 class JournalStorage : public QObject, public JournalEntries
 {
     Q_OBJECT
@@ -58,7 +61,7 @@ public:
     // of them). From then on no completion is called, and a write asked for
     // later is made (or kept) by the next call or the destructor.
     void close();
-    static constexpr int quitWaitMs = 2000;
+    static constexpr int quitWaitMs = JournalQuitKeeping::quitWaitMs;
 
     // Newest first.
     const QList<WordEntry>& entries() const override { return m_list.entries(); }
@@ -85,8 +88,8 @@ public:
     // The tries an open that failed for a reason that may pass makes by
     // itself: the first this long after the failure, each next one twice as
     // long after the one before, up to the last.
-    static constexpr int firstRetryMs = 1000;
-    static constexpr int longestRetryMs = 60000;
+    static constexpr int firstRetryMs = JournalReopenPolicy::firstRetryMs;
+    static constexpr int longestRetryMs = JournalReopenPolicy::longestRetryMs;
 
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
@@ -156,11 +159,7 @@ private:
     void tell(const Done& done, Args&&... args);
 
     void changed();
-    // A write the file did not take while the store closes is kept for the
-    // next start, unless the file refused it.
-    void keepAtQuit(bool mayLandLater, JournalPendingWrites::Write::Kind kind, const WordEntry& entry);
-    void saveKeptWrites();
-    void scheduleRetry();
+    bool isClosing() const { return m_quitKeeping->hasBegun(); }
 
     JournalList m_list;
     QString m_dbPath;
@@ -176,13 +175,13 @@ private:
     QThread* m_fileThread = nullptr;
     QObject* m_fileContext = nullptr;
     std::deque<Start> m_waiting;
-    QList<JournalPendingWrites::Write> m_keptAtQuit;
     // Used on m_fileThread, and by the destructor once that has stopped.
     std::unique_ptr<JournalKeptChanges> m_kept;
-    QTimer* m_retryTimer = nullptr;
-    int m_retryMs = firstRetryMs;
+    // Over m_connection and m_kept: its keep() runs once the file's thread is idle.
+    std::unique_ptr<JournalQuitKeeping> m_quitKeeping;
+    // A child of the store's.
+    JournalReopenPolicy* m_reopenPolicy = nullptr;
     bool m_running = false;
     bool m_startQueued = false;
-    bool m_closing = false;
     static int s_busyTimeoutMs;
 };
