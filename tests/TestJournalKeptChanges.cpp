@@ -606,6 +606,9 @@ void TestJournalKeptChanges::incompleteRowSetsTheFileAside_data()
     QTest::newRow("a word of null") << add({{"word", QJsonValue::Null}}) << false << QVariant();
     QTest::newRow("notes of no text") << add({{"notes", 3}}) << false << QVariant();
     QTest::newRow("a date as text") << add({{"date", "2024-06-01"}}) << false << QVariant();
+    // No clock reads a date this far off; taken as an integer it would not even fit.
+    QTest::newRow("a date past any calendar") << add({{"date", 1e300}}) << false << QVariant();
+    QTest::newRow("a date before any calendar") << add({{"date", -1e19}}) << false << QVariant();
     QTest::newRow("a blank without its example") << add({{"kind", "blank"}}, {"example"}) << false << QVariant();
     QTest::newRow("an edit without its date") << add({{"kind", "update"}}, {"date"}) << false << QVariant();
     QTest::newRow("a row of no object") << QJsonValue(QJsonArray{"add"}) << false << QVariant();

@@ -4,6 +4,14 @@
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"
 
+#include <cmath>
+
+namespace {
+// The furthest a date reaches from 1970 either way in JSON and JavaScript
+// dates (100 million days), well inside what QDateTime holds.
+constexpr double latestDateMs = 8.64e15;
+} // namespace
+
 WordEntry WordEntry::make(const QString& word, const QString& definition, const QString& partOfSpeech,
                           const QString& example, const QString& notes, std::optional<QString> source)
 {
@@ -73,6 +81,11 @@ Decoded<WordEntry> WordEntry::fromJsonObject(const QJsonObject& object)
     entry.notes = r.requiredString("notes");
     if (r.failed()) {
         return Decoded<WordEntry>::failure(r.error());
+    }
+    // A kept file is ours, but damage or another writer could leave any number
+    // here; one past the range dates keep is no row the app wrote.
+    if (!(std::abs(ms) <= latestDateMs)) {
+        return Decoded<WordEntry>::failure(QStringLiteral("a date out of range at 'date'"));
     }
     entry.dateLookedUp = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
     if (object.contains(QLatin1String("source"))) {
