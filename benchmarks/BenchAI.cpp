@@ -4,10 +4,10 @@
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
-#include "services/AIConfigStore.h"
-#include "services/AIInsightService.h"
-#include "services/AIRecommendationCache.h"
-#include "services/AIRecommendationService.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/AIInsightService.h"
+#include "services/ai/AIRecommendationCache.h"
+#include "services/ai/AIRecommendationService.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "models/DictionaryResult.h"
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/card/MeaningList.h"

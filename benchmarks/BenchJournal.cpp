@@ -4,7 +4,7 @@
 #include "JournalWait.h"
 #include "TestEnvironment.h"
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "views/journal/JournalView.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 
 #include "platform/linux/WordNetDatabase.h"
 #include "platform/linux/WordNetDictionary.h"
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/Settings.h"
 
 #include <QCoreApplication>

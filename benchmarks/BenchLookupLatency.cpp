@@ -13,7 +13,7 @@
 #include "app/CardLookupRoad.h"
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/MeaningList.h"

@@ -8,9 +8,9 @@
 #include "FakeWatchPages.h"
 #include "TestEnvironment.h"
 
-#include "services/AIConfigStore.h"
-#include "services/JournalEntries.h"
-#include "services/WordLookup.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/dictionary/WordLookup.h"
+#include "services/journal/JournalEntries.h"
 #include "services/watch/WordDifficulty.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"

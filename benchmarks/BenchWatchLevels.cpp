@@ -9,7 +9,7 @@
 #include "AppWordLevels.h"
 #include "TestEnvironment.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "services/watch/WordHighlightData.h"
 #include "services/watch/YouTubeCaptionService.h"
 #include "utilities/AppPaths.h"

@@ -16,7 +16,7 @@
 #include "TestEnvironment.h"
 #include "WatchFixtureSite.h"
 
-#include "services/AIConfigStore.h"
+#include "services/ai/AIConfigStore.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "views/watch/SubtitleBar.h"
 #include "views/watch/WatchDefinitionPanel.h"

@@ -4,8 +4,8 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/UnsplashImageService.h"
-#include "services/WordImageCache.h"
+#include "services/pictures/UnsplashImageService.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/Settings.h"
 
 #include <QBuffer>

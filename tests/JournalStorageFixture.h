@@ -2,7 +2,7 @@
 
 #include "JournalWait.h"
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

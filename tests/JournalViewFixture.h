@@ -4,8 +4,8 @@
 #include "ManualClock.h"
 #include "TestSpeakers.h"
 
-#include "services/JournalStorage.h"
-#include "services/WordLookup.h"
+#include "services/dictionary/WordLookup.h"
+#include "services/journal/JournalStorage.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/journal/JournalView.h"
 #include "views/journal/WordSpeaker.h"

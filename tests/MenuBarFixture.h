@@ -2,9 +2,9 @@
 
 #include "TestHttp.h"
 
-#include "services/DictionaryCacheFiles.h"
-#include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
+#include "services/dictionary/DictionaryCacheFiles.h"
+#include "services/dictionary/DictionaryService.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/menubar/MenuBarView.h"
 

@@ -2,8 +2,8 @@
 #include "FakeSecretStore.h"
 #include "TestEnvironment.h"
 
-#include "services/AIConfigStore.h"
-#include "services/KeychainStorage.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/KeychainStorage.h"
 #include "utilities/Settings.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
-#include "services/AIInsightCache.h"
-#include "services/AIInsightService.h"
+#include "services/ai/AIInsightCache.h"
+#include "services/ai/AIInsightService.h"
 #include "utilities/AppPaths.h"
 #include "utilities/JsonWriter.h"
 #include "utilities/WordFileKey.h"

@@ -1,4 +1,4 @@
-#include "services/AIInsightRoad.h"
+#include "services/ai/AIInsightRoad.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "services/AIRecommendationCache.h"
-#include "services/AIRecommendationService.h"
+#include "services/ai/AIRecommendationCache.h"
+#include "services/ai/AIRecommendationService.h"
 #include "utilities/UnicodeText.h"
 
 #include <QDir>

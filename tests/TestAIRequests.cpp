@@ -3,10 +3,10 @@
 #include "TestEnvironment.h"
 #include "TestHttp.h"
 
-#include "services/AIInsightService.h"
-#include "services/AIProviderClient.h"
-#include "services/AIRecommendationCache.h"
-#include "services/AIRecommendationService.h"
+#include "services/ai/AIInsightService.h"
+#include "services/ai/AIProviderClient.h"
+#include "services/ai/AIRecommendationCache.h"
+#include "services/ai/AIRecommendationService.h"
 #include "utilities/Settings.h"
 
 #include <QJsonArray>

@@ -10,9 +10,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/JournalSaver.h"
-#include "services/AIConfigStore.h"
-#include "services/JournalStorage.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"

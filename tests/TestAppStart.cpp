@@ -5,7 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/PlatformServices.h"
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 
 #include <QApplication>
 #include <QDir>

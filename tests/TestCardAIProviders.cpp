@@ -7,10 +7,10 @@
 #include "FakeWindows.h"
 #include "TestEnvironment.h"
 
-#include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/AIInsightCache.h"
+#include "services/ai/AIInsightRoad.h"
+#include "services/ai/AIInsightService.h"
 #include "utilities/AppPaths.h"
 #include "views/card/DefinitionPopupView.h"
 

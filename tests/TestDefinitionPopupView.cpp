@@ -7,7 +7,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/card/AddToJournalButton.h"

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/DictionaryCacheFiles.h"
+#include "services/dictionary/DictionaryCacheFiles.h"
 #include "utilities/JsonWriter.h"
 #include "utilities/Settings.h"
 #include "utilities/WordFileKey.h"

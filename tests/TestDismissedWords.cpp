@@ -2,8 +2,8 @@
 #include "SettingProbe.h"
 #include "TestEnvironment.h"
 
-#include "services/DismissedWOTDStore.h"
-#include "services/DismissedWordsStore.h"
+#include "services/explore/DismissedWOTDStore.h"
+#include "services/explore/DismissedWordsStore.h"
 #include "utilities/Settings.h"
 
 #include <QSignalSpy>

@@ -3,12 +3,12 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 #include "platform/x11/X11InputTranslator.h"
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 #include "utilities/Settings.h"
 #include "utilities/AutoSelectDebouncer.h"
-#include "services/DoubleTapRecognizer.h"
-#include "services/SelectingClickRecognizer.h"
-#include "services/TriggerManager.h"
+#include "services/input/DoubleTapRecognizer.h"
+#include "services/input/SelectingClickRecognizer.h"
+#include "services/input/TriggerManager.h"
 
 #include <QtTest>
 

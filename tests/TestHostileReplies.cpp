@@ -6,9 +6,9 @@
 #include "TestHttp.h"
 
 #include "app/PlatformServices.h"
-#include "services/HttpGet.h"
-#include "services/OfflineBannerCoordinator.h"
-#include "services/PronunciationPlayer.h"
+#include "services/network/HttpGet.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 
 #include <QTcpServer>

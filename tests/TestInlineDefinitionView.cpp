@@ -3,7 +3,7 @@
 #include "DefinitionFixtures.h"
 #include "TestEnvironment.h"
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/MeaningList.h"

@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/JournalPendingWrites.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QDir>
 #include <QJsonDocument>

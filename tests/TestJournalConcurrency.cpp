@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalPendingWrites.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,12 @@
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
-#include "services/JournalPendingWrites.h"
+#include "services/journal/JournalPendingWrites.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -53,6 +56,9 @@ private slots:
     void keptChangeIsNeverMadeOverANewerEdit();
     void noticeCountsOnlyWhatChanged_data();
     void noticeCountsOnlyWhatChanged();
+    void fileKeptByAnEarlierVersionIsMade();
+    void incompleteRowSetsTheFileAside_data();
+    void incompleteRowSetsTheFileAside();
 
 private:
     // Puts the journal's folder on a small disk of its own; false (and why,
@@ -490,6 +496,156 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
              changes.contains("update kept") ? QStringLiteral("a note") : QString());
     QCOMPARE(RawDb(journal()).column("SELECT word FROM word_entries"), QStringList({"kept"}));
     QVERIFY(!QFileInfo::exists(pending()));
+}
+
+// A kept file as the app has written it (tests/data/journal-kept-changes.pending:
+// one change of each kind, text with quotes, line breaks and letters outside
+// ASCII, a source given, absent and empty) is read as it was written and made
+// at the next start, whatever writes the file now.
+void TestJournalKeptChanges::fileKeptByAnEarlierVersionIsMade()
+{
+    const auto entry = [](const char* id, const QString& word, const QString& definition, const QString& pos,
+                          const QString& example, qint64 ms, const QString& notes,
+                          std::optional<QString> source) {
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        return WordEntry{
+            QUuid::fromString(QLatin1String(id)), word, definition, pos, example, date, notes, source};
+    };
+    const QString cafe = QString::fromUtf8("caf\u00e9");
+    const QList<Write> written{
+        {Write::Kind::add,
+         entry("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d", "lucid", "Expressed clearly; easy to understand.",
+               "adjective", "A lucid explanation.", 1717243200123, "", QStringLiteral("NOAD"))},
+        {Write::Kind::add,
+         entry(
+             "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", cafe,
+             QString::fromUtf8("A small restaurant \"selling\" light meals;\nalso a bar.\tTab\\slash \u2014 "
+                               "\u00fcn\u00efcode \U0001F642"),
+             "noun", "", 1717243260000, QString::fromUtf8("Notes: \u2260 = + -"), std::nullopt)},
+        {Write::Kind::blank,
+         entry("11111111-2222-4333-8444-555555555555", "", "", "", "", 1717243300000, "", std::nullopt)},
+        {Write::Kind::update, entry("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d", "lucid", "Bright or luminous.",
+                                    "adjective", "", 1717243200123, "edited", QString())},
+        {Write::Kind::remove,
+         entry("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", "", "", "", "", 0, "", std::nullopt)},
+    };
+    QVERIFY(
+        QFile::copy(TestEnvironment::dataDir() + QStringLiteral("/journal-kept-changes.pending"), pending()));
+
+    const JournalPendingWrites::Read read = JournalPendingWrites::read(pending());
+    QVERIFY2(!read.problem, qPrintable(read.problem.value_or(QString())));
+    QCOMPARE(read.writes.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const Write& got = read.writes.at(i);
+        const Write& want = written.at(i);
+        QCOMPARE(got.kind, want.kind);
+        QCOMPARE(got.entry.id, want.entry.id);
+        if (want.kind == Write::Kind::remove) {
+            continue;
+        }
+        QCOMPARE(got.entry.word, want.entry.word);
+        QCOMPARE(got.entry.definition, want.entry.definition);
+        QCOMPARE(got.entry.partOfSpeech, want.entry.partOfSpeech);
+        QCOMPARE(got.entry.example, want.entry.example);
+        QCOMPARE(got.entry.dateLookedUp, want.entry.dateLookedUp);
+        QCOMPARE(got.entry.notes, want.entry.notes);
+        QCOMPARE(got.entry.source, want.entry.source);
+    }
+
+    JournalStorage storage(journal());
+    QSignalSpy notice(&storage, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("5 journal changes made just before Quillomarch last quit could not reach the journal "
+                       "then; they have been saved now."));
+    QCOMPARE(words(storage.entries()), QStringList({"", "lucid"}));
+    QCOMPARE(storage.entries().at(1).definition, QStringLiteral("Bright or luminous."));
+    QCOMPARE(sorted(RawDb(journal()).column("SELECT word FROM word_entries")), QStringList({"", "lucid"}));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+void TestJournalKeptChanges::incompleteRowSetsTheFileAside_data()
+{
+    // A whole add as the app writes it, with members set anew or left out.
+    const auto add = [](const QJsonObject& set, const QStringList& left = {}) {
+        QJsonObject row{{"kind", "add"},           {"id", "5B0A8C1E-3F4D-4A6B-9C2D-1E2F3A4B5C6D"},
+                        {"word", "lucid"},         {"definition", "Clear."},
+                        {"partOfSpeech", "adj."},  {"example", ""},
+                        {"date", 1717243200123.0}, {"notes", ""}};
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            row.insert(it.key(), it.value());
+        }
+        for (const QString& name : left) {
+            row.remove(name);
+        }
+        return QJsonValue(row);
+    };
+    const QStringList allButId{"word", "definition", "partOfSpeech", "example", "date", "notes"};
+    QTest::addColumn<QJsonValue>("row");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QVariant>("source"); // none when invalid
+    QTest::newRow("an add, no source") << add({}) << true << QVariant();
+    QTest::newRow("an add with a source") << add({{"source", "NOAD"}}) << true << QVariant("NOAD");
+    QTest::newRow("a source of null reads as empty") << add({{"source", QJsonValue::Null}}) << true
+                                                     << QVariant("");
+    QTest::newRow("a source of no text reads as empty") << add({{"source", 7}}) << true << QVariant("");
+    QTest::newRow("an id in braces, lower case") << add({{"id", "{5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d}"}})
+                                                 << true << QVariant();
+    QTest::newRow("a delete names its row alone") << add({{"kind", "delete"}}, allButId) << true << QVariant();
+    QTest::newRow("a delete ignores the rest") << add({{"kind", "delete"}, {"word", QJsonValue::Null}}) << true
+                                               << QVariant();
+    QTest::newRow("no kind") << add({}, {"kind"}) << false << QVariant();
+    QTest::newRow("a kind of no name") << add({{"kind", "rename"}}) << false << QVariant();
+    QTest::newRow("a kind of no text") << add({{"kind", 1}}) << false << QVariant();
+    QTest::newRow("the nil id") << add({{"id", "00000000-0000-0000-0000-000000000000"}}) << false << QVariant();
+    QTest::newRow("an id of no text") << add({{"id", 5}}) << false << QVariant();
+    QTest::newRow("an id of no row") << add({{"id", "lucid"}}) << false << QVariant();
+    QTest::newRow("a delete without an id") << add({{"kind", "delete"}}, {"id"}) << false << QVariant();
+    QTest::newRow("a word of null") << add({{"word", QJsonValue::Null}}) << false << QVariant();
+    QTest::newRow("notes of no text") << add({{"notes", 3}}) << false << QVariant();
+    QTest::newRow("a date as text") << add({{"date", "2024-06-01"}}) << false << QVariant();
+    // No clock reads a date this far off; taken as an integer it would not even fit.
+    QTest::newRow("a date past any calendar") << add({{"date", 1e300}}) << false << QVariant();
+    QTest::newRow("a date before any calendar") << add({{"date", -1e19}}) << false << QVariant();
+    QTest::newRow("a blank without its example") << add({{"kind", "blank"}}, {"example"}) << false << QVariant();
+    QTest::newRow("an edit without its date") << add({{"kind", "update"}}, {"date"}) << false << QVariant();
+    QTest::newRow("a row of no object") << QJsonValue(QJsonArray{"add"}) << false << QVariant();
+}
+
+// A kept file is read whole or set aside whole: one row the app could not
+// have written (a member missing, or of another type) makes the file
+// unreadable, so the start never makes half of what the user asked for.
+// Members the app never writes, or a source of another type, do not.
+void TestJournalKeptChanges::incompleteRowSetsTheFileAside()
+{
+    QFETCH(QJsonValue, row);
+    QFETCH(bool, read);
+    QFETCH(QVariant, source);
+    const QJsonObject other{{"kind", "delete"}, {"id", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}};
+    {
+        QFile file(pending());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"writes", QJsonArray{other, row}}})
+                       .toJson(QJsonDocument::Compact));
+    }
+    const JournalPendingWrites::Read got = JournalPendingWrites::read(pending());
+    if (!read) {
+        QCOMPARE(got.problem, std::optional<QString>(QStringLiteral("a change in it is incomplete")));
+        QVERIFY(got.writes.isEmpty());
+        return;
+    }
+    QVERIFY2(!got.problem, qPrintable(got.problem.value_or(QString())));
+    QCOMPARE(got.writes.size(), 2);
+    const WordEntry& entry = got.writes.at(1).entry;
+    QCOMPARE(entry.id, QUuid::fromString(QLatin1String("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d")));
+    if (got.writes.at(1).kind == Write::Kind::add) {
+        QCOMPARE(entry.word, QStringLiteral("lucid"));
+        QCOMPARE(entry.dateLookedUp, QDateTime::fromMSecsSinceEpoch(1717243200123, Qt::UTC));
+        QCOMPARE(entry.source.has_value(), source.isValid());
+        QCOMPARE(entry.source.value_or(QString()), source.toString());
+    }
 }
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/PronunciationPlayer.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "TestEnvironment.h"
 #include "TestHttp.h"
 
-#include "services/DictionaryService.h"
-#include "services/JournalPendingWrites.h"
+#include "services/dictionary/DictionaryService.h"
+#include "services/journal/JournalPendingWrites.h"
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 

@@ -3,8 +3,8 @@
 #include "TestEnvironment.h"
 
 #include "platform/SecretStore.h"
-#include "services/AIConfigStore.h"
-#include "services/KeychainStorage.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/KeychainStorage.h"
 #include "utilities/Settings.h"
 
 #include <QDirIterator>

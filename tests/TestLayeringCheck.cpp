@@ -146,6 +146,15 @@ void TestLayeringCheck::oneAddedFile_data()
         << "views/widgets/Bad.h" << QByteArray("#pragma once\n#include <views/card/Card.h>\n")
         << "views/widgets/Bad.h " + up + widgets;
 
+    const QString network = QStringLiteral(": services/network/ is below every feature folder of services/");
+    QTest::newRow("network to a feature folder, full path")
+        << "services/network/Bad.cpp" << QByteArray("#include \"services/journal/Store.h\"\n")
+        << QStringLiteral("services/network/Bad.cpp includes services/journal/Store.h") + network;
+    QTest::newRow("network to a feature folder, relative")
+        << "services/network/Bad.h" << QByteArray("#pragma once\n#include \"../journal/Store.h\"\n")
+        << QStringLiteral("services/network/Bad.h includes services/journal/Store.h (written ../journal/Store.h)")
+               + network;
+
     QTest::newRow("down, every spelling")
         << "views/card/Good.cpp"
         << QByteArray(
@@ -154,6 +163,13 @@ void TestLayeringCheck::oneAddedFile_data()
         << QString();
     QTest::newRow("widgets among themselves")
         << "views/widgets/Good.cpp" << QByteArray("#include \"Piece.h\"\n#include <views/widgets/Piece.h>\n")
+        << QString();
+    QTest::newRow("a feature folder of services to the network")
+        << "services/pictures/Good.cpp"
+        << QByteArray("#include \"../network/Client.h\"\n#include <services/journal/Store.h>\n") << QString();
+    QTest::newRow("network among itself and down")
+        << "services/network/Good.cpp"
+        << QByteArray("#include \"Client.h\"\n#include <utilities/Low.h>\n")
         << QString();
     QTest::newRow("a commented-out include is not read")
         << "services/Good.cpp" << QByteArray("// #include \"views/card/Card.h\"\n") << QString();

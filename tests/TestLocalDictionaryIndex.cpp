@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "services/LocalDictionaryIndex.h"
+#include "services/dictionary/LocalDictionaryIndex.h"
 
 #include <QtTest>
 

@@ -4,9 +4,9 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/NetworkMonitor.h"
-#include "services/OnlineDictionarySources.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/dictionary/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 
 #include <QFileInfo>

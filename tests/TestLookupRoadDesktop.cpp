@@ -10,9 +10,9 @@
 #include "app/DefinitionCardBuilder.h"
 #include "app/KeyablePanel.h"
 #include "app/PlatformServices.h"
-#include "services/AIConfigStore.h"
-#include "services/JournalStorage.h"
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Settings.h"
 #include "views/card/DefinitionPopupView.h"
 

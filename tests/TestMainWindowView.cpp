@@ -6,8 +6,8 @@
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
-#include "services/AISwitch.h"
-#include "services/JournalStorage.h"
+#include "services/ai/AISwitch.h"
+#include "services/journal/JournalStorage.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/journal/JournalView.h"
 #include "views/mainwindow/MainWindowView.h"

@@ -6,7 +6,7 @@
 #include "TextContrast.h"
 
 #include "app/MenuBarExtra.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "utilities/Contrast.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"

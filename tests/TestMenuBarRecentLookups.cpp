@@ -1,7 +1,7 @@
 #include "MenuBarFixture.h"
 #include "TestEnvironment.h"
 
-#include "services/DictionaryCacheFiles.h"
+#include "services/dictionary/DictionaryCacheFiles.h"
 #include "utilities/Settings.h"
 #include "views/menubar/HoverButton.h"
 #include "views/menubar/MenuBarView.h"

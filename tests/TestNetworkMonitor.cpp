@@ -4,8 +4,8 @@
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/DictionaryService.h"
-#include "services/NetworkMonitor.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/Settings.h"
 
 #include <QtTest>

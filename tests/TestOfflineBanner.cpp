@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "app/OfflineBannerWindow.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "views/mainwindow/OfflineBannerView.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
-#include "services/HttpGet.h"
-#include "services/NetworkMonitor.h"
-#include "services/OfflineBannerCoordinator.h"
-#include "services/OnlineDictionarySources.h"
+#include "services/network/HttpGet.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/dictionary/OnlineDictionarySources.h"
 #include "utilities/Settings.h"
 
 #include <QtTest>

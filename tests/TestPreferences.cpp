@@ -8,8 +8,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppWiring.h"
-#include "services/KeychainStorage.h"
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
+#include "services/ai/KeychainStorage.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/GestureRow.h"

@@ -2,7 +2,7 @@
 #include "PreferencesFixture.h"
 #include "TestEnvironment.h"
 
-#include "services/KeychainStorage.h"
+#include "services/ai/KeychainStorage.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"
 #include "views/preferences/PreferencesView.h"

@@ -2,9 +2,9 @@
 #include "PreferencesFixture.h"
 #include "TestEnvironment.h"
 
-#include "services/AIInsightCache.h"
-#include "services/AIRecommendationCache.h"
-#include "services/WordImageCache.h"
+#include "services/ai/AIInsightCache.h"
+#include "services/ai/AIRecommendationCache.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"

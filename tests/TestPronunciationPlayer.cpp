@@ -7,9 +7,9 @@
 
 #include "platform/linux/CommandAudioPlayer.h"
 #include "app/PlatformServices.h"
-#include "services/NetworkMonitor.h"
-#include "services/OfflineBannerCoordinator.h"
-#include "services/PronunciationPlayer.h"
+#include "services/network/NetworkMonitor.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/speech/PronunciationPlayer.h"
 #include "utilities/Settings.h"
 
 #include <QDir>

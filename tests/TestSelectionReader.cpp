@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "SelectionAnswer.h"
 #include "TestEnvironment.h"
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 #include "utilities/Settings.h"
 
 #include <QSemaphore>

@@ -3,7 +3,7 @@
 #include "SettingProbe.h"
 #include "TestEnvironment.h"
 
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 #include "utilities/PrivateFiles.h"

@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
-#include "services/SystemDictionaryParser.h"
+#include "services/dictionary/SystemDictionaryParser.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "app/MainWindow.h"
-#include "services/AISwitch.h"
+#include "services/ai/AISwitch.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"

@@ -7,8 +7,8 @@
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
 
-#include "services/AIConfigStore.h"
-#include "services/JournalStorage.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/journal/JournalStorage.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"
 #include "services/watch/YouTubeCaptionService.h"

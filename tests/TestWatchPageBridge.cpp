@@ -1,6 +1,6 @@
 #include "WatchWebFixture.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "services/watch/CaptionText.h"
 #include "views/watch/CaptionWords.h"
 #include "views/watch/ScriptMessageBridge.h"

@@ -1,6 +1,6 @@
 #include "FakeWordLookup.h"
 
-#include "services/AIInsightRoad.h"
+#include "services/ai/AIInsightRoad.h"
 #include "views/watch/WatchPopupController.h"
 
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 #include "FocusWalk.h"
 #include "TestEnvironment.h"
 
-#include "services/SelectionPermission.h"
+#include "services/input/SelectionPermission.h"
 #include "utilities/Settings.h"
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
 #include "views/welcome/WelcomeAccessibilityStep.h"
 #include "views/welcome/WelcomeButton.h"

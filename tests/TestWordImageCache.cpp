@@ -1,7 +1,7 @@
 #include "PictureBytes.h"
 #include "TestEnvironment.h"
 
-#include "services/WordImageCache.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Settings.h"
 

@@ -4,8 +4,8 @@
 #include "platform/linux/WordNetDatabase.h"
 #include "platform/linux/WordNetDictionary.h"
 #include "platform/linux/WordNetLemmatizer.h"
-#include "services/DictionaryService.h"
-#include "services/SystemDictionaryParser.h"
+#include "services/dictionary/DictionaryService.h"
+#include "services/dictionary/SystemDictionaryParser.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

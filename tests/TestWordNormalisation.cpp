@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 
 #include <QtTest>
 

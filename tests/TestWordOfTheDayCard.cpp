@@ -5,8 +5,8 @@
 #include "PictureBytes.h"
 #include "TestEnvironment.h"
 
-#include "services/UnsplashImageService.h"
-#include "services/WordImageCache.h"
+#include "services/pictures/UnsplashImageService.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/Settings.h"
 #include "views/explore/WordOfTheDayCard.h"
 #include "views/explore/WordPool.h"

@@ -3,8 +3,8 @@
 #include "PictureBytes.h"
 #include "TestEnvironment.h"
 
-#include "services/UnsplashImageService.h"
-#include "services/WordImageCache.h"
+#include "services/pictures/UnsplashImageService.h"
+#include "services/pictures/WordImageCache.h"
 #include "utilities/Settings.h"
 
 #include <QBuffer>

@@ -11,8 +11,8 @@
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11SelectionSource.h"
 #include "platform/x11/X11SimulatedCopy.h"
-#include "services/AccessibilityMonitor.h"
-#include "services/TriggerManager.h"
+#include "services/input/AccessibilityMonitor.h"
+#include "services/input/TriggerManager.h"
 
 #include <QApplication>
 #include <QScopeGuard>

@@ -8,8 +8,8 @@
 #include "FakeWatchPages.h"
 #include "FakeWordLookup.h"
 
-#include "services/AIConfigStore.h"
-#include "services/JournalEntries.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/journal/JournalEntries.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordDifficulty.h"
 #include "utilities/Settings.h"

@@ -11,7 +11,7 @@
 #include "WatchFixtureSite.h"
 #include "WebViewScript.h"
 
-#include "services/AIConfigStore.h"
+#include "services/ai/AIConfigStore.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "services/watch/WatchAutoPopupsStore.h"
 #include "services/watch/WordHighlightData.h"

@@ -8,12 +8,14 @@
 # spliced at a backslash-newline first, as the preprocessor does, so a
 # directive continued on the next line is read whole. Every C and C++ source
 # and header ending is read, not only .h and .cpp.
-# Within views, views/widgets/ holds the shared drawing pieces under every
-# feature folder, so it includes no other folder of views/.
+# Within a floor split by feature, a shared folder stands under every feature
+# folder, so it includes no other folder of its floor: views/widgets/ holds
+# the shared drawing pieces, services/network/ the one network client and the
+# network's state.
 # Run with -P, the script sets its own policies as the project does.
 cmake_minimum_required(VERSION 3.25)
 set(floors utilities models platform services shell views app)
-set(shared_views_folder "views/widgets")
+set(shared_folders "views/widgets" "services/network")
 
 function(floor_of path out)
   string(REGEX MATCH "^[^/]+" top "${path}")
@@ -103,9 +105,14 @@ foreach(source IN LISTS sources)
     floor_of("${header}" to)
     if(to GREATER from)
       string(APPEND violations "  ${source} includes ${shown}\n")
-    elseif(source MATCHES "^${shared_views_folder}/" AND header MATCHES "^views/"
-           AND NOT header MATCHES "^${shared_views_folder}/")
-      string(APPEND violations "  ${source} includes ${shown}: ${shared_views_folder}/ is below every feature folder of views/\n")
+    else()
+      foreach(shared IN LISTS shared_folders)
+        string(REGEX MATCH "^[^/]+" shared_floor "${shared}")
+        if(source MATCHES "^${shared}/" AND header MATCHES "^${shared_floor}/"
+           AND NOT header MATCHES "^${shared}/")
+          string(APPEND violations "  ${source} includes ${shown}: ${shared}/ is below every feature folder of ${shared_floor}/\n")
+        endif()
+      endforeach()
     endif()
   endwhile()
 endforeach()

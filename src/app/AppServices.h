@@ -11,7 +11,7 @@
 #include "platform/WindowActivation.h"
 #include "platform/WindowCompositing.h"
 #include "platform/WindowFrame.h"
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/JournalSaver.h"
 
 #include "models/WordEntry.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Log.h"
 
 #include <QCoreApplication>

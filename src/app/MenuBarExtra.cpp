@@ -1,6 +1,6 @@
 #include "app/MenuBarExtra.h"
 
-#include "services/MenuBarPopoverCoordinator.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "utilities/Log.h"
 #include "views/menubar/MenuBarAnchor.h"
 

@@ -1,6 +1,6 @@
 #include "app/OfflineBannerWindow.h"
 
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
 #include "views/mainwindow/OfflineBannerView.h"
 
 #include <QGuiApplication>

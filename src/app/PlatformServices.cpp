@@ -20,7 +20,7 @@
 #include "platform/x11/X11WindowActivation.h"
 #include "platform/x11/X11WindowCompositing.h"
 #include "platform/x11/X11WindowFrame.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 #include "utilities/Settings.h"

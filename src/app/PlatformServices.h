@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 #include "platform/SoftwareUpdater.h"
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 
 #include <QStringList>
 

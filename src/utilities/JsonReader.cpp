@@ -62,6 +62,19 @@ std::optional<QString> JsonReader::optionalString(const char* name)
     return v.toString();
 }
 
+double JsonReader::requiredNumber(const char* name)
+{
+    const QJsonValue v = member(name, true);
+    if (failed()) {
+        return 0;
+    }
+    if (!v.isDouble()) {
+        fail(QStringLiteral("wrong type at '%1': expected a number").arg(memberPath(name)));
+        return 0;
+    }
+    return v.toDouble();
+}
+
 static Decoded<QString> readStringElement(const QJsonValue& v, const QString& path)
 {
     if (!v.isString()) {

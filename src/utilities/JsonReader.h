@@ -26,6 +26,7 @@ public:
 
     QString requiredString(const char* name);
     std::optional<QString> optionalString(const char* name);
+    double requiredNumber(const char* name);
     std::optional<QStringList> optionalStringList(const char* name);
     QStringList requiredStringList(const char* name);
 

@@ -69,6 +69,13 @@ JsonWriter& JsonWriter::number(double value)
     return *this;
 }
 
+JsonWriter& JsonWriter::integer(qint64 value)
+{
+    separate();
+    m_out += QByteArray::number(value);
+    return *this;
+}
+
 JsonWriter& JsonWriter::stringList(const QStringList& values)
 {
     beginArray();

@@ -18,6 +18,8 @@ public:
     JsonWriter& key(const char* name);
     JsonWriter& string(const QString& value);
     JsonWriter& number(double value);
+    // Every digit, never an exponent: times in milliseconds and counts.
+    JsonWriter& integer(qint64 value);
     JsonWriter& stringList(const QStringList& values);
 
     // Members that are left out entirely when they hold no value.

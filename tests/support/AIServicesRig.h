@@ -2,12 +2,12 @@
 
 #include "TestHttp.h"
 #include "TestKeychain.h"
-#include "services/AIConfigStore.h"
-#include "services/AIInsightCache.h"
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
-#include "services/AIProviderClient.h"
-#include "services/AIRecommendationService.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/AIInsightCache.h"
+#include "services/ai/AIInsightRoad.h"
+#include "services/ai/AIInsightService.h"
+#include "services/ai/AIProviderClient.h"
+#include "services/ai/AIRecommendationService.h"
 
 // The AI services as the app makes them (AppServices), for a test that hands
 // them to views: the settings store (read from the settings as they are now),

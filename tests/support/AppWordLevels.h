@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/PlatformServices.h"
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "services/watch/WordHighlightData.h"
 #include "utilities/AppPaths.h"
 

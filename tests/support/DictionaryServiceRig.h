@@ -4,8 +4,8 @@
 #include "FakeSystemDictionary.h"
 #include "LoopbackHttpServer.h"
 
-#include "services/DictionaryService.h"
-#include "services/OfflineBannerCoordinator.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/dictionary/DictionaryService.h"
 
 #include <QTemporaryDir>
 

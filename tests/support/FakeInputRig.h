@@ -4,8 +4,8 @@
 #include "FakeSelectionSource.h"
 #include "FakeSimulatedCopy.h"
 
-#include "services/AccessibilityMonitor.h"
-#include "services/TriggerManager.h"
+#include "services/input/AccessibilityMonitor.h"
+#include "services/input/TriggerManager.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/NetworkStatus.h"
+#include "services/network/NetworkStatus.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/RecentLookups.h"
+#include "services/dictionary/RecentLookups.h"
 
 // A recent-lookups list that counts its refreshes.
 class FakeRecentLookups : public RecentLookups

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/WordLookup.h"
+#include "services/dictionary/WordLookup.h"
 
 #include <QList>
 

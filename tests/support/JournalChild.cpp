@@ -12,8 +12,8 @@
 //                                   (as a disk that fills would stop it), and
 //                                   prints "saved" or "not saved".
 #include "models/WordEntry.h"
-#include "services/JournalPendingWrites.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QCoreApplication>
 #include <QFile>

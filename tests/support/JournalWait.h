@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

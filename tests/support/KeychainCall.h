@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/KeychainStorage.h"
+#include "services/ai/KeychainStorage.h"
 
 #include <QtTest>
 

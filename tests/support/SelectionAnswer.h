@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 
 #include <QObject>
 #include <QString>

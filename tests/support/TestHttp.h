@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 
 // The network client for tests that do not make their own: one for the whole
 // test process, made at its first use on the main thread. Never destroyed, so

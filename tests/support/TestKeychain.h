@@ -2,7 +2,7 @@
 
 #include "app/PlatformServices.h"
 #include "platform/SecretStore.h"
-#include "services/KeychainStorage.h"
+#include "services/ai/KeychainStorage.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "FakeNetworkStatus.h"
 #include "TestHttp.h"
 #include "app/PlatformServices.h"
-#include "services/OfflineBannerCoordinator.h"
-#include "services/SpeakerFactory.h"
+#include "services/network/OfflineBannerCoordinator.h"
+#include "services/speech/SpeakerFactory.h"
 
 // The pronunciation players of a test's views: the audio player the settings
 // name (FakeAudioPlayer sets it), the network taken as online, a banner of

@@ -1,6 +1,6 @@
 #include "services/watch/WordHighlightData.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/AppPaths.h"
 #include "utilities/JsonWriter.h"
 #include "utilities/Log.h"

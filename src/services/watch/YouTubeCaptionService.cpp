@@ -1,6 +1,6 @@
 #include "services/watch/YouTubeCaptionService.h"
 
-#include "services/HttpGet.h"
+#include "services/network/HttpGet.h"
 #include "services/watch/CaptionText.h"
 #include "services/watch/VideoSiteAddresses.h"
 #include "utilities/ContextGuard.h"

@@ -1,6 +1,6 @@
 #include "views/card/AIInsightSection.h"
 
-#include "services/AIConfigStore.h"
+#include "services/ai/AIConfigStore.h"
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
 #include "views/widgets/ActivitySpinner.h"

@@ -1,8 +1,8 @@
 #include "views/card/CardAIInsight.h"
 
-#include "services/AIConfigStore.h"
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/AIInsightRoad.h"
+#include "services/ai/AIInsightService.h"
 
 #include <QPointer>
 

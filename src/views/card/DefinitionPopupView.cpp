@@ -1,9 +1,9 @@
 #include "views/card/DefinitionPopupView.h"
 
 #include "platform/WindowCompositing.h"
-#include "services/AIConfigStore.h"
-#include "services/PronunciationPlayer.h"
-#include "services/SpeakerFactory.h"
+#include "services/speech/PronunciationPlayer.h"
+#include "services/speech/SpeakerFactory.h"
+#include "services/ai/AIConfigStore.h"
 #include "utilities/CardPlacement.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"

@@ -2,9 +2,9 @@
 
 #include "models/SourceTags.h"
 
-#include "services/AIConfigStore.h"
-#include "services/PronunciationPlayer.h"
-#include "services/SpeakerFactory.h"
+#include "services/speech/PronunciationPlayer.h"
+#include "services/speech/SpeakerFactory.h"
+#include "services/ai/AIConfigStore.h"
 #include "utilities/AppGradients.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"

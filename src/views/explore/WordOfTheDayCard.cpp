@@ -1,9 +1,9 @@
 #include "views/explore/WordOfTheDayCard.h"
 
 #include "platform/UrlOpener.h"
-#include "services/UnsplashImageService.h"
-#include "services/WordImageCache.h"
-#include "services/WordPictureDecoder.h"
+#include "services/pictures/UnsplashImageService.h"
+#include "services/pictures/WordImageCache.h"
+#include "services/pictures/WordPictureDecoder.h"
 #include "utilities/Log.h"
 #include "utilities/WebAddress.h"
 #include "views/card/DefinitionStyle.h"

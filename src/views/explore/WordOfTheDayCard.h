@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/UnsplashAttribution.h"
-#include "services/WordPictureDecoder.h"
+#include "services/pictures/WordPictureDecoder.h"
 #include "views/explore/DailyWordEntry.h"
 
 #include <QImage>

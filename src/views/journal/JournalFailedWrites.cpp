@@ -1,6 +1,6 @@
 #include "views/journal/JournalFailedWrites.h"
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 #include "views/journal/JournalTableModel.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "models/SourceTags.h"
 
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "models/SourceTags.h"
 
-#include "services/JournalStorage.h"
-#include "services/WordLookup.h"
+#include "services/dictionary/WordLookup.h"
+#include "services/journal/JournalStorage.h"
 #include "utilities/Log.h"
 #include "views/journal/BrandButton.h"
 #include "views/journal/JournalCellDelegate.h"

@@ -1,7 +1,7 @@
 #include "views/journal/PlayerSpeaker.h"
 
-#include "services/PronunciationPlayer.h"
-#include "services/SpeakerFactory.h"
+#include "services/speech/PronunciationPlayer.h"
+#include "services/speech/SpeakerFactory.h"
 
 PlayerSpeaker::PlayerSpeaker(const SpeakerFactory& speakers)
     : m_player(speakers.make(), [](PronunciationPlayer* player) { player->deleteLater(); })

@@ -1,9 +1,9 @@
 #include "views/mainwindow/DefinitionTabContentView.h"
 
-#include "services/AIConfigStore.h"
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
-#include "services/DictionaryService.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/AIInsightRoad.h"
+#include "services/ai/AIInsightService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "views/card/InlineDefinitionView.h"
 
 #include <QVBoxLayout>

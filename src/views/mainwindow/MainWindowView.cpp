@@ -1,7 +1,7 @@
 #include "views/mainwindow/MainWindowView.h"
 
-#include "services/AISwitch.h"
-#include "services/RecentLookups.h"
+#include "services/ai/AISwitch.h"
+#include "services/dictionary/RecentLookups.h"
 #include "views/mainwindow/AICapsuleButton.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"

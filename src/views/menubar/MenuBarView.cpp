@@ -1,5 +1,6 @@
 #include "views/menubar/MenuBarView.h"
 
+#include "services/dictionary/DictionaryService.h"
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/CountLine.h"
 #include "views/widgets/Divider.h"
@@ -11,8 +12,7 @@
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
-#include "services/DictionaryService.h"
-#include "services/JournalStorage.h"
+#include "services/journal/JournalStorage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

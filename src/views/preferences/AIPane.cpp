@@ -3,9 +3,9 @@
 
 #include "views/widgets/FocusRing.h"
 
-#include "services/AIConfigStore.h"
 #include "platform/UrlOpener.h"
-#include "services/KeychainStorage.h"
+#include "services/ai/AIConfigStore.h"
+#include "services/ai/KeychainStorage.h"
 #include "utilities/AppColors.h"
 #include "utilities/Settings.h"
 #include "views/preferences/PreferencesStyle.h"

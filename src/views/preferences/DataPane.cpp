@@ -1,8 +1,8 @@
 #include "views/preferences/DataPane.h"
 
-#include "services/AIInsightCache.h"
-#include "services/AIRecommendationCache.h"
-#include "services/WordImageCache.h"
+#include "services/ai/AIInsightCache.h"
+#include "services/ai/AIRecommendationCache.h"
+#include "services/pictures/WordImageCache.h"
 #include "views/preferences/PreferencesStyle.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/SystemColors.h"

@@ -1,7 +1,7 @@
 #include "views/preferences/GeneralPane.h"
 
-#include "services/AccessibilityMonitor.h"
-#include "services/TriggerManager.h"
+#include "services/input/AccessibilityMonitor.h"
+#include "services/input/TriggerManager.h"
 #include "utilities/AppColors.h"
 #include "utilities/TriggerMethod.h"
 #include "views/preferences/GestureRow.h"

@@ -2,9 +2,9 @@
 
 #include "views/widgets/FocusRing.h"
 
-#include "services/AIConfigStore.h"
-#include "services/AccessibilityMonitor.h"
-#include "services/TriggerManager.h"
+#include "services/input/AccessibilityMonitor.h"
+#include "services/input/TriggerManager.h"
+#include "services/ai/AIConfigStore.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "utilities/Settings.h"
 #include "views/preferences/AIPane.h"

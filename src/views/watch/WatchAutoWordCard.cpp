@@ -1,6 +1,6 @@
 #include "views/watch/WatchAutoWordCard.h"
 
-#include "services/DictionaryService.h"
+#include "services/dictionary/DictionaryService.h"
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
 #include "views/card/DefinitionStyle.h"

@@ -1,6 +1,6 @@
 #include "views/watch/WatchLearner.h"
 
-#include "services/JournalEntries.h"
+#include "services/journal/JournalEntries.h"
 #include "services/watch/CEFRSettingsStore.h"
 #include "services/watch/WordDifficulty.h"
 

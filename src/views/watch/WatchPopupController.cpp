@@ -1,8 +1,8 @@
 #include "views/watch/WatchPopupController.h"
 
-#include "services/AIInsightRoad.h"
-#include "services/AIInsightService.h"
-#include "services/WordLookup.h"
+#include "services/ai/AIInsightRoad.h"
+#include "services/ai/AIInsightService.h"
+#include "services/dictionary/WordLookup.h"
 #include "views/watch/WatchPopupGeometry.h"
 
 #include <QPointer>

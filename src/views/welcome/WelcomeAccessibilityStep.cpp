@@ -1,6 +1,6 @@
 #include "views/welcome/WelcomeAccessibilityStep.h"
 
-#include "services/AccessibilityMonitor.h"
+#include "services/input/AccessibilityMonitor.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"

@@ -8,7 +8,7 @@
 #include "views/welcome/WelcomeProgressDots.h"
 #include "views/welcome/WelcomeStepHeading.h"
 #include "views/welcome/WelcomeWatchStep.h"
-#include "services/SelectionPermission.h"
+#include "services/input/SelectionPermission.h"
 #include "utilities/Settings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "views/welcome/WelcomeTriggersStep.h"
 
-#include "services/TriggerManager.h"
+#include "services/input/TriggerManager.h"
 #include "utilities/TriggerMethod.h"
 #include "views/welcome/WelcomeTriggerCard.h"
 #include "views/widgets/AccessibleRoles.h"

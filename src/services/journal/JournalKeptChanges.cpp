@@ -1,0 +1,393 @@
+#include "services/journal/JournalKeptChanges.h"
+
+#include "utilities/Log.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+using JournalPendingWrites::Write;
+
+namespace {
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("JournalStorage", text);
+}
+
+QString describeAll(const QList<Write>& writes)
+{
+    QStringList names;
+    for (const Write& write : writes) {
+        names << JournalPendingWrites::describe(write);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+enum class Outcome
+{
+    made,
+    // By a start that ended before it could rewrite the kept file.
+    madeBefore,
+    // An add of a word the journal holds: its own rule skips it.
+    copy,
+    // An update or delete of a row no longer in the journal: nothing changed.
+    gone,
+    failed
+};
+
+Outcome make(const Write& write, JournalConnection& connection, JournalList& journal)
+{
+    const WordEntry& entry = write.entry;
+    switch (write.kind) {
+    case Write::Kind::add:
+    case Write::Kind::blank: {
+        const bool add = write.kind == Write::Kind::add;
+        if (journal.indexOf(entry.id) >= 0) {
+            return Outcome::madeBefore;
+        }
+        if (add && journal.holdsCopyOf(entry)) {
+            return Outcome::copy;
+        }
+        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
+            return Outcome::failed;
+        }
+        break;
+    }
+    case Write::Kind::update:
+    case Write::Kind::remove:
+        if (!(write.kind == Write::Kind::update ? connection.update(entry) : connection.remove(entry.id))) {
+            return Outcome::failed;
+        }
+        if (connection.lastWriteChanges() == 0) {
+            return Outcome::gone;
+        }
+        break;
+    }
+    JournalKeptChanges::apply(write, journal);
+    return Outcome::made;
+}
+
+// What one pass over the kept changes has to tell, each in a sentence of its own.
+struct Tally
+{
+    int saved = 0;
+    int copies = 0;
+    int gone = 0;
+    int refused = 0;
+    QStringList refusals;
+    qsizetype waiting = 0;
+    QString waitCause;
+    std::optional<QString> fileProblem;
+    QString file;
+
+    bool anything() const { return saved || copies || gone || refused || waiting || fileProblem; }
+
+    QString notice() const
+    {
+        QStringList lines;
+        if (saved > 0) {
+            lines << (saved == 1
+                          ? translated("A journal change made just before Quillomarch last quit could not "
+                                       "reach the journal then; it has been saved now.")
+                          : translated("%1 journal changes made just before Quillomarch last quit could not "
+                                       "reach the journal then; they have been saved now.")
+                                .arg(saved));
+        }
+        if (copies > 0) {
+            lines << (copies == 1
+                          ? translated("A word kept when Quillomarch last quit was not added again: the "
+                                       "journal already holds it.")
+                          : translated("%1 words kept when Quillomarch last quit were not added again: the "
+                                       "journal already holds them.")
+                                .arg(copies));
+        }
+        if (gone > 0) {
+            lines << (gone == 1
+                          ? translated("A journal change kept when Quillomarch last quit did not apply: the "
+                                       "word it was for is no longer in the journal.")
+                          : translated(
+                                "%1 journal changes kept when Quillomarch last quit did not apply: the "
+                                "words they were for are no longer in the journal.")
+                                .arg(gone));
+        }
+        if (refused > 0) {
+            const QString causes = refusals.join(QStringLiteral("; "));
+            lines << (refused == 1
+                          ? translated("A journal change kept when Quillomarch last quit could not be "
+                                       "saved: the journal refused it (%1).")
+                                .arg(causes)
+                          : translated("%1 journal changes kept when Quillomarch last quit could not be "
+                                       "saved: the journal refused them (%2).")
+                                .arg(QString::number(refused), causes));
+        }
+        if (waiting > 0) {
+            lines << (waiting == 1
+                          ? translated("A journal change kept when Quillomarch last quit could not be "
+                                       "saved yet (%1); it stays kept and will be saved before any new "
+                                       "change.")
+                                .arg(waitCause)
+                          : translated("%1 journal changes kept when Quillomarch last quit could not be "
+                                       "saved yet (%2); they stay kept and will be saved before any new "
+                                       "change.")
+                                .arg(QString::number(waiting), waitCause));
+        }
+        if (fileProblem) {
+            lines << translated("The file %1 could not be updated (%2); until it can be, new journal changes "
+                                "wait, so that no change kept in it is made twice.")
+                         .arg(file, *fileProblem);
+        }
+        return lines.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
+JournalKeptChanges::JournalKeptChanges(QString databasePath)
+    : m_path(JournalPendingWrites::pathFor(databasePath))
+{
+}
+
+void JournalKeptChanges::apply(const Write& write, JournalList& list)
+{
+    switch (write.kind) {
+    case Write::Kind::add:
+    case Write::Kind::blank:
+        list.insertSorted(write.entry);
+        return;
+    case Write::Kind::update:
+        list.replace(write.entry);
+        return;
+    case Write::Kind::remove:
+        list.remove(write.entry.id);
+        return;
+    }
+}
+
+JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection, JournalList& loaded)
+{
+    Made made;
+    if (!m_read) {
+        made.notice = readFile();
+    }
+    if (!m_waiting.isEmpty() || m_fileOutOfDate) {
+        m_journal = std::move(loaded);
+        made = makeWaiting(connection, true);
+        if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+            loaded = std::move(m_journal);
+            m_journal = {};
+        } else {
+            loaded = m_journal;
+        }
+    }
+    // Room for what the end of this run may have to keep, set aside while
+    // the disk still has it.
+    JournalPendingWrites::reserveRoom(m_path);
+    return made;
+}
+
+std::optional<QString> JournalKeptChanges::readFile()
+{
+    const JournalPendingWrites::Read kept = JournalPendingWrites::read(m_path);
+    if (kept.problem) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
+                  *kept.problem);
+        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        // A file that stays where it was is tried again at the end of the run, never written over.
+        m_read = aside.has_value();
+        return aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
+                                  "(%1); the file was kept as %2.")
+                           .arg(*kept.problem, *aside)
+                     : translated("The journal changes kept when Quillomarch last quit could not be read "
+                                  "(%1); the file %2 was left as it is.")
+                           .arg(*kept.problem, m_path);
+    }
+    m_read = true;
+    m_waiting = kept.writes;
+    if (m_waiting.isEmpty() && QFileInfo::exists(m_path)) {
+        // An empty file lists nothing to make.
+        JournalPendingWrites::replace(m_path, {});
+    }
+    return std::nullopt;
+}
+
+JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection)
+{
+    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+        return {};
+    }
+    Made made = makeWaiting(connection, false);
+    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+        m_journal = {};
+    }
+    return made;
+}
+
+JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& connection, bool atOpen)
+{
+    Made made;
+    Tally tally;
+    tally.file = m_path;
+    connection.holdWrites(std::nullopt);
+    const qsizetype before = m_waiting.size();
+    qsizetype done = 0;
+    std::optional<QString> waitCause;
+    while (done < m_waiting.size()) {
+        const Write& write = m_waiting.at(done);
+        const Outcome outcome = make(write, connection, m_journal);
+        if (outcome == Outcome::failed && connection.lastWriteMayLandLater()) {
+            // Those after it wait too: one of them may be a newer change to the same row.
+            waitCause = connection.lastWriteProblem();
+            break;
+        }
+        switch (outcome) {
+        case Outcome::made:
+            made.writes.append(write);
+            ++tally.saved;
+            break;
+        case Outcome::madeBefore:
+            break;
+        case Outcome::copy:
+            ++tally.copies;
+            break;
+        case Outcome::gone:
+            ++tally.gone;
+            Log::line(QStringLiteral(
+                          "JournalStorage: ⚠️ A kept journal change did not apply, its row is gone: ") +
+                      JournalPendingWrites::describe(write));
+            break;
+        case Outcome::failed:
+            ++tally.refused;
+            if (!tally.refusals.contains(connection.lastWriteProblem())) {
+                tally.refusals << connection.lastWriteProblem();
+            }
+            Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change (") +
+                      connection.lastWriteProblem() + QStringLiteral("): ") +
+                      JournalPendingWrites::describe(write));
+            break;
+        }
+        ++done;
+    }
+    if (done > 0) {
+        m_waiting.remove(0, done);
+        m_fileOutOfDate = true;
+    }
+    if (m_fileOutOfDate) {
+        const std::optional<QString> problem = JournalPendingWrites::replace(m_path, m_waiting);
+        m_fileOutOfDate = problem.has_value();
+        if (problem) {
+            Log::line(QStringLiteral("JournalStorage: ❌ Could not update the journal's waiting changes in ") +
+                      m_path + QStringLiteral(": ") + *problem);
+            if (!m_toldFileOutOfDate) {
+                m_toldFileOutOfDate = true;
+                tally.fileProblem = problem;
+            }
+        }
+    }
+    Log::line(
+        QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes").arg(tally.saved).arg(before));
+    if (!m_waiting.isEmpty()) {
+        Log::line(QStringLiteral("JournalStorage: ⚠️ %1 kept journal changes wait (%2)")
+                      .arg(m_waiting.size())
+                      .arg(waitCause.value_or(QString())));
+        // The disk may fill before the quit that has to keep them again.
+        JournalPendingWrites::reserveRoom(m_path);
+        connection.holdWrites(waitCause.value_or(QString()));
+        // Said at the open; later only beside news of the others.
+        if (atOpen || tally.anything()) {
+            tally.waiting = m_waiting.size();
+            tally.waitCause = waitCause.value_or(QString());
+        }
+    } else if (m_fileOutOfDate) {
+        connection.holdWrites(translated("the file %1 could not be updated").arg(m_path));
+    }
+    if (tally.anything()) {
+        made.notice = tally.notice();
+    }
+    return made;
+}
+
+void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade)
+{
+    if (!unmade.isEmpty() || m_fileOutOfDate) {
+        if (const std::optional<QList<Write>> listed = listedInFile()) {
+            keep(*listed, unmade);
+        } else {
+            Log::line(
+                QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start; "
+                               "they are lost: ")
+                    .arg(unmade.size()) +
+                describeAll(unmade));
+        }
+    }
+    // A run that leaves nothing kept leaves no room behind either.
+    JournalPendingWrites::releaseRoom(m_path);
+}
+
+std::optional<QList<Write>> JournalKeptChanges::listedInFile()
+{
+    if (m_read) {
+        return m_waiting;
+    }
+    // The journal never opened this run (or its kept file could not be
+    // moved aside): the file is as the last quit left it.
+    const JournalPendingWrites::Read earlier = JournalPendingWrites::read(m_path);
+    if (earlier.problem) {
+        // Never written over: what it holds may still be read by hand.
+        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
+                  *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(m_path));
+        if (!aside) {
+            return std::nullopt;
+        }
+    }
+    return earlier.writes;
+}
+
+void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
+{
+    // What the file holds already stays kept in it, whatever else fits.
+    const qsizetype already = all.size();
+    all += unmade;
+    std::optional<QString> problem;
+    qsizetype count = all.size();
+    for (; count >= already; --count) {
+        if (count == already && !m_fileOutOfDate) {
+            break; // the file holds them already
+        }
+        const std::optional<QString> failed = JournalPendingWrites::replace(m_path, all.first(count));
+        if (!failed) {
+            break;
+        }
+        if (!problem) {
+            problem = failed;
+        }
+    }
+    if (count >= already) {
+        // The file's list from now on: a later call adds to it, not to the old one.
+        m_read = true;
+        m_waiting = all.first(count);
+        m_fileOutOfDate = false;
+    }
+    const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
+    if (keptNow > 0) {
+        Log::line(
+            QStringLiteral(
+                "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the next "
+                "start in ")
+                .arg(keptNow) +
+            m_path);
+    }
+    if (keptNow < unmade.size()) {
+        Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start "
+                                 "(%2); they are lost: ")
+                      .arg(unmade.size() - keptNow)
+                      .arg(problem.value_or(QString())) +
+                  describeAll(unmade.mid(keptNow)));
+    }
+    if (count < already && m_fileOutOfDate) {
+        Log::line(QStringLiteral("JournalStorage: ❌ ") + m_path +
+                  QStringLiteral(" still lists journal changes made already (") +
+                  problem.value_or(QString()) + QStringLiteral("); the next start makes them again"));
+    }
+}

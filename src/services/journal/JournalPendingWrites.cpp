@@ -1,0 +1,302 @@
+#include "services/journal/JournalPendingWrites.h"
+
+#include "utilities/JsonReader.h"
+#include "utilities/JsonWriter.h"
+#include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace JournalPendingWrites {
+
+namespace {
+
+constexpr int formatVersion = 1;
+constexpr mode_t fileMode = 0600;
+
+const char* kindName(Write::Kind kind)
+{
+    switch (kind) {
+    case Write::Kind::add:
+        return "add";
+    case Write::Kind::blank:
+        return "blank";
+    case Write::Kind::update:
+        return "update";
+    case Write::Kind::remove:
+        return "delete";
+    }
+    return "";
+}
+
+std::optional<Write::Kind> kindNamed(const QString& name)
+{
+    for (Write::Kind kind :
+         {Write::Kind::add, Write::Kind::blank, Write::Kind::update, Write::Kind::remove}) {
+        if (name == QLatin1String(kindName(kind))) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+void writeWrite(JsonWriter& writer, const Write& write)
+{
+    writer.beginObject().member("kind", QLatin1String(kindName(write.kind)));
+    if (write.kind == Write::Kind::remove) {
+        write.entry.writeIdMember(writer);
+    } else {
+        write.entry.writeMembers(writer);
+    }
+    writer.endObject();
+}
+
+std::optional<Write> readWrite(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const std::optional<Write::Kind> kind = kindNamed(JsonReader(object).requiredString("kind"));
+    if (!kind) {
+        return std::nullopt;
+    }
+    Decoded<WordEntry> entry = *kind == Write::Kind::remove ? WordEntry::idFromJsonObject(object)
+                                                             : WordEntry::fromJsonObject(object);
+    if (!entry.ok()) {
+        return std::nullopt;
+    }
+    return Write{*kind, std::move(entry).value()};
+}
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("JournalStorage", text);
+}
+
+QString systemText(int code)
+{
+    char buffer[256] = {};
+    // The GNU form: returns its text, which need not be the buffer.
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+}
+
+// Every byte, or the error that stopped it.
+int writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        done += n;
+    }
+    return 0;
+}
+
+// A rename or removal is only kept through a crash once the folder is synced.
+void syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes a new copy beside the file, owner-only and synced, and renames it
+// over the file: a failure at any step leaves the file as it was. 0, or the
+// error that stopped it.
+int replaceWhole(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".new-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    ::fchmod(fd, fileMode);
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    syncFolder(path);
+    return 0;
+}
+
+// 0 when nothing is at the path any more, else the error.
+int removeFile(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    return 0;
+}
+
+bool isOutOfRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+QString pathFor(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".pending");
+}
+
+QString roomPathFor(const QString& path)
+{
+    return path + QStringLiteral(".room");
+}
+
+Read read(const QString& path)
+{
+    Read result;
+    QFile file(path);
+    if (!file.exists()) {
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty()) {
+        return result;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        result.problem = error.errorString();
+        return result;
+    }
+    const QJsonObject root = document.object();
+    if (root.value("version").toInt() != formatVersion || !root.value("writes").isArray()) {
+        result.problem = translated("not a list of journal changes");
+        return result;
+    }
+    for (const QJsonValue& value : root.value("writes").toArray()) {
+        const std::optional<Write> write = readWrite(value);
+        if (!write) {
+            result.writes.clear();
+            result.problem = translated("a change in it is incomplete");
+            return result;
+        }
+        result.writes.append(*write);
+    }
+    return result;
+}
+
+std::optional<QString> replace(const QString& path, const QList<Write>& writes)
+{
+    if (writes.isEmpty()) {
+        if (const int error = removeFile(path)) {
+            return systemText(error);
+        }
+        syncFolder(path);
+        return std::nullopt;
+    }
+    JsonWriter writer;
+    writer.beginObject().key("version").integer(formatVersion).key("writes").beginArray();
+    for (const Write& write : writes) {
+        writeWrite(writer, write);
+    }
+    writer.endArray().endObject();
+    const QByteArray& bytes = writer.data();
+    int error = replaceWhole(path, bytes);
+    if (isOutOfRoom(error) && QFileInfo::exists(roomPathFor(path)) && removeFile(roomPathFor(path)) == 0) {
+        error = replaceWhole(path, bytes);
+    }
+    if (error != 0) {
+        return systemText(error);
+    }
+    return std::nullopt;
+}
+
+bool save(const QString& path, const QList<Write>& writes)
+{
+    if (const std::optional<QString> problem = replace(path, writes)) {
+        Log::line(QStringLiteral("JournalStorage: ❌ Could not keep the journal's waiting changes in ") +
+                  path + QStringLiteral(": ") + *problem);
+        return false;
+    }
+    return true;
+}
+
+bool reserveRoom(const QString& path)
+{
+    const QString room = roomPathFor(path);
+    if (QFileInfo(room).size() >= roomBytes) {
+        return true;
+    }
+    const int fd =
+        ::open(QFile::encodeName(room).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
+    if (fd < 0) {
+        return false;
+    }
+    // Blocks of its own, not a hole: giving them back is what makes room.
+    const int error = ::posix_fallocate(fd, 0, roomBytes);
+    ::close(fd);
+    return error == 0;
+}
+
+void releaseRoom(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        removeFile(roomPathFor(path));
+    }
+}
+
+std::optional<QString> setAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    if (!QFile::rename(path, aside)) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+QString describe(const Write& write)
+{
+    switch (write.kind) {
+    case Write::Kind::add:
+        return QStringLiteral("add '") + write.entry.word + QLatin1Char('\'');
+    case Write::Kind::blank:
+        return QStringLiteral("a blank row");
+    case Write::Kind::update:
+        return QStringLiteral("edit of '") + write.entry.word + QLatin1Char('\'');
+    case Write::Kind::remove:
+        return QStringLiteral("delete of ") + WordEntry::idText(write.entry.id);
+    }
+    return QString();
+}
+
+} // namespace JournalPendingWrites

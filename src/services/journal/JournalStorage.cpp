@@ -1,0 +1,409 @@
+#include "services/journal/JournalStorage.h"
+
+#include "services/journal/JournalConnection.h"
+#include "services/journal/JournalKeptChanges.h"
+#include "utilities/AppPaths.h"
+#include "utilities/Clock.h"
+#include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+
+namespace {
+// What SQLite makes beside the file while it writes; they hold journal rows too.
+const char* const companionSuffixes[] = {"-journal", "-wal", "-shm"};
+} // namespace
+
+int JournalStorage::s_busyTimeoutMs = JournalStorage::defaultBusyTimeoutMs;
+
+QString JournalStorage::defaultDatabasePath()
+{
+    return AppPaths::applicationSupportDir() + QStringLiteral("/journal.db");
+}
+
+JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
+    : QObject(parent), m_dbPath(databasePath), m_connection(std::make_unique<JournalConnection>(databasePath)),
+      m_kept(std::make_unique<JournalKeptChanges>(databasePath)),
+      m_quitKeeping(std::make_unique<JournalQuitKeeping>(*m_connection, *m_kept)),
+      m_reopenPolicy(new JournalReopenPolicy(this))
+{
+    // Changes the quit may have to keep need room on a disk that may fill by
+    // then: the journal's first open sets it aside, and so does the first
+    // wait for another program's lock, for a journal that is not open yet.
+    m_connection->onWaitStarts(
+        [pending = JournalPendingWrites::pathFor(databasePath)] { JournalPendingWrites::reserveRoom(pending); });
+    // A folder that cannot be made shows up as a failed open.
+    // The file is made here, owner-only, rather than by SQLite with the
+    // umask's mode; the files SQLite adds beside it take the file's mode.
+    if (PrivateFiles::ensureFolder(QFileInfo(m_dbPath).absolutePath())) {
+        PrivateFiles::ensureFile(m_dbPath);
+        for (const char* suffix : companionSuffixes) {
+            PrivateFiles::narrow(m_dbPath + QLatin1String(suffix));
+        }
+    }
+    m_fileThread = new QThread;
+    m_fileThread->setObjectName(QStringLiteral("JournalStorage"));
+    m_fileContext = new QObject;
+    m_fileContext->moveToThread(m_fileThread);
+    m_fileThread->start();
+    connect(m_reopenPolicy, &JournalReopenPolicy::tryAgain, this, [this] { reopen(); });
+    openAndLoad(false);
+}
+
+JournalStorage::~JournalStorage()
+{
+    close();
+    m_fileThread->quit();
+    m_fileThread->wait();
+    delete m_fileContext;
+    delete m_fileThread;
+    m_connection.reset();
+}
+
+void JournalStorage::close()
+{
+    // Every write asked for is made before the file closes, or kept for the
+    // next start; the callers that asked may be gone already, so none is told.
+    if (!isClosing()) {
+        m_quitKeeping->begin();
+        m_reopenPolicy->stop();
+        // What the views hold that the file did not take joins the writes
+        // that wait, so it is made or kept with them.
+        emit closing();
+    }
+    while (m_running || !m_waiting.empty()) {
+        if (m_running) {
+            // Once this returns, the file's thread has finished the running
+            // request and posted its end here; only the store's own posted
+            // calls are run, nothing of the callers'.
+            QMetaObject::invokeMethod(m_fileContext, [] {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        } else {
+            startNext();
+        }
+    }
+    m_quitKeeping->keep();
+}
+
+void JournalStorage::setBusyTimeoutMs(int milliseconds)
+{
+    s_busyTimeoutMs = milliseconds;
+}
+
+std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
+{
+    return m_list.find(id);
+}
+
+QString JournalStorage::idText(const QUuid& id)
+{
+    return WordEntry::idText(id);
+}
+
+void JournalStorage::request(Start start)
+{
+    m_waiting.push_back(std::move(start));
+    if (isClosing()) {
+        return; // close() runs what waits
+    }
+    // Never started inside the call that asked: a completion that comes at
+    // once (a duplicate) reaches a caller that has finished its own call.
+    if (!m_running && !m_startQueued) {
+        m_startQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startQueued = false;
+                startNext();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void JournalStorage::startNext()
+{
+    while (!m_running && !m_waiting.empty()) {
+        Start start = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        start();
+    }
+}
+
+void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
+{
+    m_running = true;
+    JournalConnection* connection = m_connection.get();
+    JournalKeptChanges* kept = m_kept.get();
+    QMetaObject::invokeMethod(
+        m_fileContext,
+        [this, connection, kept, work = std::move(work)] {
+            // Changes kept at the last quit that the file could not take yet
+            // go before this one; while they wait, the connection holds it back.
+            JournalKeptChanges::Made madeFirst = kept->retry(*connection);
+            Finish finish = work(*connection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, madeFirst = std::move(madeFirst), finish = std::move(finish)] {
+                    m_running = false;
+                    followKept(madeFirst.writes, madeFirst.notice);
+                    finish();
+                    startNext();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+template <typename Done, typename... Args>
+void JournalStorage::tell(const Done& done, Args&&... args)
+{
+    if (done && !isClosing()) {
+        done(std::forward<Args>(args)...);
+    }
+}
+
+void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
+{
+    request([this, retry, done = std::move(done)] {
+        // A retry is for a file that failed to open; the open before it has
+        // answered by now.
+        if (retry && !m_openFailure) {
+            tell(done);
+            return;
+        }
+        const int timeout = s_busyTimeoutMs;
+        // Changes kept at the last quit are made once the journal opens; an
+        // open while the store closes leaves them for the next start, which
+        // can tell the user.
+        const bool replay = !isClosing();
+        JournalKeptChanges* kept = m_kept.get();
+        runOnFile([this, retry, timeout, replay, kept, done](JournalConnection& connection) -> Finish {
+            if (retry) {
+                connection.reopen(timeout);
+            } else {
+                connection.open(timeout);
+            }
+            // A reopen that failed again keeps the list it published.
+            const bool load = !retry || connection.isOpen();
+            std::optional<JournalList> loaded;
+            if (load) {
+                loaded = connection.load();
+            }
+            JournalKeptChanges::Made replayed;
+            if (replay && loaded && connection.isOpen()) {
+                replayed = kept->replay(connection, *loaded);
+            }
+            return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
+                    mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
+                    timeoutNow = connection.busyTimeoutMs(), replayed, done]() mutable {
+                noteOpenState(failure, mayHeal, timeoutNow, open);
+                if (load) {
+                    // Rows that could not all be read publish an empty list
+                    // beside the failure, never part of the journal.
+                    if (!loaded) {
+                        loaded.emplace();
+                    }
+                    publishLoaded(std::move(*loaded));
+                }
+                if (replayed.notice && !isClosing()) {
+                    emit notice(*replayed.notice);
+                }
+                tell(done);
+            };
+        });
+    });
+}
+
+void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open)
+{
+    m_open = open;
+    m_connectionBusyTimeoutMs = busyTimeoutMs;
+    // A file that is no journal, or a damaged one, is tried again only when
+    // the user acts (the tab shown, an add).
+    m_reopenPolicy->noteOpen(failure.has_value(), mayHeal);
+    if (failure == m_openFailure) {
+        return;
+    }
+    m_openFailure = std::move(failure);
+    if (!isClosing()) {
+        emit openFailureChanged();
+    }
+}
+
+void JournalStorage::reopen(std::function<void()> done)
+{
+    openAndLoad(true, std::move(done));
+}
+
+void JournalStorage::publishLoaded(JournalList list)
+{
+    m_list = std::move(list);
+    m_published = true;
+    if (!isClosing()) {
+        emit entriesChanged();
+        emit loaded();
+    }
+}
+
+void JournalStorage::followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice)
+{
+    for (const JournalPendingWrites::Write& write : made) {
+        JournalKeptChanges::apply(write, m_list);
+    }
+    if (!made.isEmpty()) {
+        changed();
+    }
+    if (notice && !isClosing()) {
+        emit this->notice(*notice);
+    }
+}
+
+void JournalStorage::addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done)
+{
+    Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
+    // A journal that failed to open gets another try first; the rows it holds
+    // are loaded along with it, so the add never lands in a list that hides them.
+    reopen();
+    request([this, entry, done = std::move(done)] {
+        // The published list's keys are kept beside it, so the test costs one
+        // look-up however long the journal is. Every add asked for before this
+        // one has changed the list by now.
+        if (m_list.holdsCopyOf(entry)) {
+            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                      QStringLiteral("' with same definition already exists, skipping duplicate"));
+            tell(done, JournalAddResult::duplicate);
+            return;
+        }
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool stored = connection.insert(entry);
+            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
+            return [this, entry, done, stored, mayLandLater] {
+                if (stored) {
+                    m_list.insertSorted(entry);
+                    Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
+                                  .arg(m_list.size()));
+                    changed();
+                } else {
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
+                }
+                tell(done, stored ? JournalAddResult::stored : JournalAddResult::failed);
+            };
+        });
+    });
+}
+
+void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)> done)
+{
+    const WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
+    request([this, entry, done = std::move(done)] {
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool stored = connection.insertBlank(entry);
+            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
+            return [this, entry, done, stored, mayLandLater] {
+                if (!stored) {
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::blank, entry);
+                    tell(done, std::nullopt);
+                    return;
+                }
+                m_list.prepend(entry);
+                changed();
+                tell(done, entry);
+            };
+        });
+    });
+}
+
+void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool)> done)
+{
+    request([this, entry, done = std::move(done)] {
+        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
+            const bool written = connection.update(entry);
+            const bool mayLandLater = !written && connection.lastWriteMayLandLater();
+            return [this, entry, done, written, mayLandLater] {
+                if (!written) {
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
+                } else {
+                    m_list.replace(entry);
+                    changed();
+                }
+                tell(done, written);
+            };
+        });
+    });
+}
+
+void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done)
+{
+    request([this, id, done = std::move(done)] {
+        runOnFile([this, id, done](JournalConnection& connection) -> Finish {
+            const bool removed = connection.remove(id);
+            const bool mayLandLater = !removed && connection.lastWriteMayLandLater();
+            return [this, id, done, removed, mayLandLater] {
+                if (!removed) {
+                    WordEntry unlisted;
+                    unlisted.id = id;
+                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
+                } else {
+                    m_list.remove(id);
+                    changed();
+                }
+                tell(done, removed);
+            };
+        });
+    });
+}
+
+void JournalStorage::changed()
+{
+    if (!isClosing()) {
+        emit entriesChanged();
+    }
+}
+
+QString JournalStorage::exportToCSV() const
+{
+    return csvText(m_list.entries());
+}
+
+bool JournalStorage::csvCellReadsAsFormula(const QString& value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && formulaStarts.contains(value.front());
+}
+
+QString JournalStorage::csvField(const QString& value)
+{
+    // Definitions, examples and notes come from online dictionaries and AI
+    // replies: a cell that opens like a formula would be run by the
+    // spreadsheet that opens the file. A leading apostrophe makes it text.
+    const QString cell = csvCellReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
+    // A lone carriage return ends a record in most readers, so it is quoted too.
+    const bool needsQuotes = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
+                             cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
+    if (!needsQuotes) {
+        return cell;
+    }
+    QString quoted = cell;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString JournalStorage::csvDate(const QDateTime& date)
+{
+    // Local time that spreadsheets read as a date; it never holds a comma or quote.
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString JournalStorage::csvText(const QList<WordEntry>& entries)
+{
+    QString text = QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n");
+    for (const WordEntry& e : entries) {
+        text += csvField(e.word) + ',' + csvField(e.definition) + ',' + csvField(e.partOfSpeech) + ',' +
+                csvField(e.example) + ',' + csvDate(e.dateLookedUp) + ',' + csvField(e.notes) + ',' +
+                csvField(e.source.value_or(QString())) + '\n';
+    }
+    return text;
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "models/JournalAddResult.h"
+#include "models/WordEntry.h"
+#include "services/journal/JournalEntries.h"
+#include "services/journal/JournalList.h"
+#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalQuitKeeping.h"
+#include "services/journal/JournalReopenPolicy.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class JournalConnection;
+class JournalKeptChanges;
+class QThread;
+
+// The user's saved words: one SQLite file, published as a list newest first.
+//
+// Another program may hold the file for up to the busy time-out, so nothing
+// here waits for the file on the caller's thread: the open, the first load and
+// every write run on a thread of the store's own, one at a time in the order
+// they were asked for, and each answers through its completion on the store's
+// thread, after the list has taken its change. A completion runs only when the
+// file has answered (a row reported stored is in the file) and never within
+// the call that asked for it. The list (entries()) is read and changed on the
+// store's thread only.
+//
+// A journal that could not be opened for a reason that may pass (another
+// program's lock) is tried again by itself, at growing intervals
+// (JournalReopenPolicy), and every view hears of it through the usual signals
+// once it opens. A file that is no journal, or a damaged one, is told once and
+// tried again only when asked. What the app's end cannot write is kept for
+// the next start (JournalQuitKeeping).
+class JournalStorage : public QObject, public JournalEntries
+{
+    Q_OBJECT
+
+public:
+    // journal.db in the application-support folder: the app's store (AppServices).
+    static QString defaultDatabasePath();
+
+    // A store on any file (tests and benchmarks). Starts the open and the
+    // load at once; the list fills in when the load has published it.
+    explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
+    // Closes the store (close()) and the file.
+    ~JournalStorage() override;
+    // The app's end (a quit, the X session gone), while the views still
+    // stand: tells closing(), so the views ask for what they hold unsaved,
+    // then makes every write asked for, without calling completions. Another
+    // program's lock is waited for at most quitWaitMs in all from the first
+    // call on, however many writes wait; those the file could not take by
+    // then are kept beside it and made at the next start (an end loses none
+    // of them). From then on no completion is called, and a write asked for
+    // later is made (or kept) by the next call or the destructor.
+    void close();
+    static constexpr int quitWaitMs = JournalQuitKeeping::quitWaitMs;
+
+    // Newest first.
+    const QList<WordEntry>& entries() const override { return m_list.entries(); }
+    std::optional<WordEntry> entry(const QUuid& id) const;
+    // True once the start-up load has published its list.
+    bool hasLoaded() const { return m_published; }
+    // True once a load has read the file's rows: the list is the journal's
+    // own. False while the first load runs and while the file could not be
+    // opened or read (the list is then empty, not the journal).
+    bool hasReadJournal() const { return m_published && !m_openFailure; }
+    QString databasePath() const { return m_dbPath; }
+    // As the last open or load left it; false until the first open has answered.
+    bool isOpen() const { return m_open; }
+
+    // Why the file could not be opened as a journal (locked by another
+    // program, not a database, a word_entries table of another shape), as one
+    // line for the journal tab; none while the journal is open (or still
+    // opening). Such a file is never written to: every write fails until it opens.
+    std::optional<QString> openFailure() const { return m_openFailure; }
+    // After a failed open: tries the file again and, when it opens now, loads
+    // the list afresh. Does nothing while the journal is open. done (optional)
+    // is called once the try (and its load) has answered.
+    void reopen(std::function<void()> done = {});
+    // The tries an open that failed for a reason that may pass makes by
+    // itself: the first this long after the failure, each next one twice as
+    // long after the one before, up to the last.
+    static constexpr int firstRetryMs = JournalReopenPolicy::firstRetryMs;
+    static constexpr int longestRetryMs = JournalReopenPolicy::longestRetryMs;
+
+    // Stores a complete entry unless the list already holds the same word with
+    // the same definition (letter case ignored). Tells the caller what became
+    // of it, so a view marks a word as added only when it landed.
+    void addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done = {});
+    // A new empty row, listed first; none when it could not be stored.
+    void addBlankEntry(std::function<void(std::optional<WordEntry>)> done = {});
+    // Rewrites the six text fields of the row with this id; the date stays.
+    // False (and a log line) when the file did not take it.
+    void updateEntry(const WordEntry& entry, std::function<void(bool)> done = {});
+    void deleteEntry(const QUuid& id, std::function<void(bool)> done = {});
+
+    // How long a write waits for another program's lock on the file before it
+    // fails. Applies to stores opened (or reopened) after the call; tests
+    // shorten it to see a held lock fail a write without waiting.
+    static constexpr int defaultBusyTimeoutMs = 5000;
+    static void setBusyTimeoutMs(int milliseconds);
+    // The time-out the open connection has (as the connection read it when it
+    // opened); 0 when closed.
+    int busyTimeoutMs() const { return m_connectionBusyTimeoutMs; }
+
+    // The whole journal as CSV text, in list order.
+    QString exportToCSV() const;
+    static QString csvText(const QList<WordEntry>& entries);
+    // One cell: quoted when it holds a comma, a double quote or a line break;
+    // a cell that a spreadsheet would run as a formula gets a leading "'".
+    static QString csvField(const QString& value);
+    // Opens with "=", "+", "-", "@", a tab or a carriage return.
+    static bool csvCellReadsAsFormula(const QString& value);
+    static QString csvDate(const QDateTime& date);
+
+    // Text form of ids in the file: upper-case, no braces.
+    static QString idText(const QUuid& id);
+
+signals:
+    void entriesChanged();
+    void loaded();
+    void openFailureChanged();
+    // One text the user must read that no view of the list shows: what
+    // became of the changes kept at the last quit (made now, not applied,
+    // refused, still waiting, or not readable), each in a sentence naming its cause.
+    void notice(const QString& message);
+    // The store is closing (close()): the last moment to ask for a write the
+    // file did not take and the user has not given up, which is then made,
+    // or kept for the next start, with those that wait. Its completion is
+    // never called.
+    void closing();
+
+private:
+    // What runs on the store's thread once the file has answered.
+    using Finish = std::function<void()>;
+    // A request's turn: either hands work to the file's thread (runOnFile) or
+    // finishes at once.
+    using Start = std::function<void()>;
+
+    void request(Start start);
+    void startNext();
+    void runOnFile(std::function<Finish(JournalConnection&)> work);
+    // Opens (or, after a failure, reopens) and loads, then publishes.
+    void openAndLoad(bool retry, std::function<void()> done = {});
+    void publishLoaded(JournalList list);
+    // The list takes the kept changes made on the file, and the user hears of them.
+    void followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice);
+    void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
+    // A completion is told only while the store lives on.
+    template <typename Done, typename... Args>
+    void tell(const Done& done, Args&&... args);
+
+    void changed();
+    bool isClosing() const { return m_quitKeeping->hasBegun(); }
+
+    JournalList m_list;
+    QString m_dbPath;
+    std::optional<QString> m_openFailure;
+    bool m_open = false;
+    int m_connectionBusyTimeoutMs = 0;
+    bool m_published = false;
+
+    // The connection lives on m_fileThread and is used there only, through
+    // m_fileContext; requests wait in m_waiting until the one before them
+    // has finished.
+    std::unique_ptr<JournalConnection> m_connection;
+    QThread* m_fileThread = nullptr;
+    QObject* m_fileContext = nullptr;
+    std::deque<Start> m_waiting;
+    // Used on m_fileThread, and by the destructor once that has stopped.
+    std::unique_ptr<JournalKeptChanges> m_kept;
+    // Over m_connection and m_kept: its keep() runs once the file's thread is idle.
+    std::unique_ptr<JournalQuitKeeping> m_quitKeeping;
+    // A child of the store's.
+    JournalReopenPolicy* m_reopenPolicy = nullptr;
+    bool m_running = false;
+    bool m_startQueued = false;
+    static int s_busyTimeoutMs;
+};
