@@ -1,8 +1,9 @@
+#include "AppOnAccessibilityBus.h"
 #include "AppProcess.h"
 #include "AtspiReader.h"
-#include "TestBuildPaths.h"
 #include "DesktopSession.h"
 #include "LoopbackHttpServer.h"
+#include "TestBuildPaths.h"
 #include "TestEnvironment.h"
 #include "XTestInput.h"
 
@@ -17,7 +18,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
 #include <optional>
 
 // Xlib after Qt: its macros break Qt headers.
@@ -44,32 +44,14 @@ private slots:
     void countsLinksAndPickerMovesHeard();
 
 private:
-    // One object as the bus describes it.
-    struct Node
-    {
-        QString role;
-        QString name;
-        std::optional<QString> text; // a combo box's
-        QStringList states;
-        QStringList actions;
-        QList<Node> children;
+    using Node = AppOnAccessibilityBus::Node;
 
-        bool has(const char* state) const { return states.contains(QLatin1String(state)); }
-        QString describe() const { return QStringLiteral("[%1] \"%2\" {%3}").arg(role, name, states.join(',')); }
-    };
-
-    static Node parse(const QJsonObject& object);
     // The app's tree on the bus, or nothing while it is not there.
     std::optional<Node> application();
-    // The app's tree once check holds of it; the last tree read (or none) when the time is up.
+    // The app's tree once check holds of it; nothing when the time is up.
     std::optional<Node> waitForTree(const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
-    static QList<Node> showing(const Node& root);
-    // Every object under root, showing or not.
-    static QList<Node> all(const Node& root);
     static bool isInteractive(const Node& node);
     static QStringList faults(const Node& window);
-    static QList<Node> windows(const Node& app, const QString& name);
-    static std::optional<Node> focused(const Node& app);
     // A reader's command: the first action of the showing object so named
     // (and of that role, when one is given).
     bool pressOnBus(const QString& name, const QString& role = QString());
@@ -85,8 +67,12 @@ private:
 };
 
 namespace {
-const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
 const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
+
+using AppOnAccessibilityBus::all;
+using AppOnAccessibilityBus::focused;
+using AppOnAccessibilityBus::showing;
+using AppOnAccessibilityBus::windows;
 
 bool contains(const QList<QString>& list, const QString& name)
 {
@@ -110,7 +96,8 @@ void TestAccessibilityBus::initTestCase()
     // A word only the loopback dictionary knows, with a noun and a verb.
     QFile definitions(QUILLOMARCH_SOURCE_DIR "/tests/data/definitions/run.json");
     QVERIFY(definitions.open(QIODevice::ReadOnly));
-    m_server.route("/api/v2/entries/en/glimmerfen", LoopbackHttpServer::Reply::json('[' + definitions.readAll() + ']'));
+    m_server.route("/api/v2/entries/en/glimmerfen",
+                   LoopbackHttpServer::Reply::json('[' + definitions.readAll() + ']'));
     settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
     settings.setValue("wikipediaAPIBaseURL", m_server.baseUrl().toString() + "/wikipedia");
@@ -159,34 +146,10 @@ void TestAccessibilityBus::init()
 
 void TestAccessibilityBus::cleanup()
 {
-    if (m_app && m_app->process.state() != QProcess::NotRunning) {
-        ::kill(pid_t(m_app->process.processId()), SIGTERM);
-        if (!m_app->process.waitForFinished(60000)) {
-            m_app->process.kill();
-            m_app->process.waitForFinished(10000);
-        }
+    if (m_app) {
+        m_app->end();
     }
     m_app.reset();
-}
-
-TestAccessibilityBus::Node TestAccessibilityBus::parse(const QJsonObject& object)
-{
-    Node node;
-    node.role = object.value("role").toString();
-    node.name = object.value("name").toString();
-    if (object.contains("text")) {
-        node.text = object.value("text").toString();
-    }
-    for (const QJsonValue& state : object.value("states").toArray()) {
-        node.states << state.toString();
-    }
-    for (const QJsonValue& action : object.value("actions").toArray()) {
-        node.actions << action.toString();
-    }
-    for (const QJsonValue& child : object.value("children").toArray()) {
-        node.children << parse(child.toObject());
-    }
-    return node;
 }
 
 void TestAccessibilityBus::drainOutput()
@@ -199,67 +162,22 @@ void TestAccessibilityBus::drainOutput()
 std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::application()
 {
     drainOutput();
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(m_python, {QString::fromUtf8(treeScript), QString::number(m_app->process.processId())});
-    // A walk of the whole tree over the bus: many round trips, slow on a busy machine.
-    if (!reader.waitForFinished(120000)) {
-        reader.kill();
-        reader.waitForFinished(10000);
-        return std::nullopt;
-    }
-    const QJsonObject answer = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    if (!answer.value("found").toBool()) {
-        return std::nullopt;
-    }
-    return parse(answer.value("application").toObject());
+    return AppOnAccessibilityBus::read(m_app->process.processId());
 }
 
 std::optional<TestAccessibilityBus::Node>
 TestAccessibilityBus::waitForTree(const std::function<bool(const Node&)>& check, int timeoutMs)
 {
-    std::optional<Node> last;
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        const std::optional<Node> tree = application();
-        if (tree) {
-            last = tree;
-            if (check(*tree)) {
-                return tree;
-            }
-        }
-        QTest::qWait(200);
-    } while (!deadline.hasExpired());
-    return std::nullopt;
-}
-
-QList<TestAccessibilityBus::Node> TestAccessibilityBus::showing(const Node& root)
-{
-    QList<Node> found;
-    if (!root.has("showing")) {
-        return found;
-    }
-    found << root;
-    for (const Node& child : root.children) {
-        found << showing(child);
-    }
-    return found;
-}
-
-QList<TestAccessibilityBus::Node> TestAccessibilityBus::all(const Node& root)
-{
-    QList<Node> found{root};
-    for (const Node& child : root.children) {
-        found << all(child);
-    }
-    return found;
+    drainOutput();
+    return AppOnAccessibilityBus::waitFor(m_app->process.processId(), check, timeoutMs);
 }
 
 bool TestAccessibilityBus::isInteractive(const Node& node)
 {
-    static const QStringList roles{"push button", "toggle button", "check box", "radio button", "combo box",
-                                   "text", "entry", "password text", "page tab", "link", "menu item",
-                                   "slider", "spin button", "list", "table"};
+    static const QStringList roles{"push button", "toggle button", "check box", "radio button",
+                                   "combo box",   "text",          "entry",     "password text",
+                                   "page tab",    "link",          "menu item", "slider",
+                                   "spin button", "list",          "table"};
     return roles.contains(node.role) || node.has("focusable");
 }
 
@@ -292,49 +210,10 @@ QStringList TestAccessibilityBus::faults(const Node& window)
     return found;
 }
 
-QList<TestAccessibilityBus::Node> TestAccessibilityBus::windows(const Node& app, const QString& name)
-{
-    QList<Node> found;
-    for (const Node& window : app.children) {
-        if (window.name == name && window.has("showing")) {
-            found << window;
-        }
-    }
-    return found;
-}
-
-// The focused object of the active window: each window keeps its own focus
-// object while another is active.
-std::optional<TestAccessibilityBus::Node> TestAccessibilityBus::focused(const Node& app)
-{
-    for (const Node& window : app.children) {
-        if (!window.has("active")) {
-            continue;
-        }
-        for (const Node& node : showing(window)) {
-            if (node.has("focused")) {
-                return node;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 bool TestAccessibilityBus::pressOnBus(const QString& name, const QString& role)
 {
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QString::fromUtf8(treeScript), QString::number(m_app->process.processId()), "--press", name};
-    if (!role.isEmpty()) {
-        arguments << "--role" << role;
-    }
-    reader.start(m_python, arguments);
-    if (!reader.waitForFinished(120000)) {
-        reader.kill();
-        reader.waitForFinished(10000);
-        return false;
-    }
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("pressed").toBool();
+    drainOutput();
+    return AppOnAccessibilityBus::press(m_app->process.processId(), name, role);
 }
 
 void TestAccessibilityBus::press(KeySym key)
@@ -547,7 +426,8 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            "/Quillomarch/Quillomarch.conf";
     QVERIFY(pressOnBus("Shift + Click"));
-    app = waitForTree([&choice](const Node& tree) { return choice(tree).checked == QStringList{"Shift + Click"}; });
+    app = waitForTree(
+        [&choice](const Node& tree) { return choice(tree).checked == QStringList{"Shift + Click"}; });
     QVERIFY2(app, qPrintable("checked after the action: " + gesture.checked.join(", ")));
     QVERIFY2(QTest::qWaitFor(
                  [&config] {
@@ -582,7 +462,8 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
         }
         QVERIFY2(!picker.text.isEmpty(), qPrintable(QStringLiteral("%1 gives no value").arg(name)));
         QVERIFY2(picker.entries.size() >= 2 && picker.entries.contains(picker.text),
-                 qPrintable(QStringLiteral("%1 = %2 among [%3]").arg(name, picker.text, picker.entries.join(", "))));
+                 qPrintable(
+                     QStringLiteral("%1 = %2 among [%3]").arg(name, picker.text, picker.entries.join(", "))));
     }
 
     // Open on its pane, the entries show. The pane through its sidebar row's action.
@@ -683,23 +564,23 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
 
     QVERIFY(pressOnBus("Preferences", "page tab"));
     QVERIFY2(waitForTree([&showingNode](const Node& tree) {
-                 return bool(showingNode(tree, [](const Node& node) {
-                     return node.role == "list item" && node.name == "AI";
-                 }));
+                 return bool(showingNode(
+                     tree, [](const Node& node) { return node.role == "list item" && node.name == "AI"; }));
              }),
              "the preferences never showed their AI row");
     QVERIFY(pressOnBus("AI", "list item"));
     app = waitForTree([&showingNode](const Node& tree) {
-        return bool(showingNode(tree, [](const Node& node) { return node.name.startsWith("Get API key: "); }));
+        return bool(
+            showingNode(tree, [](const Node& node) { return node.name.startsWith("Get API key: "); }));
     });
     QVERIFY2(app, "the AI pane never showed its key page");
-    const Node link = *showingNode(*app, [](const Node& node) { return node.name.startsWith("Get API key: "); });
+    const Node link =
+        *showingNode(*app, [](const Node& node) { return node.name.startsWith("Get API key: "); });
     QVERIFY2(link.role == "link" && !link.actions.isEmpty(), qPrintable(link.describe()));
 
     // The provider picker, closed, with the keyboard on it; a listener as a reader has one.
-    const Node picker = *showingNode(*app, [](const Node& node) {
-        return node.role == "combo box" && node.name == "Provider";
-    });
+    const Node picker = *showingNode(
+        *app, [](const Node& node) { return node.role == "combo box" && node.name == "Provider"; });
     const QString before = picker.text.value_or(QString());
     QProcess listener;
     const auto stopListener = qScopeGuard([&listener] {
@@ -723,12 +604,14 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
 
     press(XK_Down);
     std::optional<Node> moved = waitForTree([&showingNode, &before](const Node& tree) {
-        const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
+        const auto node =
+            showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
         return node && node->text && *node->text != before && !node->has("expanded");
     });
     QVERIFY2(moved, "Down on the closed picker chose nothing");
-    const QString after =
-        showingNode(*moved, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; })->text.value();
+    const QString after = showingNode(*moved, [](const Node& n) {
+                              return n.role == "combo box" && n.name == "Provider";
+                          })->text.value();
     QStringList heard;
     const bool told = QTest::qWaitFor(
         [&] {
@@ -738,8 +621,8 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
                              .arg(event.value("type").toString(), event.value("role").toString(),
                                   event.value("name").toString(), event.value("data").toString());
                 if (event.value("type").toString().startsWith("object:text-changed:insert") &&
-                    event.value("role").toString() == "combo box" && event.value("name").toString() == "Provider" &&
-                    event.value("data").toString() == after) {
+                    event.value("role").toString() == "combo box" &&
+                    event.value("name").toString() == "Provider" && event.value("data").toString() == after) {
                     return true;
                 }
             }
@@ -752,7 +635,8 @@ void TestAccessibilityBus::countsLinksAndPickerMovesHeard()
     // The provider as it was, for the cases after this one.
     press(XK_Up);
     QVERIFY(waitForTree([&showingNode, &before](const Node& tree) {
-        const auto node = showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
+        const auto node =
+            showingNode(tree, [](const Node& n) { return n.role == "combo box" && n.name == "Provider"; });
         return node && node->text == before;
     }));
 }

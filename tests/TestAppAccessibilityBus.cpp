@@ -7,15 +7,13 @@
 #include "XHelperProcess.h"
 #include "XTestInput.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QApplication>
 #include <QtTest>
-
-#include <csignal>
 
 // Xlib after Qt: its macros break Qt headers.
 #include <X11/Xlib.h>
@@ -113,12 +111,8 @@ void TestAppAccessibilityBus::init()
 
 void TestAppAccessibilityBus::cleanup()
 {
-    if (m_app && m_app->process.state() != QProcess::NotRunning) {
-        ::kill(pid_t(m_app->process.processId()), SIGTERM);
-        if (!m_app->process.waitForFinished(60000)) {
-            m_app->process.kill();
-            m_app->process.waitForFinished(10000);
-        }
+    if (m_app) {
+        m_app->end();
     }
     m_app.reset();
 }
@@ -131,7 +125,8 @@ void TestAppAccessibilityBus::press(KeySym key)
 
 QSet<QString> TestAppAccessibilityBus::counts(const Node& app)
 {
-    static const QRegularExpression count(QStringLiteral("^(\\d+ )?(entry|entries|words? saved|in journal)$"));
+    static const QRegularExpression count(
+        QStringLiteral("^(\\d+ )?(entry|entries|words? saved|in journal)$"));
     QSet<QString> found;
     for (const Node& window : app.children) {
         for (const Node& node : AppOnAccessibilityBus::showing(window)) {
@@ -172,7 +167,8 @@ void TestAppAccessibilityBus::countsReadOnceInTheirNumber()
                                   return now && now->name == "Look up a word";
                               }).has_value();
         press(XK_Escape);
-        return !fault.isEmpty() || keyboard ? fault : QStringLiteral("the tray window never had the keyboard");
+        return !fault.isEmpty() || keyboard ? fault
+                                            : QStringLiteral("the tray window never had the keyboard");
     };
 
     QString fault = waitForCounts({"label: 0 in journal"});

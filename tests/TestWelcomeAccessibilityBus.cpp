@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -108,7 +107,8 @@ bool holds(const QJsonObject& node, const std::function<bool(const QJsonObject&)
         return true;
     }
     const QList<QJsonObject> below = children(node);
-    return std::any_of(below.cbegin(), below.cend(), [&match](const QJsonObject& child) { return holds(child, match); });
+    return std::any_of(below.cbegin(), below.cend(),
+                       [&match](const QJsonObject& child) { return holds(child, match); });
 }
 } // namespace
 
@@ -125,8 +125,8 @@ void TestWelcomeAccessibilityBus::initTestCase()
     QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            "/Quillomarch/Quillomarch.conf",
                        QSettings::IniFormat);
-    for (const char* key : {"freeDictionaryBaseURL", "wiktionaryBaseURL", "wikipediaAPIBaseURL", "unsplashAPIBaseURL",
-                            "videoSiteBaseURL", "updateFeedURL"}) {
+    for (const char* key : {"freeDictionaryBaseURL", "wiktionaryBaseURL", "wikipediaAPIBaseURL",
+                            "unsplashAPIBaseURL", "videoSiteBaseURL", "updateFeedURL"}) {
         settings.setValue(key, closed);
     }
     // Qt serves the bus only when a reader asks for it, or always with this.
@@ -157,12 +157,8 @@ void TestWelcomeAccessibilityBus::init()
 
 void TestWelcomeAccessibilityBus::cleanup()
 {
-    if (m_app && m_app->process.state() != QProcess::NotRunning) {
-        ::kill(pid_t(m_app->process.processId()), SIGTERM);
-        if (!m_app->process.waitForFinished(60000)) {
-            m_app->process.kill();
-            m_app->process.waitForFinished(10000);
-        }
+    if (m_app) {
+        m_app->end();
     }
     m_app.reset();
 }
@@ -172,8 +168,9 @@ std::optional<QJsonArray> TestWelcomeAccessibilityBus::windows()
     m_app->output += m_app->process.readAllStandardOutput();
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(AtspiReader::python(), {QStringLiteral(QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py"),
-                                         QString::number(m_app->process.processId())});
+    reader.start(AtspiReader::python(),
+                 {QStringLiteral(QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py"),
+                  QString::number(m_app->process.processId())});
     // A walk of the whole tree over the bus: many round trips, slow on a busy machine.
     if (!reader.waitForFinished(120000)) {
         reader.kill();
@@ -239,7 +236,8 @@ void TestWelcomeAccessibilityBus::eachStepHeardOnceThenOpenJournalLandsInTheJour
     };
     // What was heard up to the next stop: the step's title alone, on the window, then that stop.
     const auto stepHeard = [&](const QString& title, const QString& role, const QString& next) {
-        const auto heard = listener.until([&](const AtspiFocusListener::Heard& one) { return one.is(role, next); });
+        const auto heard =
+            listener.until([&](const AtspiFocusListener::Heard& one) { return one.is(role, next); });
         const QString wanted = QStringLiteral("; wanted heading: %1 > %2: %3").arg(title, role, next);
         if (!heard || heard->size() != 2 || !heard->first().is("heading", title)) {
             return "heard " + listener.heard() + wanted;
@@ -265,7 +263,8 @@ void TestWelcomeAccessibilityBus::eachStepHeardOnceThenOpenJournalLandsInTheJour
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
     // "Open Journal": the main window comes with its Journal tab selected.
-    QVERIFY2(tabTo("push button", "Open Journal"), qPrintable("Tab never reached Open Journal: " + listener.heard()));
+    QVERIFY2(tabTo("push button", "Open Journal"),
+             qPrintable("Tab never reached Open Journal: " + listener.heard()));
     press(XK_Return);
     const auto landed = waitForWindows([](const QJsonArray& shown) {
         const auto main = window(shown, "Quillomarch");
@@ -274,20 +273,24 @@ void TestWelcomeAccessibilityBus::eachStepHeardOnceThenOpenJournalLandsInTheJour
     QVERIFY2(landed, "the main window never came with the keyboard in it");
     const QList<QJsonObject> path = *pathToFocus(*window(*landed, "Quillomarch"));
     const QJsonObject focus = path.last();
-    const bool onTab = focus.value("role").toString() == "page tab" && focus.value("name").toString() == "Journal" &&
-                       has(focus, "selected");
+    const bool onTab = focus.value("role").toString() == "page tab" &&
+                       focus.value("name").toString() == "Journal" && has(focus, "selected");
     // In the page: under a part of the window that holds the journal's
     // table and not the tabs.
     const bool inPage = std::any_of(path.cbegin(), path.cend(), [](const QJsonObject& node) {
-        return holds(node, [](const QJsonObject& n) {
-                   return n.value("role").toString() == "table" && n.value("name").toString() == "Saved words";
-               }) &&
-               !holds(node, [](const QJsonObject& n) { return n.value("role").toString() == "page tab list"; });
+        return holds(node,
+                     [](const QJsonObject& n) {
+                         return n.value("role").toString() == "table" &&
+                                n.value("name").toString() == "Saved words";
+                     }) &&
+               !holds(node,
+                      [](const QJsonObject& n) { return n.value("role").toString() == "page tab list"; });
     });
-    QVERIFY2(onTab || inPage, qPrintable("the keyboard is on " + describe(focus) + "; heard " + listener.heard()));
+    QVERIFY2(onTab || inPage,
+             qPrintable("the keyboard is on " + describe(focus) + "; heard " + listener.heard()));
     QVERIFY2(listener.until([&focus](const AtspiFocusListener::Heard& one) {
-                 return one.is(focus.value("role").toString(), focus.value("name").toString());
-             }),
+        return one.is(focus.value("role").toString(), focus.value("name").toString());
+    }),
              qPrintable("no focus event told of " + describe(focus) + "; heard " + listener.heard()));
 }
 

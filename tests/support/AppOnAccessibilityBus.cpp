@@ -18,8 +18,14 @@ AppOnAccessibilityBus::Node parse(const QJsonObject& object)
     AppOnAccessibilityBus::Node node;
     node.role = object.value("role").toString();
     node.name = object.value("name").toString();
+    if (object.contains("text")) {
+        node.text = object.value("text").toString();
+    }
     for (const QJsonValue& state : object.value("states").toArray()) {
         node.states << state.toString();
+    }
+    for (const QJsonValue& action : object.value("actions").toArray()) {
+        node.actions << action.toString();
     }
     for (const QJsonValue& child : object.value("children").toArray()) {
         node.children << parse(child.toObject());
@@ -80,6 +86,26 @@ QList<AppOnAccessibilityBus::Node> AppOnAccessibilityBus::showing(const Node& ro
     found << root;
     for (const Node& child : root.children) {
         found << showing(child);
+    }
+    return found;
+}
+
+QList<AppOnAccessibilityBus::Node> AppOnAccessibilityBus::all(const Node& root)
+{
+    QList<Node> found{root};
+    for (const Node& child : root.children) {
+        found << all(child);
+    }
+    return found;
+}
+
+QList<AppOnAccessibilityBus::Node> AppOnAccessibilityBus::windows(const Node& app, const QString& name)
+{
+    QList<Node> found;
+    for (const Node& window : app.children) {
+        if (window.name == name && window.has("showing")) {
+            found << window;
+        }
     }
     return found;
 }

@@ -17,7 +17,9 @@ struct Node
 {
     QString role;
     QString name;
+    std::optional<QString> text; // a combo box's
     QStringList states;
+    QStringList actions;
     QList<Node> children;
 
     bool has(const char* state) const { return states.contains(QLatin1String(state)); }
@@ -30,7 +32,12 @@ std::optional<Node> read(qint64 pid);
 std::optional<Node> waitFor(qint64 pid, const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
 // root and everything under it that shows, in the tree's order.
 QList<Node> showing(const Node& root);
-// The focused object of the active window.
+// root and everything under it, showing or not.
+QList<Node> all(const Node& root);
+// The app's showing windows so named.
+QList<Node> windows(const Node& app, const QString& name);
+// The focused object of the active window: each window keeps its own focus
+// object while another is active.
 std::optional<Node> focused(const Node& app);
 // A reader's command: the first action of the first showing object so named
 // (and of that role, when one is given).

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <csignal>
+
 QProcessEnvironment AppProcess::runEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,10 +31,42 @@ bool AppProcess::waitForLine(const QByteArray& line, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!output.contains(line + '\n') && timer.elapsed() < timeoutMs) {
+        if (process.state() == QProcess::NotRunning) {
+            output += process.readAllStandardOutput();
+            break;
+        }
         process.waitForReadyRead(20);
         output += process.readAllStandardOutput();
     }
-    return output.contains(line + '\n');
+    if (output.contains(line + '\n')) {
+        return true;
+    }
+    // The caller shows the output on failure: it then also says whether the
+    // app still runs and what it wrote on its error stream.
+    if (process.state() == QProcess::NotRunning) {
+        output += process.exitStatus() == QProcess::CrashExit
+                      ? QByteArray("\n[the app ended by a signal]\n")
+                      : "\n[the app ended with status " + QByteArray::number(process.exitCode()) + "]\n";
+    } else {
+        output += "\n[the app still runs; no such line after " + QByteArray::number(timeoutMs) + " ms]\n";
+    }
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty()) {
+        output += "[its error stream, the end]\n" + errors.right(4000) + '\n';
+    }
+    return false;
+}
+
+void AppProcess::end()
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
 }
 
 QStringList AppProcess::windows()

@@ -17,10 +17,15 @@ struct AppProcess
 
     // display: another X server than the test run's (":N"); empty for that one.
     bool start(const QString& display = QString());
-    // Reads output until the whole line has arrived or the time is up; the
-    // default leaves room for a start on a machine busy with other work.
+    // Reads output until the whole line has arrived, the app has ended or the
+    // time is up; the default leaves room for a start on a machine busy with
+    // other work. When the line did not come, output ends with why (the app's
+    // end, or that it still runs) and the end of its error stream.
     bool waitForLine(const QByteArray& line, int timeoutMs = 60000);
     QList<QByteArray> lines() const { return output.split('\n'); }
+    // Ends a running app as a logout would (SIGTERM), killing it only when
+    // it has not ended after as long as a quit takes on a busy machine.
+    void end();
 
     static QProcessEnvironment runEnvironment();
 
