@@ -60,8 +60,7 @@ private:
 
     Display* m_display = nullptr;
     LoopbackHttpServer m_server;
-    SessionProgram m_windowManager;
-    SessionProgram m_tray;
+    UserDesktop m_desktop;
     std::unique_ptr<AppProcess> m_app;
     QString m_python;
 };
@@ -106,12 +105,8 @@ void TestAccessibilityBus::initTestCase()
     settings.setValue("updateFeedURL", m_server.baseUrl().toString() + "/updates");
     // Qt serves the bus only when a reader asks for it, or always with this.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
-    QVERIFY2(m_tray.start(m_display, "trayer",
-                          {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                           "--SetDockType", "true"},
-                          "_NET_SYSTEM_TRAY_S0"),
-             "trayer did not start");
+    const QString desktop = m_desktop.start(m_display, true);
+    QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
 }
 
 void TestAccessibilityBus::cleanupTestCase()
@@ -119,9 +114,7 @@ void TestAccessibilityBus::cleanupTestCase()
     if (!m_display) {
         return;
     }
-    m_tray.stop();
-    m_windowManager.stop();
-    DesktopSession::forgetWindowManager(m_display);
+    m_desktop.stop();
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

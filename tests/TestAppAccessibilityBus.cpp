@@ -47,8 +47,7 @@ private:
     Display* m_display = nullptr;
     LoopbackHttpServer m_server;
     QString m_config;
-    SessionProgram m_windowManager;
-    SessionProgram m_tray;
+    UserDesktop m_desktop;
     std::unique_ptr<AppProcess> m_app;
 };
 
@@ -71,12 +70,8 @@ void TestAppAccessibilityBus::initTestCase()
     }
     // Qt serves the bus only when a reader asks for it, or always with this.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
-    QVERIFY2(m_tray.start(m_display, "trayer",
-                          {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                           "--SetDockType", "true"},
-                          "_NET_SYSTEM_TRAY_S0"),
-             "trayer did not start");
+    const QString desktop = m_desktop.start(m_display, true);
+    QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
 }
 
 void TestAppAccessibilityBus::cleanupTestCase()
@@ -84,9 +79,7 @@ void TestAppAccessibilityBus::cleanupTestCase()
     if (!m_display) {
         return;
     }
-    m_tray.stop();
-    m_windowManager.stop();
-    DesktopSession::forgetWindowManager(m_display);
+    m_desktop.stop();
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

@@ -37,7 +37,8 @@ private:
     static QString xdotool(const QStringList& arguments);
     static QStringList trayerArguments()
     {
-        return {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true"};
+        return {"--edge",  "top",      "--align", "right",         "--widthtype",
+                "request", "--height", "24",      "--SetDockType", "true"};
     }
     // The app's main windows on screen (the title, at main-window size).
     static QStringList visibleMainWindows();
@@ -58,7 +59,7 @@ private:
 
     Display* m_display = nullptr;
     LoopbackHttpServer m_server;
-    SessionProgram m_windowManager;
+    UserDesktop m_desktop;
 };
 
 void TestDesktopSession::initTestCase()
@@ -75,7 +76,8 @@ void TestDesktopSession::initTestCase()
     settings.setValue("freeDictionaryBaseURL", m_server.baseUrl().toString());
     settings.setValue("wiktionaryBaseURL", m_server.baseUrl().toString() + "/wiktionary");
     settings.setValue("triggerMethod", "doubleOption");
-    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+    const QString desktop = m_desktop.start(m_display, false);
+    QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
 }
 
 void TestDesktopSession::cleanupTestCase()
@@ -83,8 +85,7 @@ void TestDesktopSession::cleanupTestCase()
     if (!m_display) {
         return;
     }
-    m_windowManager.stop();
-    DesktopSession::forgetWindowManager(m_display);
+    m_desktop.stop();
     XCloseDisplay(m_display);
     m_display = nullptr;
 }
@@ -178,7 +179,9 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
     QVERIFY2(!mainId.isEmpty(), "one main window on screen");
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs); // opens focused
     auto ourWindowsOnScreen = [] {
-        return xdotool({"search", "--onlyvisible", "--class", "quillomarch"}).split('\n', Qt::SkipEmptyParts).size();
+        return xdotool({"search", "--onlyvisible", "--class", "quillomarch"})
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
     };
 
     if (goes == "main window") {
@@ -190,14 +193,16 @@ void TestDesktopSession::gestureWorksAfterOurFocusedWindowGoes()
         const int shown = ourWindowsOnScreen();
         doubleTapAlt(); // nothing selected anywhere
         QVERIFY2(app.waitForLine("AppDelegate: No text selected, showing alert"), app.output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId, desktopWaitMs); // the alert took the focus
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool({"getactivewindow"}) != helperId,
+                                 desktopWaitMs); // the alert took the focus
         xdotool({"key", "Escape"});
         QTRY_COMPARE_WITH_TIMEOUT(ourWindowsOnScreen(), shown, desktopWaitMs);
     } else {
         xdotool({"windowactivate", "--sync", helperId});
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), helperId, desktopWaitMs);
         unsigned long icon = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0, desktopWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = DesktopSession::trayIcon(m_display, "quillomarch")) != 0,
+                                 desktopWaitMs);
         // The menu-bar window: a window of ours the window manager manages,
         // besides the main window. A count of our windows would also count
         // the icon's tooltip, which a pointer resting on the icon brings up.
@@ -281,7 +286,8 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
 
     if (how == "minimised") {
         xdotool({"windowminimize", "--sync", mainId});
-        QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 3L, desktopWaitMs); // IconicState
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 3L,
+                                  desktopWaitMs); // IconicState
     }
     // The user works in the other application, with keys and the pointer.
     xdotool({"windowactivate", "--sync", helperId});
@@ -294,7 +300,8 @@ void TestDesktopSession::secondLaunchFrontsAMinimisedOrCoveredMainWindow()
     QVERIFY(second.process.waitForFinished(desktopWaitMs));
     second.output += second.process.readAllStandardOutput();
     QVERIFY2(second.output.contains("asked it to come forward"), second.output.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 1L, desktopWaitMs); // NormalState
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::wmState(m_display, mainId.toULong()), 1L,
+                              desktopWaitMs); // NormalState
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), mainId, desktopWaitMs);
     stopApp(app);
 }

@@ -47,7 +47,7 @@ private:
     void press(KeySym key);
 
     Display* m_display = nullptr;
-    SessionProgram m_windowManager;
+    UserDesktop m_desktop;
     std::unique_ptr<AppProcess> m_app;
 };
 
@@ -131,7 +131,8 @@ void TestWelcomeAccessibilityBus::initTestCase()
     }
     // Qt serves the bus only when a reader asks for it, or always with this.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QVERIFY2(m_windowManager.start(m_display, "openbox", {"--sm-disable"}, "WM_S0"), "openbox did not start");
+    const QString desktop = m_desktop.start(m_display, false);
+    QVERIFY2(desktop.isEmpty(), qPrintable(desktop));
 }
 
 void TestWelcomeAccessibilityBus::cleanupTestCase()
@@ -139,8 +140,7 @@ void TestWelcomeAccessibilityBus::cleanupTestCase()
     if (!m_display) {
         return;
     }
-    m_windowManager.stop();
-    DesktopSession::forgetWindowManager(m_display);
+    m_desktop.stop();
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

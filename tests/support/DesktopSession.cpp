@@ -4,8 +4,8 @@
 #include <QList>
 #include <QTest>
 
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 
 #include <X11/Xlib.h>
@@ -185,6 +185,31 @@ void SessionProgram::stop()
     }
 }
 
+QString UserDesktop::start(Display* display, bool withTray)
+{
+    m_display = display;
+    if (!m_windowManager.start(display, "openbox", {"--sm-disable"}, "WM_S0")) {
+        return QStringLiteral("openbox did not start");
+    }
+    if (withTray && !m_tray.start(display, "trayer",
+                                  {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                   "24", "--SetDockType", "true"},
+                                  "_NET_SYSTEM_TRAY_S0")) {
+        return QStringLiteral("trayer did not start");
+    }
+    return {};
+}
+
+void UserDesktop::stop()
+{
+    m_tray.stop();
+    m_windowManager.stop();
+    if (m_display) {
+        DesktopSession::forgetWindowManager(m_display);
+        m_display = nullptr;
+    }
+}
+
 long DesktopSession::wmState(Display* display, unsigned long window)
 {
     const Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
@@ -194,8 +219,8 @@ long DesktopSession::wmState(Display* display, unsigned long window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     long state = -1;
-    if (XGetWindowProperty(display, Window(window), wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, Window(window), wmStateAtom, 0, 2, False, wmStateAtom, &type, &format,
+                           &count, &after, &data) == Success &&
         data && type == wmStateAtom && count > 0) {
         state = reinterpret_cast<long*>(data)[0];
     }
@@ -207,8 +232,9 @@ long DesktopSession::wmState(Display* display, unsigned long window)
 
 void DesktopSession::forgetWindowManager(Display* display)
 {
-    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
-                             "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
+    for (const char* name :
+         {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST",
+          "_NET_CLIENT_LIST_STACKING", "_NET_WORKAREA", "_NET_DESKTOP_NAMES"}) {
         XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False));
     }
     XSync(display, False);

@@ -24,6 +24,25 @@ private:
     QProcess m_process;
 };
 
+// The test run's X session as a user's: openbox and, when asked, trayer with
+// its panel along the top, each serving before start() returns. stop() ends
+// them and clears what the manager left on the root window; the display
+// stays the caller's, to close after stop().
+class UserDesktop
+{
+public:
+    ~UserDesktop() { stop(); }
+
+    // What did not start; empty when all did.
+    QString start(Display* display, bool withTray);
+    void stop();
+
+private:
+    Display* m_display = nullptr;
+    SessionProgram m_windowManager;
+    SessionProgram m_tray;
+};
+
 // The desktop around the real binary: its tray icon and the pointer.
 namespace DesktopSession {
 // The tray icon of the windows of that class once the tray host holds it (a
