@@ -124,16 +124,8 @@ void TestAccessibilityBus::init()
     m_app = std::make_unique<AppProcess>();
     QVERIFY(m_app->start());
     // On the bus with its main window, Explore's cards in it.
-    const auto tree = waitForTree([](const Node& app) {
-        for (const Node& window : windows(app, "Quillomarch")) {
-            for (const Node& node : showing(window)) {
-                if (node.name.endsWith(", word of the day")) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    });
+    drainOutput();
+    const auto tree = AppOnAccessibilityBus::waitForMainWindow(m_app->process.processId());
     QVERIFY2(tree, "the app never showed its main window on the accessibility bus");
 }
 

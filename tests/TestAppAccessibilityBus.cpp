@@ -89,16 +89,7 @@ void TestAppAccessibilityBus::init()
     m_app = std::make_unique<AppProcess>();
     QVERIFY(m_app->start());
     // On the bus with its main window, Explore's cards in it.
-    const auto tree = AppOnAccessibilityBus::waitFor(pid(), [](const Node& app) {
-        for (const Node& window : app.children) {
-            for (const Node& node : AppOnAccessibilityBus::showing(window)) {
-                if (node.name.endsWith(", word of the day")) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    });
+    const auto tree = AppOnAccessibilityBus::waitForMainWindow(pid());
     QVERIFY2(tree, "the app never showed its main window on the accessibility bus");
 }
 

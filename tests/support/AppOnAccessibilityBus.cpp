@@ -77,6 +77,20 @@ AppOnAccessibilityBus::waitFor(qint64 pid, const std::function<bool(const Node&)
     return std::nullopt;
 }
 
+std::optional<AppOnAccessibilityBus::Node> AppOnAccessibilityBus::waitForMainWindow(qint64 pid)
+{
+    return waitFor(pid, [](const Node& app) {
+        for (const Node& window : windows(app, QStringLiteral("Quillomarch"))) {
+            for (const Node& node : showing(window)) {
+                if (node.name.endsWith(QLatin1String(", word of the day"))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+}
+
 QList<AppOnAccessibilityBus::Node> AppOnAccessibilityBus::showing(const Node& root)
 {
     QList<Node> found;

@@ -30,6 +30,9 @@ struct Node
 std::optional<Node> read(qint64 pid);
 // The tree once check holds of it; nothing when the time is up.
 std::optional<Node> waitFor(qint64 pid, const std::function<bool(const Node&)>& check, int timeoutMs = 60000);
+// The tree once the main window shows on the bus with Explore's cards in it
+// (the app has started as a user sees it); nothing when the time is up.
+std::optional<Node> waitForMainWindow(qint64 pid);
 // root and everything under it that shows, in the tree's order.
 QList<Node> showing(const Node& root);
 // root and everything under it, showing or not.
