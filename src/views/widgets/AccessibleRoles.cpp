@@ -53,12 +53,15 @@ void markOutOfSight(QAccessible::State& state, const QWidget* widget)
     }
 }
 
-// A tab: its state says selected (the page shown), not checked, and its one
-// action shows the page, as a click does.
-class PageTabAccessible : public QAccessibleWidget
+// A button drawn by the app: named by its text when it has no name of its
+// own; pressed, it clicks, as Qt's own button does.
+class ClickingButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit PageTabAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::PageTab) {}
+    ClickingButtonAccessible(QAbstractButton* button, QAccessible::Role role)
+        : QAccessibleWidget(button, role)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -67,6 +70,29 @@ public:
             text = button()->text();
         }
         return text;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled()) {
+            button()->click();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A tab: its state says selected (the page shown), not checked, and its one
+// action shows the page, as a click does.
+class PageTabAccessible : public ClickingButtonAccessible
+{
+public:
+    explicit PageTabAccessible(QAbstractButton* button)
+        : ClickingButtonAccessible(button, QAccessible::PageTab)
+    {
     }
 
     QAccessible::State state() const override
@@ -79,34 +105,16 @@ public:
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && button()->isEnabled()) {
-            button()->click();
-        }
-    }
-
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 // A button in a row that scrolls: not showing while the row has scrolled it
-// out of view. Pressed, it clicks, as Qt's own button does.
-class ScrolledButtonAccessible : public QAccessibleWidget
+// out of view.
+class ScrolledButtonAccessible : public ClickingButtonAccessible
 {
 public:
-    explicit ScrolledButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
-
-    QString text(QAccessible::Text t) const override
+    explicit ScrolledButtonAccessible(QAbstractButton* button)
+        : ClickingButtonAccessible(button, QAccessible::Button)
     {
-        QString text = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && text.isEmpty()) {
-            text = button()->text();
-        }
-        return text;
     }
 
     QAccessible::State state() const override
@@ -121,18 +129,6 @@ public:
     {
         return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
     }
-
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && button()->isEnabled()) {
-            button()->click();
-        }
-    }
-
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 // A plain widget: a frame (or a dialog) while it is a window of its own, the
