@@ -77,6 +77,9 @@ private:
     QJsonObject onTable(const QStringList& command);
     static QJsonObject headerNamed(const QJsonArray& headers, const QString& name);
     int rowOfWord(const QString& word) const;
+    // The delete's confirmation once it is the active window; none when it
+    // did not come.
+    QMessageBox* activeDeleteConfirmation() const;
     // "role: name" of each object that took the focus, "gone" for one that no longer exists.
     static QStringList heard(const QJsonArray& focused);
 
@@ -145,6 +148,18 @@ QStringList TestJournalAccessibilityBus::heard(const QJsonArray& focused)
                       : object.value("role").toString() + ": " + object.value("name").toString());
     }
     return lines;
+}
+
+QMessageBox* TestJournalAccessibilityBus::activeDeleteConfirmation() const
+{
+    QMessageBox* alert = nullptr;
+    const bool active = QTest::qWaitFor(
+        [&] {
+            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
+            return alert && alert->isActiveWindow();
+        },
+        slowWaitMs);
+    return active ? alert : nullptr;
 }
 
 int TestJournalAccessibilityBus::rowOfWord(const QString& word) const
@@ -474,13 +489,8 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     table->setCurrentIndex(cell(rowOfWord(word), JournalTableModel::DeleteColumn));
     QTRY_VERIFY(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Space);
-    QMessageBox* alert = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
-            return alert && alert->isActiveWindow();
-        },
-        slowWaitMs));
+    QMessageBox* alert = activeDeleteConfirmation();
+    QVERIFY(alert);
 
     Listener reader(m_python);
     QVERIFY2(reader.isReady(), "the reader found no journal table");
@@ -526,13 +536,8 @@ void TestJournalAccessibilityBus::keyboardMovedWhileADeleteWaitsIsHeard()
     table->setCurrentIndex(cell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
     QTRY_VERIFY(table->hasFocus());
     m_view->confirmDelete(cell(rowOfWord("banana"), 0).data(JournalTableModel::EntryIdRole).toUuid());
-    QMessageBox* alert = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            alert = m_view->findChild<QMessageBox*>("deleteConfirmation");
-            return alert && alert->isActiveWindow();
-        },
-        slowWaitMs));
+    QMessageBox* alert = activeDeleteConfirmation();
+    QVERIFY(alert);
 
     Listener reader(m_python);
     QVERIFY2(reader.isReady(), "the reader found no journal table");
