@@ -3,7 +3,6 @@
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"
 #include "utilities/Log.h"
-#include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

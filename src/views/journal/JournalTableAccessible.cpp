@@ -321,9 +321,11 @@ public:
         }
         // Rows moved while no reader was on the bus (Qt tells the tree of a
         // change only then): each cell asked for before goes to its row's place.
-        placeParts();
-        if (QAccessibleInterface* part = cached(index)) {
-            return part;
+        if (m_placedAt != view()->rowLayoutChanges()) {
+            placeParts();
+            if (QAccessibleInterface* part = cached(index)) {
+                return part;
+            }
         }
         TableItem* part = nullptr;
         if (row < 0 || column < 0) {
@@ -499,6 +501,7 @@ private:
             }
         }
         m_parts = std::move(placed);
+        m_placedAt = view()->rowLayoutChanges();
     }
 
     // The cells a reader was handed whose name the change gave another: a
@@ -533,6 +536,8 @@ private:
     }
 
     mutable QHash<int, QAccessible::Id> m_parts;
+    // The view's count of row moves when the parts were last put in place.
+    mutable quint64 m_placedAt = 0;
     mutable QHash<int, QAccessible::Id> m_headers;
 };
 

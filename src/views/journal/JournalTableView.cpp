@@ -37,15 +37,31 @@ void JournalTableView::pressCell(const QModelIndex& index)
 
 void JournalTableView::setModel(QAbstractItemModel* rows)
 {
-    if (model()) {
-        disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
+    if (rows == model()) {
+        return;
     }
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections)) {
+        disconnect(connection);
+    }
+    m_modelConnections.clear();
     QTableView::setModel(rows);
+    ++m_rowLayoutChanges;
+    if (!rows) {
+        return;
+    }
     // After Qt's own handling of the removal, which has moved the keyboard
     // to the row above by then.
-    if (rows) {
-        connect(rows, &QAbstractItemModel::rowsRemoved, this, &JournalTableView::placeAfterRemoval);
-    }
+    m_modelConnections << connect(rows, &QAbstractItemModel::rowsRemoved, this,
+                                  &JournalTableView::placeAfterRemoval);
+    const auto counted = [this] { ++m_rowLayoutChanges; };
+    m_modelConnections << connect(rows, &QAbstractItemModel::rowsInserted, this, counted)
+                       << connect(rows, &QAbstractItemModel::rowsRemoved, this, counted)
+                       << connect(rows, &QAbstractItemModel::rowsMoved, this, counted)
+                       << connect(rows, &QAbstractItemModel::columnsInserted, this, counted)
+                       << connect(rows, &QAbstractItemModel::columnsRemoved, this, counted)
+                       << connect(rows, &QAbstractItemModel::columnsMoved, this, counted)
+                       << connect(rows, &QAbstractItemModel::layoutChanged, this, counted)
+                       << connect(rows, &QAbstractItemModel::modelReset, this, counted);
 }
 
 int JournalTableView::holdFocusNews()

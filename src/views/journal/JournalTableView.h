@@ -45,6 +45,12 @@ public:
     void releaseFocusNews(int hold);
     bool holdsFocusNews() const { return !m_focusHolds.isEmpty(); }
 
+    // Counts the changes that moved cells (rows or columns came, went or
+    // moved, a sort, a reset, another model), so what keeps parts of the
+    // table by place can tell whether its places may be stale without
+    // looking at each.
+    quint64 rowLayoutChanges() const { return m_rowLayoutChanges; }
+
 signals:
     // Return or Space on a button cell, or a screen reader's press of it.
     void buttonCellActivated(const QModelIndex& index);
@@ -73,6 +79,8 @@ private:
     // After rows went: the keyboard goes to the row in the place of its own.
     void placeAfterRemoval();
 
+    quint64 m_rowLayoutChanges = 0;
+    QList<QMetaObject::Connection> m_modelConnections;
     QList<int> m_focusHolds;
     int m_lastFocusHold = 0;
     // Where the keyboard was while its row is being removed, and the hold on
