@@ -234,7 +234,10 @@ void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onL
             XSetIOErrorExitHandler(x11->display(), endWithToolkitConnection, nullptr);
         }
     }
-    toolkitMessageHandler = qInstallMessageHandler(noticeToolkitEnding);
+    // Once per process: a second install would hand every message back to itself.
+    if (!toolkitMessageHandler) {
+        toolkitMessageHandler = qInstallMessageHandler(noticeToolkitEnding);
+    }
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, onLost = std::move(onLost)] {
         // Once: a second break (another connection) has nothing more to say.
