@@ -6,9 +6,6 @@
 
 #include <csignal>
 
-// Xlib after Qt: its macros break Qt headers.
-#include <X11/Xlib.h>
-
 QProcessEnvironment AppProcess::runEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -92,33 +89,12 @@ QStringList AppProcess::windows()
 
 QString AppProcess::startXServer(QProcess& xvfb)
 {
-    // Under a heavy load a display the server named may already be
-    // unreachable: another server of the same number ending at that moment
-    // takes the name's socket with it (every test run here starts and kills
-    // servers side by side). A display a client cannot reach is given up
-    // for a new server, a few times.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QString display = startXServerOnce(xvfb);
-        if (display.isEmpty()) {
-            return {};
-        }
-        if (Display* client = XOpenDisplay(display.toLocal8Bit().constData())) {
-            XCloseDisplay(client);
-            return display;
-        }
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(10000)) {
-            xvfb.kill();
-            xvfb.waitForFinished(10000);
-        }
-    }
-    return {};
-}
-
-QString AppProcess::startXServerOnce(QProcess& xvfb)
-{
     // -displayfd: the server picks a free display and names it once it accepts clients.
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    // -noreset: as a desktop's server, which its other clients keep up, never
+    // starts afresh; this one would each time its last client leaves, and the
+    // app's own check of the display, before the toolkit connects, is such a
+    // client: the toolkit could then meet the server mid-reset and fail.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
     if (!xvfb.waitForStarted(30000)) {
         return {};
     }

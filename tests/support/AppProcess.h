@@ -35,8 +35,4 @@ struct AppProcess
     // Starts an X server of the caller's own (it ends with the process
     // object) and gives its display, ":N"; empty when it did not start.
     static QString startXServer(QProcess& xvfb);
-
-private:
-    // One server and the display it named, reachable or not.
-    static QString startXServerOnce(QProcess& xvfb);
 };
