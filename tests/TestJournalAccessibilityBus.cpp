@@ -41,7 +41,8 @@ private slots:
     void editedCellIsHeardByItsNewName();
     void deleteLeavesTheFocusOnTheRowInItsPlace_data();
     void deleteLeavesTheFocusOnTheRowInItsPlace();
-    void keyboardMovedWhileADeleteWaitsIsHeard();
+    void keysWhileADeleteWaitsAreHeardAtOnce_data();
+    void keysWhileADeleteWaitsAreHeardAtOnce();
     void addWordTakesTheKeyboardToTheNewWordCell_data();
     void addWordTakesTheKeyboardToTheNewWordCell();
 
@@ -516,12 +517,27 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     QCOMPARE(place.value("column").toInt(), int(JournalTableModel::DeleteColumn));
 }
 
-// Another program holds the file while a delete waits for it: the reader is
-// not told of the row on its way out, but a key that moves the keyboard
-// meanwhile is heard where it goes; the row's going, when the file lets it,
-// moves nothing more.
-void TestJournalAccessibilityBus::keyboardMovedWhileADeleteWaitsIsHeard()
+void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("heardThere");
+    // cherry, (banana gone), mango, Apple, pear: the keyboard is on mango's trash.
+    QTest::newRow("Down") << int(Qt::Key_Down) << false << "Delete Apple";
+    QTest::newRow("Up") << int(Qt::Key_Up) << false << "Delete cherry";
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << false << "Pronounce Apple";
+    QTest::newRow("Shift+Tab, to an empty Notes cell") << int(Qt::Key_Tab) << true << "";
+}
+
+// Another program holds the file while a delete waits for it: the row has
+// left the list, and the reader hears the row in its place once. A key that
+// moves the keyboard meanwhile is heard at once, where it goes, once; the
+// file's answer moves nothing more.
+void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce()
+{
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(QString, heardThere);
     closeView();
     JournalStorage::setBusyTimeoutMs(readerWaitMs); // the delete waits as long as the lock is held
     openView();
@@ -550,17 +566,25 @@ void TestJournalAccessibilityBus::keyboardMovedWhileADeleteWaitsIsHeard()
     }
     m_view->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
-    QTest::keyClick(table, Qt::Key_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn),
-                              slowWaitMs);
-    QCOMPARE(m_storage->entries().size(), 5); // the file has not taken the delete yet
+    // Gone from the list at once; the file has not taken the delete yet.
+    QCOMPARE(m_storage->entries().size(), 4);
+    QCOMPARE(m_storage->savedEntries().size(), 5);
+    QCOMPARE(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn));
     QJsonArray focused = reader.focused();
     QVERIFY2(heard(focused) == QStringList{"table cell: Delete mango"}, qPrintable(heard(focused).join(" | ")));
 
+    const QModelIndex before = table->currentIndex();
+    QTest::keyClick(table, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(table->currentIndex() != before, slowWaitMs);
+    const QModelIndex there = table->currentIndex();
+    QCOMPARE(m_storage->savedEntries().size(), 5); // still waiting for the file
+    focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: " + heardThere}, qPrintable(heard(focused).join(" | ")));
+
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     JournalWait::settled(*m_storage);
-    QCOMPARE(m_storage->entries().size(), 4);
-    QCOMPARE(table->currentIndex(), cell(rowOfWord("mango"), JournalTableModel::DeleteColumn));
+    QCOMPARE(m_storage->savedEntries().size(), 4);
+    QCOMPARE(table->currentIndex(), there);
     focused = reader.focused();
     QVERIFY2(focused.isEmpty(), qPrintable(heard(focused).join(" | ")));
 }

@@ -4,7 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "app/PlatformServices.h"
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 #include "services/journal/JournalStorage.h"
 
 #include <QDir>
@@ -152,10 +152,10 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     QCOMPARE(app.process.exitCode(), xServerGone ? PlatformServices::displayLostExitCode : 0);
 
     // Kept beside the journal while the other program still holds it.
-    const JournalPendingWrites::Read kept = JournalPendingWrites::read(JournalPendingWrites::pathFor(path));
+    const JournalKeptFile::Read kept = JournalKeptFile::read(JournalKeptFile::pathFor(path));
     QVERIFY2(!kept.problem, qPrintable(kept.problem.value_or(QString())));
     QVERIFY2(kept.writes.size() == 1, app.output.constData());
-    QCOMPARE(kept.writes.first().kind, JournalPendingWrites::Write::Kind::blank);
+    QCOMPARE(kept.writes.first().kind, JournalKeptFile::Write::Kind::blank);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 

@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -225,13 +225,16 @@ void TestJournalConcurrency::writeWaitsForAShortLockOfAnotherProgram()
 }
 
 // A lock that outlasts the time-out fails each kind of write, and each says
-// so in the log; the list is left as the file is.
+// so in the log. The file is left as it was; the list shows what the user
+// asked for, every change failed, until a try once the lock is gone makes them.
 void TestJournalConcurrency::writesUnderAHeldLockFailAndSaySo()
 {
     JournalStorage::setBusyTimeoutMs(50);
     auto storage = openLoaded(path());
     WordEntry saved = entryWith("kept", "Saved before the lock.");
     QCOMPARE(JournalWait::add(*storage, saved), JournalAddResult::stored);
+    WordEntry doomed = entryWith("doomed", "Deleted under the lock.");
+    QCOMPARE(JournalWait::add(*storage, doomed), JournalAddResult::stored);
     std::unique_ptr<QProcess> locker = lockFile();
     QVERIFY(locker);
 
@@ -241,20 +244,27 @@ void TestJournalConcurrency::writesUnderAHeldLockFailAndSaySo()
     WordEntry edited = saved;
     edited.notes = QStringLiteral("a note");
     QVERIFY(!JournalWait::update(*storage, edited));
-    QVERIFY(!JournalWait::remove(*storage, saved.id));
+    QVERIFY(!JournalWait::remove(*storage, doomed.id));
     for (const char* what : {"add a blank entry", "update an entry", "delete an entry"}) {
         QVERIFY2(log.contains(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: 5").arg(what)),
                  qPrintable(log.lines().join('\n')));
     }
     QCOMPARE(log.lines().count("JournalStorage: Error: database is locked"), 4);
     QCoreApplication::processEvents();
-    QCOMPARE(words(storage->entries()), QStringList({"kept"}));
-    QCOMPARE(storage->entries().at(0).notes, QString());
+    QCOMPARE(words(storage->savedEntries()), QStringList({"doomed", "kept"}));
+    QCOMPARE(storage->savedEntry(saved.id)->notes, QString());
+    QCOMPARE(words(storage->entries()), QStringList({"", "new", "kept"}));
+    QCOMPARE(storage->entry(saved.id)->notes, QStringLiteral("a note"));
+    QCOMPARE(storage->failedChangeCount(), 4);
 
     locker->closeWriteChannel();
     QVERIFY(locker->waitForFinished());
-    QVERIFY(JournalWait::update(*storage, edited));
-    QTRY_COMPARE(storage->entries().at(0).notes, QStringLiteral("a note"));
+    storage->retryFailedChanges();
+    JournalWait::settled(*storage);
+    QCOMPARE(storage->failedChangeCount(), 0);
+    QCOMPARE(words(storage->savedEntries()), QStringList({"", "new", "kept"}));
+    QCOMPARE(RawDb(path()).column("SELECT word || '|' || notes FROM word_entries ORDER BY word"),
+             QStringList({"|", "kept|a note", "new|"}));
 }
 
 void TestJournalConcurrency::threadAnswersWhileTheFileIsLocked_data()
@@ -362,7 +372,8 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
     QVERIFY(locker);
 
     const WordEntry added = entryWith("added", "Accepted while the file was held.");
-    // The same word again before the first has landed: a copy the journal's rule skips.
+    // The same word again before the first has landed: that add is tried
+    // again, never kept twice.
     const WordEntry copy = entryWith("Added", "accepted while the file was held.");
     WordEntry withNote = edited;
     withNote.notes = QStringLiteral("a note");
@@ -376,16 +387,16 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
         LogCapture log;
         storage.reset();
         QCOMPARE(told, 0);
-        const QString pending = JournalPendingWrites::pathFor(path());
+        const QString pending = JournalKeptFile::pathFor(path());
         QVERIFY2(
             log.contains(
-                "JournalStorage: ⚠️ The journal could not be reached; 5 changes are kept for the next "
+                "JournalStorage: ⚠️ The journal could not be reached; 4 changes are kept for the next "
                 "start in " +
                 pending),
             qPrintable(log.lines().join('\n')));
-        const JournalPendingWrites::Read kept = JournalPendingWrites::read(pending);
+        const JournalKeptFile::Read kept = JournalKeptFile::read(pending);
         QVERIFY(!kept.problem);
-        QCOMPARE(kept.writes.size(), 5);
+        QCOMPARE(kept.writes.size(), 4);
         QCOMPARE(QFileInfo(pending).permissions() & (QFile::ReadGroup | QFile::ReadOther),
                  QFileDevice::Permissions());
     }
@@ -408,12 +419,11 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
             QCOMPARE(
                 notice.at(0).at(0).toString(),
                 QStringLiteral("4 journal changes made just before Quillomarch last quit could not reach the "
-                               "journal then; they have been saved now. A word kept when Quillomarch last quit "
-                               "was not added again: the journal already holds it."));
+                               "journal then; they have been saved now."));
         } else {
             QCOMPARE(notice.count(), 0);
         }
-        QVERIFY(!QFileInfo::exists(JournalPendingWrites::pathFor(path())));
+        QVERIFY(!QFileInfo::exists(JournalKeptFile::pathFor(path())));
         QStringList listed = words(next.entries());
         listed.sort(); // the blank row and the add may share their instant
         QCOMPARE(listed, QStringList({"", "added", "kept"}));
@@ -432,7 +442,7 @@ void TestJournalConcurrency::keptChangesThatCannotBeReadAreSetAside()
         auto storage = openLoaded(path());
         QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Saved before.")), JournalAddResult::stored);
     }
-    const QString pending = JournalPendingWrites::pathFor(path());
+    const QString pending = JournalKeptFile::pathFor(path());
     const QByteArray damaged = "{\"version\": 1, \"writes\": [{\"kind\": \"add\", \"id\": \"not an id\"}";
     {
         QFile file(pending);

@@ -179,7 +179,10 @@ void TestJournalFile::fileThatIsNotSQLiteIsReportedAndKept()
         QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
                                                   "JournalStorage: Error: file is not a database"}));
         QVERIFY(!JournalWait::addBlank(*storage));
-        QVERIFY(storage->entries().isEmpty());
+        // Listed as the user asked, failed; none of them in the file.
+        QVERIFY(storage->savedEntries().isEmpty());
+        QCOMPARE(storage->entries().size(), 2);
+        QCOMPARE(storage->failedChangeCount(), 2);
     }
     QFile after(path());
     QVERIFY(after.open(QIODevice::ReadOnly));
@@ -320,7 +323,11 @@ void TestJournalFile::damagedPageIsReportedAndNeverWritten()
     file.close();
     auto storage = openLoaded(path());
     QVERIFY(!storage->openFailure());
-    QCOMPARE(storage->entries().size(), 3000);
+    // With the add and the blank row the damaged file did not take, kept
+    // when its store closed and made now.
+    QCOMPARE(storage->entries().size(), 3002);
+    QCOMPARE(storage->savedEntries().size(), 3002);
+    QCOMPARE(RawDb(path()).value("SELECT count(*) FROM word_entries"), QStringLiteral("3002"));
 }
 
 void TestJournalFile::damagedJournalIsNotReadAgainByItself_data()

@@ -3,7 +3,7 @@
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-using JournalPendingWrites::Write;
+using JournalKeptFile::Write;
 
 namespace {
 
@@ -65,7 +65,7 @@ private:
     // in m_whyNoDisk) when none can be made in this process.
     bool onSmallDisk(qint64 bytes = 512 * 1024);
     QString journal() const { return m_folder + QStringLiteral("/journal.db"); }
-    QString pending() const { return JournalPendingWrites::pathFor(journal()); }
+    QString pending() const { return JournalKeptFile::pathFor(journal()); }
     // Another program holding the file, until its stdin closes: mode "lock"
     // keeps every reader out too, "writelock" only other writers.
     std::unique_ptr<QProcess> lockFile(const QString& mode);
@@ -140,7 +140,7 @@ void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas()
     if (fileBefore) {
         const QList<Write> two{{Write::Kind::add, entryWith("first", "Kept before.")},
                                {Write::Kind::remove, entryWith("second", "Kept before.")}};
-        QVERIFY(JournalPendingWrites::save(file, two));
+        QVERIFY(JournalKeptFile::save(file, two));
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         before = saved.readAll();
@@ -157,7 +157,7 @@ void TestJournalKeptChanges::failedSaveLeavesTheFileAsItWas()
         QFile after(file);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);
-        QCOMPARE(JournalPendingWrites::read(file).writes.size(), 2);
+        QCOMPARE(JournalKeptFile::read(file).writes.size(), 2);
     }
 }
 
@@ -202,8 +202,8 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
         asked << QStringLiteral("add '%1'").arg(entry.word);
     }
     if (!fullFirst) {
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(JournalPendingWrites::roomPathFor(pending())).size() >=
-                                     JournalPendingWrites::roomBytes,
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(JournalKeptFile::roomPathFor(pending())).size() >=
+                                     JournalKeptFile::roomBytes,
                                  boundMs);
         QVERIFY(m_disk->fill());
     }
@@ -228,7 +228,7 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
                                         asked.mid(kept).join(QStringLiteral(", "))}
                           : QStringList());
     }
-    const JournalPendingWrites::Read read = JournalPendingWrites::read(pending());
+    const JournalKeptFile::Read read = JournalKeptFile::read(pending());
     QVERIFY(!read.problem);
     QCOMPARE(QFileInfo::exists(pending()), kept > 0);
     QStringList keptWords;
@@ -258,7 +258,7 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     QVERIFY(!QFileInfo::exists(pending()));
     // A quit with nothing to keep gives its room back.
     next.reset();
-    QVERIFY(!QFileInfo::exists(JournalPendingWrites::roomPathFor(pending())));
+    QVERIFY(!QFileInfo::exists(JournalKeptFile::roomPathFor(pending())));
 }
 
 void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept_data()
@@ -298,7 +298,7 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
     edited.notes = QStringLiteral("a note");
     WordEntry blank{QUuid::createUuid(), {}, {}, {}, {}, QDateTime::currentDateTimeUtc(), {}, std::nullopt};
     QVERIFY(
-        JournalPendingWrites::save(pending(), {{Write::Kind::add, entryWith("added", "Kept at the quit.")},
+        JournalKeptFile::save(pending(), {{Write::Kind::add, entryWith("added", "Kept at the quit.")},
                                                {Write::Kind::update, edited},
                                                {Write::Kind::remove, doomed},
                                                {Write::Kind::blank, blank}}));
@@ -323,13 +323,16 @@ void TestJournalKeptChanges::changesTheJournalCannotTakeAtStartStayKept()
         QStringLiteral("4 journal changes kept when Quillomarch last quit could not be saved yet (%1); they "
                        "stay kept and will be saved before any new change.")
             .arg(causeText));
-    QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 4);
-    QCOMPARE(sorted(words(storage->entries())), QStringList({"doomed", "kept"}));
+    QCOMPARE(JournalKeptFile::read(pending()).writes.size(), 4);
+    // The file as it is; the list as the user left it, the kept changes laid over it.
+    QCOMPARE(sorted(words(storage->savedEntries())), QStringList({"doomed", "kept"}));
+    QCOMPARE(sorted(words(storage->entries())), QStringList({"", "added", "kept"}));
+    QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("a note"));
 
     // The cause passes.
     if (!byWrite) {
         storage.reset();
-        QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 4);
+        QCOMPARE(JournalKeptFile::read(pending()).writes.size(), 4);
     }
     if (cause == QLatin1String("full")) {
         QVERIFY(m_disk->makeRoom());
@@ -385,7 +388,7 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
     }
     WordEntry older = kept;
     older.notes = QStringLiteral("the edit kept at the quit");
-    QVERIFY(JournalPendingWrites::save(pending(), {{Write::Kind::update, older}}));
+    QVERIFY(JournalKeptFile::save(pending(), {{Write::Kind::update, older}}));
     JournalStorage::setBusyTimeoutMs(100);
     std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
     QVERIFY(locker);
@@ -393,13 +396,14 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
     auto storage = std::make_unique<JournalStorage>(journal());
     QSignalSpy notice(storage.get(), &JournalStorage::notice);
     QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
-    QCOMPARE(storage->entry(kept.id)->notes, QString());
+    QCOMPARE(storage->savedEntry(kept.id)->notes, QString());
+    QCOMPARE(storage->entry(kept.id)->notes, QStringLiteral("the edit kept at the quit"));
 
     WordEntry newer = kept;
     newer.notes = QStringLiteral("the newer edit");
     if (editWhileHeld) {
         QVERIFY(!JournalWait::update(*storage, newer));
-        QCOMPARE(JournalPendingWrites::read(pending()).writes.size(), 1);
+        QCOMPARE(JournalKeptFile::read(pending()).writes.size(), 1);
     }
     release(*locker);
     QVERIFY(JournalWait::update(*storage, newer));
@@ -484,7 +488,7 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
             writes.append({Write::Kind::add, entryWith("spam", "Refused by the table.")});
         }
     }
-    QVERIFY(JournalPendingWrites::save(pending(), writes));
+    QVERIFY(JournalKeptFile::save(pending(), writes));
 
     JournalStorage storage(journal());
     QSignalSpy notice(&storage, &JournalStorage::notice);
@@ -532,7 +536,7 @@ void TestJournalKeptChanges::fileKeptByAnEarlierVersionIsMade()
     QVERIFY(
         QFile::copy(TestEnvironment::dataDir() + QStringLiteral("/journal-kept-changes.pending"), pending()));
 
-    const JournalPendingWrites::Read read = JournalPendingWrites::read(pending());
+    const JournalKeptFile::Read read = JournalKeptFile::read(pending());
     QVERIFY2(!read.problem, qPrintable(read.problem.value_or(QString())));
     QCOMPARE(read.writes.size(), written.size());
     for (qsizetype i = 0; i < written.size(); ++i) {
@@ -599,7 +603,8 @@ void TestJournalKeptChanges::incompleteRowSetsTheFileAside_data()
     QTest::newRow("no kind") << add({}, {"kind"}) << false << QVariant();
     QTest::newRow("a kind of no name") << add({{"kind", "rename"}}) << false << QVariant();
     QTest::newRow("a kind of no text") << add({{"kind", 1}}) << false << QVariant();
-    QTest::newRow("the nil id") << add({{"id", "00000000-0000-0000-0000-000000000000"}}) << false << QVariant();
+    QTest::newRow("the nil id, which a row of the journal may carry")
+        << add({{"id", "00000000-0000-0000-0000-000000000000"}}) << true << QVariant();
     QTest::newRow("an id of no text") << add({{"id", 5}}) << false << QVariant();
     QTest::newRow("an id of no row") << add({{"id", "lucid"}}) << false << QVariant();
     QTest::newRow("a delete without an id") << add({{"kind", "delete"}}, {"id"}) << false << QVariant();
@@ -630,7 +635,7 @@ void TestJournalKeptChanges::incompleteRowSetsTheFileAside()
         file.write(QJsonDocument(QJsonObject{{"version", 1}, {"writes", QJsonArray{other, row}}})
                        .toJson(QJsonDocument::Compact));
     }
-    const JournalPendingWrites::Read got = JournalPendingWrites::read(pending());
+    const JournalKeptFile::Read got = JournalKeptFile::read(pending());
     if (!read) {
         QCOMPARE(got.problem, std::optional<QString>(QStringLiteral("a change in it is incomplete")));
         QVERIFY(got.writes.isEmpty());
@@ -639,7 +644,7 @@ void TestJournalKeptChanges::incompleteRowSetsTheFileAside()
     QVERIFY2(!got.problem, qPrintable(got.problem.value_or(QString())));
     QCOMPARE(got.writes.size(), 2);
     const WordEntry& entry = got.writes.at(1).entry;
-    QCOMPARE(entry.id, QUuid::fromString(QLatin1String("5b0a8c1e-3f4d-4a6b-9c2d-1e2f3a4b5c6d")));
+    QCOMPARE(std::optional<QUuid>(entry.id), WordEntry::idFromText(row.toObject().value("id").toString()));
     if (got.writes.at(1).kind == Write::Kind::add) {
         QCOMPARE(entry.word, QStringLiteral("lucid"));
         QCOMPARE(entry.dateLookedUp, QDateTime::fromMSecsSinceEpoch(1717243200123, Qt::UTC));

@@ -4,7 +4,7 @@
 #include "TestHttp.h"
 
 #include "services/dictionary/DictionaryService.h"
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 
@@ -90,11 +90,13 @@ void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const W
     QVERIFY(bar && !bar->isVisible());
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("addWord"), Qt::LeftButton);
     JournalWait::settled(*m_storage);
-    QCOMPARE(m_storage->entries().size(), 2);
+    // The new row stays listed, failed, beside the file's two.
+    QCOMPARE(m_storage->entries().size(), 3);
+    QCOMPARE(m_storage->savedEntries().size(), 2);
     QVERIFY(bar->isVisible());
     commitWithReturn(rowOf(noted.id), JournalTableModel::NotesColumn, "from a poem");
     JournalWait::settled(*m_storage);
-    QCOMPARE(m_storage->entry(noted.id)->notes, QString());
+    QCOMPARE(m_storage->savedEntry(noted.id)->notes, QString());
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
     m_view->table()->setCurrentIndex(QModelIndex());
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
@@ -107,7 +109,10 @@ void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const W
         }
     }
     JournalWait::settled(*m_storage);
-    QVERIFY(m_storage->entry(doomed.id));
+    // Still in the file, but no longer listed: the user asked it to go.
+    QVERIFY(m_storage->savedEntry(doomed.id));
+    QVERIFY(!m_storage->entry(doomed.id));
+    QCOMPARE(m_storage->changeState(doomed.id), std::optional(JournalChanges::State::failed));
 }
 
 void TestJournalViewStates::init()
@@ -220,9 +225,10 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
     JournalWait::settled(*m_storage);
     QVERIFY(!bar->isVisible());
-    QCOMPARE(m_storage->entry(kept.id)->notes, QStringLiteral("from a poem"));
-    QTRY_VERIFY(!m_storage->entry(doomed.id));
-    QTRY_COMPARE(m_storage->entries().size(), 2); // kept and the new blank row
+    QCOMPARE(m_storage->savedEntry(kept.id)->notes, QStringLiteral("from a poem"));
+    QVERIFY(!m_storage->savedEntry(doomed.id));
+    QCOMPARE(m_storage->savedEntries().size(), 2); // kept and the new blank row
+    QCOMPARE(m_storage->entries().size(), 2);
 
     // Given up: the cell shows what the file holds again.
     QVERIFY(holdLock());
@@ -267,11 +273,11 @@ void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses()
 
     // The app's end: the journal closes while the tab still stands.
     m_storage->close();
-    const JournalPendingWrites::Read kept = JournalPendingWrites::read(JournalPendingWrites::pathFor(path));
+    const JournalKeptFile::Read kept = JournalKeptFile::read(JournalKeptFile::pathFor(path));
     QVERIFY(!kept.problem);
-    using Kind = JournalPendingWrites::Write::Kind;
+    using Kind = JournalKeptFile::Write::Kind;
     QList<Kind> kinds;
-    for (const JournalPendingWrites::Write& write : kept.writes) {
+    for (const JournalKeptFile::Write& write : kept.writes) {
         kinds << write.kind;
     }
     QCOMPARE(kinds, givenUp ? QList<Kind>{} : QList<Kind>({Kind::blank, Kind::update, Kind::remove}));

@@ -55,13 +55,17 @@ Decoded<WordEntry> WordEntry::idFromJsonObject(const QJsonObject& object)
 {
     JsonReader r(object);
     WordEntry entry;
-    entry.id = QUuid::fromString(r.requiredString("id"));
+    const QString idText = r.requiredString("id");
     if (r.failed()) {
         return Decoded<WordEntry>::failure(r.error());
     }
-    if (entry.id.isNull()) {
+    // Read by the rule the journal's load reads its rows by: a row the load
+    // lists can be kept, and what is kept reads back.
+    const std::optional<QUuid> id = idFromText(idText);
+    if (!id) {
         return Decoded<WordEntry>::failure(QStringLiteral("not the id of a row at 'id'"));
     }
+    entry.id = *id;
     return entry;
 }
 
@@ -97,4 +101,44 @@ Decoded<WordEntry> WordEntry::fromJsonObject(const QJsonObject& object)
 QString WordEntry::idText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> WordEntry::idFromText(const QString& text)
+{
+    const QUuid id = QUuid::fromString(text);
+    if (!id.isNull()) {
+        return id;
+    }
+    // QUuid reads text that names no id as the nil id as well.
+    static const QString nil = QUuid().toString(QUuid::WithoutBraces);
+    const QStringView bare(text);
+    const QStringView inner = bare.startsWith(QLatin1Char('{')) && bare.endsWith(QLatin1Char('}'))
+                                  ? bare.sliced(1, bare.size() - 2)
+                                  : bare;
+    if (inner.compare(nil, Qt::CaseInsensitive) == 0) {
+        return id;
+    }
+    return std::nullopt;
+}
+
+void WordEntry::takeFields(Fields fields, const WordEntry& from)
+{
+    if (fields & Field::word) {
+        word = from.word;
+    }
+    if (fields & Field::definition) {
+        definition = from.definition;
+    }
+    if (fields & Field::partOfSpeech) {
+        partOfSpeech = from.partOfSpeech;
+    }
+    if (fields & Field::example) {
+        example = from.example;
+    }
+    if (fields & Field::notes) {
+        notes = from.notes;
+    }
+    if (fields & Field::source) {
+        source = from.source;
+    }
 }

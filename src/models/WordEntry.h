@@ -4,6 +4,7 @@
 #include "utilities/Decoded.h"
 
 #include <QDateTime>
+#include <QFlags>
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
@@ -24,6 +25,20 @@ struct WordEntry
     QString notes;
     std::optional<QString> source;
 
+    // The fields an edit may change: the id and the date never do.
+    enum class Field {
+        word = 0x01,
+        definition = 0x02,
+        partOfSpeech = 0x04,
+        example = 0x08,
+        notes = 0x10,
+        source = 0x20,
+    };
+    Q_DECLARE_FLAGS(Fields, Field)
+    static constexpr Fields textFields = Fields(0x3f);
+    // Takes these fields of `from`, leaving the others as they are.
+    void takeFields(Fields fields, const WordEntry& from);
+
     // A fresh entry: new random id, created now.
     static WordEntry make(const QString& word, const QString& definition, const QString& partOfSpeech,
                           const QString& example, const QString& notes, std::optional<QString> source);
@@ -39,7 +54,7 @@ struct WordEntry
     // "id" alone: what a change that only names its row needs.
     void writeIdMember(JsonWriter& writer) const;
     // The members writeMembers() writes: all but "source" are required, the
-    // id must name a row (not the nil id) and the date is a number. A
+    // id must name a row (idFromText()) and the date is a number. A
     // "source" that is there reads as its text, or as empty when it is no
     // text: kept files have always read it so.
     static Decoded<WordEntry> fromJsonObject(const QJsonObject& object);
@@ -48,4 +63,9 @@ struct WordEntry
 
     // The text form of ids in the journal's files: upper-case, no braces.
     static QString idText(const QUuid& id);
+    // The id a text of the journal's files names, in any form QUuid reads;
+    // the nil id too, which a row of the file may carry. None for other text.
+    static std::optional<QUuid> idFromText(const QString& text);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(WordEntry::Fields)

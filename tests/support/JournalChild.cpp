@@ -12,7 +12,7 @@
 //                                   (as a disk that fills would stop it), and
 //                                   prints "saved" or "not saved".
 #include "models/WordEntry.h"
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 #include "services/journal/JournalStorage.h"
 
 #include <QCoreApplication>
@@ -79,9 +79,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == QLatin1String("save") && args.size() >= 5) {
-        QList<JournalPendingWrites::Write> writes;
+        QList<JournalKeptFile::Write> writes;
         for (int i = 0; i < args.at(3).toInt(); ++i) {
-            writes.append({JournalPendingWrites::Write::Kind::add,
+            writes.append({JournalKeptFile::Write::Kind::add,
                            WordEntry::make(QStringLiteral("kept%1").arg(i), QString(500, QLatin1Char('d')),
                                            QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"))});
         }
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) {
             return 1;
         }
-        std::fprintf(stderr, JournalPendingWrites::save(path, writes) ? "saved\n" : "not saved\n");
+        std::fprintf(stderr, JournalKeptFile::save(path, writes) ? "saved\n" : "not saved\n");
         return 0;
     }
     return 2;

@@ -86,18 +86,6 @@ QDateTime dateFromSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
-std::optional<QUuid> parseId(const QString& text)
-{
-    const QUuid id = QUuid::fromString(text);
-    if (!id.isNull()) {
-        return id;
-    }
-    if (text == QStringLiteral("00000000-0000-0000-0000-000000000000")) {
-        return id;
-    }
-    return std::nullopt;
-}
-
 // Only rows a user could not tell apart are copies: the same word and
 // definition (letter case aside, as the add rule has it) and the same part of
 // speech, example, notes and source. A row with an empty word or definition is
@@ -388,7 +376,7 @@ std::optional<JournalList> JournalConnection::load()
                 if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
                     continue;
                 }
-                const std::optional<QUuid> id = parseId(select.text(0));
+                const std::optional<QUuid> id = WordEntry::idFromText(select.text(0));
                 if (!id) {
                     continue;
                 }

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-using JournalPendingWrites::Write;
+using JournalKeptFile::Write;
 
 namespace {
 
@@ -19,7 +19,7 @@ QString describeAll(const QList<Write>& writes)
 {
     QStringList names;
     for (const Write& write : writes) {
-        names << JournalPendingWrites::describe(write);
+        names << JournalKeptFile::describe(write);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -49,7 +49,10 @@ Outcome make(const Write& write, JournalConnection& connection, JournalList& jou
         if (add && journal.holdsCopyOf(entry)) {
             return Outcome::copy;
         }
-        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
+        // A blank row the user began to fill in before the quit keeps what was typed.
+        const bool empty = entry.word.isEmpty() && entry.definition.isEmpty() && entry.partOfSpeech.isEmpty() &&
+                           entry.example.isEmpty() && entry.notes.isEmpty() && !entry.source;
+        if (!(add || !empty ? connection.insert(entry) : connection.insertBlank(entry))) {
             return Outcome::failed;
         }
         break;
@@ -144,7 +147,7 @@ struct Tally
 } // namespace
 
 JournalKeptChanges::JournalKeptChanges(QString databasePath)
-    : m_path(JournalPendingWrites::pathFor(databasePath))
+    : m_path(JournalKeptFile::pathFor(databasePath))
 {
 }
 
@@ -182,17 +185,18 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     }
     // Room for what the end of this run may have to keep, set aside while
     // the disk still has it.
-    JournalPendingWrites::reserveRoom(m_path);
+    JournalKeptFile::reserveRoom(m_path);
+    made.stillKept = m_waiting;
     return made;
 }
 
 std::optional<QString> JournalKeptChanges::readFile()
 {
-    const JournalPendingWrites::Read kept = JournalPendingWrites::read(m_path);
+    const JournalKeptFile::Read kept = JournalKeptFile::read(m_path);
     if (kept.problem) {
         Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
                   *kept.problem);
-        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        const std::optional<QString> aside = JournalKeptFile::setAside(m_path);
         // A file that stays where it was is tried again at the end of the run, never written over.
         m_read = aside.has_value();
         return aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
@@ -206,7 +210,7 @@ std::optional<QString> JournalKeptChanges::readFile()
     m_waiting = kept.writes;
     if (m_waiting.isEmpty() && QFileInfo::exists(m_path)) {
         // An empty file lists nothing to make.
-        JournalPendingWrites::replace(m_path, {});
+        JournalKeptFile::replace(m_path, {});
     }
     return std::nullopt;
 }
@@ -220,6 +224,7 @@ JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection
     if (m_waiting.isEmpty() && !m_fileOutOfDate) {
         m_journal = {};
     }
+    made.stillKept = m_waiting;
     return made;
 }
 
@@ -254,7 +259,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             ++tally.gone;
             Log::line(QStringLiteral(
                           "JournalStorage: ⚠️ A kept journal change did not apply, its row is gone: ") +
-                      JournalPendingWrites::describe(write));
+                      JournalKeptFile::describe(write));
             break;
         case Outcome::failed:
             ++tally.refused;
@@ -263,7 +268,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             }
             Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change (") +
                       connection.lastWriteProblem() + QStringLiteral("): ") +
-                      JournalPendingWrites::describe(write));
+                      JournalKeptFile::describe(write));
             break;
         }
         ++done;
@@ -273,7 +278,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
         m_fileOutOfDate = true;
     }
     if (m_fileOutOfDate) {
-        const std::optional<QString> problem = JournalPendingWrites::replace(m_path, m_waiting);
+        const std::optional<QString> problem = JournalKeptFile::replace(m_path, m_waiting);
         m_fileOutOfDate = problem.has_value();
         if (problem) {
             Log::line(QStringLiteral("JournalStorage: ❌ Could not update the journal's waiting changes in ") +
@@ -291,7 +296,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
                       .arg(m_waiting.size())
                       .arg(waitCause.value_or(QString())));
         // The disk may fill before the quit that has to keep them again.
-        JournalPendingWrites::reserveRoom(m_path);
+        JournalKeptFile::reserveRoom(m_path);
         connection.holdWrites(waitCause.value_or(QString()));
         // Said at the open; later only beside news of the others.
         if (atOpen || tally.anything()) {
@@ -321,7 +326,7 @@ void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade)
         }
     }
     // A run that leaves nothing kept leaves no room behind either.
-    JournalPendingWrites::releaseRoom(m_path);
+    JournalKeptFile::releaseRoom(m_path);
 }
 
 std::optional<QList<Write>> JournalKeptChanges::listedInFile()
@@ -331,10 +336,10 @@ std::optional<QList<Write>> JournalKeptChanges::listedInFile()
     }
     // The journal never opened this run (or its kept file could not be
     // moved aside): the file is as the last quit left it.
-    const JournalPendingWrites::Read earlier = JournalPendingWrites::read(m_path);
+    const JournalKeptFile::Read earlier = JournalKeptFile::read(m_path);
     if (earlier.problem) {
         // Never written over: what it holds may still be read by hand.
-        const std::optional<QString> aside = JournalPendingWrites::setAside(m_path);
+        const std::optional<QString> aside = JournalKeptFile::setAside(m_path);
         Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes (") +
                   *earlier.problem + QStringLiteral("); the file was kept as ") + aside.value_or(m_path));
         if (!aside) {
@@ -355,7 +360,7 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
         if (count == already && !m_fileOutOfDate) {
             break; // the file holds them already
         }
-        const std::optional<QString> failed = JournalPendingWrites::replace(m_path, all.first(count));
+        const std::optional<QString> failed = JournalKeptFile::replace(m_path, all.first(count));
         if (!failed) {
             break;
         }

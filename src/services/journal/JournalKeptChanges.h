@@ -3,14 +3,14 @@
 #include "models/WordEntry.h"
 #include "services/journal/JournalConnection.h"
 #include "services/journal/JournalList.h"
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// The journal changes kept when the app last quit (JournalPendingWrites), for
+// The journal changes kept when the app last quit (JournalKeptFile), for
 // the run that makes them. The first open that loads the journal makes them by
 // the journal's own rules, in the order they were asked for; those the file
 // cannot take yet (a lock, a full disk) stay kept and go first before every
@@ -26,8 +26,12 @@ public:
     // follow; and one text for the user when there is anything to tell.
     struct Made
     {
-        QList<JournalPendingWrites::Write> writes;
+        QList<JournalKeptFile::Write> writes;
         std::optional<QString> notice;
+        // The kept changes that still wait once it ran, oldest first: the
+        // store lays them over the journal, so the user sees and edits the
+        // row as they left it. None when nothing was tried.
+        std::optional<QList<JournalKeptFile::Write>> stillKept;
     };
     // At an open that loaded the journal: the first reads the kept file (one
     // that cannot be read is set aside, and the user told where) and makes
@@ -39,25 +43,25 @@ public:
     // At the end of the run, with the writes it could not make: keeps them
     // after those still waiting, as many as the disk takes, and logs what
     // was kept and what could not be. A later call adds to what this one kept.
-    void keepAtQuit(const QList<JournalPendingWrites::Write>& unmade);
+    void keepAtQuit(const QList<JournalKeptFile::Write>& unmade);
 
     // A change made on the file, on the list of it.
-    static void apply(const JournalPendingWrites::Write& write, JournalList& list);
+    static void apply(const JournalKeptFile::Write& write, JournalList& list);
 
 private:
     // The kept file's list, into m_waiting; what to tell when it cannot be read.
     std::optional<QString> readFile();
     Made makeWaiting(JournalConnection& connection, bool atOpen);
     // What the kept file lists now; none when it cannot be read and stays in the way.
-    std::optional<QList<JournalPendingWrites::Write>> listedInFile();
+    std::optional<QList<JournalKeptFile::Write>> listedInFile();
     // Saves all (the file's list, then unmade) in the file, as much of it as
     // the disk takes, never less than the file holds; logs what became of unmade.
-    void keep(QList<JournalPendingWrites::Write> all, const QList<JournalPendingWrites::Write>& unmade);
+    void keep(QList<JournalKeptFile::Write> all, const QList<JournalKeptFile::Write>& unmade);
 
     QString m_path;
     bool m_read = false;
     // Kept changes not made yet, oldest first.
-    QList<JournalPendingWrites::Write> m_waiting;
+    QList<JournalKeptFile::Write> m_waiting;
     // The file still lists changes made already, and could not be rewritten.
     bool m_fileOutOfDate = false;
     bool m_toldFileOutOfDate = false;

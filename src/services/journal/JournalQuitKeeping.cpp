@@ -19,16 +19,7 @@ void JournalQuitKeeping::begin()
     m_connection.giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
 }
 
-void JournalQuitKeeping::noteUnmade(bool mayLandLater, JournalPendingWrites::Write::Kind kind,
-                                    const WordEntry& entry)
+void JournalQuitKeeping::keep(const QList<JournalKeptFile::Write>& unmade)
 {
-    if (m_begun && mayLandLater) {
-        m_unmade.append(JournalPendingWrites::Write{kind, entry});
-    }
-}
-
-void JournalQuitKeeping::keep()
-{
-    m_kept.keepAtQuit(m_unmade);
-    m_unmade.clear();
+    m_kept.keepAtQuit(unmade);
 }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <limits>
+
 
 namespace {
 // What SQLite makes beside the file while it writes; they hold journal rows too.
@@ -34,7 +36,7 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     // then: the journal's first open sets it aside, and so does the first
     // wait for another program's lock, for a journal that is not open yet.
     m_connection->onWaitStarts(
-        [pending = JournalPendingWrites::pathFor(databasePath)] { JournalPendingWrites::reserveRoom(pending); });
+        [pending = JournalKeptFile::pathFor(databasePath)] { JournalKeptFile::reserveRoom(pending); });
     // A folder that cannot be made shows up as a failed open.
     // The file is made here, owner-only, rather than by SQLite with the
     // umask's mode; the files SQLite adds beside it take the file's mode.
@@ -65,14 +67,17 @@ JournalStorage::~JournalStorage()
 
 void JournalStorage::close()
 {
-    // Every write asked for is made before the file closes, or kept for the
+    // Every change asked for is made before the file closes, or kept for the
     // next start; the callers that asked may be gone already, so none is told.
     if (!isClosing()) {
         m_quitKeeping->begin();
         m_reopenPolicy->stop();
-        // What the views hold that the file did not take joins the writes
-        // that wait, so it is made or kept with them.
-        emit closing();
+        // A change the file did not take, that the user has not given up, is
+        // tried once more with those that wait. One a rule of the table
+        // refused would only be refused again.
+        for (const QUuid& id : m_changes.failedToTryAgain(false)) {
+            askWrite(id);
+        }
     }
     while (m_running || !m_waiting.empty()) {
         if (m_running) {
@@ -85,7 +90,7 @@ void JournalStorage::close()
             startNext();
         }
     }
-    m_quitKeeping->keep();
+    m_quitKeeping->keep(m_changes.keepAll());
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
@@ -95,7 +100,12 @@ void JournalStorage::setBusyTimeoutMs(int milliseconds)
 
 std::optional<WordEntry> JournalStorage::entry(const QUuid& id) const
 {
-    return m_list.find(id);
+    return m_changes.shown().find(id);
+}
+
+std::optional<WordEntry> JournalStorage::savedEntry(const QUuid& id) const
+{
+    return m_changes.saved().find(id);
 }
 
 QString JournalStorage::idText(const QUuid& id)
@@ -148,7 +158,7 @@ void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
                 this,
                 [this, madeFirst = std::move(madeFirst), finish = std::move(finish)] {
                     m_running = false;
-                    followKept(madeFirst.writes, madeFirst.notice);
+                    followKept(madeFirst);
                     finish();
                     startNext();
                 },
@@ -163,6 +173,16 @@ void JournalStorage::tell(const Done& done, Args&&... args)
     if (done && !isClosing()) {
         done(std::forward<Args>(args)...);
     }
+}
+
+template <typename Done, typename Value>
+void JournalStorage::tellLater(const Done& done, Value value)
+{
+    if (!done) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, done, value = std::move(value)] { tell(done, value); }, Qt::QueuedConnection);
 }
 
 void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
@@ -200,6 +220,9 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
                     mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
                     timeoutNow = connection.busyTimeoutMs(), replayed, done]() mutable {
                 noteOpenState(failure, mayHeal, timeoutNow, open);
+                if (replayed.stillKept) {
+                    m_changes.setKeptFromLastRun(*replayed.stillKept);
+                }
                 if (load) {
                     // Rows that could not all be read publish an empty list
                     // beside the failure, never part of the journal.
@@ -240,7 +263,7 @@ void JournalStorage::reopen(std::function<void()> done)
 
 void JournalStorage::publishLoaded(JournalList list)
 {
-    m_list = std::move(list);
+    m_changes.setSaved(std::move(list));
     m_published = true;
     if (!isClosing()) {
         emit entriesChanged();
@@ -248,17 +271,90 @@ void JournalStorage::publishLoaded(JournalList list)
     }
 }
 
-void JournalStorage::followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice)
+void JournalStorage::followKept(const JournalKeptChanges::Made& made)
 {
-    for (const JournalPendingWrites::Write& write : made) {
-        JournalKeptChanges::apply(write, m_list);
+    const quint64 shownBefore = m_changes.shownGeneration();
+    for (const JournalKeptFile::Write& write : made.writes) {
+        m_changes.keptChangeMade(write);
     }
-    if (!made.isEmpty()) {
-        changed();
+    if (made.stillKept) {
+        m_changes.setKeptFromLastRun(*made.stillKept);
     }
-    if (notice && !isClosing()) {
-        emit this->notice(*notice);
+    changed(shownBefore);
+    if (made.notice && !isClosing()) {
+        emit notice(*made.notice);
     }
+}
+
+void JournalStorage::listen(const QUuid& id, quint64 version, std::function<void(bool landed)> told)
+{
+    if (told) {
+        m_listeners.push_back(Listener{id, version, std::move(told)});
+    }
+}
+
+void JournalStorage::tellListeners(const QUuid& id, quint64 upToVersion, bool landed)
+{
+    std::vector<std::function<void(bool)>> due;
+    for (auto it = m_listeners.begin(); it != m_listeners.end();) {
+        if (it->id == id && it->version <= upToVersion) {
+            due.push_back(std::move(it->told));
+            it = m_listeners.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& told : due) {
+        tell(told, landed);
+    }
+}
+
+void JournalStorage::askWrite(const QUuid& id)
+{
+    if (m_changes.queue(id)) {
+        request([this, id] { sendWrite(id); });
+    }
+}
+
+void JournalStorage::sendWrite(const QUuid& id)
+{
+    const std::optional<JournalChanges::Write> write = m_changes.take(id);
+    if (!write) {
+        // Nothing of the row is left to write: given up, or its row is gone.
+        if (!m_changes.stateOf(id)) {
+            tellListeners(id, std::numeric_limits<quint64>::max(), false);
+        }
+        return;
+    }
+    runOnFile([this, write = *write](JournalConnection& connection) -> Finish {
+        bool landed = false;
+        switch (write.kind) {
+        case JournalChanges::Kind::add: {
+            const WordEntry& row = write.row;
+            const bool empty = row.word.isEmpty() && row.definition.isEmpty() && row.partOfSpeech.isEmpty() &&
+                               row.example.isEmpty() && row.notes.isEmpty() && !row.source;
+            landed = write.blank && empty ? connection.insertBlank(row) : connection.insert(row);
+            break;
+        }
+        case JournalChanges::Kind::edit:
+            landed = connection.update(write.row);
+            break;
+        case JournalChanges::Kind::remove:
+            landed = connection.remove(write.id);
+            break;
+        }
+        const bool mayLandLater = !landed && connection.lastWriteMayLandLater();
+        return [this, write, landed, mayLandLater] {
+            const quint64 shownBefore = m_changes.shownGeneration();
+            m_changes.answered(write, landed, mayLandLater);
+            if (landed && write.kind == JournalChanges::Kind::add && !write.blank) {
+                Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
+                              .arg(entries().size()));
+            }
+            tellListeners(write.id, write.version, landed);
+            changed(shownBefore);
+        };
+    });
 }
 
 void JournalStorage::addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done)
@@ -267,105 +363,114 @@ void JournalStorage::addEntry(const WordEntry& entry, std::function<void(Journal
     // A journal that failed to open gets another try first; the rows it holds
     // are loaded along with it, so the add never lands in a list that hides them.
     reopen();
-    request([this, entry, done = std::move(done)] {
-        // The published list's keys are kept beside it, so the test costs one
-        // look-up however long the journal is. Every add asked for before this
-        // one has changed the list by now.
-        if (m_list.holdsCopyOf(entry)) {
-            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
-                      QStringLiteral("' with same definition already exists, skipping duplicate"));
-            tell(done, JournalAddResult::duplicate);
-            return;
+    const quint64 shownBefore = m_changes.shownGeneration();
+    auto told = [done](bool landed) {
+        if (done) {
+            done(landed ? JournalAddResult::stored : JournalAddResult::failed);
         }
-        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
-            const bool stored = connection.insert(entry);
-            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
-            return [this, entry, done, stored, mayLandLater] {
-                if (stored) {
-                    m_list.insertSorted(entry);
-                    Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
-                                  .arg(m_list.size()));
-                    changed();
-                } else {
-                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::add, entry);
-                }
-                tell(done, stored ? JournalAddResult::stored : JournalAddResult::failed);
-            };
-        });
-    });
+    };
+    // The same word and definition asked again while an earlier add of it
+    // has not landed (a button clicked again after a failure): that add is
+    // tried again, never a second row.
+    if (const std::optional<QUuid> earlier = m_changes.addNotLandedLike(entry)) {
+        listen(*earlier, *m_changes.askAgain(*earlier), told);
+        askWrite(*earlier);
+        changed(shownBefore);
+        return;
+    }
+    // The shown list's keys are kept beside it, so the test costs one
+    // look-up however long the journal is.
+    if (m_changes.shown().holdsCopyOf(entry)) {
+        Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                  QStringLiteral("' with same definition already exists, skipping duplicate"));
+        tellLater(done, JournalAddResult::duplicate);
+        return;
+    }
+    listen(entry.id, m_changes.add(entry, false), told);
+    askWrite(entry.id);
+    changed(shownBefore);
 }
 
-void JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)> done)
+WordEntry JournalStorage::addBlankEntry(std::function<void(std::optional<WordEntry>)> done)
 {
     const WordEntry entry{QUuid::createUuid(), {}, {}, {}, {}, Clock::shared().now(), {}, std::nullopt};
-    request([this, entry, done = std::move(done)] {
-        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
-            const bool stored = connection.insertBlank(entry);
-            const bool mayLandLater = !stored && connection.lastWriteMayLandLater();
-            return [this, entry, done, stored, mayLandLater] {
-                if (!stored) {
-                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::blank, entry);
-                    tell(done, std::nullopt);
-                    return;
-                }
-                m_list.prepend(entry);
-                changed();
-                tell(done, entry);
-            };
-        });
+    const quint64 shownBefore = m_changes.shownGeneration();
+    listen(entry.id, m_changes.add(entry, true), [done, entry](bool landed) {
+        if (done) {
+            done(landed ? std::optional<WordEntry>(entry) : std::nullopt);
+        }
     });
+    askWrite(entry.id);
+    changed(shownBefore);
+    return entry;
+}
+
+void JournalStorage::editEntry(const QUuid& id, WordEntry::Fields fields, const WordEntry& values,
+                               std::function<void(bool)> done)
+{
+    const quint64 shownBefore = m_changes.shownGeneration();
+    const std::optional<quint64> version = m_changes.edit(id, fields, values);
+    if (!version) {
+        // No row of the list to change: nothing was written.
+        tellLater(done, false);
+        return;
+    }
+    listen(id, *version, std::move(done));
+    askWrite(id);
+    changed(shownBefore);
 }
 
 void JournalStorage::updateEntry(const WordEntry& entry, std::function<void(bool)> done)
 {
-    request([this, entry, done = std::move(done)] {
-        runOnFile([this, entry, done](JournalConnection& connection) -> Finish {
-            const bool written = connection.update(entry);
-            const bool mayLandLater = !written && connection.lastWriteMayLandLater();
-            return [this, entry, done, written, mayLandLater] {
-                if (!written) {
-                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::update, entry);
-                } else {
-                    m_list.replace(entry);
-                    changed();
-                }
-                tell(done, written);
-            };
-        });
-    });
+    editEntry(entry.id, WordEntry::textFields, entry, std::move(done));
 }
 
 void JournalStorage::deleteEntry(const QUuid& id, std::function<void(bool)> done)
 {
-    request([this, id, done = std::move(done)] {
-        runOnFile([this, id, done](JournalConnection& connection) -> Finish {
-            const bool removed = connection.remove(id);
-            const bool mayLandLater = !removed && connection.lastWriteMayLandLater();
-            return [this, id, done, removed, mayLandLater] {
-                if (!removed) {
-                    WordEntry unlisted;
-                    unlisted.id = id;
-                    m_quitKeeping->noteUnmade(mayLandLater, JournalPendingWrites::Write::Kind::remove, unlisted);
-                } else {
-                    m_list.remove(id);
-                    changed();
-                }
-                tell(done, removed);
-            };
-        });
-    });
+    const quint64 shownBefore = m_changes.shownGeneration();
+    const std::optional<quint64> version = m_changes.remove(id);
+    if (!version || !m_changes.stateOf(id)) {
+        // Not listed, or a row that never reached the file: it is gone as asked.
+        tellListeners(id, std::numeric_limits<quint64>::max(), false);
+        tellLater(done, true);
+        changed(shownBefore);
+        return;
+    }
+    listen(id, *version, std::move(done));
+    askWrite(id);
+    changed(shownBefore);
 }
 
-void JournalStorage::changed()
+void JournalStorage::retryFailedChanges()
 {
-    if (!isClosing()) {
+    reopen();
+    for (const QUuid& id : m_changes.failedToTryAgain(true)) {
+        askWrite(id);
+    }
+    changed(m_changes.shownGeneration());
+}
+
+void JournalStorage::discardFailedChanges()
+{
+    const quint64 shownBefore = m_changes.shownGeneration();
+    m_changes.discardFailed();
+    changed(shownBefore);
+}
+
+void JournalStorage::changed(quint64 shownBefore)
+{
+    if (isClosing()) {
+        return;
+    }
+    if (m_changes.shownGeneration() != shownBefore) {
         emit entriesChanged();
     }
+    emit changesChanged();
 }
 
 QString JournalStorage::exportToCSV() const
 {
-    return csvText(m_list.entries());
+    return csvText(entries());
 }
 
 bool JournalStorage::csvCellReadsAsFormula(const QString& value)

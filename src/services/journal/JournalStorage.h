@@ -2,9 +2,10 @@
 
 #include "models/JournalAddResult.h"
 #include "models/WordEntry.h"
+#include "services/journal/JournalChanges.h"
 #include "services/journal/JournalEntries.h"
-#include "services/journal/JournalList.h"
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptChanges.h"
+#include "services/journal/JournalKeptFile.h"
 #include "services/journal/JournalQuitKeeping.h"
 #include "services/journal/JournalReopenPolicy.h"
 
@@ -17,21 +18,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class JournalConnection;
-class JournalKeptChanges;
 class QThread;
 
 // The user's saved words: one SQLite file, published as a list newest first.
+//
+// Every change the user asks for (an add from any view, a blank row, an edit,
+// a delete) is held here, in JournalChanges, from the moment it is asked for
+// until the file has taken it or the user gives it up, and is shown at once:
+// the list (entries()) is the journal with the changes not made yet laid over
+// it. Views only show it, and ask to try the failed changes again or to give
+// them up, so a view can come and go without taking a change with it.
 //
 // Another program may hold the file for up to the busy time-out, so nothing
 // here waits for the file on the caller's thread: the open, the first load and
 // every write run on a thread of the store's own, one at a time in the order
 // they were asked for, and each answers through its completion on the store's
-// thread, after the list has taken its change. A completion runs only when the
-// file has answered (a row reported stored is in the file) and never within
-// the call that asked for it. The list (entries()) is read and changed on the
-// store's thread only.
+// thread. A completion runs only when the file has answered (a row reported
+// stored is in the file) and never within the call that asked for it. The
+// lists are read and changed on the store's thread only.
 //
 // A journal that could not be opened for a reason that may pass (another
 // program's lock) is tried again by itself, at growing intervals
@@ -52,20 +59,36 @@ public:
     explicit JournalStorage(const QString& databasePath, QObject* parent = nullptr);
     // Closes the store (close()) and the file.
     ~JournalStorage() override;
-    // The app's end (a quit, the X session gone), while the views still
-    // stand: tells closing(), so the views ask for what they hold unsaved,
-    // then makes every write asked for, without calling completions. Another
-    // program's lock is waited for at most quitWaitMs in all from the first
-    // call on, however many writes wait; those the file could not take by
-    // then are kept beside it and made at the next start (an end loses none
-    // of them). From then on no completion is called, and a write asked for
-    // later is made (or kept) by the next call or the destructor.
+    // The app's end (a quit, the X session gone): makes every change that
+    // waits, and tries once more each one that failed and the user has not
+    // given up, without calling completions. Another program's lock is
+    // waited for at most quitWaitMs in all from the first call on, however
+    // many writes wait; the changes the file could not take by then are kept
+    // beside it and made at the next start (an end loses none of them). From
+    // then on no completion is called, and a change asked for later is made
+    // (or kept) by the next call or the destructor.
     void close();
     static constexpr int quitWaitMs = JournalQuitKeeping::quitWaitMs;
 
-    // Newest first.
-    const QList<WordEntry>& entries() const override { return m_list.entries(); }
+    // Newest first, with the changes not made yet laid over the file's rows:
+    // what every view shows.
+    const QList<WordEntry>& entries() const override { return m_changes.shown().entries(); }
     std::optional<WordEntry> entry(const QUuid& id) const;
+    // The rows as the file holds them, as far as the store knows.
+    const QList<WordEntry>& savedEntries() const { return m_changes.saved().entries(); }
+    std::optional<WordEntry> savedEntry(const QUuid& id) const;
+
+    // Where the row's change stands; none when the row has none (it is as
+    // the file holds it).
+    std::optional<JournalChanges::State> changeState(const QUuid& id) const { return m_changes.stateOf(id); }
+    // Changes the file did not take, which the user may have tried again or give up.
+    int failedChangeCount() const { return m_changes.failedCount(); }
+    bool hasFailedChanges() const { return m_changes.anyFailed(); }
+    // Tries every failed change again, each row's newest text once (and the
+    // file first, when it could not be opened).
+    void retryFailedChanges();
+    // Gives the failed changes up: their rows show what the file holds.
+    void discardFailedChanges();
     // True once the start-up load has published its list.
     bool hasLoaded() const { return m_published; }
     // True once a load has read the file's rows: the list is the journal's
@@ -93,13 +116,20 @@ public:
 
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
-    // of it, so a view marks a word as added only when it landed.
+    // of it, so a view marks a word as added only when it landed. The same
+    // add asked again while an earlier one has not landed tries that one again.
     void addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done = {});
-    // A new empty row, listed first; none when it could not be stored.
-    void addBlankEntry(std::function<void(std::optional<WordEntry>)> done = {});
-    // Rewrites the six text fields of the row with this id; the date stays.
-    // False (and a log line) when the file did not take it.
+    // A new empty row, listed first at once and returned; done hears it once
+    // stored, or none when the file did not take it (it stays listed, failed).
+    WordEntry addBlankEntry(std::function<void(std::optional<WordEntry>)> done = {});
+    // Sets these fields of the row with this id, as the list shows it, and
+    // leaves the others as they are; the date stays. done hears whether the
+    // file took the row's text (false, and a log line, when it did not).
+    void editEntry(const QUuid& id, WordEntry::Fields fields, const WordEntry& values,
+                   std::function<void(bool)> done = {});
+    // editEntry() of the six text fields.
     void updateEntry(const WordEntry& entry, std::function<void(bool)> done = {});
+    // The row leaves the list at once; done hears whether the file let it go.
     void deleteEntry(const QUuid& id, std::function<void(bool)> done = {});
 
     // How long a write waits for another program's lock on the file before it
@@ -126,17 +156,15 @@ public:
 
 signals:
     void entriesChanged();
+    // A change was asked for, answered, tried again or given up: where the
+    // changes stand (failedChangeCount(), changeState()) may differ.
+    void changesChanged();
     void loaded();
     void openFailureChanged();
     // One text the user must read that no view of the list shows: what
     // became of the changes kept at the last quit (made now, not applied,
     // refused, still waiting, or not readable), each in a sentence naming its cause.
     void notice(const QString& message);
-    // The store is closing (close()): the last moment to ask for a write the
-    // file did not take and the user has not given up, which is then made,
-    // or kept for the next start, with those that wait. Its completion is
-    // never called.
-    void closing();
 
 private:
     // What runs on the store's thread once the file has answered.
@@ -152,16 +180,34 @@ private:
     void openAndLoad(bool retry, std::function<void()> done = {});
     void publishLoaded(JournalList list);
     // The list takes the kept changes made on the file, and the user hears of them.
-    void followKept(const QList<JournalPendingWrites::Write>& made, const std::optional<QString>& notice);
+    void followKept(const JournalKeptChanges::Made& made);
+    // A write of the row's newest text is queued, unless one is already.
+    void askWrite(const QUuid& id);
+    void sendWrite(const QUuid& id);
+    // A completion that hears of the row's change once a write carrying it
+    // (its version or a newer one) has answered.
+    void listen(const QUuid& id, quint64 version, std::function<void(bool landed)> told);
+    void tellListeners(const QUuid& id, quint64 upToVersion, bool landed);
+    // Told later, from the event loop: never inside the call that asked.
+    template <typename Done, typename Value>
+    void tellLater(const Done& done, Value value);
     void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
     // A completion is told only while the store lives on.
     template <typename Done, typename... Args>
     void tell(const Done& done, Args&&... args);
 
-    void changed();
+    // Tells the views what may have changed since `shownBefore`.
+    void changed(quint64 shownBefore);
     bool isClosing() const { return m_quitKeeping->hasBegun(); }
 
-    JournalList m_list;
+    JournalChanges m_changes;
+    struct Listener
+    {
+        QUuid id;
+        quint64 version = 0;
+        std::function<void(bool)> told;
+    };
+    std::vector<Listener> m_listeners;
     QString m_dbPath;
     std::optional<QString> m_openFailure;
     bool m_open = false;

@@ -21,102 +21,6 @@ void JournalTableModel::setRows(const QList<WordEntry>& rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         m_dateMs[i] = rows.at(i).dateLookedUp.toMSecsSinceEpoch();
     }
-    if (m_unsaved.isEmpty() && m_saving.isEmpty()) {
-        return;
-    }
-    QHash<QUuid, WordEntry> kept;
-    for (WordEntry& row : m_rows) {
-        const QDateTime date = row.dateLookedUp;
-        const auto it = m_unsaved.constFind(row.id);
-        if (it != m_unsaved.cend()) {
-            row = it.value();
-            kept.insert(it.key(), it.value());
-        }
-        if (const auto saving = m_saving.constFind(row.id); saving != m_saving.cend()) {
-            row = saving->first;
-        }
-        row.dateLookedUp = date;
-    }
-    // A row deleted meanwhile takes its unsaved text with it.
-    if (kept.size() != m_unsaved.size()) {
-        m_unsaved = std::move(kept);
-        QMetaObject::invokeMethod(this, &JournalTableModel::unsavedChanged, Qt::QueuedConnection);
-    }
-}
-
-void JournalTableModel::showUnsaved()
-{
-    const QList<WordEntry> before = m_rows;
-    setRows(m_storage.entries());
-    if (before.size() != m_rows.size()) {
-        beginResetModel();
-        endResetModel();
-        return;
-    }
-    for (int row = 0; row < m_rows.size(); ++row) {
-        emitChangedCells(row, before.at(row), m_rows.at(row));
-    }
-}
-
-void JournalTableModel::saveEntry(const WordEntry& entry, std::function<void(bool written)> done)
-{
-    const quint64 number = ++m_saveCount;
-    m_saving.insert(entry.id, {entry, number});
-    showUnsaved();
-    QPointer<JournalTableModel> self(this);
-    m_storage.updateEntry(entry, [self, entry, number, done = std::move(done)](bool written) {
-        if (!self) {
-            return;
-        }
-        // A later commit to the row is on its way and carries this one's
-        // fields too: its answer decides what the row shows.
-        const auto saving = self->m_saving.constFind(entry.id);
-        if (saving != self->m_saving.cend() && saving->second == number) {
-            self->m_saving.erase(saving);
-            const bool hadUnsaved = self->m_unsaved.contains(entry.id);
-            if (written) {
-                self->m_unsaved.remove(entry.id);
-            } else {
-                self->m_unsaved.insert(entry.id, entry);
-            }
-            self->showUnsaved();
-            if (hadUnsaved || !written) {
-                emit self->unsavedChanged();
-            }
-        }
-        if (done) {
-            done(written);
-        }
-    });
-}
-
-void JournalTableModel::retryUnsaved()
-{
-    const QHash<QUuid, WordEntry> pending = m_unsaved;
-    for (const WordEntry& entry : pending) {
-        saveEntry(entry);
-    }
-}
-
-QList<WordEntry> JournalTableModel::unsavedNotSaving() const
-{
-    QList<WordEntry> rows;
-    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
-        if (!m_saving.contains(it.key())) {
-            rows << it.value();
-        }
-    }
-    return rows;
-}
-
-void JournalTableModel::discardUnsaved()
-{
-    if (m_unsaved.isEmpty()) {
-        return;
-    }
-    m_unsaved.clear();
-    showUnsaved();
-    emit unsavedChanged();
 }
 
 int JournalTableModel::rowOf(const QUuid& id) const
@@ -304,43 +208,42 @@ bool JournalTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) {
         return false;
     }
-    // Built from the store's entry, not this row's copy: a fill that landed
-    // since the row was drawn must not be written over. Text of this row that
-    // is still unsaved goes along with the new field.
+    // The row as the journal shows it now, not this row's copy: a fill that
+    // came since the row was drawn must not be written over.
     const QUuid id = m_rows.at(index.row()).id;
-    std::optional<WordEntry> current = m_storage.entry(id);
+    const std::optional<WordEntry> current = m_storage.entry(id);
     if (!current) {
         return false;
     }
-    if (const auto saving = m_saving.constFind(id); saving != m_saving.cend()) {
-        current = saving->first;
-    } else if (const auto it = m_unsaved.constFind(id); it != m_unsaved.cend()) {
-        current = it.value();
-    }
     const QString text = value.toString();
-    WordEntry updated = *current;
+    WordEntry values;
+    WordEntry::Field field = WordEntry::Field::word;
     switch (index.column()) {
     case WordColumn:
-        updated.word = text;
+        values.word = text;
         break;
     case DefinitionColumn:
-        updated.definition = text;
+        field = WordEntry::Field::definition;
+        values.definition = text;
         break;
     case ExampleColumn:
-        updated.example = text;
+        field = WordEntry::Field::example;
+        values.example = text;
         break;
     case PartOfSpeechColumn:
-        updated.partOfSpeech = text;
+        field = WordEntry::Field::partOfSpeech;
+        values.partOfSpeech = text;
         break;
     case NotesColumn:
-        updated.notes = text;
+        field = WordEntry::Field::notes;
+        values.notes = text;
         break;
     default:
         return false;
     }
     const bool lookUp = index.column() == WordColumn && current->definition.isEmpty() && !text.trimmed().isEmpty();
     QPointer<JournalTableModel> self(this);
-    saveEntry(updated, [self, lookUp, word = text.trimmed(), id](bool written) {
+    m_storage.editEntry(id, field, values, [self, lookUp, word = text.trimmed(), id](bool written) {
         // A word the file did not take is not looked up: its fill could not be saved either.
         if (self && written && lookUp) {
             emit self->autoLookupRequested(word, id);

@@ -3,19 +3,15 @@
 #include "models/WordEntry.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
 #include <QUuid>
-
-#include <functional>
-#include <utility>
 
 #include <optional>
 
 class JournalStorage;
 
-// The journal's rows for the table, kept in step with the store's published
-// list. Changes reach the view as the smallest model signal that describes
+// The journal's rows for the table, kept in step with the list the store
+// shows (its changes not made yet included). Changes reach the view as the smallest model signal that describes
 // them (one cell, one inserted or removed row), so an editor open in another
 // cell survives an automatic fill, and an editor is refreshed only when its
 // own field changed.
@@ -64,45 +60,22 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A commit from a cell: always written, even when the text is unchanged;
-    // the cell shows it while the file takes it.
+    // A commit from a cell: always written, even when the text is unchanged.
+    // The journal holds the change from then on, and the row shows it, until
+    // the file takes it or the user gives it up.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Writes the row's text fields; the row shows them from now on. When the
-    // file does not take them, the row keeps showing them (they are not lost
-    // with the editor) until a retry saves them or the user discards them.
-    // done (optional) hears whether the file took them.
-    void saveEntry(const WordEntry& entry, std::function<void(bool written)> done = {});
-    bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
-    // The unsaved rows as last committed, but for those a save now on its
-    // way carries (it holds their text too).
-    QList<WordEntry> unsavedNotSaving() const;
-    // Tries every unsaved row again.
-    void retryUnsaved();
-    // The rows show what the file holds again.
-    void discardUnsaved();
-
 signals:
-    // A word was committed to a row that still has no definition.
+    // A word was committed to a row that still has no definition, and landed.
     void autoLookupRequested(const QString& word, const QUuid& entryID);
-    void unsavedChanged();
 
 private:
     void sync();
     void emitChangedCells(int row, const WordEntry& before, const WordEntry& after);
+    void setRows(const QList<WordEntry>& rows);
 
     JournalStorage& m_storage;
-    void setRows(const QList<WordEntry>& rows);
-    // Shows the store's rows again, each with its unsaved text over it.
-    void showUnsaved();
-
     QList<WordEntry> m_rows;
     QList<qint64> m_dateMs;
     std::optional<QUuid> m_lookingUp;
-    // By row id: the row as the user last committed it, not yet in the file.
-    QHash<QUuid, WordEntry> m_unsaved;
-    // By row id: the row as last committed while the file is taking it, with
-    // the number of that save; it shows over the unsaved text.
-    QHash<QUuid, std::pair<WordEntry, quint64>> m_saving;
-    quint64 m_saveCount = 0;
 };

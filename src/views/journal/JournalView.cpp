@@ -9,7 +9,6 @@
 #include "views/journal/JournalCellDelegate.h"
 #include "views/journal/JournalColumnFitter.h"
 #include "views/journal/JournalCsvExport.h"
-#include "views/journal/JournalFailedWrites.h"
 #include "views/journal/JournalFilterProxy.h"
 #include "views/journal/JournalHeaderView.h"
 #include "views/journal/JournalPageParts.h"
@@ -41,8 +40,7 @@
 JournalView::JournalView(JournalStorage& storage, const SpeakerFactory& speakers, WordLookup* dictionary,
                          QWidget* parent)
     : QWidget(parent), m_storage(storage), m_model(new JournalTableModel(storage, this)),
-      m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this)),
-      m_failedWrites(new JournalFailedWrites(storage, *m_model, this))
+      m_proxy(new JournalFilterProxy(this)), m_playAll(new PlayAllRunner(this))
 {
     setObjectName(QStringLiteral("journalView"));
     m_sortColumn = JournalTableModel::DateColumn;
@@ -101,10 +99,9 @@ JournalView::JournalView(JournalStorage& storage, const SpeakerFactory& speakers
     connect(&m_storage, &JournalStorage::entriesChanged, this,
             [this] { m_columns->measureSources(m_storage.entries()); });
     connect(m_model, &JournalTableModel::autoLookupRequested, this, &JournalView::autoLookup);
-    connect(m_model, &JournalTableModel::unsavedChanged, this, &JournalView::refresh);
+    connect(&m_storage, &JournalStorage::changesChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::currentIndexChanged, this, &JournalView::refresh);
     connect(m_playAll, &PlayAllRunner::runningChanged, this, &JournalView::refresh);
-    connect(m_failedWrites, &JournalFailedWrites::changed, this, &JournalView::refresh);
     m_columns->measureSources(m_storage.entries());
     refresh();
 }
@@ -179,11 +176,11 @@ QWidget* JournalView::buildSaveFailure()
     Symbols::apply(retry, "exclamationmark.triangle.fill"_sym, 14, orange);
     retry->setText(tr("Could not save to Journal. Click to try again."));
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }").arg(orange.name()));
-    connect(retry, &QAbstractButton::clicked, m_failedWrites, &JournalFailedWrites::retry);
+    connect(retry, &QAbstractButton::clicked, this, &JournalView::retryFailedWrites);
     row->addWidget(retry, 1);
     auto* discard = new QPushButton(tr("Discard Changes"), m_saveFailure);
     discard->setObjectName(QStringLiteral("journalSaveDiscard"));
-    connect(discard, &QAbstractButton::clicked, m_failedWrites, &JournalFailedWrites::discard);
+    connect(discard, &QAbstractButton::clicked, this, &JournalView::discardFailedWrites);
     row->addWidget(discard);
     m_saveFailure->hide();
     return m_saveFailure;
@@ -191,12 +188,12 @@ QWidget* JournalView::buildSaveFailure()
 
 void JournalView::retryFailedWrites()
 {
-    m_failedWrites->retry();
+    m_storage.retryFailedChanges();
 }
 
 void JournalView::discardFailedWrites()
 {
-    m_failedWrites->discard();
+    m_storage.discardFailedChanges();
 }
 
 void JournalView::showEvent(QShowEvent* event)
@@ -326,7 +323,7 @@ void JournalView::refresh()
     }
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
-    m_saveFailure->setVisible(m_failedWrites->any());
+    m_saveFailure->setVisible(m_storage.hasFailedChanges());
     m_pages->setSearchText(m_proxy->searchText());
     m_pages->showPage(page);
     m_pages->setLoaded(m_storage.hasLoaded());
@@ -351,14 +348,9 @@ void JournalView::playAllWords()
 
 void JournalView::addWord()
 {
-    // The new row takes the keyboard, so what is typed next goes into it;
-    // unless the keyboard went somewhere else while the file took the row.
-    const QPointer<QWidget> keyboardBefore = QApplication::focusWidget();
-    m_failedWrites->addBlankEntry([self = QPointer<JournalView>(this), keyboardBefore](const auto& made) {
-        if (self && made && QApplication::focusWidget() == keyboardBefore) {
-            self->focusWordCell(made->id);
-        }
-    });
+    // The new row is listed at once, and takes the keyboard, so what is
+    // typed next goes into it.
+    focusWordCell(m_storage.addBlankEntry().id);
 }
 
 void JournalView::focusWordCell(const QUuid& entryID)
@@ -405,7 +397,8 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                 if (!current || !current->definition.isEmpty()) {
                     return;
                 }
-                WordEntry filled = *current;
+                WordEntry filled;
+                WordEntry::Fields fields;
                 const auto& meanings = result.value().meanings;
                 if (!meanings.empty() && !meanings.front().definitions.empty()) {
                     const Definition& first = meanings.front().definitions.front();
@@ -413,8 +406,11 @@ void JournalView::autoLookup(const QString& word, const QUuid& entryID)
                     filled.example = first.example.value_or(QString());
                     filled.partOfSpeech = meanings.front().partOfSpeech;
                     filled.source = SourceTags::systemDictionary();
+                    fields = WordEntry::Field::definition | WordEntry::Field::example |
+                             WordEntry::Field::partOfSpeech | WordEntry::Field::source;
                 }
-                self->m_model->saveEntry(filled);
+                // Written also when nothing was found: the row is written as it stands.
+                self->m_storage.editEntry(entryID, fields, filled);
                 Log::line(QStringLiteral("JournalStorage: ✅ Auto-populated entry for '") + word + '\'');
             },
             Qt::QueuedConnection);
@@ -440,18 +436,11 @@ void JournalView::confirmDelete(const QUuid& entryID)
     QPushButton* remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, [this, entryID] {
-        // Until the file answers, a reader is not told where the keyboard is
-        // in the table: it comes back to the row on its way out, which would
-        // be heard before the row that takes its place.
-        auto* table = static_cast<JournalTableView*>(m_table);
-        const int hold = table->holdFocusNews();
-        m_failedWrites->deleteEntry(entryID, [table = QPointer<JournalTableView>(table), hold](bool) {
-            if (table) {
-                table->releaseFocusNews(hold);
-            }
-        });
-    });
+    // The row leaves the list at once, whatever the file answers, and the
+    // keyboard goes to the row in its place as the alert closes: a reader
+    // hears that row once. A delete the file does not take is said by the
+    // save-failure bar, with the row's other changes.
+    connect(remove, &QAbstractButton::clicked, this, [this, entryID] { m_storage.deleteEntry(entryID); });
     alert->open();
 }
 

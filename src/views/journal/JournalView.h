@@ -13,7 +13,6 @@
 
 class BrandButton;
 class JournalColumnFitter;
-class JournalFailedWrites;
 class JournalFilterProxy;
 class JournalToolbar;
 class SpeakerFactory;
@@ -88,7 +87,6 @@ private:
     JournalTableModel* m_model = nullptr;
     JournalFilterProxy* m_proxy = nullptr;
     PlayAllRunner* m_playAll = nullptr;
-    JournalFailedWrites* m_failedWrites = nullptr;
     WordLookup* m_dictionary = nullptr;
     std::shared_ptr<WordSpeaker> m_speaker;
     int m_sortColumn = 0;

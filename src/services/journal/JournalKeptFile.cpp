@@ -1,4 +1,4 @@
-#include "services/journal/JournalPendingWrites.h"
+#include "services/journal/JournalKeptFile.h"
 
 #include "utilities/JsonReader.h"
 #include "utilities/JsonWriter.h"
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace JournalPendingWrites {
+namespace JournalKeptFile {
 
 namespace {
 
@@ -298,4 +298,4 @@ QString describe(const Write& write)
     return QString();
 }
 
-} // namespace JournalPendingWrites
+} // namespace JournalKeptFile

@@ -12,7 +12,7 @@
 // beside the journal and made at the next start, once the journal opens
 // (JournalKeptChanges). The file is replaced whole or not at all, so a quit
 // that ends half-way, or a disk that fills, leaves the last full list.
-namespace JournalPendingWrites {
+namespace JournalKeptFile {
 
 struct Write
 {
@@ -67,4 +67,4 @@ std::optional<QString> setAside(const QString& path);
 // One change as the log names it: the word it was for, or what it was.
 QString describe(const Write& write);
 
-} // namespace JournalPendingWrites
+} // namespace JournalKeptFile
