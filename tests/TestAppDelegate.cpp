@@ -9,7 +9,7 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
-#include "app/JournalSaver.h"
+#include "app/JournalDraftAdder.h"
 #include "shell/MenuBarPopoverCoordinator.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/journal/JournalStorage.h"
@@ -487,8 +487,8 @@ void TestAppDelegate::duplicateAndFailedSaves()
     QTemporaryDir dir;
     JournalStorage journal(dir.filePath("journal.db"));
     QTRY_VERIFY(journal.hasLoaded());
-    const JournalSaver saver(journal);
-    const auto save = [](const JournalSaver& to, const JournalDraft& draft) {
+    const JournalDraftAdder saver(journal);
+    const auto save = [](const JournalDraftAdder& to, const JournalDraft& draft) {
         return JournalWait::answer<JournalAddResult>([&](auto done) { to.addToJournal(draft, done); },
                                                      JournalAddResult::failed);
     };
@@ -505,7 +505,7 @@ void TestAppDelegate::duplicateAndFailedSaves()
     blocker.close();
     JournalStorage unwritable(dir.filePath("file/journal.db"));
     log.clear();
-    QCOMPARE(save(JournalSaver(unwritable), draft("serendipity", "luck", "noun")), JournalAddResult::failed);
+    QCOMPARE(save(JournalDraftAdder(unwritable), draft("serendipity", "luck", "noun")), JournalAddResult::failed);
     QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
     QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
 }

@@ -3,10 +3,14 @@
 #include "DictionaryServiceRig.h"
 #include "TestEnvironment.h"
 
+#include "JournalWait.h"
+
+#include "app/JournalDraftAdder.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIInsightCache.h"
 #include "services/ai/AIInsightRoad.h"
 #include "services/ai/AIInsightService.h"
+#include "services/journal/JournalKeptFile.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
 #include "views/card/InlineDefinitionView.h"
@@ -15,7 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 const QByteArray freeDictionaryPath = "/api/v2/entries/en/";
@@ -74,6 +82,7 @@ private slots:
     void failedLookupIsFinalAndAsksNothingElse();
     void savesCarryTheTabsWordAndEachSourceTag();
     void showingTheTabAgainAsksNothing();
+    void failedAddIsKeptAtQuitAndMadeAtTheNextStart();
     void lateInsightLandsAfterTheTabClosed();
     void insightComesWhenAIWasTurnedOnWhileTheTabWasAway();
 
@@ -240,6 +249,61 @@ void TestDefinitionTab::savesCarryTheTabsWordAndEachSourceTag()
     for (const Saved& saved : m_saved) {
         QCOMPARE(saved.word, QStringLiteral("Lantern"));
     }
+}
+
+// Another program holds the journal: a definition added from a word tab
+// fails and its button says so; a second click tries the same add again
+// rather than a second row. The tab closes and the app quits while the file
+// is still held: the add is kept, and the next start makes it.
+void TestDefinitionTab::failedAddIsKeptAtQuitAndMadeAtTheNextStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
+    JournalStorage::setBusyTimeoutMs(50);
+    auto journal = std::make_unique<JournalStorage>(path);
+    QTRY_VERIFY(journal->hasLoaded());
+    const JournalDraftAdder adder(*journal);
+    m_rig->addSystemEntries({"lantern"});
+    auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("lantern"), true);
+    auto view = std::make_unique<DefinitionTabContentView>(
+        tab,
+        MainWindowCallbacks{.onAddToJournal = [&adder](const JournalDraft& draft,
+                                                       JournalAddDone done) { adder.addToJournal(draft, done); }},
+        m_rig->service(), m_ai->config, m_ai->road, testSpeakers());
+    view->show();
+    AddToJournalButton* button = nullptr;
+    QTRY_VERIFY(button = firstButtonIn(*view, QString()));
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int click = 0; click < 2; ++click) {
+        button->click();
+        QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::failed));
+        JournalWait::settled(*journal);
+        QCOMPARE(journal->failedChangeCount(), 1);
+        button->setOutcome(std::nullopt);
+    }
+    QCOMPARE(journal->entries().size(), 1);
+    QVERIFY(journal->savedEntries().isEmpty());
+
+    view.reset();
+    journal.reset();
+    const JournalKeptFile::Read kept = JournalKeptFile::read(JournalKeptFile::pathFor(path));
+    QCOMPARE(kept.writes.size(), 1);
+    QCOMPARE(kept.writes.first().entry.word, QStringLiteral("lantern"));
+    QCOMPARE(kept.writes.first().entry.source, std::optional<QString>(QStringLiteral("NOAD")));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    JournalStorage next(path);
+    QSignalSpy notice(&next, &JournalStorage::notice);
+    QTRY_VERIFY(next.hasLoaded());
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(next.savedEntries().size(), 1);
+    QCOMPARE(next.savedEntries().first().word, QStringLiteral("lantern"));
+    QCOMPARE(next.savedEntries().first().source, std::optional<QString>(QStringLiteral("NOAD")));
 }
 
 void TestDefinitionTab::showingTheTabAgainAsksNothing()

@@ -433,7 +433,7 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     InlineDefinitionView first(m_ai->ai.config, testSpeakers(), callbacks, {});
     first.setContent(c);
     buttonsIn(first, "freedict")[0]->click();
-    QTRY_COMPARE(journal.entries().size(), 1);
+    QTRY_COMPARE(journal.savedEntries().size(), 1);
     buttonsIn(first, "freedict")[0]->click(); // disabled now: no second row
     QCoreApplication::processEvents();
     QCOMPARE(journal.entries().size(), 1);
@@ -441,7 +441,7 @@ void TestInlineDefinitionView::addingStoresExactlyOneJournalRow()
     QCOMPARE(journal.entries().first().word, word);
 
     buttonsIn(first, QString())[0]->click();
-    QTRY_COMPARE(journal.entries().size(), 2);
+    QTRY_COMPARE(journal.savedEntries().size(), 2);
     QCOMPARE(journal.entries().first().source, std::optional<QString>("NOAD"));
 
     // A new view offers the button again; the store answers "duplicate" and the button says so.

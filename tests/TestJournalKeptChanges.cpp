@@ -22,6 +22,9 @@ const QString madeNow4 = QStringLiteral("4 journal changes made just before Quil
                                         "reach the journal then; they have been "
                                         "saved now.");
 
+const QString madeNow2 = QStringLiteral("2 journal changes made just before Quillomarch last quit could not "
+                                        "reach the journal then; they have been saved now.");
+
 // A bound for a start or a child process on a machine busy with other work;
 // the waits end as soon as their condition holds.
 constexpr int boundMs = 120000;
@@ -54,6 +57,9 @@ private slots:
     void changesTheJournalCannotTakeAtStartStayKept();
     void keptChangeIsNeverMadeOverANewerEdit_data();
     void keptChangeIsNeverMadeOverANewerEdit();
+    void keptEditSurvivesAnEditOfAnotherField_data();
+    void keptEditSurvivesAnEditOfAnotherField();
+    void rowWithTheNilIdIsKeptAndMade();
     void noticeCountsOnlyWhatChanged_data();
     void noticeCountsOnlyWhatChanged();
     void fileKeptByAnEarlierVersionIsMade();
@@ -426,6 +432,116 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
     QCOMPARE(nextNotice.count(), 0);
     QCOMPARE(next.entry(kept.id)->notes, QStringLiteral("the newer edit"));
     QCOMPARE(RawDb(journal()).value("SELECT notes FROM word_entries"), QStringLiteral("the newer edit"));
+}
+
+void TestJournalKeptChanges::keptEditSurvivesAnEditOfAnotherField_data()
+{
+    QTest::addColumn<bool>("quitAndStart"); // else "try again" once the lock is gone
+    QTest::newRow("tried again") << false;
+    QTest::newRow("a quit and a start") << true;
+}
+
+// A definition edit kept at the last quit still waits behind another
+// program's write lock; the list shows it, and the user edits the example of
+// the same row. Once the lock goes, the journal holds both: the kept
+// definition is never written back to its older text, and the notice counts
+// the one kept change that landed.
+void TestJournalKeptChanges::keptEditSurvivesAnEditOfAnotherField()
+{
+    QFETCH(bool, quitAndStart);
+    const WordEntry kept = entryWith("lucid", "Clear.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
+    }
+    WordEntry edited = kept;
+    edited.definition = QStringLiteral("Bright.");
+    QVERIFY(JournalKeptFile::save(pending(), {{Write::Kind::update, edited}}));
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    QVERIFY(locker);
+
+    auto storage = std::make_unique<JournalStorage>(journal());
+    QSignalSpy notice(storage.get(), &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    QVERIFY(notice.at(0).at(0).toString().contains(QStringLiteral("it stays kept")));
+    QCOMPARE(storage->entry(kept.id)->definition, QStringLiteral("Bright."));
+
+    WordEntry example;
+    example.example = QStringLiteral("A lucid dream.");
+    const bool written = JournalWait::answer<bool>(
+        [&](auto done) { storage->editEntry(kept.id, WordEntry::Field::example, example, done); }, true);
+    QVERIFY(!written);
+    QCOMPARE(storage->entry(kept.id)->definition, QStringLiteral("Bright."));
+    QCOMPARE(storage->entry(kept.id)->example, QStringLiteral("A lucid dream."));
+    if (quitAndStart) {
+        // Quit while the lock is still held: both are kept, in order.
+        storage.reset();
+        QCOMPARE(JournalKeptFile::read(pending()).writes.size(), 2);
+    }
+    release(*locker);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    if (quitAndStart) {
+        storage = std::make_unique<JournalStorage>(journal());
+        QSignalSpy atStart(storage.get(), &JournalStorage::notice);
+        QTRY_VERIFY_WITH_TIMEOUT(storage->hasLoaded(), boundMs);
+        QCOMPARE(atStart.count(), 1);
+        QCOMPARE(atStart.at(0).at(0).toString(), madeNow2);
+    } else {
+        QSignalSpy landed(storage.get(), &JournalStorage::notice);
+        storage->retryFailedChanges();
+        JournalWait::settled(*storage);
+        QCOMPARE(landed.count(), 1);
+        QCOMPARE(landed.at(0).at(0).toString(),
+                 QStringLiteral("A journal change made just before Quillomarch last quit could not reach the "
+                                "journal then; it has been saved now."));
+        QCOMPARE(storage->failedChangeCount(), 0);
+    }
+    QCOMPARE(RawDb(journal()).column("SELECT definition || '|' || example FROM word_entries"),
+             QStringList({"Bright.|A lucid dream."}));
+    QCOMPARE(storage->entry(kept.id)->definition, QStringLiteral("Bright."));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+// A row of the journal whose id is the nil id (another program wrote it) is
+// listed and edited like any other; an edit kept at a quit is read back and
+// made at the next start, and sets no other kept change aside with it.
+void TestJournalKeptChanges::rowWithTheNilIdIsKeptAndMade()
+{
+    const WordEntry other = entryWith("serene", "Calm.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, other), JournalAddResult::stored);
+    }
+    RawDb(journal()).insert(QStringLiteral("00000000-0000-0000-0000-000000000000"), "nil", "Nothing.", "noun",
+                            "", 1000, "", "-");
+    JournalStorage::setBusyTimeoutMs(100);
+    auto storage = openLoaded(journal());
+    QCOMPARE(storage->entry(QUuid())->word, QStringLiteral("nil"));
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("lock"));
+    QVERIFY(locker);
+    WordEntry note;
+    note.notes = QStringLiteral("a note");
+    for (const QUuid& id : {QUuid(), other.id}) {
+        QVERIFY(!JournalWait::answer<bool>(
+            [&](auto done) { storage->editEntry(id, WordEntry::Field::notes, note, done); }, true));
+    }
+    storage.reset();
+    const JournalKeptFile::Read read = JournalKeptFile::read(pending());
+    QVERIFY2(!read.problem, qPrintable(read.problem.value_or(QString())));
+    QCOMPARE(read.writes.size(), 2);
+    release(*locker);
+
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    JournalStorage next(journal());
+    QSignalSpy notice(&next, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.at(0).at(0).toString(), madeNow2);
+    QCOMPARE(RawDb(journal()).column("SELECT word || '|' || notes FROM word_entries ORDER BY word"),
+             QStringList({"nil|a note", "serene|a note"}));
+    QVERIFY(!QFileInfo::exists(pending()));
 }
 
 void TestJournalKeptChanges::noticeCountsOnlyWhatChanged_data()

@@ -1,3 +1,4 @@
+#include "JournalStorageFixture.h"
 #include "JournalViewFixture.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
@@ -49,6 +50,8 @@ private slots:
     void writesTheFileDoesNotTakeAreSaidAndKept();
     void writesNotGivenUpAreKeptWhenTheJournalCloses_data();
     void writesNotGivenUpAreKeptWhenTheJournalCloses();
+    void retryWhileANewerEditWaitsEndsWithTheNewerText_data();
+    void retryWhileANewerEditWaitsEndsWithTheNewerText();
     void firstLoadWaitsForTheFileWithTheTabOnScreen();
     void journalHeldAtStartComesBackByItself();
 
@@ -246,18 +249,23 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
 void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses_data()
 {
     QTest::addColumn<bool>("givenUp");
-    QTest::newRow("left on the bar") << false;
-    QTest::newRow("discarded") << true;
+    QTest::addColumn<bool>("tabLeft");
+    QTest::newRow("left on the bar") << false << false;
+    QTest::newRow("left on the bar, the tab left and shown again") << false << true;
+    QTest::newRow("discarded") << true << false;
 }
 
 // Add Word, a note and a delete failed under another program's lock, and the
 // app ends (a quit, the X session gone) with the lock still held: what the
 // bar still offers is kept beside the journal like the writes that wait, and
 // the next start makes it (the blank row is listed then); what the user
-// discarded is gone for good.
+// discarded is gone for good. The main window makes the tab's content anew
+// each time the tab is chosen: a tab left and shown again still shows them,
+// and they are kept all the same.
 void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses()
 {
     QFETCH(bool, givenUp);
+    QFETCH(bool, tabLeft);
     const WordEntry noted = entry("lucid", "Clear.");
     const WordEntry doomed = entry("murky", "Dark and gloomy.");
     addEntries({noted, doomed});
@@ -269,6 +277,18 @@ void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses()
     failAddNoteAndDelete(noted, doomed);
     if (givenUp) {
         QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveDiscard"), Qt::LeftButton);
+    }
+    if (tabLeft) {
+        m_view.reset();
+        m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+        m_view->resize(1400, 520);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(m_view->findChild<QWidget*>("journalSaveFailure")->isVisible());
+        QCOMPARE(m_view->filteredCount(), 2); // the blank row and the noted one; the deleted one is not listed
+        QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(),
+                 QStringLiteral("from a poem"));
+        QCOMPARE(rowOf(doomed.id), -1);
     }
 
     // The app's end: the journal closes while the tab still stands.
@@ -298,6 +318,63 @@ void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses()
     QCOMPARE(words, givenUp ? QStringList({"lucid", "murky"}) : QStringList({"", "lucid"}));
     QCOMPARE(next.entry(noted.id)->notes, givenUp ? QString() : QStringLiteral("from a poem"));
     QCOMPARE(notice.count(), givenUp ? 0 : 1);
+}
+
+void TestJournalViewStates::retryWhileANewerEditWaitsEndsWithTheNewerText_data()
+{
+    QTest::addColumn<bool>("quitWhileHeld");
+    QTest::newRow("the other program lets go") << false;
+    QTest::newRow("the app quits while it holds the file") << true;
+}
+
+// A definition edited to A fails under another program's lock; edited again
+// to B, whose write waits on the lock; then a click on "try again": the row's
+// newest text, B, is written once, and A never lands over it, whether the
+// lock goes or the app quits while it is held (B kept, made at the next start).
+void TestJournalViewStates::retryWhileANewerEditWaitsEndsWithTheNewerText()
+{
+    QFETCH(bool, quitWhileHeld);
+    const WordEntry lucid = entry("lucid", "Clear.");
+    addEntries({lucid});
+    // Long enough that B still waits on the lock when the bar is clicked.
+    reopenWithBusyTimeout(3000);
+    const QString path = m_storage->databasePath();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    commitWithReturn(rowOf(lucid.id), JournalTableModel::DefinitionColumn, "A");
+    JournalWait::settled(*m_storage);
+    auto* retry = m_view->findChild<QAbstractButton*>("journalSaveRetry");
+    QVERIFY(retry->isVisible());
+    commitWithReturn(rowOf(lucid.id), JournalTableModel::DefinitionColumn, "B");
+    QCOMPARE(m_storage->changeState(lucid.id), std::optional(JournalChanges::State::waiting));
+    retry->click();
+    if (!quitWhileHeld) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    JournalWait::settled(*m_storage);
+    if (quitWhileHeld) {
+        m_storage->close();
+        const JournalKeptFile::Read kept = JournalKeptFile::read(JournalKeptFile::pathFor(path));
+        QCOMPARE(kept.writes.size(), 1);
+        QCOMPARE(kept.writes.first().entry.definition, QStringLiteral("B"));
+        m_view.reset();
+        m_storage.reset();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+        m_storage = std::make_unique<JournalStorage>(path);
+        QSignalSpy notice(m_storage.get(), &JournalStorage::notice);
+        QTRY_VERIFY(m_storage->hasLoaded());
+        QCOMPARE(notice.count(), 1);
+        QCOMPARE(notice.at(0).at(0).toString(),
+                 QStringLiteral("A journal change made just before Quillomarch last quit could not reach the "
+                                "journal then; it has been saved now."));
+    } else {
+        QVERIFY(!m_view->findChild<QWidget*>("journalSaveFailure")->isVisible());
+    }
+    sqlite3_close(other);
+    QCOMPARE(m_storage->savedEntry(lucid.id)->definition, QStringLiteral("B"));
+    QCOMPARE(JournalStorageFixture::RawDb(path).value("SELECT definition FROM word_entries"), QStringLiteral("B"));
 }
 
 // Another program holds the file when the tab is made: the tab is on screen

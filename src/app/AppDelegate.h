@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/JournalSaver.h"
+#include "app/JournalDraftAdder.h"
 #include "app/LookupRoad.h"
 #include "app/MainWindow.h"
 #include "shell/MainWindowState.h"
@@ -89,7 +89,7 @@ public:
     TabContentBuilders& tabContentBuilders() { return m_tabBuilders; }
     Services& services() { return m_services; }
     // The app's journal (it outlives the delegate); until it is set every save fails.
-    void setJournal(JournalStorage& journal) { m_journal = JournalSaver(journal); }
+    void setJournal(JournalStorage& journal) { m_journal = JournalDraftAdder(journal); }
     SoftwareUpdater& updater() { return *m_updater; }
 
     // --- State -----------------------------------------------------------
@@ -180,7 +180,7 @@ private:
     std::function<QWidget*(const WelcomeActions&)> m_welcomeBuilder;
     TabContentBuilders m_tabBuilders;
     Services m_services;
-    JournalSaver m_journal;
+    JournalDraftAdder m_journal;
     // The AI switch behind the main window's capsule.
     AISwitch& m_aiSwitch;
 };

@@ -45,7 +45,7 @@ QString kindOf(const QString& text)
 
 CardLookupRoad::CardLookupRoad(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)),
-      m_journal(m_dependencies.journal ? JournalSaver(*m_dependencies.journal) : JournalSaver())
+      m_journal(m_dependencies.journal ? JournalDraftAdder(*m_dependencies.journal) : JournalDraftAdder())
 {
     if (!m_dependencies.pointer) {
         m_dependencies.pointer = [] { return QCursor::pos(); };
@@ -331,7 +331,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         }
         draft.word = word;
         if (!self) {
-            JournalSaver::tellFailed(std::move(done));
+            JournalDraftAdder::tellFailed(std::move(done));
             return;
         }
         self->m_journal.addToJournal(draft, std::move(done));

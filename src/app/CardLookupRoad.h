@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/JournalSaver.h"
+#include "app/JournalDraftAdder.h"
 #include "app/KeyablePanel.h"
 #include "app/LookupRoad.h"
 
@@ -123,7 +123,7 @@ private:
     GlobalInputMonitor& input() const;
 
     Dependencies m_dependencies;
-    JournalSaver m_journal;
+    JournalDraftAdder m_journal;
     QPointer<KeyablePanel> m_popupWindow;
     // Closed cards not yet taken apart.
     QList<QPointer<KeyablePanel>> m_retiredCards;

@@ -1,4 +1,4 @@
-#include "app/JournalSaver.h"
+#include "app/JournalDraftAdder.h"
 
 #include "models/WordEntry.h"
 #include "services/journal/JournalStorage.h"
@@ -15,7 +15,7 @@ QString quoted(const QString& text)
 
 // The lines keep the delegate's name, which saved the journal before this
 // class did: log readers look for them under it.
-void JournalSaver::addToJournal(const JournalDraft& draft, JournalAddDone done) const
+void JournalDraftAdder::addToJournal(const JournalDraft& draft, JournalAddDone done) const
 {
     Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
     Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
@@ -39,7 +39,7 @@ void JournalSaver::addToJournal(const JournalDraft& draft, JournalAddDone done) 
     m_journal->addEntry(WordEntry::fromDraft(draft), std::move(report));
 }
 
-void JournalSaver::tellFailed(JournalAddDone done)
+void JournalDraftAdder::tellFailed(JournalAddDone done)
 {
     // Later all the same: a caller never hears back inside its own call.
     QMetaObject::invokeMethod(

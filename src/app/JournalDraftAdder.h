@@ -10,11 +10,11 @@ class JournalStorage;
 // tag it carries, the one the button stands for. The store answers once the
 // file has (done); the store is the app's and outlives the saver; without one
 // every save fails.
-class JournalSaver
+class JournalDraftAdder
 {
 public:
-    JournalSaver() = default;
-    explicit JournalSaver(JournalStorage& journal) : m_journal(&journal) {}
+    JournalDraftAdder() = default;
+    explicit JournalDraftAdder(JournalStorage& journal) : m_journal(&journal) {}
 
     void addToJournal(const JournalDraft& draft, JournalAddDone done) const;
 
