@@ -34,6 +34,7 @@ private slots:
     void writesWaitingAtQuitAreMadeAtTheNextStart();
     void keptChangesThatCannotBeReadAreSetAside();
     void journalLockedAtStartOpensByItself();
+    void triesOfAHeldJournalAreSpacedByTheirOwnWait();
 
 private:
     // Another program holding an exclusive lock on the journal until its
@@ -390,8 +391,8 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
         const QString pending = JournalKeptFile::pathFor(path());
         QVERIFY2(
             log.contains(
-                "JournalStorage: ⚠️ The journal could not be reached; 4 changes are kept for the next "
-                "start in " +
+                "JournalStorage: ⚠️ 4 journal changes could not be saved (database is locked); they are "
+                "kept for the next start in " +
                 pending),
             qPrintable(log.lines().join('\n')));
         const JournalKeptFile::Read kept = JournalKeptFile::read(pending);
@@ -493,6 +494,31 @@ void TestJournalConcurrency::journalLockedAtStartOpensByItself()
     QVERIFY(changed.count() >= 1);
     QCOMPARE(JournalWait::add(*storage, entryWith("after", "Saved once it opened.")),
              JournalAddResult::stored);
+}
+
+// Each try of a held journal waits on the lock for the busy time-out, and
+// the user's writes wait behind it: the next try comes no sooner after a
+// failed one than that try waited, so the tries never follow one another
+// straight away.
+void TestJournalConcurrency::triesOfAHeldJournalAreSpacedByTheirOwnWait()
+{
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Saved before.")), JournalAddResult::stored);
+    }
+    constexpr int busyMs = 2500; // longer than the first pause between tries
+    static_assert(busyMs > JournalStorage::firstRetryMs);
+    JournalStorage::setBusyTimeoutMs(busyMs);
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+    JournalStorage storage(path());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), 120000);
+    QVERIFY(storage.openFailure());
+    const std::optional<int> next = storage.nextReopenInMs();
+    QVERIFY(next);
+    QVERIFY2(*next >= busyMs, qPrintable(QString::number(*next)));
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalConcurrency)

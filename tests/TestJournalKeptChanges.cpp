@@ -35,6 +35,15 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+QList<WordEntry> toEntries(const QList<Write>& writes)
+{
+    QList<WordEntry> entries;
+    for (const Write& write : writes) {
+        entries << write.entry;
+    }
+    return entries;
+}
+
 } // namespace
 
 // The changes a quit keeps beside the journal, through a disk that fills, a
@@ -62,6 +71,8 @@ private slots:
     void rowWithTheNilIdIsKeptAndMade();
     void noticeCountsOnlyWhatChanged_data();
     void noticeCountsOnlyWhatChanged();
+    void roomIsSetAsideAgainOnceTheDiskHasIt();
+    void copiesLeftByAKilledWriteAreRemoved();
     void fileKeptByAnEarlierVersionIsMade();
     void incompleteRowSetsTheFileAside_data();
     void incompleteRowSetsTheFileAside();
@@ -216,23 +227,27 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     {
         LogCapture log;
         storage.reset();
-        const QStringList keptLines = log.linesStartingWith(
-            QStringLiteral("JournalStorage: ⚠️ The journal could not be reached; "));
+        const QStringList keptLines =
+            log.linesStartingWith(QStringLiteral("JournalStorage: ⚠️ ")).filter(QStringLiteral("could not be saved"));
         const QStringList lostLines = log.linesStartingWith(QStringLiteral("JournalStorage: ❌ "))
                                           .filter(QStringLiteral("could not be kept"));
         QCOMPARE(keptLines,
-                 kept > 0 ? QStringList{QStringLiteral("JournalStorage: ⚠️ The journal could not be "
-                                                       "reached; %1 changes are kept for the next start in ")
+                 kept > 0 ? QStringList{QStringLiteral("JournalStorage: ⚠️ %1 journal changes could not be saved "
+                                                       "(database is locked); they are kept for the next start in ")
                                             .arg(kept) +
                                         pending()}
                           : QStringList());
+        const int lost = 4 - kept;
         QCOMPARE(lostLines,
-                 kept < 4 ? QStringList{QStringLiteral(
-                                            "JournalStorage: ❌ %1 journal changes could not be kept for "
-                                            "the next start (No space left on device); they are lost: ")
-                                            .arg(4 - kept) +
-                                        asked.mid(kept).join(QStringLiteral(", "))}
-                          : QStringList());
+                 lost == 0   ? QStringList()
+                 : lost == 1 ? QStringList{QStringLiteral("JournalStorage: ❌ 1 journal change could not be kept for "
+                                                          "the next start (No space left on device); it is lost: ") +
+                                           asked.last()}
+                             : QStringList{QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept "
+                                                          "for the next start (No space left on device); they are "
+                                                          "lost: ")
+                                                   .arg(lost) +
+                                           asked.mid(kept).join(QStringLiteral(", "))});
     }
     const JournalKeptFile::Read read = JournalKeptFile::read(pending());
     QVERIFY(!read.problem);
@@ -252,11 +267,15 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     QTRY_VERIFY_WITH_TIMEOUT(next->hasLoaded(), boundMs);
     if (kept > 0) {
         QCOMPARE(notice.count(), 1);
-        QCOMPARE(
-            notice.at(0).at(0).toString(),
-            QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
-                           "journal then; they have been saved now.")
-                .arg(kept));
+        // Those the room could not hold are told too, not only logged.
+        QCOMPARE(notice.at(0).at(0).toString(),
+                 QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
+                                "journal then; they have been saved now.")
+                         .arg(kept) +
+                     (kept < 4 ? QStringLiteral(" A journal change made just before Quillomarch last quit could "
+                                                "not be kept for this start (No space left on device); it is "
+                                                "lost.")
+                               : QString()));
     } else {
         QCOMPARE(notice.count(), 0);
     }
@@ -615,6 +634,80 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
     QCOMPARE(storage.entries().at(0).notes,
              changes.contains("update kept") ? QStringLiteral("a note") : QString());
     QCOMPARE(RawDb(journal()).column("SELECT word FROM word_entries"), QStringList({"kept"}));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+// A quit on a full disk gave its room up for the kept changes. The next run
+// starts on a disk still full: it says it cannot set room aside, and tries
+// again with each change, so once the disk has room again the room is set
+// aside anew, and a second quit on a full disk keeps its changes as the first did.
+void TestJournalKeptChanges::roomIsSetAsideAgainOnceTheDiskHasIt()
+{
+    if (!onSmallDisk()) {
+        QSKIP(qPrintable(m_whyNoDisk));
+    }
+    const QString room = JournalKeptFile::roomPathFor(pending());
+    JournalStorage::setBusyTimeoutMs(120000);
+    const auto quitOnAFullDiskWith = [&](std::unique_ptr<JournalStorage> storage, const WordEntry& entry) {
+        std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("lock"));
+        QVERIFY(locker);
+        storage->addEntry(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(JournalKeptFile::hasRoom(pending()), boundMs);
+        QVERIFY(m_disk->fill());
+        storage.reset();
+        release(*locker);
+    };
+    quitOnAFullDiskWith(openLoaded(journal()), entryWith("first", "Kept in the room."));
+    QCOMPARE(words(toEntries(JournalKeptFile::read(pending()).writes)), QStringList({"first"}));
+    QVERIFY(!QFileInfo::exists(room));
+
+    // Another program is writing as the next run starts: the kept change
+    // stays kept, and the disk is still full.
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> writer = lockFile(QStringLiteral("writelock"));
+    QVERIFY(writer);
+    std::unique_ptr<JournalStorage> storage;
+    {
+        LogCapture log;
+        storage = openLoaded(journal());
+        QVERIFY2(log.contains(QStringLiteral("JournalStorage: ⚠️ Could not set room aside for the changes a quit "
+                                             "may have to keep (No space left on device); it is tried again with "
+                                             "the next change")),
+                 qPrintable(log.lines().join('\n')));
+    }
+    QVERIFY(!JournalKeptFile::hasRoom(pending()));
+    QVERIFY(m_disk->makeRoom());
+    release(*writer);
+    QCOMPARE(JournalWait::add(*storage, entryWith("second", "Made with room again.")), JournalAddResult::stored);
+    QVERIFY(JournalKeptFile::hasRoom(pending()));
+    QVERIFY(!QFileInfo::exists(pending())); // the first was made before it
+
+    quitOnAFullDiskWith(std::move(storage), entryWith("third", "Kept in the room set aside anew."));
+    QCOMPARE(words(toEntries(JournalKeptFile::read(pending()).writes)), QStringList({"third"}));
+    QVERIFY(m_disk->makeRoom());
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    auto next = openLoaded(journal());
+    QCOMPARE(sorted(words(next->savedEntries())), QStringList({"first", "second", "third"}));
+}
+
+// A kill while the kept file was being written leaves its new copy beside it
+// ("journal.db.pending.new-…"): the next start removes those, and reads the
+// kept file itself as usual.
+void TestJournalKeptChanges::copiesLeftByAKilledWriteAreRemoved()
+{
+    {
+        openLoaded(journal());
+    }
+    QVERIFY(JournalKeptFile::save(pending(), {{Write::Kind::add, entryWith("kept", "Kept at the quit.")}}));
+    for (const char* suffix : {".new-a1B2c3", ".new-Zz9Yy8"}) {
+        QFile leftover(pending() + QLatin1String(suffix));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("{\"version\":1,\"wri");
+    }
+    auto storage = openLoaded(journal());
+    QCOMPARE(words(storage->savedEntries()), QStringList({"kept"}));
+    QCOMPARE(QDir(m_folder).entryList({QStringLiteral("journal.db.pending.new-*")}, QDir::Files | QDir::Hidden),
+             QStringList());
     QVERIFY(!QFileInfo::exists(pending()));
 }
 

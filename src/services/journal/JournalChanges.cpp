@@ -173,7 +173,7 @@ std::optional<JournalChanges::Write> JournalChanges::take(const QUuid& id)
     return write;
 }
 
-void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater)
+void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater, const QString& problem)
 {
     if (landed) {
         switch (write.kind) {
@@ -214,6 +214,7 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
         }
         return;
     }
+    change.problem = problem;
     if (!change.queued) {
         change.state = State::failed;
         change.refused = !mayLandLater;
@@ -274,7 +275,7 @@ void JournalChanges::discardFailed()
     }
 }
 
-QList<KeptWrite> JournalChanges::keepAll()
+QList<KeptWrite> JournalChanges::keepAll(QStringList* causes)
 {
     QList<std::pair<quint64, QUuid>> order;
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
@@ -300,6 +301,9 @@ QList<KeptWrite> JournalChanges::keepAll()
         }
         change.state = State::kept;
         writes.append(write);
+        if (causes && !change.problem.isEmpty() && !causes->contains(change.problem)) {
+            causes->append(change.problem);
+        }
     }
     return writes;
 }

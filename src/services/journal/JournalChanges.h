@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -78,8 +79,9 @@ public:
     // The row's write when its turn comes: none when nothing is left to write.
     std::optional<Write> take(const QUuid& id);
     // The file's answer to a taken write. mayLandLater: it failed for a cause
-    // that may pass (a lock, a full disk); else a rule of the table refused it.
-    void answered(const Write& write, bool landed, bool mayLandLater);
+    // that may pass (a lock, a full disk); else a rule of the table refused
+    // it. problem: why, as SQLite words it.
+    void answered(const Write& write, bool landed, bool mayLandLater, const QString& problem = {});
 
     std::optional<State> stateOf(const QUuid& id) const;
     bool anyFailed() const;
@@ -91,8 +93,9 @@ public:
     // The user gives the failed changes up: the list shows the file again.
     void discardFailed();
     // The app ends: every change not made and not refused, in the order they
-    // were asked for, as the kept file lists them; kept from now on.
-    QList<JournalKeptFile::Write> keepAll();
+    // were asked for, as the kept file lists them; kept from now on. causes
+    // (optional) takes what kept them from the file, each once.
+    QList<JournalKeptFile::Write> keepAll(QStringList* causes = nullptr);
     bool isEmpty() const { return m_changes.isEmpty() && m_keptFromLastRun.isEmpty(); }
 
 private:
@@ -107,6 +110,8 @@ private:
         // A rule of the table refused it: never kept, since it would only be
         // refused again.
         bool refused = false;
+        // Why the last write of it failed.
+        QString problem;
         quint64 version = 0;
         quint64 sentVersion = 0;
         bool queued = false;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <utility>
+
 using JournalKeptFile::Write;
 
 namespace {
@@ -22,6 +24,18 @@ QString describeAll(const QList<Write>& writes)
         names << JournalKeptFile::describe(write);
     }
     return names.join(QStringLiteral(", "));
+}
+
+// "JournalStorage: ⚠️ 2 journal changes could not be saved (cause); they are kept", one or many.
+QString changesLine(qsizetype count, const char* mark, const QString& cause, const char* what, const char* one,
+                    const char* many)
+{
+    const QString because = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
+    const QString counted = count == 1 ? QStringLiteral("1 journal change")
+                                       : QStringLiteral("%1 journal changes").arg(count);
+    return QStringLiteral("JournalStorage: ") + QString::fromUtf8(mark) + QLatin1Char(' ') + counted +
+           QLatin1Char(' ') + QLatin1String(what) + because + QStringLiteral("; ") +
+           QLatin1String(count == 1 ? one : many);
 }
 
 enum class Outcome
@@ -81,10 +95,11 @@ struct Tally
     QStringList refusals;
     qsizetype waiting = 0;
     QString waitCause;
+    std::optional<JournalKeptFile::Lost> lost;
     std::optional<QString> fileProblem;
     QString file;
 
-    bool anything() const { return saved || copies || gone || refused || waiting || fileProblem; }
+    bool anything() const { return saved || copies || gone || refused || waiting || fileProblem || lost; }
 
     QString notice() const
     {
@@ -135,6 +150,15 @@ struct Tally
                                        "change.")
                                 .arg(QString::number(waiting), waitCause));
         }
+        if (lost) {
+            lines << (lost->count == 1
+                          ? translated("A journal change made just before Quillomarch last quit could not be "
+                                       "kept for this start (%1); it is lost.")
+                                .arg(lost->cause)
+                          : translated("%1 journal changes made just before Quillomarch last quit could not be "
+                                       "kept for this start (%2); they are lost.")
+                                .arg(QString::number(lost->count), lost->cause));
+        }
         if (fileProblem) {
             lines << translated("The file %1 could not be updated (%2); until it can be, new journal changes "
                                 "wait, so that no change kept in it is made twice.")
@@ -175,7 +199,11 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     }
     if (!m_waiting.isEmpty() || m_fileOutOfDate) {
         m_journal = std::move(loaded);
+        const std::optional<QString> unread = made.notice;
         made = makeWaiting(connection, true);
+        if (unread) {
+            made.notice = made.notice ? *unread + QLatin1Char(' ') + *made.notice : *unread;
+        }
         if (m_waiting.isEmpty() && !m_fileOutOfDate) {
             loaded = std::move(m_journal);
             m_journal = {};
@@ -185,9 +213,26 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     }
     // Room for what the end of this run may have to keep, set aside while
     // the disk still has it.
-    JournalKeptFile::reserveRoom(m_path);
+    keepRoom();
     made.stillKept = m_waiting;
     return made;
+}
+
+void JournalKeptChanges::keepRoom()
+{
+    if (JournalKeptFile::hasRoom(m_path)) {
+        m_roomProblem.reset();
+        return;
+    }
+    // Tried again each time, cheap as a look at one file's size: the disk
+    // may have room again, and a quit that gave the room up needs it anew.
+    const std::optional<QString> problem = JournalKeptFile::reserveRoom(m_path);
+    if (problem && problem != m_roomProblem) {
+        Log::line(QStringLiteral("JournalStorage: ⚠️ Could not set room aside for the changes a quit may have "
+                                 "to keep (") +
+                  *problem + QStringLiteral("); it is tried again with the next change"));
+    }
+    m_roomProblem = problem;
 }
 
 std::optional<QString> JournalKeptChanges::readFile()
@@ -208,7 +253,13 @@ std::optional<QString> JournalKeptChanges::readFile()
     }
     m_read = true;
     m_waiting = kept.writes;
-    if (m_waiting.isEmpty() && QFileInfo::exists(m_path)) {
+    // Told once, with what the start makes: the file is written anew without it.
+    m_lostAtLastQuit = kept.lost;
+    if (m_lostAtLastQuit) {
+        m_fileOutOfDate = true;
+    }
+    JournalKeptFile::removeLeftovers(m_path);
+    if (m_waiting.isEmpty() && !m_lostAtLastQuit && QFileInfo::exists(m_path)) {
         // An empty file lists nothing to make.
         JournalKeptFile::replace(m_path, {});
     }
@@ -233,6 +284,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     Made made;
     Tally tally;
     tally.file = m_path;
+    tally.lost = std::exchange(m_lostAtLastQuit, std::nullopt);
     connection.holdWrites(std::nullopt);
     const qsizetype before = m_waiting.size();
     qsizetype done = 0;
@@ -296,7 +348,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
                       .arg(m_waiting.size())
                       .arg(waitCause.value_or(QString())));
         // The disk may fill before the quit that has to keep them again.
-        JournalKeptFile::reserveRoom(m_path);
+        keepRoom();
         connection.holdWrites(waitCause.value_or(QString()));
         // Said at the open; later only beside news of the others.
         if (atOpen || tally.anything()) {
@@ -312,17 +364,15 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     return made;
 }
 
-void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade)
+void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade, const QStringList& causes)
 {
     if (!unmade.isEmpty() || m_fileOutOfDate) {
         if (const std::optional<QList<Write>> listed = listedInFile()) {
-            keep(*listed, unmade);
+            keep(*listed, unmade, causes);
         } else {
-            Log::line(
-                QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start; "
-                               "they are lost: ")
-                    .arg(unmade.size()) +
-                describeAll(unmade));
+            Log::line(changesLine(unmade.size(), "❌", QString(), "could not be kept for the next start",
+                                  "it is lost", "they are lost") +
+                      QStringLiteral(": ") + describeAll(unmade));
         }
     }
     // A run that leaves nothing kept leaves no room behind either.
@@ -349,7 +399,7 @@ std::optional<QList<Write>> JournalKeptChanges::listedInFile()
     return earlier.writes;
 }
 
-void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
+void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade, const QStringList& causes)
 {
     // What the file holds already stays kept in it, whatever else fits.
     const qsizetype already = all.size();
@@ -357,10 +407,15 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
     std::optional<QString> problem;
     qsizetype count = all.size();
     for (; count >= already; --count) {
-        if (count == already && !m_fileOutOfDate) {
+        if (count == already && !m_fileOutOfDate && count == all.size()) {
             break; // the file holds them already
         }
-        const std::optional<QString> failed = JournalKeptFile::replace(m_path, all.first(count));
+        // Those that do not fit are named in the file, so the next start tells of them.
+        std::optional<JournalKeptFile::Lost> lost;
+        if (count < all.size()) {
+            lost = JournalKeptFile::Lost{int(all.size() - count), problem.value_or(QString())};
+        }
+        const std::optional<QString> failed = JournalKeptFile::replace(m_path, all.first(count), lost);
         if (!failed) {
             break;
         }
@@ -376,19 +431,14 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade)
     }
     const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
     if (keptNow > 0) {
-        Log::line(
-            QStringLiteral(
-                "JournalStorage: ⚠️ The journal could not be reached; %1 changes are kept for the next "
-                "start in ")
-                .arg(keptNow) +
-            m_path);
+        const QString why = causes.isEmpty() ? QString() : causes.join(QStringLiteral("; "));
+        Log::line(changesLine(keptNow, "⚠️", why, "could not be saved", "it is kept", "they are kept") +
+                  QStringLiteral(" for the next start in ") + m_path);
     }
     if (keptNow < unmade.size()) {
-        Log::line(QStringLiteral("JournalStorage: ❌ %1 journal changes could not be kept for the next start "
-                                 "(%2); they are lost: ")
-                      .arg(unmade.size() - keptNow)
-                      .arg(problem.value_or(QString())) +
-                  describeAll(unmade.mid(keptNow)));
+        Log::line(changesLine(unmade.size() - keptNow, "❌", problem.value_or(QString()),
+                              "could not be kept for the next start", "it is lost", "they are lost") +
+                  QStringLiteral(": ") + describeAll(unmade.mid(keptNow)));
     }
     if (count < already && m_fileOutOfDate) {
         Log::line(QStringLiteral("JournalStorage: ❌ ") + m_path +

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,10 +41,15 @@ public:
     Made replay(JournalConnection& connection, JournalList& loaded);
     // Before any other write of the run: makes the kept changes that still wait.
     Made retry(JournalConnection& connection);
-    // At the end of the run, with the writes it could not make: keeps them
-    // after those still waiting, as many as the disk takes, and logs what
-    // was kept and what could not be. A later call adds to what this one kept.
-    void keepAtQuit(const QList<JournalKeptFile::Write>& unmade);
+    // At the end of the run, with the writes it could not make and what kept
+    // them from the file: keeps them after those still waiting, as many as
+    // the disk takes (the file names how many more could not be, for the
+    // next start to tell), and logs what was kept and what could not be. A
+    // later call adds to what this one kept.
+    void keepAtQuit(const QList<JournalKeptFile::Write>& unmade, const QStringList& causes = {});
+    // Sets room aside for what the end of the run may have to keep, unless it
+    // is there; a failure is logged once, and the next call tries again.
+    void keepRoom();
 
     // A change made on the file, on the list of it.
     static void apply(const JournalKeptFile::Write& write, JournalList& list);
@@ -56,7 +62,8 @@ private:
     std::optional<QList<JournalKeptFile::Write>> listedInFile();
     // Saves all (the file's list, then unmade) in the file, as much of it as
     // the disk takes, never less than the file holds; logs what became of unmade.
-    void keep(QList<JournalKeptFile::Write> all, const QList<JournalKeptFile::Write>& unmade);
+    void keep(QList<JournalKeptFile::Write> all, const QList<JournalKeptFile::Write>& unmade,
+              const QStringList& causes);
 
     QString m_path;
     bool m_read = false;
@@ -64,6 +71,10 @@ private:
     QList<JournalKeptFile::Write> m_waiting;
     // The file still lists changes made already, and could not be rewritten.
     bool m_fileOutOfDate = false;
+    // What the last quit could not keep, to tell once.
+    std::optional<JournalKeptFile::Lost> m_lostAtLastQuit;
+    // Why the room could not be set aside the last time it was tried.
+    std::optional<QString> m_roomProblem;
     bool m_toldFileOutOfDate = false;
     // The journal as the file holds it while changes wait: nothing else of
     // this run writes it meanwhile.

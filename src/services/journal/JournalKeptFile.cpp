@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -106,14 +107,26 @@ int writeAll(int fd, const QByteArray& bytes)
 }
 
 // A rename or removal is only kept through a crash once the folder is synced.
-void syncFolder(const QString& path)
+// 0, or the error that stopped it.
+int syncFolder(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        return errno;
     }
+    const int error = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+// The file is in place: it is read at the next start unless the machine
+// goes down before the folder reaches the disk.
+void warnUnsynced(const QString& path, int error)
+{
+    Log::line(QStringLiteral("JournalStorage: ⚠️ ") + path +
+              QStringLiteral(" is in place, but its folder could not be synced (") + systemText(error) +
+              QStringLiteral("); a crash of the machine could still lose it"));
 }
 
 // Writes a new copy beside the file, owner-only and synced, and renames it
@@ -142,7 +155,9 @@ int replaceWhole(const QString& path, const QByteArray& bytes)
         ::unlink(temporary.constData());
         return error;
     }
-    syncFolder(path);
+    if (const int unsynced = syncFolder(path)) {
+        warnUnsynced(path, unsynced);
+    }
     return 0;
 }
 
@@ -207,16 +222,23 @@ Read read(const QString& path)
         }
         result.writes.append(*write);
     }
+    // Only what can be told as it was written; anything else is left unsaid.
+    const QJsonObject lost = root.value("lost").toObject();
+    if (lost.value("count").isDouble() && lost.value("count").toInt() > 0) {
+        result.lost = Lost{lost.value("count").toInt(), lost.value("cause").toString()};
+    }
     return result;
 }
 
-std::optional<QString> replace(const QString& path, const QList<Write>& writes)
+std::optional<QString> replace(const QString& path, const QList<Write>& writes, const std::optional<Lost>& lost)
 {
-    if (writes.isEmpty()) {
+    if (writes.isEmpty() && !lost) {
         if (const int error = removeFile(path)) {
             return systemText(error);
         }
-        syncFolder(path);
+        if (const int unsynced = syncFolder(path)) {
+            warnUnsynced(path, unsynced);
+        }
         return std::nullopt;
     }
     JsonWriter writer;
@@ -224,7 +246,12 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes)
     for (const Write& write : writes) {
         writeWrite(writer, write);
     }
-    writer.endArray().endObject();
+    writer.endArray();
+    // A member readers of the first format pass over.
+    if (lost) {
+        writer.key("lost").beginObject().key("count").integer(lost->count).member("cause", lost->cause).endObject();
+    }
+    writer.endObject();
     const QByteArray& bytes = writer.data();
     int error = replaceWhole(path, bytes);
     if (isOutOfRoom(error) && QFileInfo::exists(roomPathFor(path)) && removeFile(roomPathFor(path)) == 0) {
@@ -246,21 +273,43 @@ bool save(const QString& path, const QList<Write>& writes)
     return true;
 }
 
-bool reserveRoom(const QString& path)
+bool hasRoom(const QString& path)
 {
-    const QString room = roomPathFor(path);
-    if (QFileInfo(room).size() >= roomBytes) {
-        return true;
+    return QFileInfo(roomPathFor(path)).size() >= roomBytes;
+}
+
+std::optional<QString> reserveRoom(const QString& path)
+{
+    if (hasRoom(path)) {
+        return std::nullopt;
     }
+    const QString room = roomPathFor(path);
     const int fd =
         ::open(QFile::encodeName(room).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
     if (fd < 0) {
-        return false;
+        return systemText(errno);
     }
     // Blocks of its own, not a hole: giving them back is what makes room.
     const int error = ::posix_fallocate(fd, 0, roomBytes);
     ::close(fd);
-    return error == 0;
+    if (error != 0) {
+        return systemText(error);
+    }
+    return std::nullopt;
+}
+
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo file(path);
+    QDir folder = file.absoluteDir();
+    const QStringList leftovers =
+        folder.entryList({file.fileName() + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : leftovers) {
+        if (removeFile(folder.filePath(name)) == 0) {
+            Log::line(QStringLiteral("JournalStorage: Removed ") + folder.filePath(name) +
+                      QStringLiteral(", left by a write the app did not finish"));
+        }
+    }
 }
 
 void releaseRoom(const QString& path)

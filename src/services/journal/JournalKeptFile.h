@@ -35,9 +35,18 @@ QString roomPathFor(const QString& path);
 // What reserveRoom() sets aside: some hundred kept changes.
 constexpr qint64 roomBytes = 64 * 1024;
 
+// Changes the app's end could not keep (the disk had room for only part of
+// them): the file says how many and why, so the next start tells the user.
+struct Lost
+{
+    int count = 0;
+    QString cause;
+};
+
 struct Read
 {
     QList<Write> writes;
+    std::optional<Lost> lost;
     // Why the file could not be read; it is then left as it is.
     std::optional<QString> problem;
 };
@@ -49,16 +58,24 @@ Read read(const QString& path);
 // would have replaced as it was (or none, where there was none). When the
 // disk has no room for the new copy, the room set aside beside the file is
 // given up for it. None when saved, else why not.
-std::optional<QString> replace(const QString& path, const QList<Write>& writes);
+// A file whose folder could not be synced afterwards is in place, and a log
+// line says a crash could still lose it.
+std::optional<QString> replace(const QString& path, const QList<Write>& writes,
+                               const std::optional<Lost>& lost = std::nullopt);
 // As replace(), with a log line when the file could not be written.
 bool save(const QString& path, const QList<Write>& writes);
 
 // Sets room aside beside the file (roomBytes, unless it is there already),
-// so that a disk that fills later still takes the kept changes. False when
-// it could not be.
-bool reserveRoom(const QString& path);
+// so that a disk that fills later still takes the kept changes. None when
+// the room is there, else why it could not be set aside.
+std::optional<QString> reserveRoom(const QString& path);
+bool hasRoom(const QString& path);
 // Gives the room back unless a kept file is there (its next copy may need it).
 void releaseRoom(const QString& path);
+
+// Removes the copies a write of the file left beside it when the app was
+// killed half-way ("<kept file>.new-*"); only the app writes them, one at a time.
+void removeLeftovers(const QString& path);
 
 // Moves a file that cannot be read out of the way under a name of its own,
 // so nothing is ever written over it; the new name, or none when it could not move.

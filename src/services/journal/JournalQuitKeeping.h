@@ -3,6 +3,7 @@
 #include "services/journal/JournalKeptFile.h"
 
 #include <QList>
+#include <QStringList>
 
 class JournalConnection;
 class JournalKeptChanges;
@@ -27,7 +28,7 @@ public:
     bool hasBegun() const { return m_begun; }
     // Every write asked for has run: keeps these changes, after the changes
     // kept at an earlier quit that no start has made yet.
-    void keep(const QList<JournalKeptFile::Write>& unmade);
+    void keep(const QList<JournalKeptFile::Write>& unmade, const QStringList& causes);
 
 private:
     JournalConnection& m_connection;

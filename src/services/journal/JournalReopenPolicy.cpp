@@ -10,7 +10,7 @@ JournalReopenPolicy::JournalReopenPolicy(QObject* parent) : QObject(parent), m_t
     connect(m_timer, &QTimer::timeout, this, &JournalReopenPolicy::tryAgain);
 }
 
-void JournalReopenPolicy::noteOpen(bool failed, bool mayHeal)
+void JournalReopenPolicy::noteOpen(bool failed, bool mayHeal, int triedForMs)
 {
     if (!failed || !mayHeal) {
         m_timer->stop();
@@ -20,7 +20,7 @@ void JournalReopenPolicy::noteOpen(bool failed, bool mayHeal)
     if (m_stopped || m_timer->isActive()) {
         return;
     }
-    m_timer->start(m_nextMs);
+    m_timer->start(std::clamp(triedForMs, m_nextMs, longestRetryMs));
     m_nextMs = std::min(m_nextMs * 2, longestRetryMs);
 }
 
@@ -28,4 +28,12 @@ void JournalReopenPolicy::stop()
 {
     m_stopped = true;
     m_timer->stop();
+}
+
+std::optional<int> JournalReopenPolicy::nextTryInMs() const
+{
+    if (!m_timer->isActive()) {
+        return std::nullopt;
+    }
+    return m_timer->interval();
 }

@@ -8,6 +8,7 @@
 #include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -35,8 +36,7 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     // Changes the quit may have to keep need room on a disk that may fill by
     // then: the journal's first open sets it aside, and so does the first
     // wait for another program's lock, for a journal that is not open yet.
-    m_connection->onWaitStarts(
-        [pending = JournalKeptFile::pathFor(databasePath)] { JournalKeptFile::reserveRoom(pending); });
+    m_connection->onWaitStarts([kept = m_kept.get()] { kept->keepRoom(); });
     // A folder that cannot be made shows up as a failed open.
     // The file is made here, owner-only, rather than by SQLite with the
     // umask's mode; the files SQLite adds beside it take the file's mode.
@@ -90,7 +90,9 @@ void JournalStorage::close()
             startNext();
         }
     }
-    m_quitKeeping->keep(m_changes.keepAll());
+    QStringList causes;
+    const QList<JournalKeptFile::Write> unmade = m_changes.keepAll(&causes);
+    m_quitKeeping->keep(unmade, causes);
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
@@ -150,6 +152,10 @@ void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
     QMetaObject::invokeMethod(
         m_fileContext,
         [this, connection, kept, work = std::move(work)] {
+            // Room for what the app's end may have to keep, once the disk has it again.
+            if (connection->isOpen()) {
+                kept->keepRoom();
+            }
             // Changes kept at the last quit that the file could not take yet
             // go before this one; while they wait, the connection holds it back.
             JournalKeptChanges::Made madeFirst = kept->retry(*connection);
@@ -201,11 +207,14 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
         const bool replay = !isClosing();
         JournalKeptChanges* kept = m_kept.get();
         runOnFile([this, retry, timeout, replay, kept, done](JournalConnection& connection) -> Finish {
+            QElapsedTimer tried;
+            tried.start();
             if (retry) {
                 connection.reopen(timeout);
             } else {
                 connection.open(timeout);
             }
+            const int triedForMs = int(std::min<qint64>(tried.elapsed(), std::numeric_limits<int>::max()));
             // A reopen that failed again keeps the list it published.
             const bool load = !retry || connection.isOpen();
             std::optional<JournalList> loaded;
@@ -218,8 +227,8 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
             }
             return [this, load, loaded = std::move(loaded), failure = connection.openFailure(),
                     mayHeal = connection.openFailureMayHeal(), open = connection.isOpen(),
-                    timeoutNow = connection.busyTimeoutMs(), replayed, done]() mutable {
-                noteOpenState(failure, mayHeal, timeoutNow, open);
+                    timeoutNow = connection.busyTimeoutMs(), replayed, done, triedForMs]() mutable {
+                noteOpenState(failure, mayHeal, timeoutNow, open, triedForMs);
                 if (replayed.stillKept) {
                     m_changes.setKeptFromLastRun(*replayed.stillKept);
                 }
@@ -240,13 +249,14 @@ void JournalStorage::openAndLoad(bool retry, std::function<void()> done)
     });
 }
 
-void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open)
+void JournalStorage::noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open,
+                                   int triedForMs)
 {
     m_open = open;
     m_connectionBusyTimeoutMs = busyTimeoutMs;
     // A file that is no journal, or a damaged one, is tried again only when
     // the user acts (the tab shown, an add).
-    m_reopenPolicy->noteOpen(failure.has_value(), mayHeal);
+    m_reopenPolicy->noteOpen(failure.has_value(), mayHeal, triedForMs);
     if (failure == m_openFailure) {
         return;
     }
@@ -344,9 +354,9 @@ void JournalStorage::sendWrite(const QUuid& id)
             break;
         }
         const bool mayLandLater = !landed && connection.lastWriteMayLandLater();
-        return [this, write, landed, mayLandLater] {
+        return [this, write, landed, mayLandLater, problem = connection.lastWriteProblem()] {
             const quint64 shownBefore = m_changes.shownGeneration();
-            m_changes.answered(write, landed, mayLandLater);
+            m_changes.answered(write, landed, mayLandLater, problem);
             if (landed && write.kind == JournalChanges::Kind::add && !write.blank) {
                 Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
                               .arg(entries().size()));

@@ -113,6 +113,9 @@ public:
     // long after the one before, up to the last.
     static constexpr int firstRetryMs = JournalReopenPolicy::firstRetryMs;
     static constexpr int longestRetryMs = JournalReopenPolicy::longestRetryMs;
+    // How long until the store tries a file that did not open again by
+    // itself; none when no try is coming.
+    std::optional<int> nextReopenInMs() const { return m_reopenPolicy->nextTryInMs(); }
 
     // Stores a complete entry unless the list already holds the same word with
     // the same definition (letter case ignored). Tells the caller what became
@@ -191,7 +194,7 @@ private:
     // Told later, from the event loop: never inside the call that asked.
     template <typename Done, typename Value>
     void tellLater(const Done& done, Value value);
-    void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open);
+    void noteOpenState(std::optional<QString> failure, bool mayHeal, int busyTimeoutMs, bool open, int triedForMs);
     // A completion is told only while the store lives on.
     template <typename Done, typename... Args>
     void tell(const Done& done, Args&&... args);
