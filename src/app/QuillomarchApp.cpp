@@ -39,8 +39,7 @@ QuillomarchApp::~QuillomarchApp() = default;
 
 void QuillomarchApp::closeJournal()
 {
-    // While the windows stand: what the journal tab holds unsaved is made or
-    // kept with the writes that wait.
+    // Every journal change waiting or failed is made, or kept for the next start.
     if (m_services) {
         m_services->journal().close();
     }

@@ -28,8 +28,8 @@ public:
     int run();
 
 private:
-    // Makes or keeps every journal write (the journal tab's unsaved ones
-    // too) before the windows go: at a quit, and when the X session ends.
+    // Makes or keeps every journal change the store holds, waiting or
+    // failed: at a quit, and when the X session ends.
     void closeJournal();
 
     // Declared first: the delegate and the tray item hold on to the services.

@@ -197,14 +197,14 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     if (!m_read) {
         made.notice = readFile();
     }
-    if (!m_waiting.isEmpty() || m_fileOutOfDate) {
+    if (!m_stillKept.isEmpty() || m_fileOutOfDate) {
         m_journal = std::move(loaded);
         const std::optional<QString> unread = made.notice;
         made = makeWaiting(connection, true);
         if (unread) {
             made.notice = made.notice ? *unread + QLatin1Char(' ') + *made.notice : *unread;
         }
-        if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+        if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
             loaded = std::move(m_journal);
             m_journal = {};
         } else {
@@ -214,7 +214,7 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     // Room for what the end of this run may have to keep, set aside while
     // the disk still has it.
     keepRoom();
-    made.stillKept = m_waiting;
+    made.stillKept = m_stillKept;
     return made;
 }
 
@@ -252,14 +252,14 @@ std::optional<QString> JournalKeptChanges::readFile()
                            .arg(*kept.problem, m_path);
     }
     m_read = true;
-    m_waiting = kept.writes;
+    m_stillKept = kept.writes;
     // Told once, with what the start makes: the file is written anew without it.
     m_lostAtLastQuit = kept.lost;
     if (m_lostAtLastQuit) {
         m_fileOutOfDate = true;
     }
     JournalKeptFile::removeLeftovers(m_path);
-    if (m_waiting.isEmpty() && !m_lostAtLastQuit && QFileInfo::exists(m_path)) {
+    if (m_stillKept.isEmpty() && !m_lostAtLastQuit && QFileInfo::exists(m_path)) {
         // An empty file lists nothing to make.
         JournalKeptFile::replace(m_path, {});
     }
@@ -268,14 +268,14 @@ std::optional<QString> JournalKeptChanges::readFile()
 
 JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection)
 {
-    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+    if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
         return {};
     }
     Made made = makeWaiting(connection, false);
-    if (m_waiting.isEmpty() && !m_fileOutOfDate) {
+    if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
         m_journal = {};
     }
-    made.stillKept = m_waiting;
+    made.stillKept = m_stillKept;
     return made;
 }
 
@@ -286,11 +286,11 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     tally.file = m_path;
     tally.lost = std::exchange(m_lostAtLastQuit, std::nullopt);
     connection.holdWrites(std::nullopt);
-    const qsizetype before = m_waiting.size();
+    const qsizetype before = m_stillKept.size();
     qsizetype done = 0;
     std::optional<QString> waitCause;
-    while (done < m_waiting.size()) {
-        const Write& write = m_waiting.at(done);
+    while (done < m_stillKept.size()) {
+        const Write& write = m_stillKept.at(done);
         const Outcome outcome = make(write, connection, m_journal);
         if (outcome == Outcome::failed && connection.lastWriteMayLandLater()) {
             // Those after it wait too: one of them may be a newer change to the same row.
@@ -326,11 +326,11 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
         ++done;
     }
     if (done > 0) {
-        m_waiting.remove(0, done);
+        m_stillKept.remove(0, done);
         m_fileOutOfDate = true;
     }
     if (m_fileOutOfDate) {
-        const std::optional<QString> problem = JournalKeptFile::replace(m_path, m_waiting);
+        const std::optional<QString> problem = JournalKeptFile::replace(m_path, m_stillKept);
         m_fileOutOfDate = problem.has_value();
         if (problem) {
             Log::line(QStringLiteral("JournalStorage: ❌ Could not update the journal's waiting changes in ") +
@@ -343,16 +343,16 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     }
     Log::line(
         QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes").arg(tally.saved).arg(before));
-    if (!m_waiting.isEmpty()) {
+    if (!m_stillKept.isEmpty()) {
         Log::line(QStringLiteral("JournalStorage: ⚠️ %1 kept journal changes wait (%2)")
-                      .arg(m_waiting.size())
+                      .arg(m_stillKept.size())
                       .arg(waitCause.value_or(QString())));
         // The disk may fill before the quit that has to keep them again.
         keepRoom();
         connection.holdWrites(waitCause.value_or(QString()));
         // Said at the open; later only beside news of the others.
         if (atOpen || tally.anything()) {
-            tally.waiting = m_waiting.size();
+            tally.waiting = m_stillKept.size();
             tally.waitCause = waitCause.value_or(QString());
         }
     } else if (m_fileOutOfDate) {
@@ -364,15 +364,15 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     return made;
 }
 
-void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade, const QStringList& causes)
+void JournalKeptChanges::keepAtQuit(const QList<Write>& toKeep, const QStringList& causes)
 {
-    if (!unmade.isEmpty() || m_fileOutOfDate) {
+    if (!toKeep.isEmpty() || m_fileOutOfDate) {
         if (const std::optional<QList<Write>> listed = listedInFile()) {
-            keep(*listed, unmade, causes);
+            keep(*listed, toKeep, causes);
         } else {
-            Log::line(changesLine(unmade.size(), "❌", QString(), "could not be kept for the next start",
+            Log::line(changesLine(toKeep.size(), "❌", QString(), "could not be kept for the next start",
                                   "it is lost", "they are lost") +
-                      QStringLiteral(": ") + describeAll(unmade));
+                      QStringLiteral(": ") + describeAll(toKeep));
         }
     }
     // A run that leaves nothing kept leaves no room behind either.
@@ -382,7 +382,7 @@ void JournalKeptChanges::keepAtQuit(const QList<Write>& unmade, const QStringLis
 std::optional<QList<Write>> JournalKeptChanges::listedInFile()
 {
     if (m_read) {
-        return m_waiting;
+        return m_stillKept;
     }
     // The journal never opened this run (or its kept file could not be
     // moved aside): the file is as the last quit left it.
@@ -399,11 +399,11 @@ std::optional<QList<Write>> JournalKeptChanges::listedInFile()
     return earlier.writes;
 }
 
-void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade, const QStringList& causes)
+void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& toKeep, const QStringList& causes)
 {
     // What the file holds already stays kept in it, whatever else fits.
     const qsizetype already = all.size();
-    all += unmade;
+    all += toKeep;
     std::optional<QString> problem;
     qsizetype count = all.size();
     for (; count >= already; --count) {
@@ -426,7 +426,7 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade, cons
     if (count >= already) {
         // The file's list from now on: a later call adds to it, not to the old one.
         m_read = true;
-        m_waiting = all.first(count);
+        m_stillKept = all.first(count);
         m_fileOutOfDate = false;
     }
     const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
@@ -435,10 +435,10 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& unmade, cons
         Log::line(changesLine(keptNow, "⚠️", why, "could not be saved", "it is kept", "they are kept") +
                   QStringLiteral(" for the next start in ") + m_path);
     }
-    if (keptNow < unmade.size()) {
-        Log::line(changesLine(unmade.size() - keptNow, "❌", problem.value_or(QString()),
+    if (keptNow < toKeep.size()) {
+        Log::line(changesLine(toKeep.size() - keptNow, "❌", problem.value_or(QString()),
                               "could not be kept for the next start", "it is lost", "they are lost") +
-                  QStringLiteral(": ") + describeAll(unmade.mid(keptNow)));
+                  QStringLiteral(": ") + describeAll(toKeep.mid(keptNow)));
     }
     if (count < already && m_fileOutOfDate) {
         Log::line(QStringLiteral("JournalStorage: ❌ ") + m_path +

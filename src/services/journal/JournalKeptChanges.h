@@ -46,7 +46,7 @@ public:
     // the disk takes (the file names how many more could not be, for the
     // next start to tell), and logs what was kept and what could not be. A
     // later call adds to what this one kept.
-    void keepAtQuit(const QList<JournalKeptFile::Write>& unmade, const QStringList& causes = {});
+    void keepAtQuit(const QList<JournalKeptFile::Write>& toKeep, const QStringList& causes = {});
     // Sets room aside for what the end of the run may have to keep, unless it
     // is there; a failure is logged once, and the next call tries again.
     void keepRoom();
@@ -55,20 +55,20 @@ public:
     static void apply(const JournalKeptFile::Write& write, JournalList& list);
 
 private:
-    // The kept file's list, into m_waiting; what to tell when it cannot be read.
+    // The kept file's list, into m_stillKept; what to tell when it cannot be read.
     std::optional<QString> readFile();
     Made makeWaiting(JournalConnection& connection, bool atOpen);
     // What the kept file lists now; none when it cannot be read and stays in the way.
     std::optional<QList<JournalKeptFile::Write>> listedInFile();
-    // Saves all (the file's list, then unmade) in the file, as much of it as
-    // the disk takes, never less than the file holds; logs what became of unmade.
-    void keep(QList<JournalKeptFile::Write> all, const QList<JournalKeptFile::Write>& unmade,
+    // Saves all (the file's list, then toKeep) in the file, as much of it as
+    // the disk takes, never less than the file holds; logs what became of toKeep.
+    void keep(QList<JournalKeptFile::Write> all, const QList<JournalKeptFile::Write>& toKeep,
               const QStringList& causes);
 
     QString m_path;
     bool m_read = false;
     // Kept changes not made yet, oldest first.
-    QList<JournalKeptFile::Write> m_waiting;
+    QList<JournalKeptFile::Write> m_stillKept;
     // The file still lists changes made already, and could not be rewritten.
     bool m_fileOutOfDate = false;
     // What the last quit could not keep, to tell once.

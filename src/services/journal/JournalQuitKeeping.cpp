@@ -19,7 +19,7 @@ void JournalQuitKeeping::begin()
     m_connection.giveUpWaitingAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs));
 }
 
-void JournalQuitKeeping::keep(const QList<JournalKeptFile::Write>& unmade, const QStringList& causes)
+void JournalQuitKeeping::keep(const QList<JournalKeptFile::Write>& toKeep, const QStringList& causes)
 {
-    m_kept.keepAtQuit(unmade, causes);
+    m_kept.keepAtQuit(toKeep, causes);
 }

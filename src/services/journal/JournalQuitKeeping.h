@@ -28,7 +28,7 @@ public:
     bool hasBegun() const { return m_begun; }
     // Every write asked for has run: keeps these changes, after the changes
     // kept at an earlier quit that no start has made yet.
-    void keep(const QList<JournalKeptFile::Write>& unmade, const QStringList& causes);
+    void keep(const QList<JournalKeptFile::Write>& toKeep, const QStringList& causes);
 
 private:
     JournalConnection& m_connection;

@@ -79,7 +79,7 @@ void JournalStorage::close()
             askWrite(id);
         }
     }
-    while (m_running || !m_waiting.empty()) {
+    while (m_running || !m_queue.empty()) {
         if (m_running) {
             // Once this returns, the file's thread has finished the running
             // request and posted its end here; only the store's own posted
@@ -91,8 +91,8 @@ void JournalStorage::close()
         }
     }
     QStringList causes;
-    const QList<JournalKeptFile::Write> unmade = m_changes.keepAll(&causes);
-    m_quitKeeping->keep(unmade, causes);
+    const QList<JournalKeptFile::Write> toKeep = m_changes.keepAll(&causes);
+    m_quitKeeping->keep(toKeep, causes);
 }
 
 void JournalStorage::setBusyTimeoutMs(int milliseconds)
@@ -117,7 +117,7 @@ QString JournalStorage::idText(const QUuid& id)
 
 void JournalStorage::request(Start start)
 {
-    m_waiting.push_back(std::move(start));
+    m_queue.push_back(std::move(start));
     if (isClosing()) {
         return; // close() runs what waits
     }
@@ -137,9 +137,9 @@ void JournalStorage::request(Start start)
 
 void JournalStorage::startNext()
 {
-    while (!m_running && !m_waiting.empty()) {
-        Start start = std::move(m_waiting.front());
-        m_waiting.pop_front();
+    while (!m_running && !m_queue.empty()) {
+        Start start = std::move(m_queue.front());
+        m_queue.pop_front();
         start();
     }
 }

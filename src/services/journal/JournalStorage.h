@@ -218,12 +218,12 @@ private:
     bool m_published = false;
 
     // The connection lives on m_fileThread and is used there only, through
-    // m_fileContext; requests wait in m_waiting until the one before them
+    // m_fileContext; requests are queued in m_queue until the one before them
     // has finished.
     std::unique_ptr<JournalConnection> m_connection;
     QThread* m_fileThread = nullptr;
     QObject* m_fileContext = nullptr;
-    std::deque<Start> m_waiting;
+    std::deque<Start> m_queue;
     // Used on m_fileThread, and by the destructor once that has stopped.
     std::unique_ptr<JournalKeptChanges> m_kept;
     // Over m_connection and m_kept: its keep() runs once the file's thread is idle.
