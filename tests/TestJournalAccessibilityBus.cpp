@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -43,6 +45,9 @@ private slots:
     void deleteLeavesTheFocusOnTheRowInItsPlace();
     void keysWhileADeleteWaitsAreHeardAtOnce_data();
     void keysWhileADeleteWaitsAreHeardAtOnce();
+    void refusedWriteIsHeardWithoutMovingTheFocus_data();
+    void refusedWriteIsHeardWithoutMovingTheFocus();
+    void lastRowDeletedLeavesTheFocusOnTheEmptyPage();
     void addWordTakesTheKeyboardToTheNewWordCell_data();
     void addWordTakesTheKeyboardToTheNewWordCell();
 
@@ -59,14 +64,17 @@ private:
         // The reader's answer to one command; empty when it did not answer.
         QJsonObject ask(const QString& command);
         // What was heard since the last call: the objects that took the
-        // focus; names() then gives the names that changed.
+        // focus; names() then gives the names that changed, and spoken() the
+        // alerts and notifications that came into sight.
         QJsonArray focused();
         QJsonArray names() const { return m_names; }
+        QJsonArray spoken() const { return m_spoken; }
 
     private:
         QProcess m_process;
         bool m_ready = false;
         QJsonArray m_names;
+        QJsonArray m_spoken;
         // Its description changed is the mark the reader waits for: it
         // comes in after everything this process told before it.
         QWidget m_mark;
@@ -136,6 +144,7 @@ QJsonArray TestJournalAccessibilityBus::Listener::focused()
     m_mark.setAccessibleDescription(mark);
     const QJsonObject answer = ask("heard " + mark);
     m_names = answer.value("names").toArray();
+    m_spoken = answer.value("spoken").toArray();
     return answer.value("focused").toArray();
 }
 
@@ -587,6 +596,133 @@ void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce()
     QCOMPARE(table->currentIndex(), there);
     focused = reader.focused();
     QVERIFY2(focused.isEmpty(), qPrintable(heard(focused).join(" | ")));
+}
+
+void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("focusAfter"); // what the keyboard is on once the write has failed
+    QTest::newRow("a delete") << "delete" << "Delete mango";
+    QTest::newRow("an edit") << "edit" << "fruit banana, edited";
+    QTest::newRow("Add Word") << "add" << "";
+}
+
+// Another program holds the file past the time-out: a delete, an edit or
+// Add Word fails, and the save-failure bar comes. A reader hears its text
+// once, as a notification, while the keyboard stays where the write left it
+// (one focus event there, none after); the bar's "try again" from the
+// keyboard leaves the keyboard on the rows, heard once, when the bar goes.
+void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, focusAfter);
+    closeView();
+    JournalStorage::setBusyTimeoutMs(50);
+    openView();
+    addFiveFruits();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QTableView* table = m_view->table();
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    const int column = write == "edit" ? int(JournalTableModel::DefinitionColumn) : int(JournalTableModel::DeleteColumn);
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(rowOfWord("banana"), column));
+    QTRY_VERIFY(table->hasFocus());
+    QMessageBox* alert = nullptr;
+    if (write == "delete") {
+        QTest::keyClick(table, Qt::Key_Space);
+        alert = activeDeleteConfirmation();
+        QVERIFY(alert);
+    }
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (write == "delete") {
+        for (QAbstractButton* button : alert->buttons()) {
+            if (button->text() == "Delete") {
+                button->click();
+            }
+        }
+        m_view->activateWindow();
+    } else if (write == "edit") {
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr; }, slowWaitMs));
+        editor->end(false);
+        QTest::keyClicks(editor, ", edited");
+        (void)reader.focused();
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else {
+        auto* addWord = m_view->findChild<QAbstractButton*>("addWord");
+        addWord->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(addWord->hasFocus());
+        (void)reader.focused();
+        QTest::keyClick(addWord, Qt::Key_Space);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_storage->hasFailedChanges(), slowWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    const QString notice = QStringLiteral("Could not save to Journal. Click to try again.");
+    QJsonArray focused = reader.focused();
+    QVERIFY2(reader.spoken() == QJsonArray({QJsonObject{{"role", "notification"}, {"name", notice}}}),
+             QJsonDocument(reader.spoken()).toJson().constData());
+    QVERIFY2(heard(focused) == QStringList{"table cell: " + focusAfter}, qPrintable(heard(focused).join(" | ")));
+
+    // Try again from the keyboard, the file still held: the bar goes while
+    // the try waits, the keyboard goes back to the rows, and the failure is
+    // heard again when it comes.
+    auto* retry = m_view->findChild<QAbstractButton*>("journalSaveRetry");
+    retry->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(retry->hasFocus());
+    (void)reader.focused();
+    QTest::keyClick(retry, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus() && m_storage->hasFailedChanges(), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"table cell: " + focusAfter}, qPrintable(heard(focused).join(" | ")));
+    QVERIFY2(reader.spoken() == QJsonArray({QJsonObject{{"role", "notification"}, {"name", notice}}}),
+             QJsonDocument(reader.spoken()).toJson().constData());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// The last row deleted: the page that stands in for the table says the
+// journal is empty, and the reader hears its heading once, where the
+// keyboard is now, not an unnamed page.
+void TestJournalAccessibilityBus::lastRowDeletedLeavesTheFocusOnTheEmptyPage()
+{
+    for (const char* word : {"cherry", "banana", "mango", "Apple"}) {
+        QVERIFY(JournalWait::remove(*m_storage, cell(rowOfWord(word), 0).data(JournalTableModel::EntryIdRole).toUuid()));
+    }
+    QTableView* table = m_view->table();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(0, JournalTableModel::DeleteColumn));
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Space);
+    QMessageBox* alert = activeDeleteConfirmation();
+    QVERIFY(alert);
+
+    Listener reader(m_python);
+    QVERIFY2(reader.isReady(), "the reader found no journal table");
+    (void)reader.focused();
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    m_view->activateWindow();
+    auto* heading = m_view->findChild<QLabel*>("journalEmptyTitle");
+    QTRY_VERIFY_WITH_TIMEOUT(heading->hasFocus(), slowWaitMs);
+    JournalWait::settled(*m_storage);
+    QCOMPARE(m_view->content(), JournalView::Content::emptyState);
+    const QJsonArray focused = reader.focused();
+    QVERIFY2(heard(focused) == QStringList{"heading: No words yet"}, qPrintable(heard(focused).join(" | ")));
+    QVERIFY(!focused.first().toObject().value("gone").toBool());
 }
 
 void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell_data()

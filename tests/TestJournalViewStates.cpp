@@ -149,7 +149,7 @@ void TestJournalViewStates::emptyJournalShowsEmptyState()
     QCOMPARE(m_view->content(), JournalView::Content::table);
     QCOMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("1"));
     QVERIFY(m_view->findChild<QAbstractButton*>("playAll")->isEnabled());
-    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total words in journal"));
+    QCOMPARE(m_view->findChild<QLabel*>("journalTotal")->text(), QStringLiteral("1 total word in journal"));
     QVERIFY(m_view->findChild<QLabel*>("journalTotal")->isVisible());
 }
 

@@ -16,8 +16,10 @@ line:
                       description MARK (so everything it said before has come
                       in: its events arrive in the order it sent them), what
                       was heard up to then since the last "heard": every
-                      object that took the focus and every name change; and
-                      of each object that took the focus, whether it is still
+                      object that took the focus, every name change, and
+                      every alert or notification that came into sight
+                      (what a reader speaks wherever the focus is); and of
+                      each object that took the focus, whether it is still
                       there and where it is in the table
 
 Ends at the end of its input.
@@ -39,6 +41,8 @@ _spec.loader.exec_module(atspi_tree)
 
 FOCUS = "object:state-changed:focused"
 NAME = "object:property-change:accessible-name"
+SHOWING = "object:state-changed:showing"
+SPOKEN_ROLES = ("alert", "notification")
 DESCRIPTION = "object:property-change:accessible-description"
 
 
@@ -57,6 +61,7 @@ class Reader:
         self.table = table
         self.focused = []  # (what was heard, the object)
         self.names = []
+        self.spoken = []
         self.pending = b""
         self.marks = {}  # a mark the process gave: how much had been heard by then
         self.awaited = None
@@ -70,9 +75,12 @@ class Reader:
                     self.focused.append((heard_object(event.source), event.source))
             elif event.type.startswith(NAME):
                 self.names.append({"role": event.source.getRoleName(), "name": event.source.name or ""})
+            elif event.type.startswith(SHOWING):
+                if event.detail1 == 1 and event.source.getRoleName() in SPOKEN_ROLES:
+                    self.spoken.append({"role": event.source.getRoleName(), "name": event.source.name or ""})
             elif event.type.startswith(DESCRIPTION):
                 mark = event.source.description or ""
-                self.marks[mark] = (len(self.focused), len(self.names))
+                self.marks[mark] = (len(self.focused), len(self.names), len(self.spoken))
                 if mark == self.awaited:
                     self.report(mark)
         except Exception:  # an object that went away before it was read
@@ -106,15 +114,17 @@ class Reader:
 
     def report(self, mark):
         self.awaited = None
-        focus_count, name_count = self.marks.pop(mark)
+        focus_count, name_count, spoken_count = self.marks.pop(mark)
         focused = []
         for heard, accessible in self.focused[:focus_count]:
             heard.update(self.place(accessible))
             focused.append(heard)
-        say({"focused": focused, "names": self.names[:name_count]})
+        say({"focused": focused, "names": self.names[:name_count], "spoken": self.spoken[:spoken_count]})
         self.focused = self.focused[focus_count:]
         self.names = self.names[name_count:]
-        self.marks = {other: (f - focus_count, n - name_count) for other, (f, n) in self.marks.items()}
+        self.spoken = self.spoken[spoken_count:]
+        self.marks = {other: (f - focus_count, n - name_count, s - spoken_count)
+                      for other, (f, n, s) in self.marks.items()}
 
     def command(self, line):
         words = line.split()
@@ -150,7 +160,7 @@ def main():
         say({"ready": False})
         return 1
     reader = Reader(pid, table)
-    pyatspi.Registry.registerEventListener(reader.listen, FOCUS, NAME, DESCRIPTION)
+    pyatspi.Registry.registerEventListener(reader.listen, FOCUS, NAME, DESCRIPTION, SHOWING)
 
     def ready():
         # Answered by the process after it has heard of the listeners.

@@ -1,6 +1,7 @@
 #include "views/journal/JournalContentPages.h"
 
 #include "views/journal/JournalPageParts.h"
+#include "views/widgets/AccessibleRoles.h"
 
 #include <QDir>
 #include <QLabel>
@@ -9,6 +10,20 @@
 using JournalPageParts::secondary;
 using JournalPageParts::symbolColumn;
 using JournalPageParts::textLabel;
+
+namespace {
+// The page's heading takes the keyboard when the page takes the table's
+// place under it (the last row deleted, a search that finds nothing): a
+// reader hears what stands there now, instead of an unnamed page. Marked
+// before it has any text: a reader is told of a label's first text, which
+// fixes what it is from then on.
+void headedBy(QWidget* page, QLabel* heading)
+{
+    AccessibleRoles::markHeading(heading);
+    heading->setFocusPolicy(Qt::ClickFocus);
+    page->setFocusProxy(heading);
+}
+} // namespace
 
 JournalContentPages::JournalContentPages(const QString& databasePath, QWidget* parent) : QStackedWidget(parent)
 {
@@ -31,7 +46,9 @@ QWidget* JournalContentPages::buildEmptyState()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("journalEmptyState"));
     QVBoxLayout* column = symbolColumn(page, 16, "book.closed"_sym, 48);
-    auto* title = textLabel(tr("No words yet"), 20, QFont::DemiBold, secondary(this), page);
+    auto* title = textLabel(QString(), 20, QFont::DemiBold, secondary(this), page);
+    headedBy(page, title);
+    title->setText(tr("No words yet"));
     title->setObjectName(QStringLiteral("journalEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -54,6 +71,7 @@ QWidget* JournalContentPages::buildNoResults()
     page->setObjectName(QStringLiteral("journalNoResults"));
     QVBoxLayout* column = symbolColumn(page, 12, "magnifyingglass"_sym, 36);
     m_noResultsLabel = textLabel(QString(), 16, QFont::Medium, secondary(this), page);
+    headedBy(page, m_noResultsLabel);
     m_noResultsLabel->setObjectName(QStringLiteral("journalNoResultsText"));
     m_noResultsLabel->setTextFormat(Qt::PlainText);
     m_noResultsLabel->setAlignment(Qt::AlignCenter);
@@ -68,6 +86,7 @@ QWidget* JournalContentPages::buildOpenFailure(const QString& databasePath)
     page->setObjectName(QStringLiteral("journalOpenFailurePage"));
     QVBoxLayout* column = symbolColumn(page, 12, "exclamationmark.triangle.fill"_sym, 36);
     m_openFailureLabel = textLabel(QString(), 13, QFont::Medium, secondary(this), page);
+    headedBy(page, m_openFailureLabel);
     m_openFailureLabel->setObjectName(QStringLiteral("journalOpenFailure"));
     m_openFailureLabel->setAlignment(Qt::AlignCenter);
     m_openFailureLabel->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "views/journal/PlayerSpeaker.h"
 #include "views/journal/WordSpeaker.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
@@ -183,6 +184,10 @@ QWidget* JournalView::buildSaveFailure()
     connect(discard, &QAbstractButton::clicked, this, &JournalView::discardFailedWrites);
     row->addWidget(discard);
     m_saveFailure->hide();
+    // The bar shows without taking the keyboard from where the user is: a
+    // reader hears it as it comes, wherever the focus is.
+    m_failureNotice = new ReaderNotice(this);
+    m_failureNotice->setObjectName(QStringLiteral("journalSaveFailureNotice"));
     return m_saveFailure;
 }
 
@@ -323,13 +328,24 @@ void JournalView::refresh()
     }
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
-    m_saveFailure->setVisible(m_storage.hasFailedChanges());
+    const bool failed = m_storage.hasFailedChanges();
+    if (failed && m_saveFailure->isHidden()) {
+        m_failureNotice->say(m_saveFailure->findChild<QAbstractButton*>(QStringLiteral("journalSaveRetry"))->text());
+    } else if (!failed && !m_saveFailure->isHidden() && m_saveFailure->isAncestorOf(QApplication::focusWidget())) {
+        // "Try again" or "Discard Changes" pressed from the keyboard: the
+        // bar goes, and the keyboard goes to the rows the changes are on,
+        // rather than to whatever follows the bar.
+        m_pages->currentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    m_saveFailure->setVisible(failed);
     m_pages->setSearchText(m_proxy->searchText());
     m_pages->showPage(page);
     m_pages->setLoaded(m_storage.hasLoaded());
 
     m_totalLabel->setVisible(filtered > 0);
-    m_totalLabel->setText(QString::number(m_storage.entries().size()) + tr(" total words in journal"));
+    const qsizetype total = m_storage.entries().size();
+    m_totalLabel->setText(total == 1 ? tr("1 total word in journal")
+                                     : QString::number(total) + tr(" total words in journal"));
 
     m_toolbar->showPlayAll(m_playAll->isRunning(), m_playAll->currentIndex(), filtered);
 }

@@ -22,6 +22,7 @@ class PlayAllRunner;
 class QLabel;
 class QTableView;
 class QTimer;
+class ReaderNotice;
 class WordLookup;
 class WordSpeaker;
 
@@ -94,6 +95,7 @@ private:
 
     JournalToolbar* m_toolbar = nullptr;
     QWidget* m_saveFailure = nullptr;
+    ReaderNotice* m_failureNotice = nullptr;
     JournalContentPages* m_pages = nullptr;
     QTableView* m_table = nullptr;
     JournalColumnFitter* m_columns = nullptr;
