@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 QString labelText(const QWidget& root, const QString& name)
 {
@@ -207,8 +209,11 @@ void TestCardAIInsight::screenReaderHearsTheCardsHeadingsAndLabels()
                  qPrintable(AccessibilityWalk::describe(node.object) + " is a nameless filler"));
     }
     QCOMPARE(headings, QStringList({"NOUN", "VERB", "AI Insights", "VERB"}));
+    // Each text of the insight is read with its label, as the keyboard stops on it.
     for (const char* label : {"Example", "Synonyms", "Antonyms"}) {
-        QVERIFY2(texts.contains(QLatin1String(label)), qPrintable(texts.join(" | ")));
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                             [label](const QString& text) { return text.startsWith(QLatin1String(label) + ": "); }),
+                 qPrintable(texts.join(" | ")));
     }
 }
 
