@@ -72,8 +72,8 @@ QString describe(const QList<Heard>& heard)
 // A notification coming into sight: what a reader speaks wherever its focus is.
 bool isNotice(const Heard& event)
 {
-    return event.value("type").toString() == "object:state-changed:showing" && event.value("detail1").toInt() == 1 &&
-           event.value("role").toString() == "notification";
+    return event.value("type").toString() == "object:state-changed:showing" &&
+           event.value("detail1").toInt() == 1 && event.value("role").toString() == "notification";
 }
 
 QStringList notices(const QList<Heard>& heard)
@@ -211,7 +211,8 @@ void TestCardAccessibilityBus::filledCardToldWhileTheReaderKeepsTheFocus()
         dictionary.calls.takeFirst().completion(runAs(word));
         QTRY_VERIFY_WITH_TIMEOUT(shownResultCard(road), 30000);
         const QString told = firstDefinitionNotice(word, runAs(word));
-        QCOMPARE(told, word + QStringLiteral(": a score in baseball made by a runner touching all four bases safely"));
+        QCOMPARE(told, word + QStringLiteral(
+                                  ": a score in baseball made by a runner touching all four bases safely"));
         heard << reader.until([&told](const Heard& event) {
             return isNotice(event) && event.value("name").toString() == told;
         });
@@ -227,9 +228,9 @@ void TestCardAccessibilityBus::filledCardToldWhileTheReaderKeepsTheFocus()
     road.closeCard(false);
 }
 
-// Moved into with the window-switching keys, the card starts at its first
-// definition, which a reader hears whole with its number and part of
-// speech. Tab then goes through the definitions and their add buttons in
+// Moved into (a click, or the window manager's switching keys), the card
+// starts at its first definition, which a reader hears whole with its
+// number and part of speech. Tab then goes through the definitions and their add buttons in
 // reading order and round to the card's header; Up and Down go from
 // definition to definition, past the buttons and across parts of speech,
 // and stay put at either end.
@@ -238,7 +239,8 @@ void TestCardAccessibilityBus::definitionsReachedByKeyboardInsideTheCard()
     XHelperProcess terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), terminal.window(), 30000);
-    FakeWordLookup dictionary([](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
+    FakeWordLookup dictionary(
+        [](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
     CardLookupRoad road(dependencies(dictionary));
     road.lookupWordAndShowPopup(QStringLiteral("run"));
     QTRY_VERIFY_WITH_TIMEOUT(shownResultCard(road), 30000);
@@ -253,20 +255,26 @@ void TestCardAccessibilityBus::definitionsReachedByKeyboardInsideTheCard()
     const DictionaryResult run = DefinitionFixtures::run();
     const auto definition = [&run](int meaning, int index) {
         const Meaning& m = run.meanings[size_t(meaning)];
-        return QStringLiteral("label: ") + spokenDefinition(m.partOfSpeech, index, m.definitions[size_t(index)]);
+        return QStringLiteral("label: ") +
+               spokenDefinition(m.partOfSpeech, index, m.definitions[size_t(index)]);
     };
     const auto add = [&run](int meaning, int index) {
         return QStringLiteral("push button: Add definition %1 of run (%2) to Journal")
             .arg(index + 1)
             .arg(run.meanings[size_t(meaning)].partOfSpeech);
     };
-    QCOMPARE(definition(0, 0), QStringLiteral("label: noun 1: a score in baseball made by a runner touching all "
-                                              "four bases safely. Example: the Yankees scored 3 runs in the bottom "
-                                              "of the 9th"));
+    QCOMPARE(definition(0, 0),
+             QStringLiteral("label: noun 1: a score in baseball made by a runner touching all "
+                            "four bases safely. Example: the Yankees scored 3 runs in the bottom "
+                            "of the 9th"));
 
-    press(XK_Tab, XK_Alt_L);
+    // Into the card: a click on it hands it the keyboard, as the window
+    // manager's switching keys do (a heading, away from every button and text).
+    auto* heading = shownResultCard(road)->findChild<QWidget*>(QStringLiteral("partOfSpeech"));
+    QVERIFY(heading);
+    XTestInput::click(m_display, heading->mapToGlobal(QPoint(4, heading->height() / 2)));
     QList<Heard> heard = focus.until([](const Heard&) { return true; });
-    QCOMPARE(said(heard), QStringList{definition(0, 0)});
+    QVERIFY2(said(heard) == QStringList{definition(0, 0)}, qPrintable(said(heard).join(" > ")));
     QCOMPARE(QGuiApplication::focusWindow(), panel->windowHandle());
 
     struct Step

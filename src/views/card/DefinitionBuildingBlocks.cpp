@@ -124,7 +124,8 @@ QString spokenDefinition(const QString& partOfSpeech, int index, const Definitio
     QString spoken = (partOfSpeech.isEmpty() ? number : partOfSpeech + QLatin1Char(' ') + number) +
                      QStringLiteral(": ") + definition.definition.trimmed();
     if (definition.example && !definition.example->isEmpty())
-        spoken = endedSentence(spoken) + QStringLiteral(" Example: ") + exampleForDisplay(*definition.example);
+        spoken =
+            endedSentence(spoken) + QStringLiteral(" Example: ") + exampleForDisplay(*definition.example);
     return spoken;
 }
 

@@ -20,7 +20,8 @@ ReadableBlock* ReadableBlock::neighbour(bool next) const
             return nullptr;
         }
         auto* block = qobject_cast<ReadableBlock*>(w);
-        if (block && block->isVisibleTo(window()) && block->isEnabled() && block->focusPolicy() != Qt::NoFocus) {
+        if (block && block->isVisibleTo(window()) && block->isEnabled() &&
+            block->focusPolicy() != Qt::NoFocus) {
             return block;
         }
     }
@@ -29,7 +30,8 @@ ReadableBlock* ReadableBlock::neighbour(bool next) const
 
 void ReadableBlock::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+        event->modifiers() == Qt::NoModifier) {
         if (ReadableBlock* target = neighbour(event->key() == Qt::Key_Down)) {
             target->setFocus(event->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             // A scroll area brings into view what Tab reaches, not what a key hands the focus to.
