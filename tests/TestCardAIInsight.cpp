@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 QString labelText(const QWidget& root, const QString& name)
 {
@@ -64,6 +66,7 @@ private slots:
     void warmingUpAsksNothingAndLeavesNothing();
     void requestShowsLoadingThenTheInsightAndCachesIt();
     void screenReaderHearsTheCardsHeadingsAndLabels();
+    void keyboardReadsTheDefinitionsBeforeTheInsight();
     void cachedInsightShowsAtOnce();
     void unreadableCacheFileIsReplaced();
     void failureShowsItsMessageAndRetryRecovers();
@@ -207,9 +210,38 @@ void TestCardAIInsight::screenReaderHearsTheCardsHeadingsAndLabels()
                  qPrintable(AccessibilityWalk::describe(node.object) + " is a nameless filler"));
     }
     QCOMPARE(headings, QStringList({"NOUN", "VERB", "AI Insights", "VERB"}));
+    // Each text of the insight is read with its label, as the keyboard stops on it.
     for (const char* label : {"Example", "Synonyms", "Antonyms"}) {
-        QVERIFY2(texts.contains(QLatin1String(label)), qPrintable(texts.join(" | ")));
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                             [label](const QString& text) { return text.startsWith(QLatin1String(label) + ": "); }),
+                 qPrintable(texts.join(" | ")));
     }
+}
+
+// Tab goes through every definition of a long result and its add button,
+// also the rows built once the card was first drawn, before it reaches the
+// insight's texts, in the order they are shown.
+void TestCardAIInsight::keyboardReadsTheDefinitionsBeforeTheInsight()
+{
+    DictionaryResult result = DefinitionFixtures::run();
+    Meaning more = result.meanings.front();
+    for (int i = 0; i < 4; ++i)
+        result.meanings.push_back(more);
+    auto view = card("run", result);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
+    QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("laterRows")));
+
+    QStringList order;
+    for (QWidget* w = view->nextInFocusChain(); w != view.get(); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(view.get()))
+            order << w->objectName();
+    }
+    QStringList wanted{"pronounceButton", "closeButton"};
+    for (int row = 0; row < 6 * 3; ++row)
+        wanted << "definitionBlock" << "addButton";
+    wanted << "aiExplanationBlock" << "aiExampleBlock" << "aiSynonymsBlock" << "aiAntonymsBlock";
+    QVERIFY2(order == wanted, qPrintable(order.join(", ")));
 }
 
 void TestCardAIInsight::cachedInsightShowsAtOnce()

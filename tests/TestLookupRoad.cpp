@@ -77,7 +77,7 @@ private:
                 cards.append(content);
                 auto* view = new QWidget();
                 view->setObjectName(QStringLiteral("card:") + content.word);
-                return CardLookupRoad::CardView{view, 0, {}};
+                return CardLookupRoad::CardView{view, 0, {}, {}};
             };
             road = std::make_unique<CardLookupRoad>(deps);
         }

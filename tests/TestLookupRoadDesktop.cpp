@@ -185,8 +185,9 @@ void TestLookupRoadDesktop::gestureShowsTheCardAtThePointer()
 }
 
 // The card opens without the focus, so the user goes on reading; a click on
-// it hands it the keyboard (its first button has the focus), Tab then walks
-// its buttons in reading order, and Escape closes it (fading out).
+// it hands it the keyboard (its first definition has the focus), Tab then
+// walks its definitions and their buttons in reading order, and Escape
+// closes it (fading out).
 void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
 {
     XHelperProcess helper;
@@ -226,7 +227,7 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
     QTRY_COMPARE(QGuiApplication::focusWindow(), panel->windowHandle());
     QVERIFY(panel->isVisible());
 
-    // The card's first button takes the keyboard with the window.
+    // The card's first definition takes the keyboard with the window.
     QTRY_VERIFY(QApplication::focusWidget());
     QStringList walked{QApplication::focusWidget()->objectName()};
     QList<QWidget*> stops{QApplication::focusWidget()};
@@ -240,8 +241,8 @@ void TestLookupRoadDesktop::clickOnTheCardHandsItTheKeyboard()
         walked << focused->objectName();
         stops << focused;
     }
-    QCOMPARE(walked, (QStringList{"pronounceButton", "closeButton", "addButton", "addButton"}));
-    QVERIFY(stops[2] != stops[3]);
+    QCOMPARE(walked, (QStringList{"definitionBlock", "addButton", "definitionBlock", "addButton"}));
+    QVERIFY(stops[0] != stops[2] && stops[1] != stops[3]);
 
     XTestInput::key(m_display, XK_Escape, true);
     XTestInput::key(m_display, XK_Escape, false);

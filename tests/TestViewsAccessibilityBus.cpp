@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "services/ai/AISwitch.h"
 #include "views/card/AddToJournalButton.h"
+#include "views/card/InlineDefinitionView.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 // What a screen reader hears of the views as they change, over the AT-SPI
@@ -40,6 +42,7 @@ private slots:
 
     void journalSearchTellsItsCountOnceSettled();
     void addButtonDescriptionFollowsTheAdd();
+    void definitionViewsDescribeNothingTheirNamesSay();
     void wordTabsOffTheStripAreNotShowing();
 
 private:
@@ -314,7 +317,63 @@ void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
     const QList<Event> heard = reader.until(
         [&added](const Event& event) { return isNameChange(event) && event.value("name").toString() == added; });
     QVERIFY2(!heard.isEmpty() && heard.last().value("name").toString() == added, qPrintable(describe(heard)));
-    QCOMPARE(heard.last().value("description").toString(), QStringLiteral("Added to Journal"));
+    // Its name says it was added: no description says so again.
+    QCOMPARE(heard.last().value("description").toString(), QString());
+}
+
+// In the card and in the inline view (a word tab's, the Watch panel's), no
+// part is described by words its name already says: not the speaker button
+// by its tooltip, not the word by its own text, not an add button by what
+// became of its add.
+void TestViewsAccessibilityBus::definitionViewsDescribeNothingTheirNamesSay()
+{
+    DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, nullptr, JournalAddResult::stored);
+    InlineDefinitionView view(m_ai.config, testSpeakers(),
+                              InlineDefinitionView::Callbacks::savingThrough(
+                                  [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::duplicate); }),
+                              {});
+    InlineDefinitionView::Content content;
+    content.word = QStringLiteral("run");
+    content.result = DefinitionFixtures::run();
+    view.setContent(content);
+    view.resize(500, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (QWidget* parent : {static_cast<QWidget*>(card), static_cast<QWidget*>(&view)}) {
+        auto* first = parent->findChildren<AddToJournalButton*>(QStringLiteral("addButton")).first();
+        first->click();
+        QTRY_VERIFY(first->outcome().has_value());
+    }
+
+    // Every object of the tree: its role and name, and its description.
+    QList<QPair<QString, QString>> all;
+    std::function<void(const QJsonObject&)> walk = [&walk, &all](const QJsonObject& node) {
+        all.append({node.value("role").toString() + ": " + node.value("name").toString(),
+                    node.value("description").toString()});
+        for (const QJsonValue& child : node.value("children").toArray()) {
+            walk(child.toObject());
+        }
+    };
+    walk(readTree(m_python));
+    QStringList read;
+    for (const auto& [named, description] : std::as_const(all)) {
+        read << named + " (" + description + ")";
+    }
+    // The parts in question are there to be read.
+    for (const QString& part : {QStringLiteral("push button: Pronounce word"), QStringLiteral("push button: Pronounce"),
+                                QStringLiteral("label: run"),
+                                QStringLiteral("push button: Added to Journal: definition 1 of run (noun)"),
+                                QStringLiteral("push button: Already in Journal: definition 1 of run (noun)")}) {
+        QVERIFY2(std::any_of(all.cbegin(), all.cend(), [&part](const auto& node) { return node.first == part; }),
+                 qPrintable(part + " is not on the bus:\n" + read.join('\n')));
+    }
+    QStringList repeating;
+    for (const auto& [named, description] : std::as_const(all)) {
+        if (!description.isEmpty() && named.section(": ", 1).contains(description, Qt::CaseInsensitive)) {
+            repeating << named + " (" + description + ")";
+        }
+    }
+    QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join('\n')));
 }
 
 // Word tabs the strip has scrolled out of view, and their close buttons, are

@@ -310,9 +310,12 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
     const QPointer<KeyablePanel> replaced = m_popupWindow;
     m_popupWindow = nullptr;
     // Opened from one of our own windows (Explore's word cards, the card
-    // before it), the card takes the keyboard; over another application the
-    // focus stays with the text the user reads.
-    const bool takeKeyboard = QGuiApplication::focusWindow() != nullptr;
+    // before it), the result card takes the keyboard; over another
+    // application the focus stays with the text the user reads, and a reader
+    // is told what the card says. The loading card never takes it: gone a
+    // moment later, it would leave a reader the focus on an object no longer
+    // there, and then the result's.
+    const bool takeKeyboard = !isLoading && QGuiApplication::focusWindow() != nullptr;
 
     const bool aiUsable = definition.has_value() && m_dependencies.aiConfig->hasValidConfig();
     const int maxCardHeight = aiUsable ? CardPlacement::compactCardHeight : CardPlacement::fullCardHeight;
@@ -423,6 +426,10 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
                 Qt::SingleShotConnection);
     }
     panel->showFadingIn(takeKeyboard);
+    if (!isLoading && !takeKeyboard && view.tellReader) {
+        // Once it shows: a notification is heard as it comes into sight.
+        view.tellReader();
+    }
     retireCard(replaced);
     if (*grownBeforeShown) {
         // Laid out on screen the rows may want a little more than measured

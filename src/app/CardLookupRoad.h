@@ -56,6 +56,10 @@ public:
         // Tells the view the tallest card its window may have, so its content
         // scrolls rather than reaching past the window; may be empty.
         std::function<void(int maxCardHeight)> limitHeight;
+        // Tells a screen reader what the card shows, without the keyboard
+        // moving: for a result card that comes up over another application.
+        // May be empty.
+        std::function<void()> tellReader;
     };
     // The parts are the app's (AppServices); none may be null or empty but
     // the journal (without one every save fails) and the pointer, which is

@@ -13,7 +13,8 @@ CardLookupRoad::CardView buildCard(const CardLookupRoad::CardContent& content, A
     auto* view =
         new DefinitionPopupView(aiConfig, speakers, compositing, content.word, content.result, content.isLoading,
                                 content.onAddToJournal, content.onDismiss, content.onAIInsightLoaded, aiInsights);
-    return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); }};
+    return {view, view->margin(), [view](int height) { view->setMaximumCardHeight(height); },
+            [view] { view->tellReader(); }};
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 """Prints what a screen reader hears of one object of a process on the AT-SPI bus.
 
     atspi-events.py PID NAME ROLE
+    atspi-events.py PID
 
 Finds the first showing object so named and of that role, listens for the
 events a reader speaks from (text, value, name, description, selection and
@@ -10,7 +11,9 @@ command does. Prints one JSON line {"ready": true, "focused": ...,
 "description": ...} once it listens, then one line per event of the
 process: its type, the source's role, name and description, its first
 detail and its data as text. Runs until it is ended. Prints {"ready": false}
-when there is no such object.
+when there is no such object. Given only the process, it listens the same
+without moving the focus anywhere (the user's application keeps it), and
+prints {"ready": true} once the process has heard of it.
 
 It reads as a screen reader does, through the client library's cache: a
 name or description read once is read again only after the process told of
@@ -23,6 +26,7 @@ import os
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 # The tree reader's way to the process, shared.
 _spec = importlib.util.spec_from_file_location(
@@ -57,15 +61,16 @@ def find(accessible, name, role, depth=0):
 
 
 def main():
-    pid, name, role = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    pid = int(sys.argv[1])
+    name, role = (sys.argv[2], sys.argv[3]) if len(sys.argv) > 3 else (None, None)
     app = atspi_tree.application(pid)
     target = None
-    if app is not None:
+    if app is not None and name is not None:
         for index in range(app.childCount):
             target = find(app.getChildAtIndex(index), name, role)
             if target is not None:
                 break
-    if target is None:
+    if app is None or (name is not None and target is None):
         print(json.dumps({"ready": False}), flush=True)
         return 1
 
@@ -86,6 +91,17 @@ def main():
         print(json.dumps(line), flush=True)
 
     pyatspi.Registry.registerEventListener(heard, *EVENTS)
+    if target is None:
+        def listening():
+            # A call answered by the process: it has heard of the listeners
+            # by then, and sends their events.
+            app.name
+            print(json.dumps({"ready": True}), flush=True)
+            return False
+
+        GLib.idle_add(listening)
+        pyatspi.Registry.start()
+        return 0
     # Asked of the process after the listeners are known: by its answer it
     # has heard of them, and sends their events.
     focused = bool(target.queryComponent().grabFocus())

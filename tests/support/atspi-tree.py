@@ -25,8 +25,8 @@
                                  that takes the focus until one of that role
                                  does (or a minute is up)
 
-Each object: role, name, states (the AT-SPI state names), actions and
-children; a combo box also its text (the value a reader speaks). Table
+Each object: role, name, description, states (the AT-SPI state names),
+actions and children; a combo box also its text (the value a reader speaks). Table
 cells are left out (they are the table's data, read by column). Prints
 {"found": false} while the process is not on the bus.
 """
@@ -47,6 +47,7 @@ def describe(accessible, depth):
     node = {
         "role": role,
         "name": accessible.name or "",
+        "description": accessible.description or "",
         "states": states,
         "actions": [],
         "children": [],

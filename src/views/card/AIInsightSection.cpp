@@ -6,6 +6,7 @@
 #include "views/widgets/ActivitySpinner.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
@@ -27,15 +28,33 @@ QFont trackedFont(double size, QFont::Weight weight)
     return font;
 }
 
-void addDetailRow(QVBoxLayout* rows, const QString& name, const QString& label, QLabel* value)
+// The layout a few texts go in: in the rows given, or, where the keyboard
+// reads the section, in one stop of it that a reader hears as spoken.
+template<typename Layout>
+Layout* textsIn(QBoxLayout* rows, int stretch, bool keyboardReadable, const QString& name, const QString& spoken)
 {
-    auto* row = new QVBoxLayout;
+    if (!keyboardReadable) {
+        auto* layout = new Layout;
+        rows->addLayout(layout, stretch);
+        return layout;
+    }
+    auto* block = new ReadableBlock;
+    block->setObjectName(name);
+    block->setAccessibleName(spoken);
+    rows->addWidget(block, stretch);
+    return new Layout(block);
+}
+
+void addDetailRow(QVBoxLayout* rows, bool keyboardReadable, const QString& name, const QString& label,
+                  QLabel* value)
+{
+    auto* row = textsIn<QVBoxLayout>(rows, 0, keyboardReadable, name + QStringLiteral("Block"),
+                                     label + QStringLiteral(": ") + value->text());
     row->setContentsMargins(0, 3, 4, 3);
     row->setSpacing(2);
     row->addWidget(new GradientLabel(label, DefinitionStyle::font(12, QFont::DemiBold), AppGradients::brand()));
     value->setObjectName(name);
     row->addWidget(value);
-    rows->addLayout(row);
 }
 } // namespace
 
@@ -144,15 +163,20 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     auto* explanationRow = new QHBoxLayout;
     explanationRow->setContentsMargins(0, 3, 0, 3);
     explanationRow->setSpacing(10);
+    auto* explanationTexts = textsIn<QHBoxLayout>(explanationRow, 1, keyboardReadable(),
+                                                  QStringLiteral("aiExplanationBlock"),
+                                                  tr("AI insight: %1").arg(insight.plainExplanation.trimmed()));
+    explanationTexts->setContentsMargins(0, 0, 0, 0);
+    explanationTexts->setSpacing(10);
     QLabel* number = DefinitionStyle::plainLabel(QStringLiteral("1"), DefinitionStyle::font(13, QFont::DemiBold),
                                                  DefinitionStyle::readable(AppColors::accent().withOpacity(0.6).toQColor()));
     number->setFixedWidth(18);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    explanationRow->addWidget(number, 0, Qt::AlignTop);
+    explanationTexts->addWidget(number, 0, Qt::AlignTop);
     QLabel* explanation = DefinitionStyle::plainLabel(insight.plainExplanation, DefinitionStyle::font(13.5),
                                                       DefinitionStyle::primary(), true, true);
     explanation->setObjectName(QStringLiteral("aiExplanation"));
-    explanationRow->addWidget(explanation, 1);
+    explanationTexts->addWidget(explanation, 1);
     explanationRow->addSpacing(4);
     if (m_offersAdd) {
         m_addButton = new AddToJournalButton(m_style == Style::card ? AddToJournalButton::Style::card
@@ -169,18 +193,18 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     details->setContentsMargins(28, 0, 0, 0);
     details->setSpacing(0);
     if (insight.exampleSentence && !insight.exampleSentence->isEmpty()) {
-        addDetailRow(details, QStringLiteral("aiExample"), tr("Example"),
+        addDetailRow(details, keyboardReadable(), QStringLiteral("aiExample"), tr("Example"),
                      DefinitionStyle::plainLabel(*insight.exampleSentence,
                                                  DefinitionStyle::font(13, QFont::Normal, DefinitionStyle::Face::serif, true),
                                                  DefinitionStyle::primary(0.85), true, true));
     }
     if (!insight.synonyms.isEmpty()) {
-        addDetailRow(details, QStringLiteral("aiSynonyms"), tr("Synonyms"),
+        addDetailRow(details, keyboardReadable(), QStringLiteral("aiSynonyms"), tr("Synonyms"),
                      DefinitionStyle::plainLabel(insight.synonyms.join(QStringLiteral(", ")), DefinitionStyle::font(13.5),
                                                  DefinitionStyle::primary(), true, true));
     }
     if (!insight.antonyms.isEmpty()) {
-        addDetailRow(details, QStringLiteral("aiAntonyms"), tr("Antonyms"),
+        addDetailRow(details, keyboardReadable(), QStringLiteral("aiAntonyms"), tr("Antonyms"),
                      DefinitionStyle::plainLabel(insight.antonyms.join(QStringLiteral(", ")), DefinitionStyle::font(13.5),
                                                  DefinitionStyle::primary(), true, true));
     }
@@ -210,7 +234,8 @@ QWidget* AIInsightSection::makeErrorBlock(const QString& message)
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(10);
 
-    auto* line = new QHBoxLayout;
+    auto* line = textsIn<QHBoxLayout>(layout, 0, keyboardReadable(), QStringLiteral("aiErrorBlock"), message);
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(m_style == Style::card ? 10 : 8);
     auto* icon = new QLabel;
     Symbols::apply(icon, "exclamationmark.triangle.fill"_sym, 12, DefinitionStyle::orange());
@@ -222,7 +247,6 @@ QWidget* AIInsightSection::makeErrorBlock(const QString& message)
     QLabel* text = DefinitionStyle::plainLabel(message, DefinitionStyle::font(12), DefinitionStyle::secondary(), true);
     text->setObjectName(QStringLiteral("aiErrorText"));
     line->addWidget(text, 1);
-    layout->addLayout(line);
 
     if (m_offersRetry) {
         auto* retry = new QPushButton(tr("Retry"));

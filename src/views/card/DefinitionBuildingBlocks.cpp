@@ -105,3 +105,35 @@ QString definitionsContext(const DictionaryResult& result)
     }
     return firstTwo.join(QLatin1Char(' '));
 }
+
+namespace {
+// A sentence's end, so the words after it start a new one for a reader.
+QString endedSentence(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('.')) || trimmed.endsWith(QLatin1Char('!')) ||
+        trimmed.endsWith(QLatin1Char('?')))
+        return trimmed;
+    return trimmed + QLatin1Char('.');
+}
+} // namespace
+
+QString spokenDefinition(const QString& partOfSpeech, int index, const Definition& definition)
+{
+    const QString number = QString::number(index + 1);
+    QString spoken = (partOfSpeech.isEmpty() ? number : partOfSpeech + QLatin1Char(' ') + number) +
+                     QStringLiteral(": ") + definition.definition.trimmed();
+    if (definition.example && !definition.example->isEmpty())
+        spoken =
+            endedSentence(spoken) + QStringLiteral(" Example: ") + exampleForDisplay(*definition.example);
+    return spoken;
+}
+
+QString firstDefinitionNotice(const QString& word, const DictionaryResult& result)
+{
+    for (const Meaning& meaning : result.meanings) {
+        if (!meaning.definitions.empty())
+            return word + QStringLiteral(": ") + meaning.definitions.front().definition.trimmed();
+    }
+    return word;
+}

@@ -58,3 +58,11 @@ QString definitionRowKey(const QString& sectionKey, const QString& partOfSpeech,
 
 // The first two definition texts across meanings, joined with one blank.
 QString definitionsContext(const DictionaryResult& result);
+
+// What a reader hears of one definition row: "noun 1: a fast pace. Example:
+// at a run", the example as shown.
+QString spokenDefinition(const QString& partOfSpeech, int index, const Definition& definition);
+
+// The word and its first definition across meanings ("run: a fast pace"),
+// the word alone when it has none: what a reader is told of a filled card.
+QString firstDefinitionNotice(const QString& word, const DictionaryResult& result);

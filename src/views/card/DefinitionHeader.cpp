@@ -3,6 +3,7 @@
 #include "utilities/AppGradients.h"
 #include "views/card/DefinitionBuildingBlocks.h"
 #include "views/card/DefinitionStyle.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/BareIconButton.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/card/PhraseBadge.h"
@@ -48,6 +49,7 @@ DefinitionHeader::DefinitionHeader(Style style, QWidget* parent) : QWidget(paren
     m_word = DefinitionStyle::plainLabel(QString(), DefinitionStyle::font(22, QFont::Bold, DefinitionStyle::Face::rounded),
                                          DefinitionStyle::primary());
     m_word->setObjectName(QStringLiteral("word"));
+    AccessibleRoles::markToolTipSaysName(m_word);
     m_title->addWidget(m_word, 0, Qt::AlignVCenter);
     layout->addWidget(titleGroup, 0);
 

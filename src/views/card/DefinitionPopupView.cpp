@@ -13,6 +13,8 @@
 #include "views/card/DefinitionStyle.h"
 #include "views/card/MeaningList.h"
 #include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/ReadableBlock.h"
+#include "views/widgets/ReaderNotice.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -140,6 +142,8 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
     connect(m_player, &PronunciationPlayer::isPlayingChanged, m_header, &DefinitionHeader::setPlaying);
 
     layout->addWidget(new BrandBar);
+    m_notice = new ReaderNotice(this);
+    m_notice->setObjectName(QStringLiteral("cardNotice"));
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
@@ -268,7 +272,7 @@ QWidget* DefinitionPopupView::makeResultBody(const DictionaryResult& result)
     // the card is on screen.
     auto* meanings = new MeaningList(
         result,
-        {QString(), true, AddToJournalButton::Style::card, QSize(cardWidth - 2 * padding, maxDefinitionsHeight)},
+        {QString(), true, AddToJournalButton::Style::card, QSize(cardWidth - 2 * padding, maxDefinitionsHeight), true},
         m_added);
     connect(meanings, &MeaningList::addRequested, this, &DefinitionPopupView::addDefinition);
     contentLayout->addWidget(meanings);
@@ -384,6 +388,24 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
         if (added)
             added->record(key, outcome);
     });
+}
+
+void DefinitionPopupView::tellReader()
+{
+    if (!m_isLoading && m_result)
+        m_notice->say(firstDefinitionNotice(m_word, *m_result));
+}
+
+void DefinitionPopupView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Whoever moves into the card (a click, the window-switching keys, a
+    // card that takes the keyboard) starts at its first definition: the
+    // window's focus widget is the one its activation hands the keyboard to.
+    if (window()->focusWidget())
+        return;
+    if (auto* first = findChild<ReadableBlock*>(QStringLiteral("definitionBlock")))
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void DefinitionPopupView::paintEvent(QPaintEvent*)

@@ -18,6 +18,7 @@ class DefinitionHeader;
 class PronunciationPlayer;
 class SpeakerFactory;
 class WindowCompositing;
+class ReaderNotice;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -77,10 +78,16 @@ public:
     bool aiLoading() const;
     const std::optional<QString>& aiError() const;
 
+    // Tells a screen reader the word and its first definition, wherever the
+    // keyboard is (a notification): for a result card that comes up while
+    // the user reads on in another application. A loading card says nothing.
+    void tellReader();
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildBody();
@@ -108,4 +115,5 @@ private:
     bool m_hasScrollFade = false;
     QWidget* m_body = nullptr;
     CardAIInsight* m_ai = nullptr;
+    ReaderNotice* m_notice = nullptr;
 };

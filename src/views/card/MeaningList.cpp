@@ -7,12 +7,15 @@
 #include "views/card/DefinitionStyle.h"
 #include "views/card/WrappedTextLabel.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReadableBlock.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QFont headingFont()
@@ -138,10 +141,16 @@ void MeaningList::addLaterRows()
     }
     QVBoxLayout* const shownLayout = m_layout;
     m_layout = restLayout;
+    const qsizetype firstLaterStop = m_stops.size();
     while (m_next < m_rows.size())
         addRow(m_rows.at(m_next++));
     m_layout = shownLayout;
     host->addWidget(rest);
+    // Put in the shown list, the rows go last in the window's Tab order, past
+    // what lies below the list (the card's AI section): they go back after
+    // the rows above them.
+    for (qsizetype i = std::max<qsizetype>(firstLaterStop, 1); i < m_stops.size(); ++i)
+        QWidget::setTabOrder(m_stops.at(i - 1), m_stops.at(i));
     rest->show();
     settleLayout();
 }
@@ -175,13 +184,16 @@ void MeaningList::takeWidthFromList(QLabel* label)
         wrapped->setExpectedWidth(m_textWidth);
 }
 
-void MeaningList::measureTextWidth(QWidget* row, QLabel* text)
+void MeaningList::measureTextWidth(QWidget* row, QWidget* reading, QLabel* text)
 {
     if (m_textWidth >= 0 || !m_options.firstScreenful.isValid())
         return;
     // Every row has the same columns: placing the first one across the list
     // (sizes only, no text laid out) gives the width of every text column.
     row->layout()->setGeometry(QRect(0, 0, m_options.firstScreenful.width(), row->layout()->minimumSize().height()));
+    // A hidden widget lays out its own insides only once shown.
+    if (reading != row)
+        reading->layout()->setGeometry(QRect(QPoint(0, 0), reading->size()));
     m_textWidth = text->width();
     // The texts' class has no meta-object of its own: every label is found.
     for (QLabel* label : row->findChildren<QLabel*>()) {
@@ -204,13 +216,28 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 3, 0, 3);
     layout->setSpacing(10);
+    // The number and the texts; where the keyboard reads the list, one stop
+    // a reader hears whole, beside its add button.
+    QWidget* reading = row;
+    QHBoxLayout* readingLayout = layout;
+    if (options.keyboardReadable) {
+        auto* block = new ReadableBlock;
+        block->setObjectName(QStringLiteral("definitionBlock"));
+        block->setAccessibleName(spokenDefinition(meaning.partOfSpeech, index, definition));
+        readingLayout = new QHBoxLayout(block);
+        readingLayout->setContentsMargins(0, 0, 0, 0);
+        readingLayout->setSpacing(10);
+        layout->addWidget(block, 1);
+        reading = block;
+        m_stops.append(block);
+    }
 
     QLabel* number = DefinitionStyle::plainLabel(QLocale().toString(index + 1),
                                                  DefinitionStyle::font(13, QFont::DemiBold, DefinitionStyle::Face::rounded),
                                                  DefinitionStyle::readable(AppColors::accent().withOpacity(0.6).toQColor()));
     number->setFixedWidth(18);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(number, 0, Qt::AlignTop);
+    readingLayout->addWidget(number, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
@@ -233,7 +260,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
         example->addWidget(sentence);
         texts->addLayout(example);
     }
-    layout->addLayout(texts, 1);
+    readingLayout->addLayout(texts, 1);
 
     if (options.addButtons) {
         layout->addSpacing(4);
@@ -247,6 +274,7 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
         button->setSubject(subject);
         button->setOutcome(marks->outcome(key));
         layout->addWidget(button, 0, Qt::AlignTop);
+        m_stops.append(button);
         connect(marks, &AddedDefinitions::changed, button, [button, marks, key](const QString& changed) {
             if (changed == key)
                 button->setOutcome(marks->outcome(key));
@@ -258,6 +286,6 @@ QWidget* MeaningList::makeRow(const Meaning& meaning, int index, const Options& 
             emit addRequested(key, definitionText, partOfSpeech, exampleText);
         });
     }
-    measureTextWidth(row, text);
+    measureTextWidth(row, reading, text);
     return row;
 }

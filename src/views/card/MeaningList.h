@@ -31,6 +31,9 @@ public:
         // others follow in one batch once the list has been drawn, so a long
         // result is on screen as fast as a short one. Invalid: all at once.
         QSize firstScreenful;
+        // Each definition's number and texts are one stop of the keyboard,
+        // which a reader hears whole (see ReadableBlock).
+        bool keyboardReadable = false;
     };
 
     MeaningList(const DictionaryResult& result, const Options& options, AddedDefinitions* marks,
@@ -62,7 +65,8 @@ private:
     QWidget* makeRow(const Meaning& meaning, int index, const Options& options, AddedDefinitions* marks);
     // The list's texts take their width from it; the first row tells how wide.
     void takeWidthFromList(QLabel* label);
-    void measureTextWidth(QWidget* row, QLabel* text);
+    // reading: the row, or the block in it that holds the texts.
+    void measureTextWidth(QWidget* row, QWidget* reading, QLabel* text);
 
     DictionaryResult m_result;
     Options m_options;
@@ -74,4 +78,6 @@ private:
     qsizetype m_next = 0;
     bool m_laterScheduled = false;
     int m_textWidth = -1; // unknown until the first row is measured
+    // What the keyboard stops on in the rows, in reading order.
+    QList<QWidget*> m_stops;
 };

@@ -1,5 +1,6 @@
 #include "views/widgets/AccessibleRoles.h"
 
+#include "views/widgets/BareIconButton.h"
 #include "views/widgets/ChoiceCard.h"
 #include "views/widgets/GradientLabel.h"
 
@@ -27,6 +28,7 @@ constexpr char groupProperty[] = "accessibleGroup";
 constexpr char headingProperty[] = "accessibleHeading";
 constexpr char linkProperty[] = "accessibleLink";
 constexpr char scrolledButtonProperty[] = "accessibleScrolledButton";
+constexpr char toolTipSaysNameProperty[] = "accessibleToolTipSaysName";
 // Whether a reader was last told the widget is in sight.
 constexpr char toldInSightProperty[] = "accessibleToldInSight";
 
@@ -51,6 +53,14 @@ void markOutOfSight(QAccessible::State& state, const QWidget* widget)
     if (!inSight(widget)) {
         state.offscreen = true;
     }
+}
+
+// A description a reader hears after the name, unless the name says it
+// already: Qt describes a widget by its tooltip, which on an icon or a cut
+// text only shows the name again.
+QString beyondName(const QString& description, const QString& name)
+{
+    return name.contains(description, Qt::CaseInsensitive) ? QString() : description;
 }
 
 // A button drawn by the app: named by its text when it has no name of its
@@ -83,6 +93,44 @@ public:
 
 protected:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A button that shows only its icon: its tooltip, or a description that
+// only says its name again, is no description.
+class IconButtonAccessible : public ClickingButtonAccessible
+{
+public:
+    explicit IconButtonAccessible(QAbstractButton* button) : ClickingButtonAccessible(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = ClickingButtonAccessible::text(t);
+        return t == QAccessible::Description ? beyondName(text, ClickingButtonAccessible::text(QAccessible::Name))
+                                             : text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    // Pressed as a click does, and given the keyboard by a reader's command,
+    // as Qt's own button is.
+    QStringList actionNames() const override
+    {
+        return (button()->isEnabled() ? QStringList{pressAction()} : QStringList{}) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            ClickingButtonAccessible::doAction(action);
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
 };
 
 // A tab: its state says selected (the page shown), not checked, and its one
@@ -421,6 +469,20 @@ protected:
     QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// A label whose tooltip shows its own text (whole, where it is cut): no
+// description beside its name.
+class ToolTipSaysNameLabelAccessible : public LabelAccessible
+{
+public:
+    explicit ToolTipSaysNameLabelAccessible(QLabel* label) : LabelAccessible(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = LabelAccessible::text(t);
+        return t == QAccessible::Description ? beyondName(text, LabelAccessible::text(QAccessible::Name)) : text;
+    }
+};
+
 // A line of a few widgets read as one label, named as a whole: its parts
 // are not told on their own, or a reader would say their words twice.
 class WholeLabelAccessible : public QAccessibleWidget
@@ -524,6 +586,17 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
             return new LinkLabelAccessible(label);
         }
     }
+    if (isWidget(object, toolTipSaysNameProperty)) {
+        if (auto* label = qobject_cast<QLabel*>(object)) {
+            return new ToolTipSaysNameLabelAccessible(label);
+        }
+    }
+    if (className == QLatin1String("BareIconButton") && isWidget(object)) {
+        return new IconButtonAccessible(static_cast<BareIconButton*>(object));
+    }
+    if (className == QLatin1String("ReadableBlock") && isWidget(object)) {
+        return new WholeLabelAccessible(static_cast<QWidget*>(object));
+    }
     if (className == QLatin1String("ReaderNotice") && isWidget(object)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     }
@@ -600,6 +673,11 @@ void AccessibleRoles::markGroup(QWidget* box, const QString& name)
 void AccessibleRoles::markHeading(QLabel* label)
 {
     label->setProperty(headingProperty, true);
+}
+
+void AccessibleRoles::markToolTipSaysName(QLabel* label)
+{
+    label->setProperty(toolTipSaysNameProperty, true);
 }
 
 void AccessibleRoles::markLink(QLabel* label)

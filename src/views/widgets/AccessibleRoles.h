@@ -9,7 +9,9 @@
 // that act as a window's tabs are told as page tabs in a page tab list, and
 // divider lines as separators rather than unnamed frames. A count drawn as
 // a badge is one label with the words beside it, a notice for a reader is
-// a notification, and a combo box tells a reader when its choice moves.
+// a notification, and a combo box tells a reader when its choice moves. An
+// icon button's description never repeats its name, and a block of text the
+// keyboard stops on is one label, read whole.
 class QAbstractButton;
 class QLabel;
 class QString;
@@ -38,6 +40,9 @@ void markPageTabList(QWidget* row);
 void markGroup(QWidget* box, const QString& name);
 // A label that titles a section: a heading, named by its text.
 void markHeading(QLabel* label);
+// A label whose tooltip shows its own text (whole, where the label cuts it):
+// a reader hears its name without that tooltip again as its description.
+void markToolTipSaysName(QLabel* label);
 // A label whose text is a link: a link while its links can be followed,
 // pressed to follow it (linkActivated, as a click does); plain text otherwise.
 void markLink(QLabel* label);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "AtspiReader.h"
+#include "TestBuildPaths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QtTest>
+
+#include <functional>
+
+// A screen reader's ear on this very process, on the AT-SPI bus: one of the
+// bus's Python readers (tests/support/atspi-events.py or atspi-focus.py) in a
+// child process, each of its lines one thing heard. The reader's questions
+// are answered by this process's event loop, which turns while the test
+// waits for its lines.
+class OwnProcessEar
+{
+public:
+    ~OwnProcessEar()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // Starts the reader (a script of tests/support) on this process with the
+    // arguments after the process id, and waits for its first line to say
+    // readyKey: it listens from then on. Until this process is on the bus the
+    // reader finds nothing and is started again; false when it never listened.
+    bool start(const QString& script, const QStringList& arguments, const QString& readyKey)
+    {
+        QDeadlineTimer deadline(180000);
+        do {
+            if (m_process.state() != QProcess::NotRunning) {
+                m_process.kill();
+                m_process.waitForFinished(10000);
+            }
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_process.start(AtspiReader::python(),
+                            QStringList{QStringLiteral(QUILLOMARCH_SOURCE_DIR "/tests/support/") + script,
+                                        QString::number(QCoreApplication::applicationPid())} +
+                                arguments);
+            QJsonObject first;
+            (void)QTest::qWaitFor(
+                [&] {
+                    if (m_process.canReadLine()) {
+                        first = QJsonDocument::fromJson(m_process.readLine()).object();
+                        return true;
+                    }
+                    return m_process.state() == QProcess::NotRunning;
+                },
+                int(deadline.remainingTime()));
+            if (first.value(readyKey).toBool()) {
+                return true;
+            }
+            QTest::qWait(200);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+    // What was heard since the last call up to and with the first line that
+    // matches; all that was heard, without it, when none came in time.
+    QList<QJsonObject> until(const std::function<bool(const QJsonObject&)>& match, int timeoutMs = 60000)
+    {
+        QList<QJsonObject> heard;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QByteArray line = m_process.readLine().trimmed();
+                    if (line.isEmpty()) {
+                        continue;
+                    }
+                    heard << QJsonDocument::fromJson(line).object();
+                    if (match(heard.last())) {
+                        return true;
+                    }
+                }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return heard;
+    }
+
+private:
+    QProcess m_process;
+};
