@@ -361,7 +361,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     LogCapture log;
     const QString definition = QStringLiteral("the occurrence and development of events by chance in a happy way");
     // What the card's buttons hand on: their texts and tag, no word.
-    const JournalSaves buttons = JournalSaves::through(card.onAddToJournal);
+    const AddButtonCallbacks buttons = AddButtonCallbacks::through(card.onAddToJournal);
     const auto& definitionButton = buttons.mainResult;
     const auto& insightButton = buttons.aiInsight;
     JournalDraft draft;

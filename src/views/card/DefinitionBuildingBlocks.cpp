@@ -32,7 +32,7 @@ AddToJournalCallback savingUnder(const QString& sourceTag, const AddToJournalCal
 }
 } // namespace
 
-JournalSaves JournalSaves::through(const AddToJournalCallback& save)
+AddButtonCallbacks AddButtonCallbacks::through(const AddToJournalCallback& save)
 {
     return {savingUnder(SourceTags::systemDictionary(), save), save, savingUnder(SourceTags::ai(), save)};
 }

@@ -21,10 +21,10 @@
 // "added" only for an entry that landed; the view may be gone by then.
 using AddToJournalCallback = std::function<void(const JournalDraft& draft, JournalAddDone done)>;
 
-// The add buttons' saves over the host's one journal callback, which stores a
+// The add buttons' callbacks over the host's one journal callback, which stores a
 // draft under the source it carries: each button's draft goes on under the tag
 // it stands for. Each is empty without the host's.
-struct JournalSaves
+struct AddButtonCallbacks
 {
     // A main result's, under the system dictionary's tag.
     AddToJournalCallback mainResult;
@@ -33,7 +33,7 @@ struct JournalSaves
     // An AI insight's, under the AI's tag.
     AddToJournalCallback aiInsight;
 
-    static JournalSaves through(const AddToJournalCallback& save);
+    static AddButtonCallbacks through(const AddToJournalCallback& save);
 };
 
 // The readable name of a result's source (its first source URL); case-sensitive rules.

@@ -117,9 +117,9 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
                                          const AddToJournalCallback& save, std::function<void()> onDismiss,
                                          std::function<void()> onAIInsightLoaded, AIInsightRoad* aiInsights,
                                          QWidget* parent)
-    : QWidget(parent), m_onAddToJournal(JournalSaves::through(save).mainResult),
+    : QWidget(parent), m_onAddToJournal(AddButtonCallbacks::through(save).mainResult),
       m_onDismiss(std::move(onDismiss)), m_player(speakers.make(this)), m_added(new AddedDefinitions(this)),
-      m_ai(new CardAIInsight(aiConfig, JournalSaves::through(save).aiInsight, aiInsights, this))
+      m_ai(new CardAIInsight(aiConfig, AddButtonCallbacks::through(save).aiInsight, aiInsights, this))
 {
     setObjectName(QStringLiteral("DefinitionPopupView"));
     m_margin = compositing.isAvailable() ? shadowMargin : 0;

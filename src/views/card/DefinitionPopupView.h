@@ -44,7 +44,7 @@ public:
     // The AI settings (the app's store) outlive the card, as do the road, the
     // speaker factory its player comes from and the compositing its shadow
     // depends on. The add buttons save through the host's one journal save
-    // (JournalSaves); without it they save nothing.
+    // (AddButtonCallbacks); without it they save nothing.
     DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerFactory& speakers,
                         const WindowCompositing& compositing, const QString& word,
                         const std::optional<DictionaryResult>& result, bool isLoading,

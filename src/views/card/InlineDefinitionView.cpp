@@ -29,7 +29,7 @@ constexpr int padding = 24;
 
 InlineDefinitionView::Callbacks InlineDefinitionView::Callbacks::savingThrough(const AddToJournalCallback& save)
 {
-    const JournalSaves saves = JournalSaves::through(save);
+    const AddButtonCallbacks saves = AddButtonCallbacks::through(save);
     Callbacks callbacks;
     callbacks.onAddToJournal = saves.mainResult;
     callbacks.onAddToJournalWithSource = saves.extraSection;
