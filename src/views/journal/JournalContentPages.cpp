@@ -12,16 +12,18 @@ using JournalPageParts::symbolColumn;
 using JournalPageParts::textLabel;
 
 namespace {
-// The page's heading takes the keyboard when the page takes the table's
+// The page's first line takes the keyboard when the page takes the table's
 // place under it (the last row deleted, a search that finds nothing): a
-// reader hears what stands there now, instead of an unnamed page. Marked
-// before it has any text: a reader is told of a label's first text, which
-// fixes what it is from then on.
-void headedBy(QWidget* page, QLabel* heading)
+// reader hears what stands there now, instead of an unnamed page. A heading
+// is marked before it has any text: a reader is told of a label's first
+// text, which fixes what it is from then on.
+void standsFor(QWidget* page, QLabel* line, bool heading)
 {
-    AccessibleRoles::markHeading(heading);
-    heading->setFocusPolicy(Qt::ClickFocus);
-    page->setFocusProxy(heading);
+    if (heading) {
+        AccessibleRoles::markHeading(line);
+    }
+    line->setFocusPolicy(Qt::ClickFocus);
+    page->setFocusProxy(line);
 }
 } // namespace
 
@@ -47,7 +49,7 @@ QWidget* JournalContentPages::buildEmptyState()
     page->setObjectName(QStringLiteral("journalEmptyState"));
     QVBoxLayout* column = symbolColumn(page, 16, "book.closed"_sym, 48);
     auto* title = textLabel(QString(), 20, QFont::DemiBold, secondary(this), page);
-    headedBy(page, title);
+    standsFor(page, title, true);
     title->setText(tr("No words yet"));
     title->setObjectName(QStringLiteral("journalEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -71,7 +73,7 @@ QWidget* JournalContentPages::buildNoResults()
     page->setObjectName(QStringLiteral("journalNoResults"));
     QVBoxLayout* column = symbolColumn(page, 12, "magnifyingglass"_sym, 36);
     m_noResultsLabel = textLabel(QString(), 16, QFont::Medium, secondary(this), page);
-    headedBy(page, m_noResultsLabel);
+    standsFor(page, m_noResultsLabel, false);
     m_noResultsLabel->setObjectName(QStringLiteral("journalNoResultsText"));
     m_noResultsLabel->setTextFormat(Qt::PlainText);
     m_noResultsLabel->setAlignment(Qt::AlignCenter);
@@ -86,7 +88,7 @@ QWidget* JournalContentPages::buildOpenFailure(const QString& databasePath)
     page->setObjectName(QStringLiteral("journalOpenFailurePage"));
     QVBoxLayout* column = symbolColumn(page, 12, "exclamationmark.triangle.fill"_sym, 36);
     m_openFailureLabel = textLabel(QString(), 13, QFont::Medium, secondary(this), page);
-    headedBy(page, m_openFailureLabel);
+    standsFor(page, m_openFailureLabel, false);
     m_openFailureLabel->setObjectName(QStringLiteral("journalOpenFailure"));
     m_openFailureLabel->setAlignment(Qt::AlignCenter);
     m_openFailureLabel->setWordWrap(true);
