@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace X11 {
 
@@ -133,6 +134,31 @@ void noticeToolkitEnding(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
+// Qt's own connection, and who watches it, while the app runs; none once
+// that owner has gone (the app ended in order).
+std::atomic<xcb_connection_t*> toolkitConnection{nullptr};
+std::atomic<const QObject*> toolkitWatcher{nullptr};
+
+// Qt ends the process with exit() once its event handling finds its
+// connection broken. The warning it prints first may reach no handler (the
+// user's logging rules drop it before any does), so the connection itself
+// tells, as exit() ends the main thread's thread_local objects: still inside
+// Qt's call, and before any object of static storage goes (exit() ends those
+// only after them), so the app's objects and the ones they made on first use
+// (the clock, Qt's own) are all still there for `onLost`.
+struct ToolkitExitWatch
+{
+    bool armed = false;
+    ~ToolkitExitWatch()
+    {
+        xcb_connection_t* connection = toolkitConnection.load();
+        if (armed && connection && onMainThread() && xcb_connection_has_error(connection)) {
+            reportToolkitLoss();
+        }
+    }
+};
+thread_local ToolkitExitWatch toolkitExitWatch;
+
 void watchConnection(Display* display)
 {
     if (display) {
@@ -233,6 +259,16 @@ void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onL
         if (x11->display()) {
             XSetIOErrorExitHandler(x11->display(), endWithToolkitConnection, nullptr);
         }
+        toolkitConnection.store(x11->connection());
+        toolkitWatcher.store(owner);
+        QObject::connect(owner, &QObject::destroyed, [owner] {
+            const QObject* watcher = owner;
+            if (toolkitWatcher.compare_exchange_strong(watcher, nullptr)) {
+                toolkitConnection.store(nullptr);
+            }
+        });
+        // This thread's (the main thread's) from here on.
+        toolkitExitWatch.armed = true;
     }
     // Once per process: a second install would hand every message back to itself.
     if (!toolkitMessageHandler) {

@@ -37,9 +37,10 @@ bool displayAnswers(const QByteArray& name = QByteArray());
 // a broken connection of ours return failures from then on. Qt's own
 // connection is the exception: Qt goes on using it after a break it has not
 // yet seen, and ends the process itself once its event reader sees the
-// break, so there `onLost` runs at once, on the main thread, inside whatever
-// Qt was doing (a thread of Qt's that meets the break hands it to the main
-// thread and waits), and the process ends with `exitCode` without
+// break (with exit(), whatever it prints or the user's logging rules let
+// through), so there `onLost` runs at once, on the main thread, inside
+// whatever Qt was doing (a thread of Qt's that meets the break hands it to
+// the main thread and waits), and the process ends with `exitCode` without
 // unwinding. `onLost` must therefore touch nothing of the windows. Call on
 // the main thread, after the application object exists (Qt installs its own
 // handler as it starts).
