@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace X11 {
@@ -48,6 +49,9 @@ thread_local ThreadConnection threadConnection;
 // a destructor is gone.
 std::atomic<int> lossFd{-1};
 std::atomic<bool> lossReported{false};
+
+// The display check's connection, kept until the toolkit has connected.
+Display* heldDisplay = nullptr;
 
 // Xlib's default handler prints and exits the process from the calling
 // thread; this one only returns, so the exit handler below runs.
@@ -241,6 +245,18 @@ bool displayAnswers(const QByteArray& name)
     }
     XCloseDisplay(display);
     return true;
+}
+
+bool displayAnswersHeld(const QByteArray& name)
+{
+    releaseHeldDisplay();
+    heldDisplay = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    return heldDisplay != nullptr;
+}
+
+void releaseHeldDisplay()
+{
+    closeDisplay(std::exchange(heldDisplay, nullptr));
 }
 
 void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost)

@@ -28,6 +28,12 @@ Display* openDisplay();
 // Whether an X server answers at `name` ($DISPLAY when empty): a connection
 // is opened and closed again at once.
 bool displayAnswers(const QByteArray& name = QByteArray());
+// The same, keeping the connection open until releaseHeldDisplay(): on a
+// server whose only client it is (a bare one, started for the app) its close
+// starts the server afresh, and a client that connects meanwhile (the
+// toolkit) can meet the server mid-reset and fail. Call on the main thread.
+bool displayAnswersHeld(const QByteArray& name = QByteArray());
+void releaseHeldDisplay();
 
 // Once the X server goes away, Xlib would call exit() on whichever thread
 // noticed first (the recording thread, the selection reader, the main
