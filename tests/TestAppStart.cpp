@@ -44,6 +44,7 @@ private slots:
     void secondLaunchHandsOverAndEnds();
     void lockFileRemovedUnderARunningCopyLeavesOneCopy();
     void xServerGoingAwayEndsTheAppCleanly();
+    void startsAsTheFirstClientOfABareXServer();
     void noXServerEndsWithStatusOne_data();
     void noXServerEndsWithStatusOne();
     void manyLaunchesAtOnceLeaveOneOwner();
@@ -150,6 +151,26 @@ void TestAppStart::xServerGoingAwayEndsTheAppCleanly()
                  qPrintable("ended by a signal: " + errors.right(2000)));
         QCOMPARE(app.process.exitCode(), PlatformServices::displayLostExitCode);
     }
+}
+
+// The app alone on a bare X server (xinit's, a virtual display started for
+// it): nothing of its start leaves the server without a client before the
+// toolkit has connected. This server ends there, where a bare one starts
+// afresh and the toolkit, connecting meanwhile, can meet it mid-reset.
+void TestAppStart::startsAsTheFirstClientOfABareXServer()
+{
+    QProcess xvfb;
+    const QString display = AppProcess::startXServer(xvfb, AppProcess::LastClientGone::ends);
+    QVERIFY(!display.isEmpty());
+    AppProcess app;
+    QVERIFY(app.start(display));
+    QVERIFY2(app.waitForLine("AppDelegate: Setup complete", startLimitMs), app.output.constData());
+    QCOMPARE(xvfb.state(), QProcess::Running);
+    app.end();
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    // The app was its only client.
+    QVERIFY(xvfb.waitForFinished(quitLimitMs));
 }
 
 void TestAppStart::noXServerEndsWithStatusOne_data()

@@ -97,15 +97,25 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd_data()
 {
     QTest::addColumn<bool>("xServerGone"); // else a quit (SIGTERM)
     QTest::addColumn<bool>("failedFirst"); // else it still waits on the lock
-    QTest::newRow("quit after the write failed") << false << true;
-    QTest::newRow("X server gone after the write failed") << true << true;
-    QTest::newRow("X server gone while the write waits") << true << false;
+    QTest::addColumn<QString>("loggingRules"); // the user's QT_LOGGING_RULES, if any
+    QTest::newRow("quit after the write failed") << false << true << QString();
+    QTest::newRow("X server gone after the write failed") << true << true << QString();
+    QTest::newRow("X server gone while the write waits") << true << false << QString();
+    // Qt then drops its own word of the broken connection before anything of
+    // the app's could read it.
+    for (const char* rules : {"*.warning=false", "default.warning=false"}) {
+        QTest::addRow("X server gone while the write waits, Qt's warnings silenced (%s)", rules)
+            << true << false << QString::fromLatin1(rules);
+        QTest::addRow("X server gone after the write failed, Qt's warnings silenced (%s)", rules)
+            << true << true << QString::fromLatin1(rules);
+    }
 }
 
 void TestJournalAtAppEnd::writeOutlivesTheEnd()
 {
     QFETCH(bool, xServerGone);
     QFETCH(bool, failedFirst);
+    QFETCH(QString, loggingRules);
     QProcess xvfb;
     const QString display = AppProcess::startXServer(xvfb);
     QVERIFY(!display.isEmpty());
@@ -117,6 +127,9 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     app.environment.insert("XDG_DATA_HOME", data.path());
     // Qt serves the bus only when a reader asks for it, or always with this.
     app.environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    if (!loggingRules.isEmpty()) {
+        app.environment.insert("QT_LOGGING_RULES", loggingRules);
+    }
     QVERIFY(app.start(display));
     QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", waitMs), app.output.constData());
     const qint64 pid = app.process.processId();
@@ -150,6 +163,9 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     const QByteArray errors = app.process.readAllStandardError();
     QVERIFY2(app.process.exitStatus() == QProcess::NormalExit, qPrintable("ended by a signal: " + errors.right(2000)));
     QCOMPARE(app.process.exitCode(), xServerGone ? PlatformServices::displayLostExitCode : 0);
+    if (!loggingRules.isEmpty()) {
+        QVERIFY2(!errors.contains("The X11 connection broke"), errors.constData());
+    }
 
     // Kept beside the journal while the other program still holds it.
     const JournalKeptFile::Read kept = JournalKeptFile::read(JournalKeptFile::pathFor(path));

@@ -25,6 +25,8 @@ private slots:
     void secondCopyWithinRestoreWindowKeepsTheRealClipboard();
     void userCopyInsideTheRestoreWindowStays_data();
     void userCopyInsideTheRestoreWindowStays();
+    void userCopyBetweenTheChordAndTheReadStays_data();
+    void userCopyBetweenTheChordAndTheReadStays();
     void copyIsNeverSentToATerminal();
     void mainThreadServesEventsWhileTheClipboardOwnerStalls();
     void cacheAnswersOnlyForItsOwnApplication();
@@ -219,6 +221,58 @@ void TestSelectionReader::userCopyInsideTheRestoreWindowStays()
     }
     QCOMPARE(copy.clipboardText(), std::optional<QString>(QStringLiteral("newer")));
     QVERIFY(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
+}
+
+void TestSelectionReader::userCopyBetweenTheChordAndTheReadStays_data()
+{
+    QTest::addColumn<bool>("applicationCopies"); // answers the chord before the user copies
+    QTest::addColumn<bool>("cached");            // the poll saw a selection there earlier
+    QTest::addColumn<bool>("readerEnds");        // the moment it has answered
+    for (const bool readerEnds : {false, true}) {
+        const char* ends = readerEnds ? ", then the reader ends" : "";
+        QTest::addRow("after the application's copy%s", ends) << true << false << readerEnds;
+        QTest::addRow("the application copying nothing%s", ends) << false << false << readerEnds;
+        QTest::addRow("after the application's copy, a selection cached%s", ends) << true << true << readerEnds;
+    }
+}
+
+// The user copies while the chord is held, before the copy is read: the
+// clipboard stays theirs, and what it holds is not taken for the selection;
+// the read goes on as when the copy finds nothing.
+void TestSelectionReader::userCopyBetweenTheChordAndTheReadStays()
+{
+    QFETCH(bool, applicationCopies);
+    QFETCH(bool, cached);
+    QFETCH(bool, readerEnds);
+    FakeSelectionSource source;
+    FakeSimulatedCopy copy;
+    source.setFrontmost(10, QStringLiteral("Editor"));
+    auto reader = std::make_unique<AccessibilityMonitor>(&source, &copy);
+    reader->setSleepFunction([](int) {});
+    if (cached) {
+        source.setSelection(10, QStringLiteral("lucid"));
+        reader->pollSelectedText();
+        source.setSelection(10, std::nullopt);
+    }
+    copy.setClipboardText(QStringLiteral("the user's own"));
+    if (applicationCopies) {
+        copy.textToCopy = QStringLiteral("first");
+    }
+    copy.whileChordHeld = [&copy] { copy.setClipboardText(QStringLiteral("newer")); };
+    LogCapture log;
+
+    const SelectionAnswer answer = SelectionAnswer::read(*reader);
+    QCOMPARE(answer.text, cached ? QStringLiteral("lucid") : QString());
+    QVERIFY(!answer.restorePending);
+    if (readerEnds) {
+        reader.reset();
+    } else {
+        QVERIFY(!reader->isClipboardRestorePending());
+    }
+    QCOMPARE(copy.clipboardText(), std::optional<QString>(QStringLiteral("newer")));
+    QCOMPARE(copy.restores, 0);
+    QVERIFY(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
+    QVERIFY(log.linesStartingWith(QStringLiteral("AccessibilityMonitor: ✅ Got text from pasteboard")).isEmpty());
 }
 
 void TestSelectionReader::copyIsNeverSentToATerminal()

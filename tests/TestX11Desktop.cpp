@@ -110,6 +110,8 @@ private slots:
     void clipboardPutBackOutlivesTheAppEndingBeforeTheRestore();
     void userActsInsideTheRestoreWindow_data();
     void userActsInsideTheRestoreWindow();
+    void userCopiesWhileTheChordIsHeld_data();
+    void userCopiesWhileTheChordIsHeld();
     void keeperThatCannotStartIsLogged();
     void slowClipboardOwnerLeavesTheMainThreadServing();
     void terminalWindowGetsNoChord();
@@ -334,6 +336,96 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
     }
     QCOMPARE(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"),
              copied);
+}
+
+void TestX11Desktop::userCopiesWhileTheChordIsHeld_data()
+{
+    QTest::addColumn<bool>("applicationCopies");    // it answers the chord before the user copies
+    QTest::addColumn<bool>("inTheSameApplication"); // the user copies there, else in another one
+    QTest::addColumn<bool>("appEnds");
+    for (const bool appEnds : {false, true}) {
+        const char* ends = appEnds ? ", then the app ends" : "";
+        QTest::addRow("copies in another application after the application's copy%s", ends)
+            << true << false << appEnds;
+        QTest::addRow("copies in another application, the application copying nothing%s", ends)
+            << false << false << appEnds;
+        QTest::addRow("copies again in the same application%s", ends) << true << true << appEnds;
+    }
+}
+
+// The user copies between the copy's chord and its read: while the chord is
+// held, where the copy lets the test act, so the user's copy lands there every
+// time. Then the app reads, and the restore delay passes or the app ends (with
+// its keeper at hand). What the user copied stays on the clipboard, no keeper
+// serves the older content, and the user's text is not taken for the
+// selection.
+void TestX11Desktop::userCopiesWhileTheChordIsHeld()
+{
+    QFETCH(bool, applicationCopies);
+    QFETCH(bool, inTheSameApplication);
+    QFETCH(bool, appEnds);
+    XHelperProcess other;
+    QVERIFY(other.start(QStringLiteral("Other")));
+    XHelperProcess app; // started last, so it has the focus
+    QVERIFY(app.start());
+    QCOMPARE(m_source->frontmostApplication().value_or(FrontmostApplication{}).pid, app.pid());
+    QVERIFY(!other.command("clipboard UTF8_STRING " + XHelperProcess::hex("earlier text"), "clipboard-owned")
+                 .isEmpty());
+    if (applicationCopies) {
+        QVERIFY(!app.command("copy-answers ineffable", "copy-armed").isEmpty());
+    }
+    XHelperProcess& user = inTheSameApplication ? app : other;
+    XHelperProcess& looker = inTheSameApplication ? other : app;
+
+    const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
+    const auto noKeeperLeft = qScopeGuard([this, clipboard, &other, &app] {
+        const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, clipboard));
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
+            other.command("copy done", "clipboard-owned");
+            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
+        }
+    });
+    // The chord stays down while the user copies: a key held that long would
+    // repeat, and the application copy again.
+    XAutoRepeatOff(m_display);
+    XSync(m_display, False);
+    const auto repeatAgain = qScopeGuard([this] {
+        XAutoRepeatOn(m_display);
+        XSync(m_display, False);
+    });
+    QObject testThread;
+    bool acted = false;
+    // Runs on the reading thread; the helpers are driven from the test's.
+    auto userCopies = [&] {
+        QMetaObject::invokeMethod(
+            &testThread,
+            [&] {
+                acted = (!applicationCopies || app.waitForLine("copied")) &&
+                        !user.command("copy newer text", "clipboard-owned").isEmpty();
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    auto copy = std::make_unique<X11SimulatedCopy>(
+        nullptr, userCopies,
+        QStringList{QStringLiteral(QUILLOMARCH_APP_BINARY), QString::fromLatin1(X11ClipboardKeeper::argument)});
+    auto reader = std::make_unique<AccessibilityMonitor>(m_source.get(), copy.get());
+    LogCapture log;
+    const SelectionAnswer answer = SelectionAnswer::read(*reader);
+    QVERIFY(acted);
+    QVERIFY(answer.answered);
+    QCOMPARE(answer.text, QString());
+    QVERIFY(!answer.restorePending);
+    if (appEnds) {
+        reader.reset();
+        copy.reset();
+    } else {
+        QVERIFY(!reader->isClipboardRestorePending());
+    }
+
+    const QString read = looker.command("read-clipboard UTF8_STRING", "clipboard UTF8_STRING").section(' ', 2);
+    QCOMPARE(QByteArray::fromHex(read.toLatin1()), QByteArray("newer text"));
+    QCOMPARE(XGetSelectionOwner(m_display, clipboard), Window(user.window()));
+    QVERIFY(log.contains("AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
 }
 
 // The app ends holding the user's clipboard and its keeper cannot start: the

@@ -52,11 +52,16 @@ std::optional<QString> whyNoDesktop(int argc, char** argv)
         return QStringLiteral("Quillomarch cannot start: no X server answers, as no DISPLAY is set "
                               "(it needs X11 or XWayland).");
     }
-    if (needsX && !X11::displayAnswers(display)) {
+    if (needsX && !X11::displayAnswersHeld(display)) {
         return QStringLiteral("Quillomarch cannot start: no X server answers at display \"%1\".")
             .arg(QString::fromLocal8Bit(display));
     }
     return std::nullopt;
+}
+
+void toolkitConnected()
+{
+    X11::releaseHeldDisplay();
 }
 
 std::optional<int> runAsHelper(int argc, char** argv)

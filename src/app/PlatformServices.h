@@ -43,8 +43,14 @@ std::unique_ptr<WindowCompositing> windowCompositing();
 // Wayland session too, since the desktop parts work through XWayland. A
 // platform chosen with QT_QPA_PLATFORM or -platform other than X or Wayland
 // is left to Qt. Call before the application object exists, with main's
-// arguments.
+// arguments. The X server's check keeps its connection until
+// toolkitConnected(): on a bare server (xinit's, a virtual display started
+// for the app) the app is the first client, and the server would start
+// afresh as that connection closed, under the toolkit's own connecting.
 std::optional<QString> whyNoDesktop(int argc, char** argv);
+// Closes the display check's connection. Call once the application object
+// exists: the toolkit has connected then.
+void toolkitConnected();
 
 // When main's arguments start the binary as one of the app's own helpers
 // (the clipboard's keeper once the app has ended), runs it and gives its exit

@@ -22,6 +22,7 @@ int main(int argc, char* argv[])
     // The Watch tab's web views share GL contexts with the widgets.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    PlatformServices::toolkitConnected();
     QApplication::setApplicationName(QStringLiteral("Quillomarch"));
     QApplication::setOrganizationName(QStringLiteral("Quillomarch"));
     QApplication::setDesktopFileName(QStringLiteral("quillomarch"));

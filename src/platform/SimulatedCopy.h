@@ -39,6 +39,18 @@ struct ClipboardMark
     bool operator==(const ClipboardMark&) const = default;
 };
 
+// Who took the clipboard between two of its marks.
+enum class ClipboardTakers
+{
+    nobody,
+    // Once, by the application the copy command went to (as far as the
+    // desktop tells which application holds it).
+    theTargetAlone,
+    // Another application, or more than once: a copy of someone's own came
+    // in between.
+    someoneElse,
+};
+
 enum class ClipboardRestore
 {
     restored,
@@ -63,6 +75,10 @@ public:
     virtual std::optional<QString> clipboardText() = 0;
     // What the clipboard holds now.
     virtual ClipboardMark clipboardMark() = 0;
+    // Who took the clipboard from the mark `from` to the later mark `to`,
+    // told apart from the application `target` the copy command went to.
+    virtual ClipboardTakers takersBetween(const ClipboardMark& from, const ClipboardMark& to,
+                                          const FrontmostApplication& target) = 0;
     // Puts the snapshot back (a snapshot without formats leaves the clipboard
     // empty) only while the clipboard still holds what `over` marked: whoever
     // copied since keeps what they copied. Deciding and putting back go

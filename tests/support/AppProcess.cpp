@@ -87,14 +87,15 @@ QStringList AppProcess::windows()
     return found;
 }
 
-QString AppProcess::startXServer(QProcess& xvfb)
+QString AppProcess::startXServer(QProcess& xvfb, LastClientGone lastClientGone)
 {
     // -displayfd: the server picks a free display and names it once it accepts clients.
     // -noreset: as a desktop's server, which its other clients keep up, never
-    // starts afresh; this one would each time its last client leaves, and the
-    // app's own check of the display, before the toolkit connects, is such a
-    // client: the toolkit could then meet the server mid-reset and fail.
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+    // starts afresh; this one would each time its last client leaves (a
+    // short-lived client of the test's own, before the app connects).
+    // -terminate: it ends where it would start afresh.
+    const QString end = lastClientGone == LastClientGone::goesOn ? "-noreset" : "-terminate";
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", end, "-screen", "0", "1024x768x24"});
     if (!xvfb.waitForStarted(30000)) {
         return {};
     }

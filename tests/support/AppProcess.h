@@ -32,7 +32,17 @@ struct AppProcess
     // The app's top-level X windows as "title WxH", from xwininfo.
     static QStringList windows();
 
+    // What an X server does once its last client has left: a desktop's,
+    // which its other clients keep up, goes on as it is; a bare one (xinit's,
+    // a virtual display started for one program) starts afresh, and a client
+    // that connects meanwhile can meet it mid-reset. `ends` stands for that
+    // reset where a test can see it: the server ends instead.
+    enum class LastClientGone
+    {
+        goesOn,
+        ends,
+    };
     // Starts an X server of the caller's own (it ends with the process
     // object) and gives its display, ":N"; empty when it did not start.
-    static QString startXServer(QProcess& xvfb);
+    static QString startXServer(QProcess& xvfb, LastClientGone lastClientGone = LastClientGone::goesOn);
 };

@@ -33,6 +33,16 @@ ClipboardMark FakeSimulatedCopy::clipboardMark()
     return {clipboard.hadOwner ? 1ul : 0ul, 0, m_changes};
 }
 
+ClipboardTakers FakeSimulatedCopy::takersBetween(const ClipboardMark& from, const ClipboardMark& to,
+                                                 const FrontmostApplication&)
+{
+    if (to.takes == from.takes) {
+        return ClipboardTakers::nobody;
+    }
+    return to.takes == from.takes + 1 && to.takes == m_chordCopy ? ClipboardTakers::theTargetAlone
+                                                                 : ClipboardTakers::someoneElse;
+}
+
 ClipboardRestore FakeSimulatedCopy::restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over)
 {
     if (clipboardMark() != over) {
@@ -51,8 +61,13 @@ bool FakeSimulatedCopy::sendCopyCommand(const FrontmostApplication& target)
 {
     sentTo.append(target.windowClass);
     m_readsLeft = readsBeforeTextAppears;
+    m_chordCopy = 0;
     if (textToCopy) {
         setClipboardText(*textToCopy);
+        m_chordCopy = m_changes;
+    }
+    if (whileChordHeld) {
+        whileChordHeld();
     }
     return true;
 }

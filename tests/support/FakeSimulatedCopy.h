@@ -15,6 +15,8 @@ public:
     void clearClipboard() override;
     std::optional<QString> clipboardText() override;
     ClipboardMark clipboardMark() override;
+    ClipboardTakers takersBetween(const ClipboardMark& from, const ClipboardMark& to,
+                                  const FrontmostApplication& target) override;
     ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) override;
     bool sendCopyCommand(const FrontmostApplication& target) override;
 
@@ -24,6 +26,9 @@ public:
     int readsBeforeTextAppears = 0;
     // Runs inside saveClipboard, on the reading thread: a slow clipboard owner.
     std::function<void()> whileSaving;
+    // Runs inside the copy command, after the application's copy if any, on
+    // the reading thread: the user acts while the chord is held.
+    std::function<void()> whileChordHeld;
 
     ClipboardSnapshot clipboard; // the current content
     // A copy of the user's own (as every change of content, it makes a new mark).
@@ -39,4 +44,5 @@ public:
 private:
     int m_readsLeft = 0;
     quint64 m_changes = 0; // every content the clipboard has had
+    quint64 m_chordCopy = 0; // the change the last copy command made; 0: none
 };

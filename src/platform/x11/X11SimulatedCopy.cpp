@@ -344,6 +344,27 @@ ClipboardMark X11SimulatedCopy::clipboardMark()
     return watchedNow();
 }
 
+ClipboardTakers X11SimulatedCopy::takersBetween(const ClipboardMark& from, const ClipboardMark& to,
+                                                const FrontmostApplication& target)
+{
+    if (m_fixesEventBase >= 0) {
+        if (to.takes == from.takes) {
+            return ClipboardTakers::nobody;
+        }
+        if (to.takes > from.takes + 1) {
+            return ClipboardTakers::someoneElse;
+        }
+    } else if (to.owner == None) {
+        return ClipboardTakers::nobody;
+    }
+    // Taken once (or, where the server does not tell each take, held by
+    // someone): by the target unless the server names another client as the
+    // holder (an owner gone since, or a server without XRes, names none).
+    const qint64 holder = X11::windowPid(X11::threadDisplay(), Window(to.owner));
+    return holder > 0 && target.pid > 0 && holder != target.pid ? ClipboardTakers::someoneElse
+                                                                : ClipboardTakers::theTargetAlone;
+}
+
 ClipboardSnapshot X11SimulatedCopy::saveClipboard()
 {
     ClipboardSnapshot snapshot;

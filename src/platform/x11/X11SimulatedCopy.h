@@ -45,6 +45,8 @@ public:
     void clearClipboard() override;
     std::optional<QString> clipboardText() override;
     ClipboardMark clipboardMark() override;
+    ClipboardTakers takersBetween(const ClipboardMark& from, const ClipboardMark& to,
+                                  const FrontmostApplication& target) override;
     ClipboardRestore restoreClipboard(const ClipboardSnapshot& snapshot, const ClipboardMark& over) override;
     bool sendCopyCommand(const FrontmostApplication& target) override;
 

@@ -17,6 +17,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
+#include <xcb/xcb.h>
 
 namespace X11 {
 
@@ -47,6 +49,9 @@ thread_local ThreadConnection threadConnection;
 // a destructor is gone.
 std::atomic<int> lossFd{-1};
 std::atomic<bool> lossReported{false};
+
+// The display check's connection, kept until the toolkit has connected.
+Display* heldDisplay = nullptr;
 
 // Xlib's default handler prints and exits the process from the calling
 // thread; this one only returns, so the exit handler below runs.
@@ -133,6 +138,31 @@ void noticeToolkitEnding(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
+// Qt's own connection, and who watches it, while the app runs; none once
+// that owner has gone (the app ended in order).
+std::atomic<xcb_connection_t*> toolkitConnection{nullptr};
+std::atomic<const QObject*> toolkitWatcher{nullptr};
+
+// Qt ends the process with exit() once its event handling finds its
+// connection broken. The warning it prints first may reach no handler (the
+// user's logging rules drop it before any does), so the connection itself
+// tells, as exit() ends the main thread's thread_local objects: still inside
+// Qt's call, and before any object of static storage goes (exit() ends those
+// only after them), so the app's objects and the ones they made on first use
+// (the clock, Qt's own) are all still there for `onLost`.
+struct ToolkitExitWatch
+{
+    bool armed = false;
+    ~ToolkitExitWatch()
+    {
+        xcb_connection_t* connection = toolkitConnection.load();
+        if (armed && connection && onMainThread() && xcb_connection_has_error(connection)) {
+            reportToolkitLoss();
+        }
+    }
+};
+thread_local ToolkitExitWatch toolkitExitWatch;
+
 void watchConnection(Display* display)
 {
     if (display) {
@@ -217,6 +247,18 @@ bool displayAnswers(const QByteArray& name)
     return true;
 }
 
+bool displayAnswersHeld(const QByteArray& name)
+{
+    releaseHeldDisplay();
+    heldDisplay = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    return heldDisplay != nullptr;
+}
+
+void releaseHeldDisplay()
+{
+    closeDisplay(std::exchange(heldDisplay, nullptr));
+}
+
 void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost)
 {
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -233,6 +275,16 @@ void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onL
         if (x11->display()) {
             XSetIOErrorExitHandler(x11->display(), endWithToolkitConnection, nullptr);
         }
+        toolkitConnection.store(x11->connection());
+        toolkitWatcher.store(owner);
+        QObject::connect(owner, &QObject::destroyed, [owner] {
+            const QObject* watcher = owner;
+            if (toolkitWatcher.compare_exchange_strong(watcher, nullptr)) {
+                toolkitConnection.store(nullptr);
+            }
+        });
+        // This thread's (the main thread's) from here on.
+        toolkitExitWatch.armed = true;
     }
     // Once per process: a second install would hand every message back to itself.
     if (!toolkitMessageHandler) {

@@ -28,6 +28,12 @@ Display* openDisplay();
 // Whether an X server answers at `name` ($DISPLAY when empty): a connection
 // is opened and closed again at once.
 bool displayAnswers(const QByteArray& name = QByteArray());
+// The same, keeping the connection open until releaseHeldDisplay(): on a
+// server whose only client it is (a bare one, started for the app) its close
+// starts the server afresh, and a client that connects meanwhile (the
+// toolkit) can meet the server mid-reset and fail. Call on the main thread.
+bool displayAnswersHeld(const QByteArray& name = QByteArray());
+void releaseHeldDisplay();
 
 // Once the X server goes away, Xlib would call exit() on whichever thread
 // noticed first (the recording thread, the selection reader, the main
@@ -37,9 +43,10 @@ bool displayAnswers(const QByteArray& name = QByteArray());
 // a broken connection of ours return failures from then on. Qt's own
 // connection is the exception: Qt goes on using it after a break it has not
 // yet seen, and ends the process itself once its event reader sees the
-// break, so there `onLost` runs at once, on the main thread, inside whatever
-// Qt was doing (a thread of Qt's that meets the break hands it to the main
-// thread and waits), and the process ends with `exitCode` without
+// break (with exit(), whatever it prints or the user's logging rules let
+// through), so there `onLost` runs at once, on the main thread, inside
+// whatever Qt was doing (a thread of Qt's that meets the break hands it to
+// the main thread and waits), and the process ends with `exitCode` without
 // unwinding. `onLost` must therefore touch nothing of the windows. Call on
 // the main thread, after the application object exists (Qt installs its own
 // handler as it starts).

@@ -390,7 +390,10 @@ void AccessibilityMonitor::copyOnReadingThread(std::shared_ptr<LiveRead> read)
 {
     CopiedText copied = getTextFromPasteboard(read->app, read->sleep);
     onMainThread([this, read, copied = std::move(copied)] {
-        if (!copied.restore.previous.isEmpty()) {
+        if (copied.someoneCopied) {
+            Log::line(QStringLiteral(
+                "AccessibilityMonitor: Something new was copied since; the clipboard is not put back"));
+        } else if (!copied.restore.previous.isEmpty()) {
             m_pendingRestore = copied.restore;
             m_restoreTimer.start();
         }
@@ -445,6 +448,9 @@ AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(con
     CopiedText result;
     result.restore.previous = copy().saveClipboard();
     copy().clearClipboard();
+    // Every take of the clipboard from here on is the chord's copy or
+    // someone's own.
+    const ClipboardMark cleared = copy().clipboardMark();
     copy().sendCopyCommand(app);
 
     static constexpr int waitsMs[] = {50, 50, 100, 150};
@@ -460,6 +466,12 @@ AccessibilityMonitor::CopiedText AccessibilityMonitor::getTextFromPasteboard(con
     // Taken at once: what the user copies from here on is theirs to keep.
     result.restore.copied = copy().clipboardMark();
     result.restore.copiedText = text;
+    if (copy().takersBetween(cleared, result.restore.copied, app) == ClipboardTakers::someoneElse) {
+        // Nothing is put back over their copy, and the text read is not
+        // known to be the selection: the copy counts as having found nothing.
+        result.someoneCopied = true;
+        return result;
+    }
     result.text = trimmed(text.value_or(QString()));
     return result;
 }

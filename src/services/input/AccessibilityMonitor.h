@@ -105,6 +105,9 @@ private:
     {
         PendingRestore restore;
         QString text;
+        // Someone copied between the chord and the read: the clipboard is
+        // theirs, and what it holds may not be the selection at all.
+        bool someoneCopied = false;
     };
 
     void startNextRead();
