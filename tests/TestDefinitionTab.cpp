@@ -265,11 +265,12 @@ void TestDefinitionTab::failedAddIsKeptAtQuitAndMadeAtTheNextStart()
     const JournalDraftAdder adder(*journal);
     m_rig->addSystemEntries({"lantern"});
     auto tab = QSharedPointer<DefinitionTabState>::create(QStringLiteral("lantern"), true);
-    auto view = std::make_unique<DefinitionTabContentView>(
-        tab,
-        MainWindowCallbacks{.onAddToJournal = [&adder](const JournalDraft& draft,
-                                                       JournalAddDone done) { adder.addToJournal(draft, done); }},
-        m_rig->service(), m_ai->config, m_ai->road, testSpeakers());
+    MainWindowCallbacks callbacks;
+    callbacks.onAddToJournal = [&adder](const JournalDraft& draft, JournalAddDone done) {
+        adder.addToJournal(draft, done);
+    };
+    auto view = std::make_unique<DefinitionTabContentView>(tab, callbacks, m_rig->service(), m_ai->config,
+                                                           m_ai->road, testSpeakers());
     view->show();
     AddToJournalButton* button = nullptr;
     QTRY_VERIFY(button = firstButtonIn(*view, QString()));
