@@ -4,8 +4,8 @@
     atspi-events.py PID NAME ROLE
 
 Finds the first showing object so named and of that role, listens for the
-events a reader speaks from (text, value, name, description, selection and
-showing changes), then gives that object the keyboard focus, as a reader's
+events a reader speaks from (text, value, name, description, selection,
+showing, selected, checked and focus changes), then gives that object the keyboard focus, as a reader's
 command does. Prints one JSON line {"ready": true, "focused": ...,
 "description": ...} once it listens, then one line per event of the
 process: its type, the source's role, name and description, its first
@@ -37,6 +37,9 @@ EVENTS = (
     "object:property-change:accessible-description",
     "object:selection-changed",
     "object:state-changed:showing",
+    "object:state-changed:selected",
+    "object:state-changed:checked",
+    "object:state-changed:focused",
 )
 
 
@@ -69,6 +72,10 @@ def main():
         print(json.dumps({"ready": False}), flush=True)
         return 1
 
+    # What comes before the first line (the focus given, say) is printed
+    # after it, so a reader of the lines always finds that line first.
+    early = []
+
     def heard(event):
         try:
             if event.source.get_process_id() != pid:
@@ -83,6 +90,9 @@ def main():
             }
         except Exception:  # an object that went away meanwhile
             return
+        if early is not None:
+            early.append(line)
+            return
         print(json.dumps(line), flush=True)
 
     pyatspi.Registry.registerEventListener(heard, *EVENTS)
@@ -90,6 +100,9 @@ def main():
     # has heard of them, and sends their events.
     focused = bool(target.queryComponent().grabFocus())
     print(json.dumps({"ready": True, "focused": focused, "description": target.description or ""}), flush=True)
+    for line in early:
+        print(json.dumps(line), flush=True)
+    early = None
     pyatspi.Registry.start()
     return 0
 

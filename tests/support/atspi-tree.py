@@ -25,8 +25,9 @@
                                  that takes the focus until one of that role
                                  does (or a minute is up)
 
-Each object: role, name, states (the AT-SPI state names), actions and
-children; a combo box also its text (the value a reader speaks). Table
+Each object: role, name, states (the AT-SPI state names), actions, the
+key bindings of its actions that have one (keys) and children; a combo box
+also its text (the value a reader speaks). Table
 cells are left out (they are the table's data, read by column). Prints
 {"found": false} while the process is not on the bus.
 """
@@ -49,11 +50,13 @@ def describe(accessible, depth):
         "name": accessible.name or "",
         "states": states,
         "actions": [],
+        "keys": [],
         "children": [],
     }
     try:
         action = accessible.queryAction()
         node["actions"] = [action.getName(i) for i in range(action.nActions)]
+        node["keys"] = [key for key in (action.getKeyBinding(i) for i in range(action.nActions)) if key]
     except NotImplementedError:
         pass
     if role == "combo box":
