@@ -8,10 +8,12 @@
 #include "utilities/Settings.h"
 #include "views/menubar/MenuBarView.h"
 
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The menu-bar window's content on a real journal store and a real dictionary
@@ -111,11 +113,19 @@ inline MenuBarActions MenuBarFixture::recordingActions()
 inline QStringList MenuBarFixture::shownRecentWords() const
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // In the order the section lays them out, top to bottom: a row kept for
+    // its word may have been made before a newer one above it.
     QStringList words;
-    for (QWidget* row : m_view->findChildren<QWidget*>("recentRow")) {
-        if (row->isVisibleTo(m_view)) {
-            words << row->property("word").toString();
+    const std::function<void(const QLayout*)> walk = [&](const QLayout* layout) {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            QWidget* row = item->widget();
+            if (row && row->objectName() == QLatin1String("recentRow") && row->isVisibleTo(m_view)) {
+                words << row->property("word").toString();
+            }
+            walk(item->layout());
         }
-    }
+    };
+    walk(m_view->findChild<QWidget*>("recentSection")->layout());
     return words;
 }

@@ -10,8 +10,8 @@
 #include <QtTest>
 
 // The desktop integration as "cmake --install" lays it down: the menu entry
-// passes desktop-file-validate and starts the installed binary, and the icon
-// is there as SVG and at 48, 128 and 256 px.
+// passes desktop-file-validate, names one main category and starts the
+// installed binary, and the icon is there as SVG and at 48, 128 and 256 px.
 class TestDesktopEntry : public QObject
 {
     Q_OBJECT
@@ -112,7 +112,19 @@ void TestDesktopEntry::installsAValidEntryAndTheIcon()
     }
     QCOMPARE(keys.value("Name"), QString("Quillomarch"));
     QCOMPARE(keys.value("Icon"), QString("quillomarch"));
-    QCOMPARE(keys.value("Categories"), QString("Office;Dictionary;Education;"));
+    QCOMPARE(keys.value("Categories"), QString("Office;Dictionary;"));
+    // One main category of the menu specification's registry: a menu that
+    // sorts by them lists the app once.
+    static const QStringList mainCategories{"AudioVideo", "Audio",    "Video",   "Development", "Education",
+                                            "Game",       "Graphics", "Network", "Office",      "Science",
+                                            "Settings",   "System",   "Utility"};
+    QStringList named;
+    for (const QString& category : keys.value("Categories").split(';', Qt::SkipEmptyParts)) {
+        if (mainCategories.contains(category)) {
+            named << category;
+        }
+    }
+    QVERIFY2(named.size() == 1, qPrintable("main categories: " + named.join(", ")));
     // The windows' class, as the X server reports it for the running app.
     QCOMPARE(keys.value("StartupWMClass"), QString("Quillomarch"));
     const QString program = execProgram(keys.value("Exec"));

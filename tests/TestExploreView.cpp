@@ -152,7 +152,8 @@ private slots:
     void historyChangesKeepTheCardsThatStay();
     void recentChipsOpenAndRemove();
     void searchAndCardLookups();
-    void cardLeavingWithTheFocusHandsItToTheCardInItsPlace();
+    void cardLeavingWithTheFocusHandsItOnOnce_data();
+    void cardLeavingWithTheFocusHandsItOnOnce();
     void dismissingCards();
     void cardsAndRecentWordsAreNamedKeyboardStops();
     void textReadsInEveryPalette_data();
@@ -406,12 +407,22 @@ void TestExploreView::recentChipsOpenAndRemove()
     QVERIFY(m_rig->service().recentLookups().isEmpty());
 }
 
-// A Recommended card opens its word's card (another window, which takes
-// the keyboard); the word becomes a recent lookup, so its card leaves the
-// list meanwhile. Back in Explore, the keyboard is on the card now in its
-// place, not on the window's first control.
-void TestExploreView::cardLeavingWithTheFocusHandsItToTheCardInItsPlace()
+void TestExploreView::cardLeavingWithTheFocusHandsItOnOnce_data()
 {
+    QTest::addColumn<bool>("lookedUp");
+    QTest::newRow("looked up in its card") << true;
+    QTest::newRow("dismissed with its remove button") << false;
+}
+
+// A Recommended card opens its word's card (another window, which takes the
+// keyboard); the word becomes a recent lookup, so its card leaves the list
+// meanwhile. Back in Explore, the keyboard is on the word where it now is,
+// its chip among the recent lookups, not on another card nor on the
+// window's first control. A card dismissed from its remove button leaves the
+// keyboard on the card now in its place. Either way it moves once.
+void TestExploreView::cardLeavingWithTheFocusHandsItOnOnce()
+{
+    QFETCH(bool, lookedUp);
     auto view = explore();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
@@ -421,20 +432,42 @@ void TestExploreView::cardLeavingWithTheFocusHandsItToTheCardInItsPlace()
     const QString word = tapped->entry().word;
     tapped->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), tapped);
+    // Its remove button shows once the card has the keyboard: Tab reaches it.
+    QWidget* start = tapped;
+    if (!lookedUp) {
+        start = tapped->removeButton();
+        QTest::keyClick(tapped, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+    }
+    QList<QPointer<QWidget>> moves;
+    QObject listening; // the connection ends with the case
+    connect(qApp, &QApplication::focusChanged, &listening, [&moves](QWidget*, QWidget* now) {
+        if (now) {
+            moves << now;
+        }
+    });
 
-    QWidget cardWindow;
-    cardWindow.resize(200, 100);
-    cardWindow.show();
-    cardWindow.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&cardWindow));
-    m_rig->addSystemEntries({word.toLower()});
-    QVERIFY(m_rig->lookup(word.toLower()));
-    QTRY_VERIFY(!cardWords(view->recommendedGrid()).contains(word));
-    cardWindow.close();
-
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), view->recommendedGrid()->cards().at(1));
+    if (lookedUp) {
+        QWidget cardWindow;
+        cardWindow.resize(200, 100);
+        cardWindow.show();
+        cardWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&cardWindow));
+        m_rig->addSystemEntries({word.toLower()});
+        QVERIFY(m_rig->lookup(word.toLower()));
+        QTRY_VERIFY(!cardWords(view->recommendedGrid()).contains(word));
+        cardWindow.close();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget* chip = qobject_cast<RecentLookupsRow*>(view->recentRow())->chipFor(word.toLower());
+        QVERIFY(chip);
+        QTRY_COMPARE(QApplication::focusWidget(), chip);
+    } else {
+        QTest::keyClick(start, Qt::Key_Space);
+        QTRY_VERIFY(!cardWords(view->recommendedGrid()).contains(word));
+        QTRY_COMPARE(QApplication::focusWidget(), view->recommendedGrid()->cards().at(1));
+    }
+    QCOMPARE(moves.size(), 1);
 }
 
 void TestExploreView::searchAndCardLookups()

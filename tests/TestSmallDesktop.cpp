@@ -66,7 +66,7 @@ private slots:
     void cardOpenedFromExploreTakesTheKeyboard();
     void cardOverAnotherApplicationLeavesItTheFocus();
     void menuBarWindowGrowsInsideTheWorkArea();
-    void welcomeStepOneShowsItsActionWithTheFocus();
+    void welcomeStepOneShowsItsActionItsTitleWithTheFocus();
     void welcomeStepsReadWholeByKeyboard_data();
     void welcomeStepsReadWholeByKeyboard();
 
@@ -517,9 +517,10 @@ void TestSmallDesktop::menuBarWindowGrowsInsideTheWorkArea()
 }
 
 // The welcome window, smaller than its flow here: step 1's "Continue" is in
-// sight as it opens, without scrolling, and has the keyboard; no scroll area
-// is a keyboard stop without a name a reader could say.
-void TestSmallDesktop::welcomeStepOneShowsItsActionWithTheFocus()
+// sight as it opens, without scrolling, and the keyboard is on the step's
+// title, in sight too; no scroll area is a keyboard stop without a name a
+// reader could say.
+void TestSmallDesktop::welcomeStepOneShowsItsActionItsTitleWithTheFocus()
 {
     AppDelegate delegate(m_services->menuBarPopover(), m_services->aiConfig(),
                          std::make_unique<FakeSoftwareUpdater>(),
@@ -534,7 +535,12 @@ void TestSmallDesktop::welcomeStepOneShowsItsActionWithTheFocus()
 
     auto* next = shown->findChild<QAbstractButton*>(QStringLiteral("continueButton"));
     QVERIFY(next);
-    QTRY_COMPARE(QApplication::focusWidget(), next);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "stepTitle");
+    QWidget* title = QApplication::focusWidget();
+    QVERIFY(title->isVisible());
+    QVERIFY2(
+        (shown->geometry() & m_workArea).contains(QRect(title->mapToGlobal(QPoint(0, 0)), title->size())),
+        "the title with the keyboard is out of sight");
     const QRect onScreen(next->mapToGlobal(QPoint(0, 0)), next->size());
     QVERIFY(next->isVisible());
     QVERIFY2((shown->geometry() & m_workArea).contains(onScreen),

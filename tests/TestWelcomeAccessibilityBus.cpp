@@ -203,20 +203,23 @@ void TestWelcomeAccessibilityBus::press(KeySym key)
     XTestInput::key(m_display, key, false);
 }
 
-// Through the welcome with the keyboard, as a reader's user goes. Each step
-// that comes is heard once, at its title (a heading on the bus), on the
-// window, before anything the next key does; Tab then goes on into the step.
-// "Open Journal" at the end leaves the keyboard on the main window's Journal
-// tab or in its page, not on Explore.
+// Through the welcome with the keyboard, as a reader's user goes. The window
+// opens on step 1's title, as each step that comes is heard once, at its
+// title (a heading on the bus), on the window, before anything the next key
+// does; Tab then goes on into the step. "Open Journal" at the end leaves the
+// keyboard on the main window's Journal tab or in its page, not on Explore.
 void TestWelcomeAccessibilityBus::eachStepHeardOnceThenOpenJournalLandsInTheJournal()
 {
     const auto opened = waitForWindows([](const QJsonArray& shown) {
         const auto welcome = window(shown, "Set up Quillomarch");
         const auto focus = welcome ? pathToFocus(*welcome) : std::nullopt;
         return has(welcome.value_or(QJsonObject()), "active") && focus &&
-               focus->last().value("name").toString() == "Continue";
+               focus->last().value("role").toString() == "heading";
     });
-    QVERIFY2(opened, "the welcome window never showed on the bus with \"Continue\" focused");
+    QVERIFY2(opened, "the welcome window never showed on the bus with a heading focused");
+    const QJsonObject firstStop = pathToFocus(*window(*opened, "Set up Quillomarch"))->last();
+    QVERIFY2(firstStop.value("name").toString() == "Accessibility" && has(firstStop, "showing"),
+             qPrintable("the welcome opened on " + describe(firstStop)));
     AtspiFocusListener listener;
     QVERIFY2(listener.start(m_app->process.processId()), "the focus listener never listened");
 
@@ -249,7 +252,8 @@ void TestWelcomeAccessibilityBus::eachStepHeardOnceThenOpenJournalLandsInTheJour
         return QString();
     };
 
-    // Step 1 to 2: Return on the focused "Continue", then Tab.
+    // Step 1 to 2: from the title to "Continue" with Tab, Return on it, then Tab.
+    QVERIFY2(tabTo("push button", "Continue"), qPrintable("Tab never reached Continue: " + listener.heard()));
     press(XK_Return);
     press(XK_Tab);
     QString fault = stepHeard("Lookup shortcut", "radio button", "Auto on select");

@@ -25,7 +25,9 @@ public:
           m_coordinator(coordinator), m_iconGeometry(std::move(iconGeometry))
     {
         setObjectName(QStringLiteral("menuBarWindow"));
-        setWindowTitle(QStringLiteral("Quillomarch"));
+        // Not the main window's name: a reader announces a window by it, and
+        // must tell the two apart.
+        setWindowTitle(QStringLiteral("Quillomarch tray"));
     }
 
     // Where the window goes for a given size; asked again whenever its

@@ -27,6 +27,9 @@ AppOnAccessibilityBus::Node parse(const QJsonObject& object)
     for (const QJsonValue& action : object.value("actions").toArray()) {
         node.actions << action.toString();
     }
+    for (const QJsonValue& key : object.value("keys").toArray()) {
+        node.keys << key.toString();
+    }
     for (const QJsonValue& child : object.value("children").toArray()) {
         node.children << parse(child.toObject());
     }

@@ -20,6 +20,7 @@ struct Node
     std::optional<QString> text; // a combo box's
     QStringList states;
     QStringList actions;
+    QStringList keys; // the key bindings of its actions that have one
     QList<Node> children;
 
     bool has(const char* state) const { return states.contains(QLatin1String(state)); }

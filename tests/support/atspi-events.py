@@ -5,8 +5,8 @@
     atspi-events.py PID
 
 Finds the first showing object so named and of that role, listens for the
-events a reader speaks from (text, value, name, description, selection and
-showing changes), then gives that object the keyboard focus, as a reader's
+events a reader speaks from (text, value, name, description, selection,
+showing, selected, checked and focus changes), then gives that object the keyboard focus, as a reader's
 command does. Prints one JSON line {"ready": true, "focused": ...,
 "description": ...} once it listens, then one line per event of the
 process: its type, the source's role, name and description, its first
@@ -41,6 +41,9 @@ EVENTS = (
     "object:property-change:accessible-description",
     "object:selection-changed",
     "object:state-changed:showing",
+    "object:state-changed:selected",
+    "object:state-changed:checked",
+    "object:state-changed:focused",
 )
 
 
@@ -74,6 +77,10 @@ def main():
         print(json.dumps({"ready": False}), flush=True)
         return 1
 
+    # What comes before the first line (the focus given, say) is printed
+    # after it, so a reader of the lines always finds that line first.
+    early = []
+
     def heard(event):
         try:
             if event.source.get_process_id() != pid:
@@ -87,6 +94,9 @@ def main():
                 "data": "" if event.any_data is None else str(event.any_data),
             }
         except Exception:  # an object that went away meanwhile
+            return
+        if early is not None:
+            early.append(line)
             return
         print(json.dumps(line), flush=True)
 
@@ -106,6 +116,9 @@ def main():
     # has heard of them, and sends their events.
     focused = bool(target.queryComponent().grabFocus())
     print(json.dumps({"ready": True, "focused": focused, "description": target.description or ""}), flush=True)
+    for line in early:
+        print(json.dumps(line), flush=True)
+    early = None
     pyatspi.Registry.start()
     return 0
 

@@ -26,7 +26,8 @@
                                  does (or a minute is up)
 
 Each object: role, name, description, states (the AT-SPI state names),
-actions and children; a combo box also its text (the value a reader speaks). Table
+actions, the key bindings of its actions that have one (keys) and children;
+a combo box also its text (the value a reader speaks). Table
 cells are left out (they are the table's data, read by column). Prints
 {"found": false} while the process is not on the bus.
 """
@@ -50,11 +51,13 @@ def describe(accessible, depth):
         "description": accessible.description or "",
         "states": states,
         "actions": [],
+        "keys": [],
         "children": [],
     }
     try:
         action = accessible.queryAction()
         node["actions"] = [action.getName(i) for i in range(action.nActions)]
+        node["keys"] = [key for key in (action.getKeyBinding(i) for i in range(action.nActions)) if key]
     except NotImplementedError:
         pass
     if role == "combo box":

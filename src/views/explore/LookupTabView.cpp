@@ -87,6 +87,17 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     m_wotdGrid->setCardKind(tr("word of the day"));
     m_recommendedGrid->setCardKind(tr("recommended for you"));
     m_aiGrid->setCardKind(tr("AI recommended word"));
+    // A card looked up leaves the recommendations for the recent lookups:
+    // the keyboard that was on it comes back to its word there.
+    m_recommendedGrid->setFocusElsewhere([this](const DailyWordEntry& gone) -> QWidget* {
+        const QString key = DailyWords::comparisonForm(gone.word);
+        for (const QString& recent : m_stores.dictionary->recentLookups()) {
+            if (DailyWords::comparisonForm(recent) == key) {
+                return m_recentRow->chipFor(recent);
+            }
+        }
+        return nullptr;
+    });
 
     auto* aiExtras = new QWidget;
     auto* extrasRow = new QHBoxLayout(aiExtras);
@@ -425,9 +436,11 @@ void LookupTabView::askForAIRecommendations(quint64 run, bool forceRefresh)
 void LookupTabView::renderRecents()
 {
     const QStringList recents = m_stores.dictionary->recentLookups();
+    // The row first, which moves the keyboard off a chip that goes: hidden
+    // with it, the keyboard would pass on down the page.
+    m_recentRow->setRecents(recents, m_search);
     m_recentRow->setVisible(!recents.isEmpty());
     m_recentDivider->setVisible(!recents.isEmpty());
-    m_recentRow->setRecents(recents, m_search);
 }
 
 void LookupTabView::render()

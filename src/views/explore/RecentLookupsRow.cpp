@@ -2,6 +2,7 @@
 
 #include "views/card/DefinitionStyle.h"
 #include "views/explore/ExploreParts.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/Symbols.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -25,7 +27,10 @@ class RecentChip : public QAbstractButton
 public:
     RecentChip(const QString& word, std::function<void()> onTap, std::function<void()> onRemove)
     {
+        // Its label says its word, which is its name already.
+        AccessibleRoles::markLabelledButton(this);
         setObjectName(QStringLiteral("recentChip"));
+        setProperty("word", word);
         setAccessibleName(word);
         setFocusPolicy(Qt::TabFocus);
         pointingHandCursor(this);
@@ -76,6 +81,13 @@ RecentLookupsRow::RecentLookupsRow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("recentLookupsRow"));
     setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(6);
+    row->addWidget(
+        DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
+                                    SystemColors::readableText(SystemColors::secondary(this), this)));
+    row->addStretch(1);
 }
 
 void RecentLookupsRow::setRecents(const QStringList& recents, QWidget* tabBefore)
@@ -85,32 +97,74 @@ void RecentLookupsRow::setRecents(const QStringList& recents, QWidget* tabBefore
     }
     m_built = true;
     m_shown = recents;
-    if (QLayout* old = layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                // Later: a chip's cross may still be in its click handler.
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
-        delete old;
-    }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 8, 20, 8);
-    row->setSpacing(6);
-    QLabel* label = DefinitionStyle::plainLabel(tr("Recent:"), DefinitionStyle::font(11, QFont::DemiBold),
-                                                SystemColors::readableText(SystemColors::secondary(this), this));
-    row->addWidget(label);
-    QWidget* previous = tabBefore;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+
+    // A chip stays with its word, so one that stays keeps its place on the
+    // bus and is not made anew under the keyboard.
+    const QList<QWidget*> before = m_chips;
+    QList<QWidget*> gone = before;
+    QList<QWidget*> chips;
     for (const QString& word : recents) {
-        auto* chip = new RecentChip(
-            word, [this, word] { emit lookupRequested(word); },
-            [this, word] { emit removeRequested(word); });
-        row->addWidget(chip);
+        const auto same = std::find_if(gone.begin(), gone.end(), [&word](const QWidget* chip) {
+            return chip->property("word") == word;
+        });
+        if (same != gone.end()) {
+            chips << *same;
+            gone.erase(same);
+        } else {
+            chips << new RecentChip(
+                word, [this, word] { emit lookupRequested(word); },
+                [this, word] { emit removeRequested(word); });
+        }
+    }
+    for (QWidget* chip : before) {
+        row->removeWidget(chip);
+    }
+    QWidget* previous = tabBefore;
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        QWidget* chip = chips.at(i);
+        row->insertWidget(int(i) + 1, chip); // after "Recent:"
+        // Shown now, not once the layout gets to it: the keyboard may be
+        // handed to it at once.
+        chip->show();
         QWidget::setTabOrder(previous, chip);
         previous = chip->findChild<QWidget*>(QStringLiteral("recentChipRemove"));
         QWidget::setTabOrder(chip, previous);
     }
-    row->addStretch(1);
+    m_chips = chips;
+
+    // The keyboard on a chip that goes moves first, to the same part of the
+    // chip now in its place (the one before after the last), or back to the
+    // stop before the row when none is left: hiding it would pass the focus
+    // along the window, a stop at a time, each heard.
+    const QWidget* focus = window()->focusWidget();
+    for (QWidget* chip : std::as_const(gone)) {
+        if (focus && (focus == chip || chip->isAncestorOf(focus))) {
+            const qsizetype place = std::min(before.indexOf(chip), chips.size() - 1);
+            QWidget* next = tabBefore;
+            if (place >= 0) {
+                next = focus == chip
+                           ? chips.at(place)
+                           : chips.at(place)->findChild<QWidget*>(QStringLiteral("recentChipRemove"));
+            }
+            if (next) {
+                next->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    for (QWidget* chip : std::as_const(gone)) {
+        // Later: a chip's cross may still be in its click handler.
+        chip->hide();
+        chip->deleteLater();
+    }
+}
+
+QWidget* RecentLookupsRow::chipFor(const QString& word) const
+{
+    for (QWidget* chip : m_chips) {
+        if (chip->property("word").toString() == word) {
+            return chip;
+        }
+    }
+    return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,10 +14,14 @@ class RecentLookupsRow : public QWidget
 public:
     explicit RecentLookupsRow(QWidget* parent = nullptr);
 
-    // Builds the chips afresh only when the list changed. New chips would
-    // come last in the window's Tab order: they follow tabBefore, each with
-    // its cross, as they are read.
+    // Changes the chips only when the list changed, keeping each chip whose
+    // word stays. New chips would come last in the window's Tab order: they
+    // follow tabBefore, each with its cross, as they are read. The keyboard
+    // on a chip that goes moves to the chip in its place, or to tabBefore
+    // when none is left.
     void setRecents(const QStringList& recents, QWidget* tabBefore);
+    // The chip of a word as the recents list it; nullptr when none shows it.
+    QWidget* chipFor(const QString& word) const;
 
 signals:
     void lookupRequested(const QString& word);
@@ -24,5 +29,6 @@ signals:
 
 private:
     QStringList m_shown;
+    QList<QWidget*> m_chips; // in the order shown
     bool m_built = false;
 };

@@ -92,21 +92,21 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
         }
         cards.append(card);
     }
-    // A card that goes while it holds its window's focus (its word looked up
-    // from it became a recent lookup while its card showed) hands the focus
-    // to the card taking its place, so the keyboard comes back to this list
-    // rather than to the window's first control.
+    // A card that goes while it holds its window's focus hands the focus on
+    // before it goes: to where its word now stands elsewhere (a looked-up
+    // word among the recent lookups), else to the card taking its place, so
+    // the keyboard comes back to where the user was rather than to the
+    // window's first control. Decided once, so a reader hears one move.
     qsizetype focusedPlace = -1;
+    QWidget* focusTarget = nullptr;
     const QWidget* focus = window()->focusWidget();
     for (WordOfTheDayCard* gone : std::as_const(kept)) {
         if (focus && (focus == gone || gone->isAncestorOf(focus))) {
             focusedPlace = m_cards.indexOf(gone);
+            if (m_focusElsewhere) {
+                focusTarget = m_focusElsewhere(gone->entry());
+            }
         }
-    }
-    for (WordOfTheDayCard* gone : std::as_const(kept)) {
-        // Later: its remove button may still be in its click handler.
-        gone->hide();
-        gone->deleteLater();
     }
     m_cards = cards;
     // Cards made for a new list would come last in the window's Tab order:
@@ -126,8 +126,17 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
             card->show();
         }
     }
-    if (focusedPlace >= 0 && !m_cards.isEmpty()) {
+    // The focus moves before the gone card hides, which would otherwise pass
+    // it down the window first.
+    if (focusTarget) {
+        focusTarget->setFocus(Qt::OtherFocusReason);
+    } else if (focusedPlace >= 0 && !m_cards.isEmpty()) {
         m_cards.at(std::min(focusedPlace, m_cards.size() - 1))->setFocus(Qt::OtherFocusReason);
+    }
+    for (WordOfTheDayCard* gone : std::as_const(kept)) {
+        // Later: its remove button may still be in its click handler.
+        gone->hide();
+        gone->deleteLater();
     }
     update();
 }

@@ -39,6 +39,11 @@ public:
 
     // What kind of cards these are, in each card's spoken name ("word of the day").
     void setCardKind(const QString& kind);
+    // Where the keyboard goes when the card it is on leaves the list: the
+    // widget the word now stands as elsewhere, when the hook names one; else
+    // the card that takes the gone card's place.
+    using FocusElsewhere = std::function<QWidget*(const DailyWordEntry& gone)>;
+    void setFocusElsewhere(FocusElsewhere hook) { m_focusElsewhere = std::move(hook); }
 
     // The first six entries become cards, in order.
     void setEntries(const QList<DailyWordEntry>& entries);
@@ -67,6 +72,7 @@ private:
     int m_cardVerticalSpacing;
     CardAction m_onTap;
     CardAction m_onDismiss;
+    FocusElsewhere m_focusElsewhere;
     QList<WordOfTheDayCard*> m_cards;
     QString m_cardKind;
     QImage m_shadow; // one card's drop shadow, made once per card size

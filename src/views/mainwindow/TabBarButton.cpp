@@ -7,7 +7,6 @@
 #include "views/widgets/Symbols.h"
 #include "utilities/AppGradients.h"
 
-#include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -37,15 +36,6 @@ TabBarButton::TabBarButton(SymbolName symbol, const QString& title, QWidget* par
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
-    // Checked while it is the current tab, which a screen reader hears as a
-    // selected page tab; the check follows setSelected alone (see nextCheckState).
-    setCheckable(true);
-}
-
-void TabBarButton::nextCheckState()
-{
-    // Selecting is the window state's business: a click asks for the tab and
-    // the state answers with setSelected.
 }
 
 void TabBarButton::setSelected(bool selected)
@@ -54,11 +44,8 @@ void TabBarButton::setSelected(bool selected)
         return;
     }
     m_selected = selected;
-    setChecked(selected);
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    // Not a checked button: a reader would hear a check box's state on a tab.
+    AccessibleRoles::setPageTabSelected(this, selected);
     update();
 }
 

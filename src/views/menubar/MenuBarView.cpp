@@ -1,18 +1,19 @@
 #include "views/menubar/MenuBarView.h"
 
 #include "services/dictionary/DictionaryService.h"
+#include "services/journal/JournalStorage.h"
+#include "views/menubar/HoverButton.h"
+#include "views/menubar/KeyboardShortcutHandler.h"
+#include "views/menubar/KeyboardShortcutView.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/CountLine.h"
 #include "views/widgets/Divider.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
-#include "views/menubar/HoverButton.h"
-#include "views/menubar/KeyboardShortcutHandler.h"
-#include "views/menubar/KeyboardShortcutView.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
-#include "services/journal/JournalStorage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QFont pixelFont(const QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal)
@@ -215,6 +218,8 @@ QWidget* MenuBarView::menuButton(const QString& objectName, const QString& title
                                  const QString& shortcut, std::function<void()> action)
 {
     auto* button = new HoverButton(std::move(action), this);
+    // The keys are told as the row's key binding; on screen they stay a label.
+    AccessibleRoles::markLabelledButton(button, shortcut);
     button->setObjectName(objectName);
     button->setAccessibleName(title);
     QHBoxLayout* content = button->content();
@@ -247,57 +252,102 @@ void MenuBarView::recentLookupsChanged()
 
 void MenuBarView::rebuildRecentSection()
 {
-    while (QLayoutItem* item = m_recentRows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Later: a row's own click may be what led here.
-            widget->hide();
-            widget->deleteLater();
+    // A row stays with its word: a row that stays keeps its place on the bus,
+    // and no row the keyboard is on is made anew under it. Each row carries
+    // its own copy of the word (the list may hold a word twice), so two
+    // equal rows act alike and neither depends on its position.
+    QList<QWidget*> before;
+    for (int i = 0; i < m_recentRows->count(); ++i) {
+        if (QWidget* row = m_recentRows->itemAt(i)->widget()) {
+            before << row;
         }
+    }
+    QList<QWidget*> gone = before;
+    QList<QWidget*> rows;
+    for (const QString& word : std::as_const(m_shownRecent)) {
+        const auto same = std::find_if(gone.begin(), gone.end(),
+                                       [&word](const QWidget* row) { return row->property("word") == word; });
+        if (same != gone.end()) {
+            rows << *same;
+            gone.erase(same);
+        } else {
+            rows << makeRecentRow(word);
+        }
+    }
+    while (QLayoutItem* item = m_recentRows->takeAt(0)) {
         delete item;
     }
-    const QColor faint = SystemColors::withOpacity(SystemColors::secondary(this), 0.5);
-    // The list may hold a word twice; each row carries its own copy of the word,
-    // so two equal rows act alike and neither depends on its position.
-    for (const QString& word : std::as_const(m_shownRecent)) {
-        auto* row = new QWidget(m_recentSection);
-        row->setObjectName(QStringLiteral("recentRow"));
-        row->setProperty("word", word);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 10, 0);
-        layout->setSpacing(4);
-
-        auto* button = new HoverButton(
-            [this, word] {
-                runDismiss();
-                if (m_actions.onLookupWord) {
-                    m_actions.onLookupWord(word);
-                }
-            },
-            row);
-        button->setObjectName(QStringLiteral("recentLookupButton"));
-        button->setAccessibleName(word);
-        QHBoxLayout* content = button->content();
-        content->setContentsMargins(14, 5, 14, 5);
-        content->setSpacing(8);
-        button->addOwnColoured(symbolLabel("clock.arrow.circlepath"_sym, 11, faint, 16, button));
-        QLabel* text = button->addForegroundText(word, 13);
-        text->setObjectName(QStringLiteral("recentWord"));
-        content->addStretch();
-        layout->addWidget(button, 1);
-
-        QToolButton* remove = plainSymbolButton("xmark.circle.fill"_sym, 12, faint, row);
-        remove->setObjectName(QStringLiteral("removeRecentButton"));
-        remove->setToolTip(QStringLiteral("Remove from recent"));
-        remove->setAccessibleName(QStringLiteral("Remove %1 from recent").arg(word));
-        remove->setFocusPolicy(Qt::TabFocus);
-        remove->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
-        remove->setFixedSize(18, 18);
-        connect(remove, &QToolButton::clicked, this, [this, word] { m_dictionary.removeFromRecentLookups(word); });
-        layout->addWidget(remove);
+    for (QWidget* row : std::as_const(rows)) {
         m_recentRows->addWidget(row);
         row->show();
     }
+
+    // The keyboard on a row that goes moves first, to the same part of the
+    // row now in its place (the one above after the last), or to the field
+    // when none is left: hiding it would pass the focus down the window, a
+    // stop at a time, each heard.
+    const QWidget* focus = window()->focusWidget();
+    for (QWidget* row : std::as_const(gone)) {
+        if (focus && row->isAncestorOf(focus)) {
+            const bool onRemove = focus->objectName() == QLatin1String("removeRecentButton");
+            const qsizetype place = std::min(before.indexOf(row), rows.size() - 1);
+            QWidget* next =
+                place >= 0
+                    ? rows.at(place)->findChild<QWidget*>(onRemove ? QStringLiteral("removeRecentButton")
+                                                                   : QStringLiteral("recentLookupButton"))
+                    : m_field;
+            next->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* row : std::as_const(gone)) {
+        // Later: a row's own click may be what led here.
+        row->hide();
+        row->deleteLater();
+    }
     updateTabOrder();
+}
+
+QWidget* MenuBarView::makeRecentRow(const QString& word)
+{
+    const QColor faint = SystemColors::withOpacity(SystemColors::secondary(this), 0.5);
+    auto* row = new QWidget(m_recentSection);
+    row->setObjectName(QStringLiteral("recentRow"));
+    row->setProperty("word", word);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 10, 0);
+    layout->setSpacing(4);
+
+    auto* button = new HoverButton(
+        [this, word] {
+            runDismiss();
+            if (m_actions.onLookupWord) {
+                m_actions.onLookupWord(word);
+            }
+        },
+        row);
+    AccessibleRoles::markLabelledButton(button);
+    button->setObjectName(QStringLiteral("recentLookupButton"));
+    button->setAccessibleName(word);
+    QHBoxLayout* content = button->content();
+    content->setContentsMargins(14, 5, 14, 5);
+    content->setSpacing(8);
+    button->addOwnColoured(symbolLabel("clock.arrow.circlepath"_sym, 11, faint, 16, button));
+    QLabel* text = button->addForegroundText(word, 13);
+    text->setObjectName(QStringLiteral("recentWord"));
+    content->addStretch();
+    layout->addWidget(button, 1);
+
+    QToolButton* remove = plainSymbolButton("xmark.circle.fill"_sym, 12, faint, row);
+    remove->setObjectName(QStringLiteral("removeRecentButton"));
+    remove->setToolTip(QStringLiteral("Remove from recent"));
+    remove->setAccessibleName(QStringLiteral("Remove %1 from recent").arg(word));
+    remove->setFocusPolicy(Qt::TabFocus);
+    remove->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
+    remove->setFixedSize(18, 18);
+    connect(remove, &QToolButton::clicked, this,
+            [this, word] { m_dictionary.removeFromRecentLookups(word); });
+    layout->addWidget(remove);
+    return row;
 }
 
 void MenuBarView::updateTabOrder()

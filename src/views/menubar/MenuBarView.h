@@ -50,6 +50,7 @@ private:
     void journalChanged();
     void recentLookupsChanged();
     void rebuildRecentSection();
+    QWidget* makeRecentRow(const QString& word);
     void updateTabOrder();
 
     void submit();

@@ -11,6 +11,7 @@
 #include "views/preferences/PreferencesStyle.h"
 #include "views/preferences/SwitchRow.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -174,11 +175,10 @@ QWidget* AIPane::buildKeySection()
     mask->setFont(monospaced);
     maskLayout->addWidget(mask);
     stored->addWidget(maskBox, 1);
-    QPushButton* clearButton =
-        PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
-    clearButton->setObjectName(QStringLiteral("clearKeyButton"));
-    connect(clearButton, &QPushButton::clicked, this, &AIPane::clear);
-    stored->addWidget(clearButton);
+    m_clear = PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
+    m_clear->setObjectName(QStringLiteral("clearKeyButton"));
+    connect(m_clear, &QPushButton::clicked, this, &AIPane::clear);
+    stored->addWidget(m_clear);
     column->addWidget(m_storedRow);
 
     m_keyField = new QLineEdit(section);
@@ -212,6 +212,8 @@ QWidget* AIPane::buildKeySection()
     problem->addWidget(m_problemText, 1);
     m_problem->hide();
     column->addWidget(m_problem);
+    m_notice = new ReaderNotice(section);
+    m_notice->setObjectName(QStringLiteral("keyNotice"));
 
     column->addWidget(PreferencesStyle::secondaryText(
         QStringLiteral(
@@ -288,44 +290,76 @@ void AIPane::showConfig()
         // the key section now speaks of the new provider.
         m_shownProvider = provider;
         m_keyField->clear();
-        readStoredKey();
+        readStoredKey(Act::providerChange);
     }
 }
 
-void AIPane::readStoredKey(const QString& problem)
+void AIPane::readStoredKey(Act act, const QString& problem)
 {
     const quint64 read = ++m_keyRead;
     const AIProvider provider = m_config.provider();
     m_config.keychain().readAIApiKey(
         provider,
-        [this, read, provider, problem](const KeychainStorage::KeyRead& answer) {
+        [this, read, provider, act, problem](const KeychainStorage::KeyRead& answer) {
             if (read != m_keyRead || provider != m_config.provider()) {
                 return;
             }
-            showStoredKey(answer.key && !answer.key->trimmed().isEmpty());
-            if (!problem.isEmpty()) {
-                showProblem(problem);
-            } else if (answer.failed) {
-                showProblem(QStringLiteral("Could not read the keyring, so a saved key may not show here. It may "
-                                           "be locked or not running."));
-            } else {
-                showProblem(QString());
+            const bool stored = answer.key && !answer.key->trimmed().isEmpty();
+            showStoredKey(stored);
+            QString shown = problem;
+            if (shown.isEmpty() && answer.failed) {
+                shown = QStringLiteral("Could not read the keyring, so a saved key may not show here. It may "
+                                       "be locked or not running.");
             }
+            showProblem(shown);
+            tellOutcome(act, stored, shown);
         },
         this);
 }
 
 void AIPane::showStoredKey(bool stored)
 {
-    m_storedRow->setVisible(stored);
-    m_keyField->setVisible(!stored);
-    m_save->setVisible(!stored);
+    // The keyboard on a part that goes moves first to the part that takes
+    // its place (Clear for the field and Save, the field for Clear): hidden
+    // with it, it would pass on down the pane to the key page's link.
+    const QWidget* focus = window()->focusWidget();
+    const bool onEntry = focus && (focus == m_keyField || focus == m_save);
+    const bool onStored = focus && m_storedRow->isAncestorOf(focus);
+    if (stored) {
+        m_storedRow->setVisible(true);
+        if (onEntry) {
+            m_clear->setFocus(Qt::OtherFocusReason);
+        }
+        m_keyField->setVisible(false);
+        m_save->setVisible(false);
+    } else {
+        m_keyField->setVisible(true);
+        m_save->setVisible(true);
+        if (onStored) {
+            m_keyField->setFocus(Qt::OtherFocusReason);
+        }
+        m_storedRow->setVisible(false);
+    }
 }
 
 void AIPane::showProblem(const QString& text)
 {
     m_problemText->setText(text);
     m_problem->setVisible(!text.isEmpty());
+}
+
+void AIPane::tellOutcome(Act act, bool stored, const QString& problem)
+{
+    if (act == Act::none) {
+        return; // the pane as it opens: read where it stands
+    }
+    if (!problem.isEmpty()) {
+        m_notice->say(problem);
+    } else if (act == Act::save && stored) {
+        m_notice->say(QStringLiteral("API key saved"));
+    } else if (act == Act::clear && !stored) {
+        m_notice->say(QStringLiteral("API key cleared"));
+    }
 }
 
 void AIPane::save()
@@ -348,7 +382,7 @@ void AIPane::save()
             problem = QStringLiteral("Could not save the key in the keyring. It may be locked or not running; "
                                      "try again.");
         }
-        self->readStoredKey(problem);
+        self->readStoredKey(Act::save, problem);
     });
 }
 
@@ -358,9 +392,10 @@ void AIPane::clear()
     QPointer<AIPane> self(this);
     m_config.clearApiKey([self](bool ok) {
         if (self) {
-            self->readStoredKey(ok ? QString()
-                                   : QStringLiteral("Could not remove the key from the keyring. It may be locked "
-                                                    "or not running; try again."));
+            self->readStoredKey(Act::clear,
+                                ok ? QString()
+                                   : QStringLiteral("Could not remove the key from the keyring. It "
+                                                    "may be locked or not running; try again."));
         }
     });
 }

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ReaderNotice;
 class ToggleSwitch;
 class UrlOpener;
 
@@ -45,10 +46,20 @@ private:
     QWidget* buildNotice();
     QWidget* buildKeySection();
     void showConfig();
+    // What the user did that has the key read again: after an act of theirs
+    // a reader hears its outcome once, as a sighted user sees it.
+    enum class Act
+    {
+        none,
+        providerChange,
+        save,
+        clear,
+    };
     // Asks the keyring whether the current provider has a key; a problem
     // given is shown after the answer, else one the read itself met.
-    void readStoredKey(const QString& problem = QString());
+    void readStoredKey(Act act = Act::none, const QString& problem = QString());
     void showStoredKey(bool stored);
+    void tellOutcome(Act act, bool stored, const QString& problem);
     void showProblem(const QString& text);
     void save();
     void clear();
@@ -61,10 +72,12 @@ private:
     ToggleSwitch* m_enabled = nullptr;
     QComboBox* m_provider = nullptr;
     QWidget* m_storedRow = nullptr;
+    QPushButton* m_clear = nullptr;
     QLineEdit* m_keyField = nullptr;
     QPushButton* m_save = nullptr;
     QLabel* m_link = nullptr;
     QWidget* m_problem = nullptr;
     QLabel* m_problemText = nullptr;
+    ReaderNotice* m_notice = nullptr;
     QUrl m_linkUrl;
 };

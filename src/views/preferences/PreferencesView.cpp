@@ -17,10 +17,13 @@
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -39,6 +42,46 @@ constexpr PaneInfo paneInfos[] = {
     {"about", "About", "info.circle"_sym},
 };
 
+// Qt tells a reader of a list taking the focus right after the list has
+// heard of it, as the list itself, and never of its current row: Tab would
+// land a reader on "list", not on the section chosen. That one word is held
+// back and the current row's told in its place.
+QPointer<QListWidget> arrivingList;
+QAccessible::UpdateHandler passedOn = nullptr;
+bool holding = false;
+
+void stopHolding()
+{
+    QAccessible::installUpdateHandler(passedOn);
+    passedOn = nullptr;
+    holding = false;
+    arrivingList = nullptr;
+}
+
+void tellCurrentRow(QListWidget* list)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface* rows = node ? node->tableInterface() : nullptr;
+    QAccessibleInterface* row =
+        rows && list->currentRow() >= 0 ? rows->cellAt(list->currentRow(), 0) : nullptr;
+    QAccessibleEvent focus(row ? row : node, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void holdListFocus(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Focus && arrivingList && event->object() == arrivingList.data() &&
+        event->child() < 0) {
+        QListWidget* list = arrivingList;
+        stopHolding();
+        tellCurrentRow(list);
+        return;
+    }
+    const QAccessible::UpdateHandler holder = QAccessible::installUpdateHandler(passedOn);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(holder);
+}
+
 // A list whose one selected row can never be taken away: a click on the
 // chosen row, a Ctrl+click or a click below the rows leaves it as it is.
 class PreferencesSidebar : public QListWidget
@@ -49,6 +92,39 @@ public:
     QSize sizeHint() const override { return QSize(200, QListWidget::sizeHint().height()); }
 
 protected:
+    // Qt's list tells a reader its new current row has the focus whether or
+    // not the list has it: building the page (its first row made current)
+    // would be heard as the keyboard moving into the list, while it stays
+    // on the tab that was pressed.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (hasFocus()) {
+            QListWidget::currentChanged(current, previous);
+        } else {
+            QAbstractItemView::currentChanged(current, previous);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusInEvent(event);
+        if (QAccessible::isActive() && !holding && currentRow() >= 0) {
+            holding = true;
+            arrivingList = this;
+            passedOn = QAccessible::installUpdateHandler(holdListFocus);
+            // The list's word comes within the same call that brought the
+            // focus here; should it not, nothing stays held after it.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    if (holding) {
+                        stopHolding();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override
     {

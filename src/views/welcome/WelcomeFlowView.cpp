@@ -330,9 +330,9 @@ void WelcomeFlowView::fitCard()
     m_card->setMaximumHeight(height);
 }
 
-void WelcomeFlowView::focusStepAction()
+void WelcomeFlowView::focusStepTitle()
 {
-    (m_currentStep >= m_totalSteps ? m_openJournal : m_continue)->setFocus(Qt::OtherFocusReason);
+    heading()->titleLabel()->setFocus(Qt::OtherFocusReason);
 }
 
 void WelcomeFlowView::showEvent(QShowEvent* event)
@@ -342,10 +342,10 @@ void WelcomeFlowView::showEvent(QShowEvent* event)
     // than the ones measured when it was made.
     fitCard();
     // Put in its window after it was made, the flow lost the focus it gave
-    // its step's action; the window would start on its first stop instead.
+    // its step's title; the window would start on its first stop instead.
     const QWidget* focus = window()->focusWidget();
     if (!event->spontaneous() && (!focus || !isAncestorOf(focus))) {
-        focusStepAction();
+        focusStepTitle();
     }
 }
 
@@ -406,7 +406,9 @@ void WelcomeFlowView::showCurrentStep(bool moved)
         key->setEnabled(!last);
     }
     if (!moved) {
-        focusStepAction();
+        // The first step starts where every later one does, on its title: a
+        // reader hears which step it is and reads on from there.
+        focusStepTitle();
     }
 
     if (moved) {

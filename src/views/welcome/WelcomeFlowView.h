@@ -27,9 +27,9 @@ class WelcomeStepHeading;
 // "hasCompletedWelcome"; closing the window without finishing leaves it unset.
 // Drawn with the desktop's colours only, never the brand palette.
 //
-// The window opens with the keyboard on the step's action ("Continue"); each
-// move to another step puts it on the new step's title, once, so a screen
-// reader says which step has come.
+// The window opens with the keyboard on the step's title, and each move to
+// another step puts it on the new step's title, once, so a screen reader
+// says which step has come and reads on from its heading.
 class WelcomeFlowView : public QWidget
 {
     Q_OBJECT
@@ -71,8 +71,8 @@ private:
     // moved: the step changed (animated, the focus to its title), rather
     // than the flow being made.
     void showCurrentStep(bool moved);
-    // "Continue", or "Open Journal" on the last step.
-    void focusStepAction();
+    // The title of the step shown.
+    void focusStepTitle();
     // Steps 2 and 3 fill the card; step 1's card ends under its content.
     void fitCard();
     void complete(const std::function<void()>& then);

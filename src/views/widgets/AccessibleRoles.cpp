@@ -23,6 +23,9 @@
 
 namespace {
 constexpr char pageTabProperty[] = "accessiblePageTab";
+constexpr char pageTabSelectedProperty[] = "accessiblePageTabSelected";
+constexpr char labelledButtonProperty[] = "accessibleLabelledButton";
+constexpr char keyBindingProperty[] = "accessibleKeyBinding";
 constexpr char pageTabListProperty[] = "accessiblePageTabList";
 constexpr char groupProperty[] = "accessibleGroup";
 constexpr char headingProperty[] = "accessibleHeading";
@@ -84,9 +87,13 @@ public:
 
     void doAction(const QString& action) override
     {
-        if (action == pressAction() && button()->isEnabled()) {
-            button()->click();
+        if (action == pressAction()) {
+            if (button()->isEnabled()) {
+                button()->click();
+            }
+            return;
         }
+        QAccessibleWidget::doAction(action);
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -133,8 +140,8 @@ public:
     }
 };
 
-// A tab: its state says selected (the page shown), not checked, and its one
-// action shows the page, as a click does.
+// A tab: its state says selected (the page shown), never checked, and its
+// one action shows the page, as a click does.
 class PageTabAccessible : public ClickingButtonAccessible
 {
 public:
@@ -147,7 +154,7 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
-        state.selected = button()->isChecked();
+        state.selected = AccessibleRoles::isPageTabSelected(button());
         markOutOfSight(state, button());
         return state;
     }
@@ -176,6 +183,71 @@ public:
     QStringList actionNames() const override
     {
         return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+};
+
+// A button whose labels draw its word (and a symbol, the keys that press
+// it): the labels are its name already, so they are not its children; a
+// control inside it (a remove button) is. Its keys, when it has any, are the
+// key binding of its press.
+class LabelledButtonAccessible : public ClickingButtonAccessible
+{
+public:
+    explicit LabelledButtonAccessible(QAbstractButton* button)
+        : ClickingButtonAccessible(button, QAccessible::Button)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction()} + QAccessibleWidget::actionNames()
+                                     : QAccessibleWidget::actionNames();
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        const QString keys = button()->property(keyBindingProperty).toString();
+        return action == pressAction() && !keys.isEmpty() ? QStringList{keys} : QStringList{};
+    }
+
+    int childCount() const override { return int(parts().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> found = parts();
+        return index >= 0 && index < found.size() ? QAccessible::queryAccessibleInterface(found.at(index))
+                                                  : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType()) {
+            return -1;
+        }
+        return int(parts().indexOf(static_cast<QWidget*>(child->object())));
+    }
+
+private:
+    QList<QWidget*> parts() const
+    {
+        QList<QWidget*> found;
+        for (QObject* child : button()->children()) {
+            if (!child->isWidgetType()) {
+                continue;
+            }
+            auto* part = static_cast<QWidget*>(child);
+            if (!part->isWindow() && !qobject_cast<QLabel*>(part)) {
+                found << part;
+            }
+        }
+        return found;
     }
 };
 
@@ -565,6 +637,11 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
             return new PageTabAccessible(button);
         }
     }
+    if (isWidget(object, labelledButtonProperty)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            return new LabelledButtonAccessible(button);
+        }
+    }
     if (isWidget(object, scrolledButtonProperty)) {
         if (auto* button = qobject_cast<QAbstractButton*>(object)) {
             return new ScrolledButtonAccessible(button);
@@ -628,6 +705,33 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 void AccessibleRoles::markPageTab(QAbstractButton* button)
 {
     button->setProperty(pageTabProperty, true);
+}
+
+void AccessibleRoles::setPageTabSelected(QAbstractButton* tab, bool selected)
+{
+    if (isPageTabSelected(tab) == selected) {
+        return;
+    }
+    tab->setProperty(pageTabSelectedProperty, selected);
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    // A change of state told as such reaches the bus only for a few states
+    // (checked, focused, enabled); a selection event is told as the selected
+    // state, from the tab's state as it now is.
+    QAccessibleEvent event(tab, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool AccessibleRoles::isPageTabSelected(const QAbstractButton* tab)
+{
+    return tab->property(pageTabSelectedProperty).toBool();
+}
+
+void AccessibleRoles::markLabelledButton(QAbstractButton* button, const QString& keys)
+{
+    button->setProperty(labelledButtonProperty, true);
+    button->setProperty(keyBindingProperty, keys);
 }
 
 void AccessibleRoles::markScrolledButton(QAbstractButton* button)

@@ -7,14 +7,16 @@
 // a one-of-many choice are radio buttons whose action chooses, as a click
 // does, and text drawn in a gradient is named text. Buttons
 // that act as a window's tabs are told as page tabs in a page tab list, and
-// divider lines as separators rather than unnamed frames. A count drawn as
+// divider lines as separators rather than unnamed frames. A button drawn
+// with labels inside is one button, its keys a key binding. A count drawn as
 // a badge is one label with the words beside it, a notice for a reader is
 // a notification, and a combo box tells a reader when its choice moves. An
 // icon button's description never repeats its name, and a block of text the
 // keyboard stops on is one label, read whole.
+#include <QString>
+
 class QAbstractButton;
 class QLabel;
-class QString;
 class QWidget;
 
 namespace AccessibleRoles {
@@ -23,10 +25,20 @@ namespace AccessibleRoles {
 // nothing. Takes effect for widgets first asked about afterwards.
 void install();
 
-// A checkable button that stands for a tab: a page tab, selected while it is
-// checked, pressed to show its page. Call first thing after making it, before
-// anything asks the accessibility tree about it.
+// A button that stands for a tab: a page tab, pressed to show its page, not
+// selected until setPageTabSelected says so. Call first thing after making
+// it, before anything asks the accessibility tree about it.
 void markPageTab(QAbstractButton* button);
+// Whether the page tab's page is the one shown; a reader hears the tab
+// chosen (and the one left) as a change of its selection, as for any page tab.
+void setPageTabSelected(QAbstractButton* tab, bool selected);
+bool isPageTabSelected(const QAbstractButton* tab);
+// A button drawn with labels inside it (its word, a symbol, the keys that
+// press it): one button named by its accessible name, the labels never told
+// on their own, or a reader would say its word twice; other controls inside
+// it stay its children. keys, when given ("Ctrl+J"), is what presses it
+// from anywhere in its window, told as its key binding rather than as text.
+void markLabelledButton(QAbstractButton* button, const QString& keys = QString());
 // A button in a row that scrolls (a word tab's close button): a button that
 // is not showing while the row has scrolled it out of view, as a page tab is not.
 void markScrolledButton(QAbstractButton* button);
