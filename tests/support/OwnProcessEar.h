@@ -3,6 +3,7 @@
 #include "AtspiReader.h"
 #include "TestBuildPaths.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -10,9 +11,11 @@
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 // A screen reader's ear on this very process, on the AT-SPI bus: one of the
 // bus's Python readers (tests/support/atspi-events.py or atspi-focus.py) in a
@@ -30,8 +33,9 @@ public:
 
     // Starts the reader (a script of tests/support) on this process with the
     // arguments after the process id, and waits for its first line to say
-    // readyKey: it listens from then on. Until this process is on the bus the
-    // reader finds nothing and is started again; false when it never listened.
+    // readyKey and for this process to send it events: it hears from then
+    // on. Until this process is on the bus the reader finds nothing and is
+    // started again; false when it never listened.
     bool start(const QString& script, const QStringList& arguments, const QString& readyKey)
     {
         QDeadlineTimer deadline(180000);
@@ -56,7 +60,7 @@ public:
                 },
                 int(deadline.remainingTime()));
             if (first.value(readyKey).toBool()) {
-                return true;
+                return reachesThisProcess(int(deadline.remainingTime()));
             }
             QTest::qWait(200);
         } while (!deadline.hasExpired());
@@ -68,6 +72,12 @@ public:
     QList<QJsonObject> until(const std::function<bool(const QJsonObject&)>& match, int timeoutMs = 60000)
     {
         QList<QJsonObject> heard;
+        for (const QJsonObject& early : std::exchange(m_early, {})) {
+            heard << early;
+            if (match(early)) {
+                return heard;
+            }
+        }
         (void)QTest::qWaitFor(
             [&] {
                 while (m_process.canReadLine()) {
@@ -75,7 +85,11 @@ public:
                     if (line.isEmpty()) {
                         continue;
                     }
-                    heard << QJsonDocument::fromJson(line).object();
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    if (event.contains(QLatin1String("probe"))) {
+                        continue;
+                    }
+                    heard << event;
                     if (match(heard.last())) {
                         return true;
                     }
@@ -87,5 +101,40 @@ public:
     }
 
 private:
+    // Qt learns of a reader's listeners from the bus's registry, by a signal
+    // that can reach it after the reader has said it listens, and sends
+    // nothing before. A probe (an object that never shows, told as showing)
+    // is sent until the reader hears it; what the reader heard before it is
+    // kept for the first until().
+    bool reachesThisProcess(int timeoutMs)
+    {
+        m_probe.setAccessibleName(QStringLiteral("reader probe"));
+        QDeadlineTimer nextProbe;
+        return QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QByteArray line = m_process.readLine().trimmed();
+                    if (line.isEmpty()) {
+                        continue;
+                    }
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    if (event.contains(QLatin1String("probe"))) {
+                        return true;
+                    }
+                    m_early << event;
+                }
+                if (nextProbe.hasExpired()) {
+                    QAccessibleEvent shown(&m_probe, QAccessible::ObjectShow);
+                    QAccessible::updateAccessibility(&shown);
+                    nextProbe.setRemainingTime(200);
+                }
+                return m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs) &&
+               m_process.state() != QProcess::NotRunning;
+    }
+
     QProcess m_process;
+    QWidget m_probe;
+    QList<QJsonObject> m_early;
 };

@@ -10,7 +10,7 @@ showing, selected, checked and focus changes), then gives that object the keyboa
 command does. Prints one JSON line {"ready": true, "focused": ...,
 "description": ...} once it listens, then one line per event of the
 process: its type, the source's role, name and description, its first
-detail and its data as text. Runs until it is ended. Prints {"ready": false}
+detail and its data as text, and {"probe": true} for the test's probe. Runs until it is ended. Prints {"ready": false}
 when there is no such object. Given only the process, it listens the same
 without moving the focus anywhere (the user's application keeps it), and
 prints {"ready": true} once the process has heard of it.
@@ -46,6 +46,10 @@ EVENTS = (
     "object:state-changed:focused",
 )
 
+# The name of an object the test process tells as showing until this reader
+# hears it: the process sends events only once it has heard of the listeners.
+PROBE = "reader probe"
+
 
 def find(accessible, name, role, depth=0):
     if depth >= atspi_tree.MAX_DEPTH or not accessible.getState().contains(pyatspi.STATE_SHOWING):
@@ -79,11 +83,14 @@ def main():
 
     # What comes before the first line (the focus given, say) is printed
     # after it, so a reader of the lines always finds that line first.
-    early = []
+    early = [] if target is not None else None
 
     def heard(event):
         try:
             if event.source.get_process_id() != pid:
+                return
+            if event.source.name == PROBE:
+                print(json.dumps({"probe": True}), flush=True)
                 return
             line = {
                 "type": event.type,

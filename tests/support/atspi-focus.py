@@ -8,7 +8,9 @@ Prints {"listening": true} once the process has heard of the listener (or
 {"listening": false} when the process is not on the bus), then one JSON line
 per object that takes the focus: its role, name and states, and "there":
 false when the object could not be read any more (a reader has nothing to
-say of an object that went away). Runs until it is ended.
+say of an object that went away), and {"probe": true} when the test
+process's probe is told as showing (it sends events once it has heard of
+the listener). Runs until it is ended.
 """
 
 import importlib.util
@@ -57,7 +59,15 @@ def main():
         print(json.dumps({"listening": True}), flush=True)
         return False
 
+    def probe(event):
+        try:
+            if event.detail1 == 1 and event.source.name == "reader probe":
+                print(json.dumps({"probe": True}), flush=True)
+        except Exception:  # gone by the time it is read
+            pass
+
     pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(probe, "object:state-changed:showing")
     GLib.idle_add(listening)
     pyatspi.Registry.start()
     return 0
