@@ -46,8 +46,6 @@ private slots:
 private:
     // The road as the app wires it, over a dictionary the test answers.
     CardLookupRoad::Dependencies dependencies(FakeWordLookup& dictionary);
-    // The window manager's notion of the focused window (_NET_ACTIVE_WINDOW).
-    unsigned long activeWindow();
     void press(KeySym key, KeySym modifier = NoSymbol);
 
     Display* m_display = nullptr;
@@ -154,26 +152,6 @@ CardLookupRoad::Dependencies TestCardAccessibilityBus::dependencies(FakeWordLook
     return deps;
 }
 
-unsigned long TestCardAccessibilityBus::activeWindow()
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    unsigned long active = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
-                           XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
-        data && count == 1) {
-        active = reinterpret_cast<unsigned long*>(data)[0];
-    }
-    if (data) {
-        XFree(data);
-    }
-    return active;
-}
-
 void TestCardAccessibilityBus::press(KeySym key, KeySym modifier)
 {
     if (modifier != NoSymbol) {
@@ -193,7 +171,7 @@ void TestCardAccessibilityBus::filledCardToldWhileTheReaderKeepsTheFocus()
 {
     XHelperProcess terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), terminal.window(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::activeWindow(m_display), terminal.window(), 30000);
     OwnProcessEar reader;
     QVERIFY2(reader.start(QStringLiteral("atspi-events.py"), {}, QStringLiteral("ready")),
              "the reader never listened to this process");
@@ -219,7 +197,7 @@ void TestCardAccessibilityBus::filledCardToldWhileTheReaderKeepsTheFocus()
         QVERIFY2(notices(heard).contains(told), qPrintable(describe(heard)));
         // The terminal keeps the keyboard all along.
         QVERIFY(QTest::qWaitForWindowExposed(road.popupWindow()));
-        QCOMPARE(activeWindow(), terminal.window());
+        QCOMPARE(DesktopSession::activeWindow(m_display), terminal.window());
         QVERIFY(!QGuiApplication::focusWindow());
     }
     // One word after the other, each once; nothing of either loading card.
@@ -238,7 +216,7 @@ void TestCardAccessibilityBus::definitionsReachedByKeyboardInsideTheCard()
 {
     XHelperProcess terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), terminal.window(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::activeWindow(m_display), terminal.window(), 30000);
     FakeWordLookup dictionary(
         [](const QString&) -> Decoded<DictionaryResult> { return DefinitionFixtures::run(); });
     CardLookupRoad road(dependencies(dictionary));
@@ -330,7 +308,7 @@ void TestCardAccessibilityBus::cardFromOurOwnWindowTakesTheFocusOnce()
     window.show();
     window.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(field), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), static_cast<unsigned long>(window.winId()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::activeWindow(m_display), static_cast<unsigned long>(window.winId()), 30000);
 
     OwnProcessEar focus;
     QVERIFY2(focus.start(QStringLiteral("atspi-focus.py"), {}, QStringLiteral("listening")),

@@ -73,8 +73,6 @@ private slots:
 private:
     // The X window manager's own class for our windows, read from a window of ours.
     QByteArray ourClass(const QWidget& window);
-    // The window manager's notion of the focused window (_NET_ACTIVE_WINDOW).
-    unsigned long activeWindow();
     // Once the window manager has handled everything sent to it before: it
     // answers a question about a new window's frame (_NET_REQUEST_FRAME_EXTENTS).
     bool windowManagerCaughtUp();
@@ -132,26 +130,6 @@ QByteArray TestSmallDesktop::ourClass(const QWidget& window)
 {
     FrameLog log;
     return log.classOf(window.winId());
-}
-
-unsigned long TestSmallDesktop::activeWindow()
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    unsigned long active = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
-                           XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
-        data && count == 1) {
-        active = reinterpret_cast<unsigned long*>(data)[0];
-    }
-    if (data) {
-        XFree(data);
-    }
-    return active;
 }
 
 bool TestSmallDesktop::windowManagerCaughtUp()
@@ -396,7 +374,7 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
 {
     XHelperProcess helper;
     QVERIFY(helper.start(QStringLiteral("Reader")));
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), helper.window(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::activeWindow(m_display), helper.window(), 30000);
 
     CardLookupRoad::Dependencies deps = AppWiring::lookupRoadDependencies(*m_services);
     FakeWordLookup dictionary(
@@ -414,7 +392,7 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     // A manager that focuses a new window does so as it takes it in, before
     // it answers anything asked after.
     QVERIFY(windowManagerCaughtUp());
-    QCOMPARE(activeWindow(), helper.window());
+    QCOMPARE(DesktopSession::activeWindow(m_display), helper.window());
     QVERIFY(!QGuiApplication::focusWindow());
 
     XTestInput::key(m_display, XK_Alt_L, true);
@@ -424,7 +402,7 @@ void TestSmallDesktop::cardOverAnotherApplicationLeavesItTheFocus()
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), panel->windowHandle(), 30000);
     // The manager names the active window once the focus has reached it, so
     // the app may hear of its focus before the root window's property says so.
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), static_cast<unsigned long>(panel->winId()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopSession::activeWindow(m_display), static_cast<unsigned long>(panel->winId()), 30000);
     road.closeCard(false);
 }
 

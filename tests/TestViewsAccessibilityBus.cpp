@@ -2,6 +2,7 @@
 #include "DefinitionFixtures.h"
 #include "DefinitionPopupFixture.h"
 #include "JournalViewFixture.h"
+#include "OwnProcessEar.h"
 #include "TestBuildPaths.h"
 #include "TestEnvironment.h"
 
@@ -51,7 +52,6 @@ private:
 
 namespace {
 const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
-const char* const eventsScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-events.py";
 
 using Event = QJsonObject;
 
@@ -82,72 +82,6 @@ bool isNotice(const Event& event)
     return event.value("type").toString() == "object:state-changed:showing" && event.value("detail1").toInt() == 1 &&
            event.value("role").toString() == "notification";
 }
-
-// A reader listening to this process: the events script in a child process.
-// Its calls are answered by this process's event loop, which turns while
-// the test waits for its lines.
-class Listener
-{
-public:
-    ~Listener()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-    // Gives the showing object so named and of that role the focus and
-    // listens; the script's first line. Until this process is on the bus
-    // with the object, the script finds nothing and is started again.
-    QJsonObject listen(const QString& python, const QString& name, const QString& role)
-    {
-        QJsonObject first;
-        QDeadlineTimer deadline(180000);
-        do {
-            if (m_process.state() != QProcess::NotRunning) {
-                m_process.kill();
-                m_process.waitForFinished(10000);
-            }
-            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            m_process.start(python, {QString::fromUtf8(eventsScript),
-                                     QString::number(QCoreApplication::applicationPid()), name, role});
-            (void)QTest::qWaitFor(
-                [&] {
-                    if (m_process.canReadLine()) {
-                        first = QJsonDocument::fromJson(m_process.readLine()).object();
-                        return true;
-                    }
-                    return m_process.state() == QProcess::NotRunning;
-                },
-                int(deadline.remainingTime()));
-            if (!first.value("ready").toBool()) {
-                QTest::qWait(200);
-            }
-        } while (!first.value("ready").toBool() && !deadline.hasExpired());
-        return first;
-    }
-
-    // The events heard from here on up to the first that matches, that one
-    // last; all heard, without it, when none came in time.
-    QList<Event> until(const std::function<bool(const Event&)>& match)
-    {
-        QList<Event> heard;
-        (void)QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine()) {
-                    heard << QJsonDocument::fromJson(m_process.readLine()).object();
-                    if (match(heard.last())) {
-                        return true;
-                    }
-                }
-                return m_process.state() == QProcess::NotRunning;
-            },
-            180000);
-        return heard;
-    }
-
-private:
-    QProcess m_process;
-};
 
 // The app's tree as the tree script gives it, read while this process answers.
 QJsonObject readTree(const QString& python)
@@ -221,9 +155,8 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QVERIFY(field && settle);
     // Whatever the rest after the last key brings has been told once the wait is over.
     const auto rest = [settle] { return QTest::qWaitFor([settle] { return !settle->isActive(); }, 60000); };
-    Listener reader;
-    QVERIFY2(reader.listen(m_python, "Search words", "text").value("ready").toBool(),
-             "the reader found no search field");
+    OwnProcessEar reader;
+    QVERIFY2(reader.start("atspi-events.py", {"Search words", "text"}, "ready"), "the reader found no search field");
     QTRY_VERIFY(field->hasFocus());
 
     const auto told = [](const QString& words) {
@@ -304,9 +237,10 @@ void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
     DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, &calls, JournalAddResult::stored);
     card->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(card));
-    Listener reader;
-    const QJsonObject ready = reader.listen(m_python, "Add definition 1 of run (noun) to Journal", "push button");
-    QVERIFY2(ready.value("ready").toBool(), "the reader found no add button");
+    OwnProcessEar reader;
+    QVERIFY2(reader.start("atspi-events.py", {"Add definition 1 of run (noun) to Journal", "push button"}, "ready"),
+             "the reader found no add button");
+    const QJsonObject ready = reader.first();
     QCOMPARE(ready.value("description").toString(), QStringLiteral("Add this definition to Journal"));
 
     auto* button = card->findChildren<AddToJournalButton*>(QStringLiteral("addButton")).first();
@@ -436,8 +370,8 @@ void TestViewsAccessibilityBus::wordTabsOffTheStripAreNotShowing()
     QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 
     // Back to the start of the row, a reader on the Explore tab listening.
-    Listener reader;
-    QVERIFY(reader.listen(m_python, "Explore", "page tab").value("ready").toBool());
+    OwnProcessEar reader;
+    QVERIFY(reader.start("atspi-events.py", {"Explore", "page tab"}, "ready"));
     bar->setValue(bar->minimum());
     QVERIFY(inSight(parts.value("Look up - serendipity")) && !inSight(parts.value("Look up - opulent")));
     QMap<QString, int> told;

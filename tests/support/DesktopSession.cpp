@@ -210,6 +210,26 @@ void UserDesktop::stop()
     }
 }
 
+unsigned long DesktopSession::activeWindow(Display* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long active = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1) {
+        active = reinterpret_cast<unsigned long*>(data)[0];
+    }
+    if (data) {
+        XFree(data);
+    }
+    return active;
+}
+
 long DesktopSession::wmState(Display* display, unsigned long window)
 {
     const Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);

@@ -54,6 +54,8 @@ unsigned long trayIcon(Display* display, const QString& windowClass);
 // it), or false. A tray host lays its icons out anew as icons come, so a
 // place read before the click may be stale.
 bool clickOn(Display* display, unsigned long window);
+// The window manager's notion of the focused window (_NET_ACTIVE_WINDOW), or 0.
+unsigned long activeWindow(Display* display);
 // ICCCM WM_STATE of a client window: 1 normal, 3 iconic, -1 none (not managed).
 long wmState(Display* display, unsigned long window);
 // A manager that has gone leaves its notes on the root window; the window it

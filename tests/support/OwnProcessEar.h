@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // A screen reader's ear on this very process, on the AT-SPI bus: one of the
@@ -49,23 +50,26 @@ public:
                             QStringList{QStringLiteral(QUILLOMARCH_SOURCE_DIR "/tests/support/") + script,
                                         QString::number(QCoreApplication::applicationPid())} +
                                 arguments);
-            QJsonObject first;
+            m_first = {};
             (void)QTest::qWaitFor(
                 [&] {
-                    if (m_process.canReadLine()) {
-                        first = QJsonDocument::fromJson(m_process.readLine()).object();
+                    if (std::optional<QJsonObject> line = nextLine()) {
+                        m_first = *line;
                         return true;
                     }
                     return m_process.state() == QProcess::NotRunning;
                 },
                 int(deadline.remainingTime()));
-            if (first.value(readyKey).toBool()) {
+            if (m_first.value(readyKey).toBool()) {
                 return reachesThisProcess(int(deadline.remainingTime()));
             }
             QTest::qWait(200);
         } while (!deadline.hasExpired());
         return false;
     }
+
+    // The reader's first line, which said it listens (and what it found).
+    QJsonObject first() const { return m_first; }
 
     // What was heard since the last call up to and with the first line that
     // matches; all that was heard, without it, when none came in time.
@@ -80,17 +84,12 @@ public:
         }
         (void)QTest::qWaitFor(
             [&] {
-                while (m_process.canReadLine()) {
-                    const QByteArray line = m_process.readLine().trimmed();
-                    if (line.isEmpty()) {
+                while (std::optional<QJsonObject> line = nextLine()) {
+                    if (line->contains(QLatin1String("probe"))) {
                         continue;
                     }
-                    const QJsonObject event = QJsonDocument::fromJson(line).object();
-                    if (event.contains(QLatin1String("probe"))) {
-                        continue;
-                    }
-                    heard << event;
-                    if (match(heard.last())) {
+                    heard << *line;
+                    if (match(*line)) {
                         return true;
                     }
                 }
@@ -101,6 +100,18 @@ public:
     }
 
 private:
+    // The reader's next line that says something, when one has come.
+    std::optional<QJsonObject> nextLine()
+    {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (!line.isEmpty()) {
+                return QJsonDocument::fromJson(line).object();
+            }
+        }
+        return std::nullopt;
+    }
+
     // Qt learns of a reader's listeners from the bus's registry, by a signal
     // that can reach it after the reader has said it listens, and sends
     // nothing before. A probe (an object that never shows, told as showing)
@@ -111,30 +122,26 @@ private:
         m_probe.setAccessibleName(QStringLiteral("reader probe"));
         QDeadlineTimer nextProbe;
         return QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine()) {
-                    const QByteArray line = m_process.readLine().trimmed();
-                    if (line.isEmpty()) {
-                        continue;
-                    }
-                    const QJsonObject event = QJsonDocument::fromJson(line).object();
-                    if (event.contains(QLatin1String("probe"))) {
-                        return true;
-                    }
-                    m_early << event;
-                }
-                if (nextProbe.hasExpired()) {
-                    QAccessibleEvent shown(&m_probe, QAccessible::ObjectShow);
-                    QAccessible::updateAccessibility(&shown);
-                    nextProbe.setRemainingTime(200);
-                }
-                return m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs) &&
+                   [&] {
+                       while (std::optional<QJsonObject> line = nextLine()) {
+                           if (line->contains(QLatin1String("probe"))) {
+                               return true;
+                           }
+                           m_early << *line;
+                       }
+                       if (nextProbe.hasExpired()) {
+                           QAccessibleEvent shown(&m_probe, QAccessible::ObjectShow);
+                           QAccessible::updateAccessibility(&shown);
+                           nextProbe.setRemainingTime(200);
+                       }
+                       return m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
                m_process.state() != QProcess::NotRunning;
     }
 
     QProcess m_process;
     QWidget m_probe;
+    QJsonObject m_first;
     QList<QJsonObject> m_early;
 };
