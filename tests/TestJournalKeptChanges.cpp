@@ -86,6 +86,10 @@ private:
     // Another program holding the file, until its stdin closes: mode "lock"
     // keeps every reader out too, "writelock" only other writers.
     std::unique_ptr<QProcess> lockFile(const QString& mode);
+    // The journal holds saved, the kept file an edit of it from the last
+    // quit, and another program holds a write lock (the journal reads, writes
+    // wait a short while): the locker, or null when a step failed.
+    std::unique_ptr<QProcess> editKeptBehindAWriteLock(const WordEntry& saved, const WordEntry& keptEdit);
     static void release(QProcess& locker);
 
     QString m_folder;
@@ -115,6 +119,22 @@ bool TestJournalKeptChanges::onSmallDisk(qint64 bytes)
         return false;
     }
     return true;
+}
+
+std::unique_ptr<QProcess> TestJournalKeptChanges::editKeptBehindAWriteLock(const WordEntry& saved,
+                                                                           const WordEntry& keptEdit)
+{
+    {
+        auto storage = openLoaded(journal());
+        if (JournalWait::add(*storage, saved) != JournalAddResult::stored) {
+            return nullptr;
+        }
+    }
+    if (!JournalKeptFile::save(pending(), {{Write::Kind::update, keptEdit}})) {
+        return nullptr;
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    return lockFile(QStringLiteral("writelock"));
 }
 
 std::unique_ptr<QProcess> TestJournalKeptChanges::lockFile(const QString& mode)
@@ -407,15 +427,9 @@ void TestJournalKeptChanges::keptChangeIsNeverMadeOverANewerEdit()
 {
     QFETCH(bool, editWhileHeld);
     const WordEntry kept = entryWith("kept", "Saved before.");
-    {
-        auto storage = openLoaded(journal());
-        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
-    }
     WordEntry older = kept;
     older.notes = QStringLiteral("the edit kept at the quit");
-    QVERIFY(JournalKeptFile::save(pending(), {{Write::Kind::update, older}}));
-    JournalStorage::setBusyTimeoutMs(100);
-    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    std::unique_ptr<QProcess> locker = editKeptBehindAWriteLock(kept, older);
     QVERIFY(locker);
 
     auto storage = std::make_unique<JournalStorage>(journal());
@@ -469,15 +483,9 @@ void TestJournalKeptChanges::keptEditSurvivesAnEditOfAnotherField()
 {
     QFETCH(bool, quitAndStart);
     const WordEntry kept = entryWith("lucid", "Clear.");
-    {
-        auto storage = openLoaded(journal());
-        QCOMPARE(JournalWait::add(*storage, kept), JournalAddResult::stored);
-    }
     WordEntry edited = kept;
     edited.definition = QStringLiteral("Bright.");
-    QVERIFY(JournalKeptFile::save(pending(), {{Write::Kind::update, edited}}));
-    JournalStorage::setBusyTimeoutMs(100);
-    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    std::unique_ptr<QProcess> locker = editKeptBehindAWriteLock(kept, edited);
     QVERIFY(locker);
 
     auto storage = std::make_unique<JournalStorage>(journal());
