@@ -81,6 +81,10 @@ private:
         int m_marks = 0;
     };
 
+    // A new view over five fruits, its writes waiting up to busyTimeoutMs
+    // for a lock, in front; and another program's connection to the journal,
+    // to hold a lock with (the caller closes it). Null when a step failed.
+    sqlite3* fiveFruitsInFront(int busyTimeoutMs);
     // The reader's command on the journal's table; its answer, empty when
     // the reader did not finish.
     QJsonObject onTable(const QStringList& command);
@@ -104,6 +108,25 @@ constexpr int readerWaitMs = 180000;
 // passed it by the reader's listeners; a window comes back to the front.
 constexpr int slowWaitMs = 60000;
 } // namespace
+
+sqlite3* TestJournalAccessibilityBus::fiveFruitsInFront(int busyTimeoutMs)
+{
+    closeView();
+    JournalStorage::setBusyTimeoutMs(busyTimeoutMs);
+    openView();
+    addFiveFruits();
+    sqlite3* other = nullptr;
+    if (sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other) != SQLITE_OK) {
+        sqlite3_close(other);
+        return nullptr;
+    }
+    m_view->activateWindow();
+    if (!QTest::qWaitFor([this] { return m_view->isActiveWindow(); }, slowWaitMs)) {
+        sqlite3_close(other);
+        return nullptr;
+    }
+    return other;
+}
 
 TestJournalAccessibilityBus::Listener::Listener(const QString& python)
 {
@@ -547,16 +570,11 @@ void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce()
     QFETCH(int, key);
     QFETCH(bool, shift);
     QFETCH(QString, heardThere);
-    closeView();
-    JournalStorage::setBusyTimeoutMs(readerWaitMs); // the delete waits as long as the lock is held
-    openView();
-    addFiveFruits();
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    // The delete waits as long as the lock is held.
+    sqlite3* other = fiveFruitsInFront(readerWaitMs);
     const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QVERIFY(other);
     QTableView* table = m_view->table();
-    m_view->activateWindow();
-    QTRY_VERIFY(m_view->isActiveWindow());
     table->setFocus(Qt::OtherFocusReason);
     table->setCurrentIndex(cell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
     QTRY_VERIFY(table->hasFocus());
@@ -616,16 +634,10 @@ void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus()
 {
     QFETCH(QString, write);
     QFETCH(QString, focusAfter);
-    closeView();
-    JournalStorage::setBusyTimeoutMs(50);
-    openView();
-    addFiveFruits();
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    sqlite3* other = fiveFruitsInFront(50);
     const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QVERIFY(other);
     QTableView* table = m_view->table();
-    m_view->activateWindow();
-    QTRY_VERIFY(m_view->isActiveWindow());
     const int column = write == "edit" ? int(JournalTableModel::DefinitionColumn) : int(JournalTableModel::DeleteColumn);
     table->setFocus(Qt::OtherFocusReason);
     table->setCurrentIndex(cell(rowOfWord("banana"), column));

@@ -124,6 +124,10 @@ private slots:
     void clicksOnOurOwnWindowsAreNotSeen();
 
 private:
+    // A keeper the copy left holding the clipboard (a process neither of the
+    // two helpers nor this one) goes once someone copies: other copies.
+    void endKeeperLeft(XHelperProcess& other, XHelperProcess& app);
+
     Display* m_display = nullptr;
     // The desktop's parts, as the app makes them.
     std::unique_ptr<SelectionSource> m_source;
@@ -148,6 +152,15 @@ void TestX11Desktop::cleanupTestCase()
     m_source.reset();
     if (m_display) {
         XCloseDisplay(m_display);
+    }
+}
+
+void TestX11Desktop::endKeeperLeft(XHelperProcess& other, XHelperProcess& app)
+{
+    const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, X11::atom(m_display, "CLIPBOARD")));
+    if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
+        other.command("copy done", "clipboard-owned");
+        (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
     }
 }
 
@@ -288,14 +301,7 @@ void TestX11Desktop::userActsInsideTheRestoreWindow()
     XHelperProcess& looker = inTheSameApplication ? other : app;
 
     const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
-    // A keeper left holding the clipboard goes once someone copies.
-    const auto noKeeperLeft = qScopeGuard([this, clipboard, &other, &app] {
-        const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, clipboard));
-        if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
-            other.command("copy done", "clipboard-owned");
-            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
-        }
-    });
+    const auto noKeeperLeft = qScopeGuard([this, &other, &app] { endKeeperLeft(other, app); });
     auto copy = std::make_unique<X11SimulatedCopy>(
         nullptr, X11SimulatedCopy::ChordHold{},
         QStringList{QStringLiteral(QUILLOMARCH_APP_BINARY), QString::fromLatin1(X11ClipboardKeeper::argument)});
@@ -378,13 +384,7 @@ void TestX11Desktop::userCopiesWhileTheChordIsHeld()
     XHelperProcess& looker = inTheSameApplication ? other : app;
 
     const Atom clipboard = X11::atom(m_display, "CLIPBOARD");
-    const auto noKeeperLeft = qScopeGuard([this, clipboard, &other, &app] {
-        const qint64 pid = X11::windowPid(m_display, XGetSelectionOwner(m_display, clipboard));
-        if (pid > 0 && pid != QCoreApplication::applicationPid() && pid != other.pid() && pid != app.pid()) {
-            other.command("copy done", "clipboard-owned");
-            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
-        }
-    });
+    const auto noKeeperLeft = qScopeGuard([this, &other, &app] { endKeeperLeft(other, app); });
     // The chord stays down while the user copies: a key held that long would
     // repeat, and the application copy again.
     XAutoRepeatOff(m_display);
