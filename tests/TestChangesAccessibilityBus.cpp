@@ -144,7 +144,10 @@ bool seedRecentLookup(const QString& folder, const QString& word, const QDateTim
                 .arg(word)
                 .toUtf8())
             .toJson(QJsonDocument::Compact);
-    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() &&
+    // Written out before it is dated: what QFile still buffers would be
+    // written at the close and date the file then, putting the words in the
+    // order they were written, or by name within one tick of the clock.
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush() &&
            file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 } // namespace
