@@ -162,16 +162,32 @@ bool SessionProgram::start(Display* display, const QString& command, const QStri
     // A test that dies leaves no window manager or tray behind: they would
     // hold its X server and the test runner's output open for good.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(command, arguments);
-    if (!m_process.waitForStarted(5000)) {
-        return false;
-    }
-    // Each announces itself by owning its selection on the screen.
+    // Each announces itself by owning its selection on the screen. One that
+    // ends before it does (a busy machine's slow session bus can end a GTK
+    // program's start) is started again while there is time; the log says
+    // how each try ended.
     const Atom atom = XInternAtom(display, selection, False);
-    if (!QTest::qWaitFor([&] { return XGetSelectionOwner(display, atom) != None; }, 60000)) {
-        return false;
+    QDeadlineTimer deadline(120000);
+    bool serving = false;
+    while (!serving && !deadline.hasExpired()) {
+        m_process.start(command, arguments);
+        if (!m_process.waitForStarted(5000)) {
+            qWarning("%s did not start: %s", qPrintable(command), qPrintable(m_process.errorString()));
+            return false;
+        }
+        serving = QTest::qWaitFor(
+            [&] {
+                return XGetSelectionOwner(display, atom) != None || m_process.state() == QProcess::NotRunning;
+            },
+            int(deadline.remainingTime()));
+        serving = serving && XGetSelectionOwner(display, atom) != None;
+        if (!serving) {
+            qWarning("%s ended before it owned %s (exit code %d) or never owned it", qPrintable(command), selection,
+                     m_process.state() == QProcess::NotRunning ? m_process.exitCode() : -1);
+            m_process.waitForFinished(0);
+        }
     }
-    return std::strcmp(selection, "WM_S0") != 0 || managesNewWindows(display);
+    return serving && (std::strcmp(selection, "WM_S0") != 0 || managesNewWindows(display));
 }
 
 void SessionProgram::stop()
