@@ -93,6 +93,12 @@ private:
     // The delete's confirmation once it is the active window; none when it
     // did not come.
     QMessageBox* activeDeleteConfirmation() const;
+    // The keyboard on the table's cell at row and column; false when it
+    // never got there.
+    bool keyboardOnCell(int row, int column);
+    // Space on the row's delete cell: its confirmation once it is the
+    // active window, or none.
+    QMessageBox* askToDelete(int row);
     // "role: name" of each object that took the focus, "gone" for one that no longer exists.
     static QStringList heard(const QJsonArray& focused);
 
@@ -193,6 +199,23 @@ QMessageBox* TestJournalAccessibilityBus::activeDeleteConfirmation() const
         },
         slowWaitMs);
     return active ? alert : nullptr;
+}
+
+bool TestJournalAccessibilityBus::keyboardOnCell(int row, int column)
+{
+    QTableView* table = m_view->table();
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentIndex(cell(row, column));
+    return QTest::qWaitFor([table] { return table->hasFocus(); }, slowWaitMs);
+}
+
+QMessageBox* TestJournalAccessibilityBus::askToDelete(int row)
+{
+    if (!keyboardOnCell(row, JournalTableModel::DeleteColumn)) {
+        return nullptr;
+    }
+    QTest::keyClick(m_view->table(), Qt::Key_Space);
+    return activeDeleteConfirmation();
 }
 
 int TestJournalAccessibilityBus::rowOfWord(const QString& word) const
@@ -518,11 +541,7 @@ void TestJournalAccessibilityBus::deleteLeavesTheFocusOnTheRowInItsPlace()
     QFETCH(int, rowAfter);
     QTableView* table = m_view->table();
     QTRY_VERIFY(m_view->isActiveWindow());
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentIndex(cell(rowOfWord(word), JournalTableModel::DeleteColumn));
-    QTRY_VERIFY(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Space);
-    QMessageBox* alert = activeDeleteConfirmation();
+    QMessageBox* alert = askToDelete(rowOfWord(word));
     QVERIFY(alert);
 
     Listener reader(m_python);
@@ -575,9 +594,7 @@ void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce()
     const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
     QVERIFY(other);
     QTableView* table = m_view->table();
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentIndex(cell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
-    QTRY_VERIFY(table->hasFocus());
+    QVERIFY(keyboardOnCell(rowOfWord("banana"), JournalTableModel::DeleteColumn));
     m_view->confirmDelete(cell(rowOfWord("banana"), 0).data(JournalTableModel::EntryIdRole).toUuid());
     QMessageBox* alert = activeDeleteConfirmation();
     QVERIFY(alert);
@@ -639,9 +656,7 @@ void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus()
     QVERIFY(other);
     QTableView* table = m_view->table();
     const int column = write == "edit" ? int(JournalTableModel::DefinitionColumn) : int(JournalTableModel::DeleteColumn);
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentIndex(cell(rowOfWord("banana"), column));
-    QTRY_VERIFY(table->hasFocus());
+    QVERIFY(keyboardOnCell(rowOfWord("banana"), column));
     QMessageBox* alert = nullptr;
     if (write == "delete") {
         QTest::keyClick(table, Qt::Key_Space);
@@ -710,13 +725,8 @@ void TestJournalAccessibilityBus::lastRowDeletedLeavesTheFocusOnTheEmptyPage()
     for (const char* word : {"cherry", "banana", "mango", "Apple"}) {
         QVERIFY(JournalWait::remove(*m_storage, cell(rowOfWord(word), 0).data(JournalTableModel::EntryIdRole).toUuid()));
     }
-    QTableView* table = m_view->table();
     QTRY_VERIFY(m_view->isActiveWindow());
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentIndex(cell(0, JournalTableModel::DeleteColumn));
-    QTRY_VERIFY(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Space);
-    QMessageBox* alert = activeDeleteConfirmation();
+    QMessageBox* alert = askToDelete(0);
     QVERIFY(alert);
 
     Listener reader(m_python);
