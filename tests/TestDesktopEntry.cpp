@@ -113,7 +113,7 @@ void TestDesktopEntry::installsAValidEntryAndTheIcon()
     QCOMPARE(keys.value("Name"), QString("Quillomarch"));
     QCOMPARE(keys.value("Icon"), QString("quillomarch"));
     QCOMPARE(keys.value("Categories"), QString("Office;Dictionary;"));
-    // One main category of the menu specification's registry: a menu that
+    // One main category of the desktop menus' registered list: a menu that
     // sorts by them lists the app once.
     static const QStringList mainCategories{"AudioVideo", "Audio",    "Video",   "Development", "Education",
                                             "Game",       "Graphics", "Network", "Office",      "Science",
