@@ -18,7 +18,7 @@ void JournalChanges::setKeptFromLastRun(QList<KeptWrite> kept)
 
 void JournalChanges::keptChangeMade(const KeptWrite& write)
 {
-    m_saved = laidOver(std::move(m_saved), {write});
+    JournalKeptFile::apply(write, m_saved);
 }
 
 quint64 JournalChanges::touch(Change& change)
@@ -241,20 +241,31 @@ int JournalChanges::failedCount() const
                              [](const Change& change) { return change.state == State::failed; }));
 }
 
-QList<QUuid> JournalChanges::failedToTryAgain(bool refusedToo)
+QList<QUuid> JournalChanges::idsInOrder(const std::function<bool(const Change&)>& which) const
 {
-    QList<std::pair<quint64, QUuid>> failed;
-    for (auto it = m_changes.begin(); it != m_changes.end(); ++it) {
-        if (it->state == State::failed && (refusedToo || !it->refused)) {
-            it->state = State::waiting;
-            it->refused = false;
-            failed.append({it->order, it.key()});
+    QList<std::pair<quint64, QUuid>> found;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        if (which(*it)) {
+            found.append({it->order, it.key()});
         }
     }
-    std::sort(failed.begin(), failed.end());
+    std::sort(found.begin(), found.end());
     QList<QUuid> ids;
-    for (const auto& [order, id] : failed) {
+    for (const auto& [order, id] : found) {
         ids.append(id);
+    }
+    return ids;
+}
+
+QList<QUuid> JournalChanges::failedToTryAgain(bool refusedToo)
+{
+    const QList<QUuid> ids = idsInOrder([refusedToo](const Change& change) {
+        return change.state == State::failed && (refusedToo || !change.refused);
+    });
+    for (const QUuid& id : ids) {
+        Change& change = m_changes[id];
+        change.state = State::waiting;
+        change.refused = false;
     }
     return ids;
 }
@@ -277,15 +288,10 @@ void JournalChanges::discardFailed()
 
 QList<KeptWrite> JournalChanges::keepAll(QStringList* causes)
 {
-    QList<std::pair<quint64, QUuid>> order;
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
-        if (it->state != State::kept && !(it->state == State::failed && it->refused)) {
-            order.append({it->order, it.key()});
-        }
-    }
-    std::sort(order.begin(), order.end());
     QList<KeptWrite> writes;
-    for (const auto& [position, id] : order) {
+    for (const QUuid& id : idsInOrder([](const Change& change) {
+             return change.state != State::kept && !(change.state == State::failed && change.refused);
+         })) {
         Change& change = m_changes[id];
         KeptWrite write;
         if (change.kind == Kind::add && !change.landed) {
@@ -336,18 +342,7 @@ void JournalChanges::layOver(JournalList& list, const QUuid& id, const Change& c
 JournalList JournalChanges::laidOver(JournalList list, const QList<KeptWrite>& kept)
 {
     for (const KeptWrite& write : kept) {
-        switch (write.kind) {
-        case KeptWrite::Kind::add:
-        case KeptWrite::Kind::blank:
-            list.insertSorted(write.entry);
-            break;
-        case KeptWrite::Kind::update:
-            list.replace(write.entry);
-            break;
-        case KeptWrite::Kind::remove:
-            list.remove(write.entry.id);
-            break;
-        }
+        JournalKeptFile::apply(write, list);
     }
     return list;
 }
@@ -360,12 +355,7 @@ void JournalChanges::reshow()
         return;
     }
     JournalList shown = laidOver(m_saved, m_keptFromLastRun);
-    QList<std::pair<quint64, QUuid>> order;
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
-        order.append({it->order, it.key()});
-    }
-    std::sort(order.begin(), order.end());
-    for (const auto& [position, id] : order) {
+    for (const QUuid& id : idsInOrder([](const Change&) { return true; })) {
         layOver(shown, id, m_changes.value(id));
     }
     m_shown = std::move(shown);

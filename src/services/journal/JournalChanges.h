@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // Every change the user made to the journal (an add from any view, a blank
@@ -122,6 +123,8 @@ private:
     };
 
     quint64 touch(Change& change);
+    // The ids of the changes `which` picks, in the order they were asked for.
+    QList<QUuid> idsInOrder(const std::function<bool(const Change&)>& which) const;
     void layOver(JournalList& list, const QUuid& id, const Change& change) const;
     void reshow();
     static JournalList laidOver(JournalList list, const QList<JournalKeptFile::Write>& kept);

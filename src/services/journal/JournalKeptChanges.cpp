@@ -81,7 +81,7 @@ Outcome make(const Write& write, JournalConnection& connection, JournalList& jou
         }
         break;
     }
-    JournalKeptChanges::apply(write, journal);
+    JournalKeptFile::apply(write, journal);
     return Outcome::made;
 }
 
@@ -173,22 +173,6 @@ struct Tally
 JournalKeptChanges::JournalKeptChanges(QString databasePath)
     : m_path(JournalKeptFile::pathFor(databasePath))
 {
-}
-
-void JournalKeptChanges::apply(const Write& write, JournalList& list)
-{
-    switch (write.kind) {
-    case Write::Kind::add:
-    case Write::Kind::blank:
-        list.insertSorted(write.entry);
-        return;
-    case Write::Kind::update:
-        list.replace(write.entry);
-        return;
-    case Write::Kind::remove:
-        list.remove(write.entry.id);
-        return;
-    }
 }
 
 JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection, JournalList& loaded)

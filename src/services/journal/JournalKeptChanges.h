@@ -51,9 +51,6 @@ public:
     // is there; a failure is logged once, and the next call tries again.
     void keepRoom();
 
-    // A change made on the file, on the list of it.
-    static void apply(const JournalKeptFile::Write& write, JournalList& list);
-
 private:
     // The kept file's list, into m_stillKept; what to tell when it cannot be read.
     std::optional<QString> readFile();

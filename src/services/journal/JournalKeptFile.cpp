@@ -177,6 +177,22 @@ bool isOutOfRoom(int error)
 
 } // namespace
 
+void apply(const Write& write, JournalList& list)
+{
+    switch (write.kind) {
+    case Write::Kind::add:
+    case Write::Kind::blank:
+        list.insertSorted(write.entry);
+        return;
+    case Write::Kind::update:
+        list.replace(write.entry);
+        return;
+    case Write::Kind::remove:
+        list.remove(write.entry.id);
+        return;
+    }
+}
+
 QString pathFor(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".pending");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/WordEntry.h"
+#include "services/journal/JournalList.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,9 @@ struct Write
     // A remove uses only the id.
     WordEntry entry;
 };
+
+// The change made on the file, on the list of it.
+void apply(const Write& write, JournalList& list);
 
 // Beside the journal: "<journal file>.pending".
 QString pathFor(const QString& databasePath);
