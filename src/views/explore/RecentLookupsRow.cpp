@@ -5,6 +5,7 @@
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/RowsByWord.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -99,24 +100,12 @@ void RecentLookupsRow::setRecents(const QStringList& recents, QWidget* tabBefore
     m_shown = recents;
     auto* row = static_cast<QHBoxLayout*>(layout());
 
-    // A chip stays with its word, so one that stays keeps its place on the
-    // bus and is not made anew under the keyboard.
     const QList<QWidget*> before = m_chips;
-    QList<QWidget*> gone = before;
-    QList<QWidget*> chips;
-    for (const QString& word : recents) {
-        const auto same = std::find_if(gone.begin(), gone.end(), [&word](const QWidget* chip) {
-            return chip->property("word") == word;
-        });
-        if (same != gone.end()) {
-            chips << *same;
-            gone.erase(same);
-        } else {
-            chips << new RecentChip(
-                word, [this, word] { emit lookupRequested(word); },
-                [this, word] { emit removeRequested(word); });
-        }
-    }
+    const RowsByWord::Rows now = RowsByWord::follow(before, recents, [this](const QString& word) -> QWidget* {
+        return new RecentChip(
+            word, [this, word] { emit lookupRequested(word); }, [this, word] { emit removeRequested(word); });
+    });
+    const QList<QWidget*>& chips = now.rows;
     for (QWidget* chip : before) {
         row->removeWidget(chip);
     }
@@ -133,26 +122,10 @@ void RecentLookupsRow::setRecents(const QStringList& recents, QWidget* tabBefore
     }
     m_chips = chips;
 
-    // The keyboard on a chip that goes moves first, to the same part of the
-    // chip now in its place (the one before after the last), or back to the
-    // stop before the row when none is left: hiding it would pass the focus
-    // along the window, a stop at a time, each heard.
-    const QWidget* focus = window()->focusWidget();
-    for (QWidget* chip : std::as_const(gone)) {
-        if (focus && (focus == chip || chip->isAncestorOf(focus))) {
-            const qsizetype place = std::min(before.indexOf(chip), chips.size() - 1);
-            QWidget* next = tabBefore;
-            if (place >= 0) {
-                next = focus == chip
-                           ? chips.at(place)
-                           : chips.at(place)->findChild<QWidget*>(QStringLiteral("recentChipRemove"));
-            }
-            if (next) {
-                next->setFocus(Qt::OtherFocusReason);
-            }
-        }
-    }
-    for (QWidget* chip : std::as_const(gone)) {
+    // The keyboard on a chip that goes stays in the row, or goes back to the
+    // stop before it when no chip is left.
+    RowsByWord::keepPlace(before, now, tabBefore);
+    for (QWidget* chip : now.gone) {
         // Later: a chip's cross may still be in its click handler.
         chip->hide();
         chip->deleteLater();

@@ -12,6 +12,7 @@
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/RoundedBox.h"
+#include "views/widgets/RowsByWord.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -252,54 +253,28 @@ void MenuBarView::recentLookupsChanged()
 
 void MenuBarView::rebuildRecentSection()
 {
-    // A row stays with its word: a row that stays keeps its place on the bus,
-    // and no row the keyboard is on is made anew under it. Each row carries
-    // its own copy of the word (the list may hold a word twice), so two
-    // equal rows act alike and neither depends on its position.
+    // Each row carries its own copy of the word (the list may hold a word
+    // twice), so two equal rows act alike and neither depends on its position.
     QList<QWidget*> before;
     for (int i = 0; i < m_recentRows->count(); ++i) {
         if (QWidget* row = m_recentRows->itemAt(i)->widget()) {
             before << row;
         }
     }
-    QList<QWidget*> gone = before;
-    QList<QWidget*> rows;
-    for (const QString& word : std::as_const(m_shownRecent)) {
-        const auto same = std::find_if(gone.begin(), gone.end(),
-                                       [&word](const QWidget* row) { return row->property("word") == word; });
-        if (same != gone.end()) {
-            rows << *same;
-            gone.erase(same);
-        } else {
-            rows << makeRecentRow(word);
-        }
-    }
+    const RowsByWord::Rows now =
+        RowsByWord::follow(before, m_shownRecent, [this](const QString& word) { return makeRecentRow(word); });
     while (QLayoutItem* item = m_recentRows->takeAt(0)) {
         delete item;
     }
-    for (QWidget* row : std::as_const(rows)) {
+    for (QWidget* row : now.rows) {
         m_recentRows->addWidget(row);
         row->show();
     }
 
-    // The keyboard on a row that goes moves first, to the same part of the
-    // row now in its place (the one above after the last), or to the field
-    // when none is left: hiding it would pass the focus down the window, a
-    // stop at a time, each heard.
-    const QWidget* focus = window()->focusWidget();
-    for (QWidget* row : std::as_const(gone)) {
-        if (focus && row->isAncestorOf(focus)) {
-            const bool onRemove = focus->objectName() == QLatin1String("removeRecentButton");
-            const qsizetype place = std::min(before.indexOf(row), rows.size() - 1);
-            QWidget* next =
-                place >= 0
-                    ? rows.at(place)->findChild<QWidget*>(onRemove ? QStringLiteral("removeRecentButton")
-                                                                   : QStringLiteral("recentLookupButton"))
-                    : m_field;
-            next->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    for (QWidget* row : std::as_const(gone)) {
+    // The keyboard on a row that goes stays in the list, or goes to the field
+    // when no row is left.
+    RowsByWord::keepPlace(before, now, m_field);
+    for (QWidget* row : now.gone) {
         // Later: a row's own click may be what led here.
         row->hide();
         row->deleteLater();
