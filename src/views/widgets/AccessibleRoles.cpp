@@ -100,6 +100,19 @@ public:
 
 protected:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    // Its state, pressed while it is held down.
+    QAccessible::State pressableState() const
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+    // Pressed as a click does while it is enabled, and given the keyboard by
+    // a reader's command, as Qt's own button is.
+    QStringList pressAndOwnActions() const
+    {
+        return (button()->isEnabled() ? QStringList{pressAction()} : QStringList{}) + QAccessibleWidget::actionNames();
+    }
 };
 
 // A button that shows only its icon: its tooltip, or a description that
@@ -116,28 +129,8 @@ public:
                                              : text;
     }
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = button()->isDown();
-        return state;
-    }
-
-    // Pressed as a click does, and given the keyboard by a reader's command,
-    // as Qt's own button is.
-    QStringList actionNames() const override
-    {
-        return (button()->isEnabled() ? QStringList{pressAction()} : QStringList{}) + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction()) {
-            ClickingButtonAccessible::doAction(action);
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
+    QAccessible::State state() const override { return pressableState(); }
+    QStringList actionNames() const override { return pressAndOwnActions(); }
 };
 
 // A tab: its state says selected (the page shown), never checked, and its
@@ -174,8 +167,7 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = button()->isDown();
+        QAccessible::State state = pressableState();
         markOutOfSight(state, button());
         return state;
     }
@@ -198,18 +190,8 @@ public:
     {
     }
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = button()->isDown();
-        return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        return button()->isEnabled() ? QStringList{pressAction()} + QAccessibleWidget::actionNames()
-                                     : QAccessibleWidget::actionNames();
-    }
+    QAccessible::State state() const override { return pressableState(); }
+    QStringList actionNames() const override { return pressAndOwnActions(); }
 
     QStringList keyBindingsForAction(const QString& action) const override
     {
