@@ -1,7 +1,9 @@
 #include "JournalViewFixture.h"
 #include "TestEnvironment.h"
 
+#include "views/journal/JournalToolbar.h"
 #include "views/widgets/CountBadge.h"
+#include "views/widgets/ReaderNotice.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -24,6 +26,7 @@ private slots:
     void sourceAnswersToTheNameItShows_data();
     void sourceAnswersToTheNameItShows();
     void headersSortAndTheButtonColumnsDoNot();
+    void countIsToldOnlyAsAnAnswerToTyping();
 };
 
 void TestJournalViewSearch::init()
@@ -168,3 +171,32 @@ void TestJournalViewSearch::headersSortAndTheButtonColumnsDoNot()
 
 QUILLOMARCH_GUITEST_MAIN(TestJournalViewSearch)
 #include "TestJournalViewSearch.moc"
+
+// A reader in the search field hears the count as the answer to what was
+// typed; a word added or deleted elsewhere while the field has the keyboard
+// is told by what changed it, not as a search count out of nowhere.
+void TestJournalViewSearch::countIsToldOnlyAsAnAnswerToTyping()
+{
+    addFiveFruits();
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    auto* field = m_view->findChild<QLineEdit*>("journalSearchField");
+    auto* settle = m_view->findChild<QTimer*>("journalSearchSettle");
+    auto* notice = m_view->findChild<ReaderNotice*>("journalMatchesNotice");
+    QVERIFY(field && settle && notice);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const auto rested = [settle] { return QTest::qWaitFor([settle] { return !settle->isActive(); }, 60000); };
+    const auto told = [notice] { return notice->isHidden() ? QString() : notice->accessibleName(); };
+    QVERIFY(rested());
+    QCOMPARE(told(), QString());
+
+    addEntries({entry("kiwi", "fruit kiwi")});
+    QTRY_COMPARE(m_view->findChild<CountBadge*>("journalCountBadge")->text(), QStringLiteral("6"));
+    QVERIFY(rested());
+    QVERIFY2(told().isEmpty(), qPrintable("told unasked: " + told()));
+
+    QTest::keyClicks(field, "an");
+    QVERIFY(rested());
+    QCOMPARE(told(), QStringLiteral("2 entries"));
+}

@@ -155,6 +155,9 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QVERIFY(field && settle);
     // Whatever the rest after the last key brings has been told once the wait is over.
     const auto rest = [settle] { return QTest::qWaitFor([settle] { return !settle->isActive(); }, 60000); };
+    // The fruits' own changes of the count are not the search's to tell, and
+    // are over before the reader listens.
+    QVERIFY(rest());
     OwnProcessEar reader;
     QVERIFY2(reader.start("atspi-events.py", {"Search words", "text"}, "ready"), "the reader found no search field");
     QTRY_VERIFY(field->hasFocus());
@@ -187,7 +190,7 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QTest::keyClicks(field, "an");
     QList<Event> heard = reader.until(told("2 entries"));
     QVERIFY2(!heard.isEmpty() && told("2 entries")(heard.last()), qPrintable(describe(heard)));
-    QCOMPARE(notices(heard), QStringList{"2 entries"});
+    QVERIFY2(notices(heard) == QStringList{"2 entries"}, qPrintable(describe(heard)));
 
     // A sort changes no count, and "g" leaves one row: only the count's
     // name changes, once.
@@ -201,7 +204,7 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QTest::keyClicks(field, "g");
     heard = reader.until(told("1 entry"));
     QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
-    QCOMPARE(notices(heard), QStringList{"1 entry"});
+    QVERIFY2(notices(heard) == QStringList{"1 entry"}, qPrintable(describe(heard)));
     QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
              qPrintable(describe(heard)));
 
@@ -215,7 +218,7 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     heard = reader.until(told(none));
     QVERIFY2(!heard.isEmpty() && told(none)(heard.last()), qPrintable(describe(heard)));
     QCOMPARE(m_view->content(), JournalView::Content::noResults);
-    QCOMPARE(notices(heard), QStringList{none});
+    QVERIFY2(notices(heard) == QStringList{none}, qPrintable(describe(heard)));
     QVERIFY2(nameChanges(heard) == (QStringList{"label: 0 entries", "label: " + none, "notification: " + none}),
              qPrintable(describe(heard)));
 

@@ -79,11 +79,16 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     searchFont.setPixelSize(13);
     m_searchField->setFont(searchFont);
     searchRow->addWidget(m_searchField, 1);
-    connect(m_searchField, &QLineEdit::textChanged, this, &JournalToolbar::searchTextChanged);
     m_settle = new QTimer(this);
     m_settle->setObjectName(QStringLiteral("journalSearchSettle"));
     m_settle->setSingleShot(true);
     m_settle->setInterval(searchSettleMs);
+    // Only a key typed starts the wait: a count that moves because a word was
+    // added or deleted elsewhere is no answer to the one in the search field.
+    // Every key starts it again, so a reader typing hears the letters, then
+    // the count once.
+    connect(m_searchField, &QLineEdit::textChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_searchField, &QLineEdit::textChanged, this, &JournalToolbar::searchTextChanged);
     connect(m_settle, &QTimer::timeout, this, &JournalToolbar::tellMatches);
     m_matchesNotice = new ReaderNotice(this);
     m_matchesNotice->setObjectName(QStringLiteral("journalMatchesNotice"));
@@ -125,9 +130,6 @@ void JournalToolbar::setCount(int count)
 {
     m_count->setCount(count);
     m_listed = count;
-    // Every key typed starts the wait again: a reader typing hears the
-    // letters, then the count once.
-    m_settle->start();
 }
 
 void JournalToolbar::tellMatches()

@@ -19,8 +19,8 @@ public:
     explicit JournalToolbar(QWidget* parent);
 
     void setSearchText(const QString& text);
-    // The number of rows listed. A screen reader in the search field hears
-    // it once the typing has paused for searchSettleMs, when it moved.
+    // The number of rows listed. A screen reader typing in the search field
+    // hears it once the typing has paused for searchSettleMs, when it moved.
     void setCount(int count);
     static constexpr int searchSettleMs = 600;
     // "Play All", or Stop with the place in the list while the words play;
