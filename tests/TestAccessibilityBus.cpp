@@ -366,7 +366,7 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
 // a click does; the rows read as one choice (radio buttons in a group, one
 // checked). The pickers are named by their labels and give their value and
 // their entries, also while open. A looked-up word's definitions come under
-// headings that say their part of speech.
+// headings that say their part of speech, each read whole with its example.
 void TestAccessibilityBus::choicesPickersAndHeadingsRead()
 {
     // The main window's Preferences page, through its tab's action.
@@ -520,7 +520,9 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
             }
         }
     }
-    QVERIFY2(labels.contains("Example"), qPrintable(labels.join(", ")));
+    // Each definition is one label, its example named as such within it.
+    static const QRegularExpression withExample(QStringLiteral("^noun 1: .+\\. Example: .+"));
+    QVERIFY2(labels.indexOf(withExample) >= 0, qPrintable(labels.join(", ")));
 }
 
 // What a reader hears beyond the tree's shape: Explore's count as one
