@@ -11,6 +11,7 @@
 #include "views/widgets/Divider.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/RowsByWord.h"
 #include "views/widgets/Symbols.h"
@@ -187,9 +188,10 @@ QWidget* MenuBarView::buildSearchField()
     row->setSpacing(8);
     row->addWidget(symbolLabel("magnifyingglass"_sym, 12, SystemColors::secondary(this), 0, box));
 
-    m_field = new QLineEdit(box);
+    auto* field = new HintedLineEdit(box);
+    field->setHint(QStringLiteral("Look up a word..."));
+    m_field = field;
     m_field->setObjectName(QStringLiteral("lookupField"));
-    m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
     SystemColors::makePlaceholderReadable(m_field);
     m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
