@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -48,6 +49,7 @@ private slots:
     void emptyJournalShowsEmptyState();
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
+    void barSaysWhatFailed();
     void writesNotGivenUpAreKeptWhenTheJournalCloses_data();
     void writesNotGivenUpAreKeptWhenTheJournalCloses();
     void retryWhileANewerEditWaitsEndsWithTheNewerText_data();
@@ -216,7 +218,7 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
     failAddNoteAndDelete(kept, doomed);
     QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
-             QStringLiteral("Could not save to Journal. Click to try again."));
+             QStringLiteral("Could not save to Journal. Try again?"));
 
     // Still held: a try changes nothing and the bar stays.
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
@@ -244,6 +246,41 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     releaseLock();
     sqlite3_close(other);
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+// The bar names what the file did not take, in words for any way of
+// pressing it: a delete alone is a delete; a delete with an edit, a save.
+void TestJournalViewStates::barSaysWhatFailed()
+{
+    const WordEntry noted = entry("lucid", "Clear.");
+    const WordEntry doomed = entry("murky", "Dark and gloomy.");
+    addEntries({noted, doomed});
+    reopenWithBusyTimeout(50);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    const auto release = qScopeGuard([other] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto said = [this] { return m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(); };
+
+    m_view->confirmDelete(doomed.id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    JournalWait::settled(*m_storage);
+    QVERIFY(m_view->findChild<QWidget*>("journalSaveFailure")->isVisible());
+    QCOMPARE(said(), QStringLiteral("Could not delete from Journal. Try again?"));
+
+    commitWithReturn(rowOf(noted.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
+    QCOMPARE(said(), QStringLiteral("Could not save to Journal. Try again?"));
 }
 
 void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses_data()

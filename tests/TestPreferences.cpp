@@ -14,6 +14,7 @@
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/widgets/ToggleSwitch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,6 +49,8 @@ private slots:
     void keyboardStopsShowFocusInReadingOrder();
     void screenReaderHearsNamesAndStates_data();
     void screenReaderHearsNamesAndStates();
+    void wordsBesideTheControlsAreHeard_data();
+    void wordsBesideTheControlsAreHeard();
 
     void versionLine();
     void showWelcomeAgain();
@@ -281,6 +284,67 @@ void TestPreferences::screenReaderHearsNamesAndStates()
         QVERIFY(list->childCount() == combo->count() && !list->child(0)->state().invisible);
         combo->hidePopup();
         QTRY_VERIFY(!combo->view()->isVisible());
+    }
+}
+
+void TestPreferences::wordsBesideTheControlsAreHeard_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QStringList>("stops"); // among the pane's keyboard stops, in this order
+    QTest::newRow("General") << int(PreferencesView::Pane::general)
+                             << QStringList{"Permission granted",
+                                            "Auto on select",
+                                            "Shift + Click",
+                                            "Alt + Click",
+                                            "Double-tap Alt",
+                                            "Trigger monitor inactive. Accessibility permissions required."};
+    QTest::newRow("Watch") << int(PreferencesView::Pane::watch) << QStringList{};
+    QTest::newRow("AI") << int(PreferencesView::Pane::ai) << QStringList{};
+    QTest::newRow("About") << int(PreferencesView::Pane::about)
+                           << QStringList{"Quillomarch. " + AboutPane::versionLine() +
+                                              ". A menu bar app for dictionary lookups and quillomarching.",
+                                          "Show Welcome Again"};
+}
+
+// What a pane says beside its controls is heard where it is read: a status
+// line or the About texts are stops of the keyboard, read whole, and a
+// switch is described by the line that explains it.
+void TestPreferences::wordsBesideTheControlsAreHeard()
+{
+    QFETCH(int, pane);
+    QFETCH(QStringList, stops);
+    makeView();
+    m_view->selectPane(PreferencesView::Pane(pane));
+    m_view->activateWindow();
+    QTRY_VERIFY(m_view->isActiveWindow());
+    auto* sidebar = m_view->findChild<QListWidget*>();
+    sidebar->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(sidebar->hasFocus());
+    QStringList heard;
+    for (QWidget* stop : FocusWalk::walk(40)) {
+        heard << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+    }
+    QStringList found;
+    for (const QString& name : std::as_const(heard)) {
+        if (stops.contains(name)) {
+            found << name;
+        }
+    }
+    QVERIFY2(found == stops, qPrintable(heard.join(" > ")));
+
+    QWidget* shown = m_view->paneWidget(PreferencesView::Pane(pane));
+    for (ToggleSwitch* toggle : shown->findChildren<ToggleSwitch*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+        const QString description = accessible->text(QAccessible::Description);
+        // The row's second line, under its title.
+        QStringList lines;
+        for (const QLabel* label :
+             toggle->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            lines << label->text();
+        }
+        QVERIFY2(lines.size() == 2 && description == lines.last(),
+                 qPrintable(accessible->text(QAccessible::Name) + ": \"" + description + "\" beside " +
+                            lines.join(" / ")));
     }
 }
 

@@ -178,6 +178,8 @@ QWidget* AIPane::buildKeySection()
     stored->addWidget(maskBox, 1);
     m_clear = PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
     m_clear->setObjectName(QStringLiteral("clearKeyButton"));
+    // Beside the key it clears, which a reader does not hear with it.
+    m_clear->setAccessibleDescription(QStringLiteral("Removes the saved API key"));
     connect(m_clear, &QPushButton::clicked, this, &AIPane::clear);
     stored->addWidget(m_clear);
     column->addWidget(m_storedRow);
