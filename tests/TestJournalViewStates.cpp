@@ -65,6 +65,8 @@ private:
     // Add Word, a typed note on `noted` and a confirmed delete of `doomed`,
     // each while another program holds the file.
     void failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed);
+    // Asks to delete the row and answers "Delete", then waits for the file's answer.
+    void deleteConfirmed(const QUuid& id);
 };
 
 void TestJournalViewStates::reopenWithBusyTimeout(int milliseconds)
@@ -89,6 +91,19 @@ int TestJournalViewStates::rowOf(const QUuid& id) const
     return -1;
 }
 
+void TestJournalViewStates::deleteConfirmed(const QUuid& id)
+{
+    m_view->confirmDelete(id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    JournalWait::settled(*m_storage);
+}
+
 void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed)
 {
     auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
@@ -105,15 +120,10 @@ void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const W
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
     m_view->table()->setCurrentIndex(QModelIndex());
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
-    m_view->confirmDelete(doomed.id);
-    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
-    QVERIFY(confirm);
-    for (QAbstractButton* button : confirm->buttons()) {
-        if (button->text() == "Delete") {
-            button->click();
-        }
+    deleteConfirmed(doomed.id);
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    JournalWait::settled(*m_storage);
     // Still in the file, but no longer listed: the user asked it to go.
     QVERIFY(m_storage->savedEntry(doomed.id));
     QVERIFY(!m_storage->entry(doomed.id));
@@ -266,15 +276,10 @@ void TestJournalViewStates::barSaysWhatFailed()
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto said = [this] { return m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(); };
 
-    m_view->confirmDelete(doomed.id);
-    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
-    QVERIFY(confirm);
-    for (QAbstractButton* button : confirm->buttons()) {
-        if (button->text() == "Delete") {
-            button->click();
-        }
+    deleteConfirmed(doomed.id);
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    JournalWait::settled(*m_storage);
     QVERIFY(m_view->findChild<QWidget*>("journalSaveFailure")->isVisible());
     QCOMPARE(said(), QStringLiteral("Could not delete from Journal. Try again?"));
 

@@ -61,6 +61,8 @@ private slots:
 private:
     // A delegate whose main window builds preferences on this rig.
     void wireDelegate(AppDelegate& delegate, QStringList& calls);
+    // A view on the pane, its window active, the keyboard on the sidebar.
+    QListWidget* viewWithKeyboardOnSidebar(int pane);
 };
 
 void TestPreferences::init()
@@ -170,17 +172,26 @@ void TestPreferences::keyboardStopsShowFocusInReadingOrder_data()
 // Tab from the sidebar walks the pane top to bottom: every stop is a control
 // that looks focused (no stop on a scroll area or a frame that shows nothing),
 // and every control a screen reader meets has a name.
-void TestPreferences::keyboardStopsShowFocusInReadingOrder()
+QListWidget* TestPreferences::viewWithKeyboardOnSidebar(int pane)
 {
-    QFETCH(int, pane);
     makeView();
     m_view->selectPane(PreferencesView::Pane(pane));
     m_view->activateWindow();
-    QTRY_VERIFY(m_view->isActiveWindow());
+    if (!QTest::qWaitFor([this] { return m_view->isActiveWindow(); })) {
+        return nullptr;
+    }
     auto* sidebar = m_view->findChild<QListWidget*>();
-    QVERIFY(sidebar);
-    sidebar->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(sidebar->hasFocus());
+    if (sidebar) {
+        sidebar->setFocus(Qt::TabFocusReason);
+    }
+    return sidebar && QTest::qWaitFor([sidebar] { return sidebar->hasFocus(); }) ? sidebar : nullptr;
+}
+
+void TestPreferences::keyboardStopsShowFocusInReadingOrder()
+{
+    QFETCH(int, pane);
+    QListWidget* sidebar = viewWithKeyboardOnSidebar(pane);
+    QVERIFY2(sidebar, "the keyboard never came to the sidebar");
     QVERIFY2(FocusWalk::showsFocus(sidebar), "the sidebar shows no focus");
 
     const QList<QWidget*> stops = FocusWalk::walk(40);
@@ -313,13 +324,7 @@ void TestPreferences::wordsBesideTheControlsAreHeard()
 {
     QFETCH(int, pane);
     QFETCH(QStringList, stops);
-    makeView();
-    m_view->selectPane(PreferencesView::Pane(pane));
-    m_view->activateWindow();
-    QTRY_VERIFY(m_view->isActiveWindow());
-    auto* sidebar = m_view->findChild<QListWidget*>();
-    sidebar->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(sidebar->hasFocus());
+    QVERIFY2(viewWithKeyboardOnSidebar(pane), "the keyboard never came to the sidebar");
     QStringList heard;
     for (QWidget* stop : FocusWalk::walk(40)) {
         heard << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
