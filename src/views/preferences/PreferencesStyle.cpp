@@ -79,7 +79,8 @@ QWidget* PreferencesStyle::statusLabel(SymbolName symbol, const QString& text, c
     auto* box = new ReadableBlock(parent);
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the symbol and the text.
+    row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(5);
     auto* icon = new QLabel(box);
     Symbols::apply(icon, symbol, pixelSize + 1, color);
