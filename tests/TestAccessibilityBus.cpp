@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "AppOnAccessibilityBus.h"
 #include "AppProcess.h"
 #include "AtspiReader.h"
@@ -168,7 +169,9 @@ bool TestAccessibilityBus::isInteractive(const Node& node)
 
 // What shuts a listener out of a window: a control without a name, a name
 // three controls share, a window that is not a frame or a dialog, a frame
-// inside it without a name.
+// inside it without a name. And what wastes a listener's time: a
+// description that says the name again, a picture or a layered pane
+// without a name, told before what it holds.
 QStringList TestAccessibilityBus::faults(const Node& window)
 {
     QStringList found;
@@ -177,6 +180,14 @@ QStringList TestAccessibilityBus::faults(const Node& window)
     }
     QMap<QString, int> uses;
     for (const Node& node : showing(window)) {
+        if (AccessibilityWalk::repeatsName(node.description, node.name)) {
+            found << QStringLiteral("%1 is described by its name again: \"%2\"")
+                         .arg(node.describe(), node.description);
+        }
+        if ((node.role == "image" || node.role == "icon" || node.role == "layered pane") &&
+            node.name.trimmed().isEmpty()) {
+            found << "a reader finds " + node.describe() + " and nothing to call it";
+        }
         if (isInteractive(node)) {
             if (node.name.trimmed().isEmpty()) {
                 found << "no name: " + node.describe();
@@ -366,7 +377,7 @@ void TestAccessibilityBus::popoverRowsByKeyboard()
 // a click does; the rows read as one choice (radio buttons in a group, one
 // checked). The pickers are named by their labels and give their value and
 // their entries, also while open. A looked-up word's definitions come under
-// headings that say their part of speech.
+// headings that say their part of speech, each read whole with its example.
 void TestAccessibilityBus::choicesPickersAndHeadingsRead()
 {
     // The main window's Preferences page, through its tab's action.
@@ -520,7 +531,9 @@ void TestAccessibilityBus::choicesPickersAndHeadingsRead()
             }
         }
     }
-    QVERIFY2(labels.contains("Example"), qPrintable(labels.join(", ")));
+    // Each definition is one label, its example named as such within it.
+    static const QRegularExpression withExample(QStringLiteral("^noun 1: .+\\. Example: .+"));
+    QVERIFY2(labels.indexOf(withExample) >= 0, qPrintable(labels.join(", ")));
 }
 
 // What a reader hears beyond the tree's shape: Explore's count as one

@@ -54,6 +54,7 @@ private slots:
     void recommendedCardClosedReturnsToItsWord();
     void tabIntoThePreferencesLandsOnTheChosenSection();
     void keyRefusedSavedAndClearedHeardOnce();
+    void wordTabDefinitionsReadByTabAndArrows();
 
 private:
     qint64 pid() const { return m_app->process.processId(); }
@@ -630,6 +631,65 @@ void TestChangesAccessibilityBus::keyRefusedSavedAndClearedHeardOnce()
     QVERIFY2(outcome, qPrintable("heard:\n" + reader.heard()));
     QCOMPARE(outcome->notices, QStringList{"API key cleared"});
     QCOMPARE(outcome->moves, (QStringList{"password text: API key", "push button: Save"}));
+}
+
+// A word tab's definitions are read as the card's are. From the word's page
+// tab, Tab reaches the first definition right after the speaker button, and
+// a reader hears it whole: part of speech, number, text and example. Down
+// and Up walk the definitions, over the add buttons between them and from
+// one part of speech to the next; Tab goes on to the definition's own add
+// button.
+void TestChangesAccessibilityBus::wordTabDefinitionsReadByTabAndArrows()
+{
+    // A word only the loopback dictionary knows, answered as the free
+    // dictionary's own (so it is not asked again for an extra section).
+    m_server.route(
+        "/dictionary/api/v2/entries/en/quillowisp",
+        LoopbackHttpServer::Reply::json(
+            R"([{"word":"quillowisp","sourceUrls":["https://dictionaryapi.dev/quillowisp"],"meanings":[)"
+            R"({"partOfSpeech":"noun","definitions":[)"
+            R"({"definition":"a small light that drifts over marshes","example":"A quillowisp led them on."},)"
+            R"({"definition":"a hope that cannot be reached"}]},)"
+            R"({"partOfSpeech":"verb","definitions":[{"definition":"to drift like a small light"}]}]}])"));
+    AtspiEventListener reader;
+    QVERIFY2(listenFrom(reader, "Look up a word or phrase", "text"), "the reader found no search field");
+    type("quillowisp");
+    press(XK_Return);
+    // The word's tab opens with the keyboard on it.
+    const QString tab = QStringLiteral("Look up - quillowisp");
+    QVERIFY2(reader.until([&tab](const Heard& one) { return one.isFocus("page tab", tab); }),
+             qPrintable("the keyboard never came to " + tab + "; heard:\n" + reader.heard()));
+    QVERIFY2(
+        waitFor([](const Node& app) {
+            return find(app,
+                        [](const Node& node) { return node.name.contains("to drift like a small light"); })
+                .has_value();
+        }),
+        "the word tab never showed the word's definitions");
+
+    const QString first =
+        QStringLiteral("noun 1: a small light that drifts over marshes. Example: A quillowisp led them on.");
+    QStringList moves;
+    for (int stop = 0; stop < 15 && !moves.contains("label: " + first); ++stop) {
+        press(XK_Tab);
+        const auto moved = reader.until([](const Heard& one) { return one.isFocus(); });
+        QVERIFY2(moved, qPrintable("Tab went nowhere; heard:\n" + reader.heard()));
+        moves << focusMoves(*moved);
+    }
+    QVERIFY2(moves.size() >= 2 && moves.last() == "label: " + first &&
+                 moves.at(moves.size() - 2) == "push button: Pronounce",
+             qPrintable(moves.join(" > ")));
+
+    const auto key = [&](KeySym pressed, const QString& to) {
+        press(pressed);
+        const auto moved = reader.until([](const Heard& one) { return one.isFocus(); });
+        return moved ? focusMoves(*moved).join(" > ") == to : false;
+    };
+    QVERIFY2(key(XK_Down, "label: noun 2: a hope that cannot be reached"), qPrintable(reader.heard()));
+    QVERIFY2(key(XK_Down, "label: verb 1: to drift like a small light"), qPrintable(reader.heard()));
+    QVERIFY2(key(XK_Up, "label: noun 2: a hope that cannot be reached"), qPrintable(reader.heard()));
+    QVERIFY2(key(XK_Tab, "push button: Add definition 2 of quillowisp (noun) to Journal"),
+             qPrintable(reader.heard()));
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestChangesAccessibilityBus)

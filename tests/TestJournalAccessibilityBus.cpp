@@ -577,7 +577,7 @@ void TestJournalAccessibilityBus::keysWhileADeleteWaitsAreHeardAtOnce_data()
     QTest::newRow("Down") << int(Qt::Key_Down) << false << "Delete Apple";
     QTest::newRow("Up") << int(Qt::Key_Up) << false << "Delete cherry";
     QTest::newRow("Tab") << int(Qt::Key_Tab) << false << "Pronounce Apple";
-    QTest::newRow("Shift+Tab, to an empty Notes cell") << int(Qt::Key_Tab) << true << "";
+    QTest::newRow("Shift+Tab, to an empty Notes cell") << int(Qt::Key_Tab) << true << "empty";
 }
 
 // Another program holds the file while a delete waits for it: the row has
@@ -637,20 +637,27 @@ void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus_data(
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("focusAfter"); // what the keyboard is on once the write has failed
-    QTest::newRow("a delete") << "delete" << "Delete mango";
-    QTest::newRow("an edit") << "edit" << "fruit banana, edited";
-    QTest::newRow("Add Word") << "add" << "";
+    QTest::addColumn<QString>("notice");
+    const QString save = QStringLiteral("Could not save to Journal. Try again?");
+    QTest::newRow("a delete") << "delete"
+                              << "Delete mango"
+                              << "Could not delete from Journal. Try again?";
+    QTest::newRow("an edit") << "edit"
+                             << "fruit banana, edited" << save;
+    QTest::newRow("Add Word") << "add"
+                              << "empty" << save;
 }
 
 // Another program holds the file past the time-out: a delete, an edit or
 // Add Word fails, and the save-failure bar comes. A reader hears its text
-// once, as a notification, while the keyboard stays where the write left it
-// (one focus event there, none after); the bar's "try again" from the
-// keyboard leaves the keyboard on the rows, heard once, when the bar goes.
+// (naming a delete that failed as a delete) once, as a notification, while the keyboard stays where the write
+// left it (one focus event there, none after); the bar's "try again" from the keyboard leaves the keyboard on
+// the rows, heard once, when the bar goes.
 void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus()
 {
     QFETCH(QString, write);
     QFETCH(QString, focusAfter);
+    QFETCH(QString, notice);
     sqlite3* other = fiveFruitsInFront(50);
     const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
     QVERIFY(other);
@@ -694,7 +701,6 @@ void TestJournalAccessibilityBus::refusedWriteIsHeardWithoutMovingTheFocus()
     QTRY_VERIFY_WITH_TIMEOUT(m_storage->hasFailedChanges(), slowWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(table->hasFocus(), slowWaitMs);
     JournalWait::settled(*m_storage);
-    const QString notice = QStringLiteral("Could not save to Journal. Click to try again.");
     QJsonArray focused = reader.focused();
     QVERIFY2(reader.spoken() == QJsonArray({QJsonObject{{"role", "notification"}, {"name", notice}}}),
              QJsonDocument(reader.spoken()).toJson().constData());
@@ -754,8 +760,8 @@ void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell_data()
     QTest::newRow("a click on Add Word") << false;
 }
 
-// Add Word: the reader hears the new row's Word cell, empty and ready to be
-// edited, and nothing else; typing there writes the word (no editor opens
+// Add Word: the reader hears the new row's Word cell, empty ("empty", not
+// nothing) and ready to be edited, and nothing else; typing there writes the word (no editor opens
 // by itself: a click leaves the row as it is until a key or a click on the
 // cell). The row's buttons say which row they act on.
 void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell()
@@ -786,7 +792,7 @@ void TestJournalAccessibilityBus::addWordTakesTheKeyboardToTheNewWordCell()
     }
 
     const QJsonArray focused = reader.focused();
-    QVERIFY2(heard(focused) == QStringList{"table cell: "}, QJsonDocument(focused).toJson().constData());
+    QVERIFY2(heard(focused) == QStringList{"table cell: empty"}, QJsonDocument(focused).toJson().constData());
     const QJsonObject wordCell = focused.first().toObject();
     QCOMPARE(wordCell.value("row").toInt(), 0);
     QCOMPARE(wordCell.value("column").toInt(), int(JournalTableModel::WordColumn));

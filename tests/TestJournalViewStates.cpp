@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -48,6 +49,7 @@ private slots:
     void emptyJournalShowsEmptyState();
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
+    void barSaysWhatFailed();
     void writesNotGivenUpAreKeptWhenTheJournalCloses_data();
     void writesNotGivenUpAreKeptWhenTheJournalCloses();
     void retryWhileANewerEditWaitsEndsWithTheNewerText_data();
@@ -63,6 +65,8 @@ private:
     // Add Word, a typed note on `noted` and a confirmed delete of `doomed`,
     // each while another program holds the file.
     void failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed);
+    // Asks to delete the row and answers "Delete", then waits for the file's answer.
+    void deleteConfirmed(const QUuid& id);
 };
 
 void TestJournalViewStates::reopenWithBusyTimeout(int milliseconds)
@@ -87,6 +91,19 @@ int TestJournalViewStates::rowOf(const QUuid& id) const
     return -1;
 }
 
+void TestJournalViewStates::deleteConfirmed(const QUuid& id)
+{
+    m_view->confirmDelete(id);
+    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
+    QVERIFY(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == "Delete") {
+            button->click();
+        }
+    }
+    JournalWait::settled(*m_storage);
+}
+
 void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const WordEntry& doomed)
 {
     auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
@@ -103,15 +120,10 @@ void TestJournalViewStates::failAddNoteAndDelete(const WordEntry& noted, const W
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
     m_view->table()->setCurrentIndex(QModelIndex());
     QCOMPARE(cell(rowOf(noted.id), JournalTableModel::NotesColumn).data().toString(), QStringLiteral("from a poem"));
-    m_view->confirmDelete(doomed.id);
-    auto* confirm = waitForChild<QMessageBox>("deleteConfirmation");
-    QVERIFY(confirm);
-    for (QAbstractButton* button : confirm->buttons()) {
-        if (button->text() == "Delete") {
-            button->click();
-        }
+    deleteConfirmed(doomed.id);
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    JournalWait::settled(*m_storage);
     // Still in the file, but no longer listed: the user asked it to go.
     QVERIFY(m_storage->savedEntry(doomed.id));
     QVERIFY(!m_storage->entry(doomed.id));
@@ -216,7 +228,7 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
     failAddNoteAndDelete(kept, doomed);
     QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
-             QStringLiteral("Could not save to Journal. Click to try again."));
+             QStringLiteral("Could not save to Journal. Try again?"));
 
     // Still held: a try changes nothing and the bar stays.
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
@@ -244,6 +256,36 @@ void TestJournalViewStates::writesTheFileDoesNotTakeAreSaidAndKept()
     releaseLock();
     sqlite3_close(other);
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+}
+
+// The bar names what the file did not take, in words for any way of
+// pressing it: a delete alone is a delete; a delete with an edit, a save.
+void TestJournalViewStates::barSaysWhatFailed()
+{
+    const WordEntry noted = entry("lucid", "Clear.");
+    const WordEntry doomed = entry("murky", "Dark and gloomy.");
+    addEntries({noted, doomed});
+    reopenWithBusyTimeout(50);
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
+    const auto release = qScopeGuard([other] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+    });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto said = [this] { return m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(); };
+
+    deleteConfirmed(doomed.id);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(m_view->findChild<QWidget*>("journalSaveFailure")->isVisible());
+    QCOMPARE(said(), QStringLiteral("Could not delete from Journal. Try again?"));
+
+    commitWithReturn(rowOf(noted.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
+    QCOMPARE(said(), QStringLiteral("Could not save to Journal. Try again?"));
 }
 
 void TestJournalViewStates::writesNotGivenUpAreKeptWhenTheJournalCloses_data()

@@ -42,6 +42,7 @@ private slots:
     void actions();
     void blankSubmitKeepsTextAndClearButton();
     void clearButtonEmptiesTheFieldOnly();
+    void clearButtonFromTheKeyboardLeavesItInTheField();
 
     void shortcuts_data();
     void shortcuts();
@@ -164,6 +165,25 @@ void TestMenuBar::clearButtonEmptiesTheFieldOnly()
     QCOMPARE(field->text(), QString());
     QVERIFY(!clear->isVisible());
     QVERIFY(m_calls.isEmpty()); // neither dismissed nor looked up
+}
+
+// With text in the field, Tab goes on to the clear button, which shows it
+// has the keyboard; Space there clears the field and the keyboard goes back
+// into it, not on to the rows after the button that went.
+void TestMenuBar::clearButtonFromTheKeyboardLeavesItInTheField()
+{
+    makeView({"serene"});
+    auto* field = m_view->findChild<QLineEdit*>("lookupField");
+    auto* clear = m_view->findChild<QToolButton*>("clearLookupButton");
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, "seren");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(clear));
+    QVERIFY2(FocusWalk::showsFocus(clear), "the clear button shows no focus");
+    QTest::keyClick(clear, Qt::Key_Space);
+    QCOMPARE(field->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    QVERIFY(m_calls.isEmpty());
 }
 
 void TestMenuBar::shortcuts_data()
@@ -603,8 +623,10 @@ void TestMenuBar::rowsAreKeyboardStopsInReadingOrder()
     for (QWidget* widget : stops) {
         names << widget->accessibleName();
     }
-    QCOMPARE(names, (QStringList{"serene", "Remove serene from recent", "ephemeral", "Remove ephemeral from recent",
-                                 "Open Journal", "Preferences", "Quit Quillomarch", "Look up a word"}));
+    // The count over the field, read where it shows, comes round before it.
+    QCOMPARE(names, (QStringList{"serene", "Remove serene from recent", "ephemeral",
+                                 "Remove ephemeral from recent", "Open Journal", "Preferences",
+                                 "Quit Quillomarch", "0 words saved", "Look up a word"}));
     for (QWidget* widget : stops) {
         widget->setFocus(Qt::TabFocusReason);
         QVERIFY2(FocusWalk::showsFocus(widget), qPrintable(FocusWalk::describe(widget) + " shows no focus"));

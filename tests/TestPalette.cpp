@@ -4,12 +4,16 @@
 #include "utilities/AppColors.h"
 #include "utilities/AppGradients.h"
 #include "utilities/Contrast.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/Symbols.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -34,6 +38,8 @@ private slots:
     void everySymbolNamedInCodeHasADrawing();
     void symbolsTintAndCarryTheirName();
     void menuBarIconIsShipped();
+    void hintsDrawAsPlaceholdersAndAreNotRead_data();
+    void hintsDrawAsPlaceholdersAndAreNotRead();
 };
 
 void TestPalette::namedColoursAreTheirBaseColours()
@@ -289,6 +295,85 @@ void TestPalette::symbolsTintAndCarryTheirName()
 void TestPalette::menuBarIconIsShipped()
 {
     QVERIFY(QFile::exists(":/images/MenuBarIcon.svg"));
+}
+
+void TestPalette::hintsDrawAsPlaceholdersAndAreNotRead_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QMargins>("textMargins");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("hint");
+
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("plain field") << QString() << QMargins() << left << false << "Search words...";
+    QTest::newRow("borderless, with the keyboard")
+        << "QLineEdit { background: transparent; border: none; padding: 0; }" << QMargins() << left << true
+        << "Look up a word...";
+    QTest::newRow("a margin before the text")
+        << "QLineEdit { border: 2px solid transparent; border-radius: 4px; }" << QMargins(8, 0, 0, 0) << left
+        << false << QStringLiteral("—");
+    QTest::newRow("too long for the field: cut")
+        << QString() << QMargins() << left << false
+        << "A hint far longer than the field it is drawn in, which Qt cuts with an ellipsis";
+    QTest::newRow("at the top") << QString() << QMargins(0, 4, 0, 0) << int(Qt::AlignLeft | Qt::AlignTop)
+                                << false << "Paste your API key";
+    QTest::newRow("centred, without the keyboard")
+        << QString() << QMargins() << int(Qt::AlignCenter) << false << "Search words...";
+    QTest::newRow("centred, with the keyboard: hidden")
+        << QString() << QMargins() << int(Qt::AlignCenter) << true << "Search words...";
+}
+
+// A hint is drawn as Qt draws a placeholder, pixel for pixel, wherever the
+// field's style puts its text; a reader is not told it as the field's
+// description, where Qt tells a placeholder.
+void TestPalette::hintsDrawAsPlaceholdersAndAreNotRead()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(QMargins, textMargins);
+    QFETCH(int, alignment);
+    QFETCH(bool, focused);
+    QFETCH(QString, hint);
+
+    // A cursor that blinks could be drawn in one picture and not the other.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+    QWidget window;
+    auto* placeholder = new QLineEdit(&window);
+    auto* hinted = new HintedLineEdit(&window);
+    placeholder->setPlaceholderText(hint);
+    hinted->setHint(hint);
+    for (QLineEdit* field : {placeholder, static_cast<QLineEdit*>(hinted)}) {
+        field->setStyleSheet(styleSheet);
+        field->setTextMargins(textMargins);
+        field->setAlignment(Qt::Alignment(alignment));
+        field->setAccessibleName(QStringLiteral("Field"));
+        field->resize(180, 30);
+    }
+    hinted->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto picture = [&](QLineEdit* field) {
+        if (focused) {
+            field->setFocus(Qt::OtherFocusReason);
+        } else {
+            field->clearFocus(); // the window hands its first field the keyboard as it shows
+        }
+        QImage image(field->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        field->render(&image);
+        return image;
+    };
+    const QImage expected = picture(placeholder);
+    const QImage drawn = picture(hinted);
+    QVERIFY2(drawn == expected, "the hint is not drawn where and as the placeholder is");
+    // Drawn at all, where Qt draws one: not an empty field compared with an empty field.
+    hinted->setHint(QString());
+    QCOMPARE(picture(hinted) == expected, alignment == int(Qt::AlignCenter) && focused);
+
+    QCOMPARE(QAccessible::queryAccessibleInterface(hinted)->text(QAccessible::Description), QString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(placeholder)->text(QAccessible::Description), hint);
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestPalette)

@@ -14,6 +14,7 @@
 #include "views/preferences/AboutPane.h"
 #include "views/preferences/GestureRow.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/widgets/ToggleSwitch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,6 +49,8 @@ private slots:
     void keyboardStopsShowFocusInReadingOrder();
     void screenReaderHearsNamesAndStates_data();
     void screenReaderHearsNamesAndStates();
+    void wordsBesideTheControlsAreHeard_data();
+    void wordsBesideTheControlsAreHeard();
 
     void versionLine();
     void showWelcomeAgain();
@@ -58,6 +61,8 @@ private slots:
 private:
     // A delegate whose main window builds preferences on this rig.
     void wireDelegate(AppDelegate& delegate, QStringList& calls);
+    // A view on the pane, its window active, the keyboard on the sidebar.
+    QListWidget* viewWithKeyboardOnSidebar(int pane);
 };
 
 void TestPreferences::init()
@@ -167,17 +172,26 @@ void TestPreferences::keyboardStopsShowFocusInReadingOrder_data()
 // Tab from the sidebar walks the pane top to bottom: every stop is a control
 // that looks focused (no stop on a scroll area or a frame that shows nothing),
 // and every control a screen reader meets has a name.
-void TestPreferences::keyboardStopsShowFocusInReadingOrder()
+QListWidget* TestPreferences::viewWithKeyboardOnSidebar(int pane)
 {
-    QFETCH(int, pane);
     makeView();
     m_view->selectPane(PreferencesView::Pane(pane));
     m_view->activateWindow();
-    QTRY_VERIFY(m_view->isActiveWindow());
+    if (!QTest::qWaitFor([this] { return m_view->isActiveWindow(); })) {
+        return nullptr;
+    }
     auto* sidebar = m_view->findChild<QListWidget*>();
-    QVERIFY(sidebar);
-    sidebar->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(sidebar->hasFocus());
+    if (sidebar) {
+        sidebar->setFocus(Qt::TabFocusReason);
+    }
+    return sidebar && QTest::qWaitFor([sidebar] { return sidebar->hasFocus(); }) ? sidebar : nullptr;
+}
+
+void TestPreferences::keyboardStopsShowFocusInReadingOrder()
+{
+    QFETCH(int, pane);
+    QListWidget* sidebar = viewWithKeyboardOnSidebar(pane);
+    QVERIFY2(sidebar, "the keyboard never came to the sidebar");
     QVERIFY2(FocusWalk::showsFocus(sidebar), "the sidebar shows no focus");
 
     const QList<QWidget*> stops = FocusWalk::walk(40);
@@ -281,6 +295,61 @@ void TestPreferences::screenReaderHearsNamesAndStates()
         QVERIFY(list->childCount() == combo->count() && !list->child(0)->state().invisible);
         combo->hidePopup();
         QTRY_VERIFY(!combo->view()->isVisible());
+    }
+}
+
+void TestPreferences::wordsBesideTheControlsAreHeard_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QStringList>("stops"); // among the pane's keyboard stops, in this order
+    QTest::newRow("General") << int(PreferencesView::Pane::general)
+                             << QStringList{"Permission granted",
+                                            "Auto on select",
+                                            "Shift + Click",
+                                            "Alt + Click",
+                                            "Double-tap Alt",
+                                            "Trigger monitor inactive. Accessibility permissions required."};
+    QTest::newRow("Watch") << int(PreferencesView::Pane::watch) << QStringList{};
+    QTest::newRow("AI") << int(PreferencesView::Pane::ai) << QStringList{};
+    QTest::newRow("About") << int(PreferencesView::Pane::about)
+                           << QStringList{"Quillomarch. " + AboutPane::versionLine() +
+                                              ". A menu bar app for dictionary lookups and quillomarching.",
+                                          "Show Welcome Again"};
+}
+
+// What a pane says beside its controls is heard where it is read: a status
+// line or the About texts are stops of the keyboard, read whole, and a
+// switch is described by the line that explains it.
+void TestPreferences::wordsBesideTheControlsAreHeard()
+{
+    QFETCH(int, pane);
+    QFETCH(QStringList, stops);
+    QVERIFY2(viewWithKeyboardOnSidebar(pane), "the keyboard never came to the sidebar");
+    QStringList heard;
+    for (QWidget* stop : FocusWalk::walk(40)) {
+        heard << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+    }
+    QStringList found;
+    for (const QString& name : std::as_const(heard)) {
+        if (stops.contains(name)) {
+            found << name;
+        }
+    }
+    QVERIFY2(found == stops, qPrintable(heard.join(" > ")));
+
+    QWidget* shown = m_view->paneWidget(PreferencesView::Pane(pane));
+    for (ToggleSwitch* toggle : shown->findChildren<ToggleSwitch*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+        const QString description = accessible->text(QAccessible::Description);
+        // The row's second line, under its title.
+        QStringList lines;
+        for (const QLabel* label :
+             toggle->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            lines << label->text();
+        }
+        QVERIFY2(lines.size() == 2 && description == lines.last(),
+                 qPrintable(accessible->text(QAccessible::Name) + ": \"" + description + "\" beside " +
+                            lines.join(" / ")));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "views/watch/WatchWebProfile.h"
 #include "views/watch/YouTubeBrowseView.h"
 
+#include <QAccessible>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -29,6 +30,7 @@ private slots:
     void backOnlyWhereItLeadsSomewhere();
     void backAfterAScriptRedirectLeavesThePlayer();
     void watchLinksUnderTheSitePath();
+    void pageIsANamedKeyboardStop();
 };
 
 void TestWatchBrowsing::browseLinks_data()
@@ -247,6 +249,20 @@ void TestWatchBrowsing::backOnlyWhereItLeadsSomewhere()
     QTRY_VERIFY(tab->backButton()->isEnabled());
     tab->goBack();
     QTRY_COMPARE_WITH_TIMEOUT(web->url().path(), QStringLiteral("/page2"), 15000);
+}
+
+// The page takes the keyboard from Tab, and a reader hears the site's name
+// there, on whatever the engine shows the page on.
+void TestWatchBrowsing::pageIsANamedKeyboardStop()
+{
+    ShownBrowseView shown;
+    QVERIFY(shown.loaded.wait(pageWaitMs));
+    QWidget* surface = shown.view.focusProxy();
+    QVERIFY(surface);
+    QVERIFY(surface->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(surface);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("YouTube"));
 }
 
 WATCH_WEB_TEST_MAIN(TestWatchBrowsing)

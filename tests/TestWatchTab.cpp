@@ -1,3 +1,4 @@
+#include "AccessibilityWalk.h"
 #include "DefinitionFixtures.h"
 #include "TestEnvironment.h"
 #include "WatchTabFixture.h"
@@ -7,7 +8,9 @@
 #include "views/watch/WatchVideoArea.h"
 #include "views/watch/WatchWarningCard.h"
 #include "views/watch/YouTubeTabView.h"
+#include "views/widgets/AccessibleRoles.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +45,7 @@ private slots:
 
 void TestWatchTab::init()
 {
+    AccessibleRoles::install();
     WatchTabFixture::resetSettings();
 }
 
@@ -296,15 +300,39 @@ void TestWatchTab::withoutWebPagesTheTabSaysWhy()
     QVERIFY(tab.videoRegion()->rect().contains(tab.videoRegion()->unavailableNotice()->geometry()));
     QVERIFY(!tab.page());
     QVERIFY(!tab.backEnabled() && !tab.forwardEnabled());
+    // From the keyboard: Reload (Back and Forward, which cannot act, are
+    // passed over), then what the notice says, read whole.
+    QStringList stops;
+    for (QWidget* w = tab.nextInFocusChain(); w != &tab; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&tab) && w->isEnabled()) {
+            stops << w->objectName();
+        }
+    }
+    QCOMPARE(stops, (QStringList{"watchReload", "watchUnavailableTexts"}));
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(
+        tab.videoRegion()->unavailableNotice()->findChild<QWidget*>(QStringLiteral("watchUnavailableTexts")));
+    QCOMPARE(notice->role(), QAccessible::StaticText);
+    QCOMPARE(notice->text(QAccessible::Name),
+             QStringLiteral("The Watch tab can't run as root. No pages here."));
+    QCOMPARE(notice->childCount(), 0);
     tab.loadVideo(QStringLiteral("id:v"));
     QVERIFY(!tab.session().videoID());
     QVERIFY(rig.captionRequests.isEmpty());
     tab.reload();
 
-    // With pages, no notice.
+    // With pages, no notice; Back, Forward and Reload are named and
+    // described by no more than their names.
     auto normal = rig.make();
     normal->show();
     QVERIFY(!normal->videoRegion()->unavailableNotice()->isVisible());
+    for (QToolButton* button : {normal->backButton(), normal->forwardButton(), normal->reloadButton()}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!AccessibilityWalk::repeatsName(accessible->text(QAccessible::Description),
+                                                 accessible->text(QAccessible::Name)),
+                 qPrintable(accessible->text(QAccessible::Name) + " / " +
+                            accessible->text(QAccessible::Description)));
+    }
 }
 
 void TestWatchTab::openInBrowser_data()

@@ -465,6 +465,14 @@ void TestWelcomeFlow::permissionShownLive()
     QVERIFY(!open->isVisible());
     QVERIFY(m_flow->findChild<QWidget*>("accessibilityEnabledRow")->isVisible());
     QCOMPARE(visibleFooterButtons(), QStringList{"Continue"});
+    // Granted, the words that say so are the step's keyboard stop after its
+    // title, where they are read, before Continue.
+    m_flow->findChild<QLabel*>("stepTitle")->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (QWidget* stop : FocusWalk::walk(3)) {
+        heard << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+    }
+    QCOMPARE(heard.mid(0, 2), (QStringList{"Accessibility is enabled.", "Continue"}));
 }
 
 void TestWelcomeFlow::stepOneSaysWhatIsMissing_data()
@@ -592,11 +600,16 @@ void TestWelcomeFlow::headings()
     QCOMPARE(heading->title(), title);
     QCOMPARE(heading->heroSymbol(), symbol);
     QCOMPARE(heading->subtitle(), subtitle);
-    // The title heads the step for a reader: a heading, named by the title.
+    // The title heads the step for a reader: a heading, named by the title,
+    // and described by what a sighted user reads around it, the step's place
+    // (the header's pill) and the subtitle.
     QAccessibleInterface* titleNode = QAccessible::queryAccessibleInterface(heading->findChild<QLabel*>("stepTitle"));
     QVERIFY(titleNode);
     QCOMPARE(titleNode->role(), QAccessible::Heading);
     QCOMPARE(titleNode->text(QAccessible::Name), title);
+    QCOMPARE(m_flow->findChild<QLabel*>("stepPill")->text(), QStringLiteral("Step %1 of 3").arg(step));
+    QCOMPARE(titleNode->text(QAccessible::Description),
+             QStringLiteral("Step %1 of 3. ").arg(step) + subtitle);
     // The subtitle wraps instead of being cut.
     auto* label = heading->findChild<QLabel*>("stepSubtitle");
     QVERIFY(label->wordWrap());

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QWidget>
 
 namespace AccessibilityWalk {
@@ -43,6 +45,32 @@ QList<Node> showing(QWidget* root)
     return showing(QAccessible::queryAccessibleInterface(root));
 }
 
+bool repeatsName(const QString& description, const QString& name)
+{
+    if (description.trimmed().isEmpty()) {
+        return false;
+    }
+    // The name whole within it, as words of it ("Reload" in "Reload the page", not in "Reloads").
+    const QRegularExpression holdsName(
+        QStringLiteral("(^|\\W)%1($|\\W)").arg(QRegularExpression::escape(name.trimmed())),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!name.trimmed().isEmpty() && holdsName.match(description).hasMatch()) {
+        return true;
+    }
+    static const QRegularExpression word(QStringLiteral("\\w+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> named;
+    for (auto it = word.globalMatch(name); it.hasNext();) {
+        named.insert(it.next().captured().toLower());
+    }
+    for (auto it = word.globalMatch(description); it.hasNext();) {
+        if (!named.contains(it.next().captured().toLower())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isInteractive(const Node& node)
 {
     switch (node.role) {
@@ -77,8 +105,28 @@ QStringList faults(QAccessibleInterface* root)
                          .arg(describe(node.object))
                          .arg(int(node.role), 0, 16);
         }
+        const QString description = node.object->text(QAccessible::Description);
+        if (repeatsName(description, node.name)) {
+            found << QStringLiteral("%1 is described by its name again: \"%2\"")
+                         .arg(describe(node.object), description);
+        }
+        if ((node.role == QAccessible::Graphic || node.role == QAccessible::LayeredPane) &&
+            node.name.trimmed().isEmpty()) {
+            found << QStringLiteral("a reader finds %1 and nothing to call it").arg(describe(node.object));
+        }
         if (!isInteractive(node)) {
             continue;
+        }
+        for (int i = 0; i < node.object->childCount(); ++i) {
+            QAccessibleInterface* part = node.object->child(i);
+            if (!part || part->state().invisible || part->role() != QAccessible::StaticText) {
+                continue;
+            }
+            const QString says = part->text(QAccessible::Name).trimmed();
+            if (!says.isEmpty() && (says == node.name.trimmed() || says == description.trimmed())) {
+                found << QStringLiteral("%1 holds a label saying it again: \"%2\"")
+                             .arg(describe(node.object), says);
+            }
         }
         const QString name = node.name.trimmed();
         if (name.isEmpty()) {

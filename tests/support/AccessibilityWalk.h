@@ -32,9 +32,17 @@ bool isInteractive(const Node& node);
 
 // What is wrong, one line each, empty when nothing is: an interactive object
 // without a name, a name shared by three or more interactive objects, a
-// top-level window that is not a frame or a dialog.
+// top-level window that is not a frame or a dialog, a description that says
+// the name again (see repeatsName), a picture or a layered pane a reader
+// finds without a name, a label inside a control that says the control's
+// name or description again.
 QStringList faults(QWidget* root);
 QStringList faults(QAccessibleInterface* root);
+
+// Whether a description heard after the name adds nothing to it: it holds
+// the name, or every word of it is one of the name's (a placeholder that
+// only says the name again, an ellipsis or a dash says nothing new).
+bool repeatsName(const QString& description, const QString& name);
 
 // The showing interactive objects under root, by name.
 QList<Node> controlsNamed(QWidget* root, const QString& name);

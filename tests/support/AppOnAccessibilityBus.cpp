@@ -18,6 +18,7 @@ AppOnAccessibilityBus::Node parse(const QJsonObject& object)
     AppOnAccessibilityBus::Node node;
     node.role = object.value("role").toString();
     node.name = object.value("name").toString();
+    node.description = object.value("description").toString();
     if (object.contains("text")) {
         node.text = object.value("text").toString();
     }

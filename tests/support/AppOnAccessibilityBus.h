@@ -17,6 +17,7 @@ struct Node
 {
     QString role;
     QString name;
+    QString description;
     std::optional<QString> text; // a combo box's
     QStringList states;
     QStringList actions;

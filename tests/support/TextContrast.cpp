@@ -3,6 +3,7 @@
 #include "utilities/Contrast.h"
 #include "views/journal/BrandButton.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/HintedLineEdit.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -19,6 +20,9 @@ QString shownText(QWidget* widget)
 {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         return label->pixmap().isNull() ? label->text() : QString();
+    }
+    if (auto* field = qobject_cast<HintedLineEdit*>(widget)) {
+        return field->text().isEmpty() ? field->hint() : field->text();
     }
     if (auto* field = qobject_cast<QLineEdit*>(widget)) {
         return field->text().isEmpty() ? field->placeholderText() : field->text();

@@ -241,6 +241,21 @@ int JournalChanges::failedCount() const
                              [](const Change& change) { return change.state == State::failed; }));
 }
 
+bool JournalChanges::onlyRemovalsFailed() const
+{
+    bool any = false;
+    for (const Change& change : m_changes) {
+        if (change.state != State::failed) {
+            continue;
+        }
+        if (change.kind != Kind::remove) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 QList<QUuid> JournalChanges::idsInOrder(const std::function<bool(const Change&)>& which) const
 {
     QList<std::pair<quint64, QUuid>> found;

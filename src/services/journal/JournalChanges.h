@@ -87,6 +87,8 @@ public:
     std::optional<State> stateOf(const QUuid& id) const;
     bool anyFailed() const;
     int failedCount() const;
+    // Some change failed and every one that did is a delete.
+    bool onlyRemovalsFailed() const;
     // The failed changes, for a retry: each is waiting from now on, and the
     // caller queues its write. refusedToo: those a rule of the table refused
     // as well (the user asks; the app's end does not).

@@ -84,6 +84,8 @@ public:
     // Changes the file did not take, which the user may have tried again or give up.
     int failedChangeCount() const { return m_changes.failedCount(); }
     bool hasFailedChanges() const { return m_changes.anyFailed(); }
+    // Every change the file did not take is a delete (and there is one).
+    bool onlyDeletesFailed() const { return m_changes.onlyRemovalsFailed(); }
     // Tries every failed change again, each row's newest text once (and the
     // file first, when it could not be opened).
     void retryFailedChanges();

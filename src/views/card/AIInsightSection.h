@@ -37,9 +37,9 @@ private:
     QWidget* makeLoadingRow();
     QWidget* makeInsightBlock(const AIWordInsight& insight);
     QWidget* makeErrorBlock(const QString& message);
-    // On the card each text of the section is a stop of the keyboard (see
-    // ReadableBlock); the inline view's host has its own reading order.
-    bool keyboardReadable() const { return m_style == Style::card; }
+    // Each text of the section is a stop of the keyboard (see ReadableBlock),
+    // in the card and in the inline view alike.
+    static constexpr bool keyboardReadable() { return true; }
 
     AIConfigStore& m_aiConfig;
     Style m_style;

@@ -119,7 +119,7 @@ void AddToJournalButton::refresh()
     } else {
         symbol = "exclamationmark.triangle.fill"_sym;
         color = DefinitionStyle::orange();
-        name = tr("Could not save to Journal. Click to try again.");
+        name = tr("Could not save to Journal. Try again?");
     }
     setIcon(iconFor(symbol, size, color));
     setIconSize(QSize(size, size));

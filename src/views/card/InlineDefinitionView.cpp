@@ -50,7 +50,7 @@ InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const Speake
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("inlineScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // Tab goes to the buttons inside, and the area scrolls to each.
+    // Tab goes to the texts and buttons inside, and the area scrolls to each.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,7 +177,7 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     auto* meanings =
-        new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView, {}}, m_added);
+        new MeaningList(result, {QString(), true, AddToJournalButton::Style::inlineView, {}, true}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
             [this](const QString& key, const QString& definition, const QString& partOfSpeech,
                    const QString& example) {
@@ -243,7 +243,7 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
 
     const bool addButtons = bool(m_callbacks.onAddToJournalWithSource);
     auto* meanings =
-        new MeaningList(result, {key, addButtons, AddToJournalButton::Style::inlineView, {}}, m_added);
+        new MeaningList(result, {key, addButtons, AddToJournalButton::Style::inlineView, {}, true}, m_added);
     connect(meanings, &MeaningList::addRequested, this,
             [this, label](const QString& rowKey, const QString& definition, const QString& partOfSpeech,
                           const QString& example) {

@@ -18,6 +18,7 @@
 #include "views/widgets/Divider.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -203,10 +204,11 @@ QWidget* LookupTabView::makeHeader()
     auto* glass = new QLabel;
     Symbols::apply(glass, "magnifyingglass"_sym, 16, SystemColors::secondary(this));
     boxRow->addWidget(glass);
-    m_search = new QLineEdit;
+    auto* search = new HintedLineEdit;
+    search->setHint(tr("Look up a word or phrase..."));
+    m_search = search;
     m_search->setObjectName(QStringLiteral("exploreSearch"));
     m_search->setFrame(false);
-    m_search->setPlaceholderText(tr("Look up a word or phrase..."));
     SystemColors::makePlaceholderReadable(m_search);
     m_search->setAccessibleName(tr("Look up a word or phrase"));
     m_search->setFont(DefinitionStyle::font(15));

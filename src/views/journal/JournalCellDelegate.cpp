@@ -4,6 +4,7 @@
 
 #include "views/journal/BrandButton.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/journal/JournalTableModel.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -305,10 +306,10 @@ void JournalCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 QWidget* JournalCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    auto* editor = new QLineEdit(parent);
+    auto* editor = new HintedLineEdit(parent);
     editor->setFrame(false);
-    editor->setPlaceholderText(placeholder);
-    // Named by its column, as the cell is read: the placeholder is no name.
+    editor->setHint(placeholder);
+    // Named by its column, as the cell is read: the dash is no name, nor anything to hear.
     editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
     editor->setTextMargins(horizontalPadding - 4, 0, 0, 0);
     editor->setStyleSheet(QStringLiteral("QLineEdit { border: %1px solid transparent; border-radius: 4px; }"

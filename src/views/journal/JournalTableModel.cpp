@@ -95,7 +95,13 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // The button cells show only a symbol: named by what they do to which
         // word, or, on a row with no word yet, to which row. The source cell
-        // is named by the source it shows.
+        // is named by the source it shows. A cell with nothing in it shows a
+        // dash; a reader hears that it is empty, rather than nothing at all
+        // (as on the new row Add Word puts the keyboard on).
+        if (index.column() != PronounceColumn && index.column() != DeleteColumn &&
+            data(index, Qt::DisplayRole).toString().isEmpty()) {
+            return tr("empty");
+        }
         if (index.column() != PronounceColumn && index.column() != DeleteColumn && index.column() != SourceColumn) {
             return {};
         }

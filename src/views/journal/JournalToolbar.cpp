@@ -7,6 +7,7 @@
 #include "views/widgets/CountBadge.h"
 #include "views/widgets/CountLine.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -68,10 +69,11 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     auto* glass = new QLabel(searchBox);
     Symbols::apply(glass, "magnifyingglass"_sym, 12, secondary(this));
     searchRow->addWidget(glass);
-    m_searchField = new QLineEdit(searchBox);
+    auto* searchField = new HintedLineEdit(searchBox);
+    searchField->setHint(tr("Search words..."));
+    m_searchField = searchField;
     m_searchField->setObjectName(QStringLiteral("journalSearchField"));
     m_searchField->setFrame(false);
-    m_searchField->setPlaceholderText(tr("Search words..."));
     SystemColors::makePlaceholderReadable(m_searchField);
     m_searchField->setAccessibleName(tr("Search words"));
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));

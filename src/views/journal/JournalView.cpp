@@ -175,7 +175,7 @@ QWidget* JournalView::buildSaveFailure()
     retry->setCursor(Qt::PointingHandCursor);
     const QColor orange = JournalCellDelegate::systemOrange();
     Symbols::apply(retry, "exclamationmark.triangle.fill"_sym, 14, orange);
-    retry->setText(tr("Could not save to Journal. Click to try again."));
+    retry->setText(failureWords());
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }").arg(orange.name()));
     connect(retry, &QAbstractButton::clicked, this, &JournalView::retryFailedWrites);
     row->addWidget(retry, 1);
@@ -189,6 +189,13 @@ QWidget* JournalView::buildSaveFailure()
     m_failureNotice = new ReaderNotice(this);
     m_failureNotice->setObjectName(QStringLiteral("journalSaveFailureNotice"));
     return m_saveFailure;
+}
+
+QString JournalView::failureWords() const
+{
+    // Words for any way of pressing it, naming what the file did not take.
+    return m_storage.onlyDeletesFailed() ? tr("Could not delete from Journal. Try again?")
+                                         : tr("Could not save to Journal. Try again?");
 }
 
 void JournalView::retryFailedWrites()
@@ -328,6 +335,7 @@ void JournalView::refresh()
     }
     // Nothing that writes is offered while the file is not a journal that opened.
     m_addButton->setEnabled(!failure);
+    m_saveFailure->findChild<QAbstractButton*>(QStringLiteral("journalSaveRetry"))->setText(failureWords());
     const bool failed = m_storage.hasFailedChanges();
     if (failed && m_saveFailure->isHidden()) {
         m_failureNotice->say(m_saveFailure->findChild<QAbstractButton*>(QStringLiteral("journalSaveRetry"))->text());

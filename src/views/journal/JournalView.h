@@ -73,6 +73,8 @@ public:
 private:
     QWidget* buildBottomBar();
     QWidget* buildSaveFailure();
+    // What the save-failure bar says: a delete's failure, or a save's.
+    QString failureWords() const;
     void buildTable();
     void showEvent(QShowEvent* event) override;
     void refresh();

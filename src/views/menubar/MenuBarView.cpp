@@ -11,6 +11,7 @@
 #include "views/widgets/Divider.h"
 #include "views/widgets/FocusRing.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/RowsByWord.h"
 #include "views/widgets/Symbols.h"
@@ -163,6 +164,8 @@ QWidget* MenuBarView::buildHeader()
         textLabel(QStringLiteral("words saved"), pixelFont(this, 11), SystemColors::secondary(this), header), 4,
         header);
     m_count->setObjectName(QStringLiteral("countLine"));
+    // Read where it is read, above the field: Shift+Tab from the field.
+    m_count->setFocusPolicy(Qt::TabFocus);
     m_count->badge()->setObjectName(QStringLiteral("countBadge"));
     countRow->addWidget(m_count, 0, Qt::AlignVCenter);
     countRow->addStretch();
@@ -187,9 +190,10 @@ QWidget* MenuBarView::buildSearchField()
     row->setSpacing(8);
     row->addWidget(symbolLabel("magnifyingglass"_sym, 12, SystemColors::secondary(this), 0, box));
 
-    m_field = new QLineEdit(box);
+    auto* field = new HintedLineEdit(box);
+    field->setHint(QStringLiteral("Look up a word..."));
+    m_field = field;
     m_field->setObjectName(QStringLiteral("lookupField"));
-    m_field->setPlaceholderText(QStringLiteral("Look up a word..."));
     SystemColors::makePlaceholderReadable(m_field);
     m_field->setAccessibleName(QStringLiteral("Look up a word"));
     m_field->setFrame(false);
@@ -201,6 +205,10 @@ QWidget* MenuBarView::buildSearchField()
                                       SystemColors::withOpacity(SystemColors::secondary(this), 0.5), box);
     m_clearButton->setObjectName(QStringLiteral("clearLookupButton"));
     m_clearButton->setAccessibleName(QStringLiteral("Clear search text"));
+    // After the field in the keyboard's order, while there is text to clear.
+    m_clearButton->setFocusPolicy(Qt::TabFocus);
+    m_clearButton->setStyleSheet(FocusRing::bareToolButtonStyleSheet(palette(), 4));
+    m_clearButton->setFixedSize(18, 18);
     m_clearButton->setVisible(false);
     row->addWidget(m_clearButton);
 
@@ -209,7 +217,12 @@ QWidget* MenuBarView::buildSearchField()
     connect(m_field, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clearButton->setVisible(!text.isEmpty()); });
     connect(m_field, &QLineEdit::returnPressed, this, &MenuBarView::submit);
-    connect(m_clearButton, &QToolButton::clicked, m_field, &QLineEdit::clear);
+    // The button goes with the text: the keyboard stays in the field, not
+    // on whatever follows the button.
+    connect(m_clearButton, &QToolButton::clicked, m_field, [this] {
+        m_field->clear();
+        m_field->setFocus(Qt::OtherFocusReason);
+    });
 
     outerLayout->addWidget(box);
     return outer;
@@ -329,7 +342,7 @@ void MenuBarView::updateTabOrder()
 {
     // Rows made after the menu rows would come last in the window's chain:
     // the order is set anew, as the rows are read from the top.
-    QList<QWidget*> stops{m_field};
+    QList<QWidget*> stops{m_count, m_field, m_clearButton};
     for (QWidget* row : m_recentSection->findChildren<QWidget*>(QStringLiteral("recentRow"))) {
         if (row->isHidden()) {
             continue; // on its way out

@@ -11,6 +11,7 @@
 #include "views/preferences/PreferencesStyle.h"
 #include "views/preferences/SwitchRow.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/HintedLineEdit.h"
 #include "views/widgets/ReaderNotice.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
@@ -177,15 +178,18 @@ QWidget* AIPane::buildKeySection()
     stored->addWidget(maskBox, 1);
     m_clear = PreferencesStyle::borderedButton(QStringLiteral("Clear"), std::nullopt, 13, m_storedRow);
     m_clear->setObjectName(QStringLiteral("clearKeyButton"));
+    // Beside the key it clears, which a reader does not hear with it.
+    m_clear->setAccessibleDescription(QStringLiteral("Removes the saved API key"));
     connect(m_clear, &QPushButton::clicked, this, &AIPane::clear);
     stored->addWidget(m_clear);
     column->addWidget(m_storedRow);
 
-    m_keyField = new QLineEdit(section);
+    auto* keyField = new HintedLineEdit(section);
+    keyField->setHint(QStringLiteral("Paste your API key"));
+    m_keyField = keyField;
     m_keyField->setObjectName(QStringLiteral("apiKeyField"));
     m_keyField->setEchoMode(QLineEdit::Password);
-    m_keyField->setPlaceholderText(QStringLiteral("Paste your API key"));
-    // The placeholder goes once something is pasted; the name stays.
+    // The hint goes once something is pasted; the name stays.
     m_keyField->setAccessibleName(QStringLiteral("API key"));
     m_keyField->setClearButtonEnabled(false);
     connect(m_keyField, &QLineEdit::returnPressed, this, &AIPane::save);

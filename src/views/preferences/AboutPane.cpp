@@ -4,6 +4,7 @@
 #include "utilities/AppGradients.h"
 #include "utilities/Settings.h"
 #include "views/preferences/PreferencesStyle.h"
+#include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,12 @@ AboutPane::AboutPane(std::function<void()> showWelcomeAgain, QWidget* parent)
     book->setObjectName(QStringLiteral("aboutSymbol"));
     Symbols::apply(book, "book.closed"_sym, 40, AppGradients::brand());
     identity->addWidget(book, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
+    // The name, the version and the line about the app: one stop of the
+    // keyboard, read whole, before the pane's one button.
+    auto* identityTexts = new ReadableBlock(this);
+    identityTexts->setObjectName(QStringLiteral("aboutTexts"));
+    auto* texts = new QVBoxLayout(identityTexts);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
     auto* name = new QLabel(QStringLiteral("Quillomarch"), this);
     name->setTextFormat(Qt::PlainText);
@@ -42,9 +48,11 @@ AboutPane::AboutPane(std::function<void()> showWelcomeAgain, QWidget* parent)
     QLabel* version = PreferencesStyle::secondaryText(versionLine(), 12, this);
     version->setObjectName(QStringLiteral("versionLine"));
     texts->addWidget(version);
-    texts->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("A menu bar app for dictionary lookups and quillomarching."), 12, this));
-    identity->addLayout(texts, 1);
+    const QString about = QStringLiteral("A menu bar app for dictionary lookups and quillomarching.");
+    texts->addWidget(PreferencesStyle::secondaryText(about, 12, this));
+    identityTexts->setAccessibleName(name->text() + QStringLiteral(". ") + versionLine() +
+                                     QStringLiteral(". ") + about);
+    identity->addWidget(identityTexts, 1);
     column->addLayout(identity);
 
     QPushButton* again = PreferencesStyle::borderedButton(QStringLiteral("Show Welcome Again"),

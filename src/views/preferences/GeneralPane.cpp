@@ -58,12 +58,15 @@ QWidget* GeneralPane::buildPermissionSection()
     auto* required = new QVBoxLayout(m_required);
     required->setContentsMargins(0, 0, 0, 0);
     required->setSpacing(6);
-    required->addWidget(PreferencesStyle::statusLabel("exclamationmark.triangle.fill"_sym,
-                                                      QStringLiteral("Permission required"),
-                                                      PreferencesStyle::orange(this), 13, m_required));
-    required->addWidget(PreferencesStyle::secondaryText(
-        QStringLiteral("Quillomarch needs accessibility permissions to detect text selections and gestures."),
-        12, m_required));
+    const QString requiredWhy =
+        QStringLiteral("Quillomarch needs accessibility permissions to detect text selections and gestures.");
+    QWidget* requiredStatus = PreferencesStyle::statusLabel("exclamationmark.triangle.fill"_sym,
+                                                            QStringLiteral("Permission required"),
+                                                            PreferencesStyle::orange(this), 13, m_required);
+    // Heard with the line under it, which is no stop of its own.
+    requiredStatus->setAccessibleName(QStringLiteral("Permission required. ") + requiredWhy);
+    required->addWidget(requiredStatus);
+    required->addWidget(PreferencesStyle::secondaryText(requiredWhy, 12, m_required));
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     QPushButton* request = PreferencesStyle::borderedButton(QStringLiteral("Request Permission"),
@@ -146,11 +149,13 @@ QWidget* GeneralPane::buildGestureSection()
     auto* inactive = new QVBoxLayout(m_monitorInactive);
     inactive->setContentsMargins(0, 4, 0, 0);
     inactive->setSpacing(4);
-    inactive->addWidget(PreferencesStyle::statusLabel("exclamationmark.triangle.fill"_sym,
-                                                      QStringLiteral("Trigger monitor inactive"),
-                                                      PreferencesStyle::red(this), 11, m_monitorInactive));
-    inactive->addWidget(PreferencesStyle::secondaryText(QStringLiteral("Accessibility permissions required."),
-                                                        10, m_monitorInactive));
+    const QString inactiveWhy = QStringLiteral("Accessibility permissions required.");
+    QWidget* inactiveStatus = PreferencesStyle::statusLabel(
+        "exclamationmark.triangle.fill"_sym, QStringLiteral("Trigger monitor inactive"),
+        PreferencesStyle::red(this), 11, m_monitorInactive);
+    inactiveStatus->setAccessibleName(QStringLiteral("Trigger monitor inactive. ") + inactiveWhy);
+    inactive->addWidget(inactiveStatus);
+    inactive->addWidget(PreferencesStyle::secondaryText(inactiveWhy, 10, m_monitorInactive));
     column->addWidget(m_monitorInactive);
     return section;
 }

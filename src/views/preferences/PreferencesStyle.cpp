@@ -3,6 +3,7 @@
 #include "utilities/AppGradients.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -73,9 +74,13 @@ QLabel* PreferencesStyle::secondaryText(const QString& text, int pixelSize, QWid
 QWidget* PreferencesStyle::statusLabel(SymbolName symbol, const QString& text, const QColor& color,
                                        int pixelSize, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
+    // A stop of the keyboard, as wide as what it shows: nothing else near it
+    // takes the keyboard, and a reader would not hear it.
+    auto* box = new ReadableBlock(parent);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the symbol and the text.
+    row->setContentsMargins(4, 3, 4, 3);
     row->setSpacing(5);
     auto* icon = new QLabel(box);
     Symbols::apply(icon, symbol, pixelSize + 1, color);
@@ -88,7 +93,6 @@ QWidget* PreferencesStyle::statusLabel(SymbolName symbol, const QString& text, c
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     row->addWidget(label, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     box->setAccessibleName(text);
     return box;
 }

@@ -24,7 +24,8 @@ QWidget* paneTitle(const QString& title, SymbolName icon, QWidget* parent = null
 QLabel* heading(const QString& text, QWidget* parent = nullptr);
 // Plain, wrapped text in the secondary colour.
 QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent = nullptr);
-// A symbol and a text, both in one colour ("Permission granted").
+// A symbol and a text, both in one colour ("Permission granted"): a stop of
+// the keyboard a reader hears as the text.
 QWidget* statusLabel(SymbolName symbol, const QString& text, const QColor& color, int pixelSize,
                      QWidget* parent = nullptr);
 // The desktop's bordered push button, tinted when a tint is given.

@@ -25,6 +25,8 @@ SwitchRow::SwitchRow(const QString& title, const QString& detail, QWidget* paren
     row->addLayout(labels, 1);
     row->addWidget(m_toggle, 0, Qt::AlignTop);
     m_toggle->setAccessibleName(title);
+    // What the line under the title explains, heard with the switch.
+    m_toggle->setAccessibleDescription(detail);
 }
 
 void SwitchRow::mousePressEvent(QMouseEvent* event)

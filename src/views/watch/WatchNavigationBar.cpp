@@ -1,6 +1,7 @@
 #include "views/watch/WatchNavigationBar.h"
 
 #include "views/card/DefinitionStyle.h"
+#include "views/widgets/FocusRing.h"
 #include "views/widgets/Symbols.h"
 
 #include <QHBoxLayout>
@@ -13,8 +14,10 @@ QToolButton* navButton(SymbolName symbol, const QString& name)
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setFixedSize(32, 28);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    // Keyboard stops, in their row's order, as the row's only way to Reload
+    // from the keyboard; one that cannot act is passed over.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(FocusRing::bareToolButtonStyleSheet(button->palette(), 6));
     Symbols::apply(button, symbol, 13, DefinitionStyle::primary());
     return button;
 }

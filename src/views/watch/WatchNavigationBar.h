@@ -5,7 +5,8 @@
 class QToolButton;
 
 // The Watch tab's row of Back, Forward and Reload over the page. The tab
-// says what each can do; a button that cannot act is dimmed and shows no hand.
+// says what each can do; a button that cannot act is dimmed, shows no hand
+// and is no keyboard stop.
 class WatchNavigationBar : public QWidget
 {
     Q_OBJECT

@@ -5,10 +5,11 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ReadableBlock;
 
 // A grey card with a warning sign above what it says, alone in the middle of
 // the video area: the player's error card and the notice where no web page
-// can run.
+// can run. What it says is one keyboard stop, which a reader hears whole.
 class WatchWarningCard : public RoundedBox
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
 private:
     QVBoxLayout* m_column = nullptr;
+    ReadableBlock* m_texts = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;
 };

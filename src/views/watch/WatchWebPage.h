@@ -31,8 +31,11 @@ public:
     void setPolicy(Policy policy) { m_policy = std::move(policy); }
 
     // A Watch view's page: made on the profile under the view's own rule,
-    // shown in the view, which opens the developer tools on it.
-    static WatchWebPage* installIn(QWebEngineView* view, QWebEngineProfile* profile, Policy policy);
+    // shown in the view, which opens the developer tools on it. The surface
+    // the engine shows the page on, which takes the view's keyboard, is named
+    // as the view is (name given: what a reader hears on Tab).
+    static WatchWebPage* installIn(QWebEngineView* view, QWebEngineProfile* profile, Policy policy,
+                                   const QString& name);
 
     // What the view's pages may tell it.
     struct Messages

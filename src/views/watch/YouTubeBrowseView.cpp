@@ -18,9 +18,11 @@
 YouTubeBrowseView::YouTubeBrowseView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
     WatchWebPage* page = WatchWebPage::installIn(
-        this, profile, [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+        this, profile,
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             return allowNavigation(url, type, isMainFrame);
-        });
+        },
+        QStringLiteral("YouTube"));
     m_input = new WatchUserInput(this);
 
     WatchWebPage::Messages messages;

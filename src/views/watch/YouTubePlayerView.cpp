@@ -73,9 +73,11 @@ YouTubePlayerView::YouTubePlayerView(const QString& videoID, const State& state,
     : QWebEngineView(parent), m_videoID(videoID), m_state(state), m_shownVideoID(videoID)
 {
     WatchWebPage* page = WatchWebPage::installIn(
-        this, profile, [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+        this, profile,
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             return allowNavigation(url, type, isMainFrame);
-        });
+        },
+        QStringLiteral("YouTube video"));
     m_input = new WatchUserInput(this);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 

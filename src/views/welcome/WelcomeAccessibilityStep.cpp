@@ -1,6 +1,7 @@
 #include "views/welcome/WelcomeAccessibilityStep.h"
 
 #include "services/input/AccessibilityMonitor.h"
+#include "views/welcome/WelcomeFocusLabel.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
@@ -112,13 +113,19 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(SelectionPermission& permissi
     const QColor green = SystemColors::green(this);
     confirmation->setRadius(10);
     confirmation->setFill(SystemColors::withOpacity(green, 0.12));
+    // The words are a keyboard stop, after the step's title, so a reader
+    // hears them where they are read; their room for the focus ring comes
+    // out of the row's, so they sit where plain words would.
+    const QMargins ring = WelcomeFocusLabel::ringRoom;
     auto* confirmationRow = new QHBoxLayout(confirmation);
-    confirmationRow->setContentsMargins(14, 14, 14, 14);
-    confirmationRow->setSpacing(10);
+    confirmationRow->setContentsMargins(14, 14 - ring.top(), 14 - ring.right(), 14 - ring.bottom());
+    confirmationRow->setSpacing(10 - ring.left());
     auto* check = new QLabel(confirmation);
     Symbols::apply(check, "checkmark.circle.fill"_sym, 20, green);
     confirmationRow->addWidget(check);
-    auto* enabled = new QLabel(QStringLiteral("Accessibility is enabled."), confirmation);
+    auto* enabled = new WelcomeFocusLabel(QStringLiteral("Accessibility is enabled."), confirmation);
+    enabled->setObjectName(QStringLiteral("accessibilityEnabledText"));
+    enabled->setFocusPolicy(Qt::TabFocus);
     QFont enabledFont = font();
     enabledFont.setPixelSize(14);
     enabledFont.setWeight(QFont::Medium);

@@ -100,6 +100,11 @@ void WelcomeStepHeading::showStep(int step, int totalSteps)
     const QString subtitle = stepSubtitle(step);
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
+    // The title takes the keyboard as its step comes: a reader hears with it
+    // what a sighted user reads around it, the step's place in the flow and
+    // the line under the title.
+    const QString place = QStringLiteral("Step %1 of %2").arg(step).arg(totalSteps);
+    m_title->setAccessibleDescription(subtitle.isEmpty() ? place : place + QStringLiteral(". ") + subtitle);
 }
 
 QString WelcomeStepHeading::title() const

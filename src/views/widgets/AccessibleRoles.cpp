@@ -3,19 +3,23 @@
 #include "views/widgets/BareIconButton.h"
 #include "views/widgets/ChoiceCard.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/Symbols.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -60,10 +64,21 @@ void markOutOfSight(QAccessible::State& state, const QWidget* widget)
 
 // A description a reader hears after the name, unless the name says it
 // already: Qt describes a widget by its tooltip, which on an icon or a cut
-// text only shows the name again.
+// text only shows the name again, or the name's words with some left out
+// ("Remove from recent" on "Remove ember from recent"). A description
+// without a word (a dash) says nothing either.
 QString beyondName(const QString& description, const QString& name)
 {
-    return name.contains(description, Qt::CaseInsensitive) ? QString() : description;
+    static const QRegularExpression word(QStringLiteral("\\w+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> named;
+    for (auto it = word.globalMatch(name); it.hasNext();)
+        named.insert(it.next().captured().toLower());
+    for (auto it = word.globalMatch(description); it.hasNext();) {
+        if (!named.contains(it.next().captured().toLower()))
+            return description;
+    }
+    return QString();
 }
 
 // A button drawn by the app: named by its text when it has no name of its
@@ -115,8 +130,9 @@ protected:
     }
 };
 
-// A button that shows only its icon: its tooltip, or a description that
-// only says its name again, is no description.
+// A button that shows only its icon: named by its tooltip when it has no
+// name of its own, and its tooltip, or a description that only says its name
+// again, is no description.
 class IconButtonAccessible : public ClickingButtonAccessible
 {
 public:
@@ -125,7 +141,9 @@ public:
     QString text(QAccessible::Text t) const override
     {
         const QString text = ClickingButtonAccessible::text(t);
-        return t == QAccessible::Description ? beyondName(text, ClickingButtonAccessible::text(QAccessible::Name))
+        if (t == QAccessible::Name && text.isEmpty())
+            return button()->toolTip();
+        return t == QAccessible::Description ? beyondName(text, IconButtonAccessible::text(QAccessible::Name))
                                              : text;
     }
 
@@ -311,6 +329,14 @@ public:
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    // Its labels draw its name and its description: told on their own, a
+    // reader entering the group would read every choice's description before
+    // the one it lands on.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
 private:
     ChoiceCard* card() const { return static_cast<ChoiceCard*>(widget()); }
@@ -550,6 +576,30 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 };
 
+// A label that shows only a picture beside words that say what it means (a
+// symbol): a reader passes over it rather than finding an image without a
+// name. Named, or given words, it is read as a label is.
+class PictureLabelAccessible : public LabelAccessible
+{
+public:
+    explicit PictureLabelAccessible(QLabel* label) : LabelAccessible(label, QAccessible::Graphic) {}
+
+    QAccessible::Role role() const override
+    {
+        return shown() ? QAccessible::StaticText : QAccessible::Graphic;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = state.invisible || !shown();
+        return state;
+    }
+
+private:
+    bool shown() const { return !text(QAccessible::Name).isEmpty(); }
+};
+
 // A label holding a link: a link while its links can be followed, and its
 // action follows the first, as a click on it does.
 class LinkLabelAccessible : public LabelAccessible
@@ -652,6 +702,22 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     }
     if (className == QLatin1String("BareIconButton") && isWidget(object)) {
         return new IconButtonAccessible(static_cast<BareIconButton*>(object));
+    }
+    if (className == QLatin1String("QToolButton") && isWidget(object)) {
+        // One that only acts: a menu or a check of its own is Qt's to tell.
+        auto* button = static_cast<QToolButton*>(object);
+        if (!button->isCheckable() && !button->menu() && !button->defaultAction()) {
+            return new IconButtonAccessible(button);
+        }
+    }
+    if (className == QLatin1String("QStackedWidget") && isWidget(object)) {
+        // Its pages are what a reader reads; the stack itself, a layered pane
+        // without a name, would be told before each of them.
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Client);
+    }
+    if (className == QLatin1String("QLabel") && isWidget(object) &&
+        object->property(Symbols::propertyName).isValid()) {
+        return new PictureLabelAccessible(static_cast<QLabel*>(object));
     }
     if (className == QLatin1String("ReadableBlock") && isWidget(object)) {
         return new WholeLabelAccessible(static_cast<QWidget*>(object));

@@ -11,8 +11,11 @@
 // with labels inside is one button, its keys a key binding. A count drawn as
 // a badge is one label with the words beside it, a notice for a reader is
 // a notification, and a combo box tells a reader when its choice moves. An
-// icon button's description never repeats its name, and a block of text the
-// keyboard stops on is one label, read whole.
+// icon button is named by its tooltip when it has no name, its description
+// never only says its name's words again, and a block of text the keyboard
+// stops on is one label, read whole. A stack of pages is nothing of its own
+// (a reader would hear a nameless layered pane before every page), and a
+// symbol drawn beside the words it goes with is passed over.
 #include <QString>
 
 class QAbstractButton;

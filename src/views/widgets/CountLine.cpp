@@ -6,8 +6,9 @@
 #include <QLabel>
 
 CountLine::CountLine(const QString& one, const QString& many, QLabel* caption, int spacing, QWidget* parent)
-    : QWidget(parent), m_badge(new CountBadge(this)), m_caption(caption), m_one(one), m_many(many)
+    : ReadableBlock(parent), m_badge(new CountBadge(this)), m_caption(caption), m_one(one), m_many(many)
 {
+    setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "views/widgets/ReadableBlock.h"
+
 #include <QString>
-#include <QWidget>
 
 class CountBadge;
 class QLabel;
@@ -10,8 +11,10 @@ class QLabel;
 // "entries"): to a screen reader one label that says the number and its
 // words once, the words in the number's grammatical number ("1 entry",
 // "2 entries"), while the words drawn stay as they are for any count. The
-// badge and the caption are its insides, never told on their own.
-class CountLine : public QWidget
+// badge and the caption are its insides, never told on their own. No stop
+// of the keyboard unless its view makes it one (a focus policy), then read
+// as the block of text it is.
+class CountLine : public ReadableBlock
 {
     Q_OBJECT
 

@@ -114,12 +114,14 @@ void Symbols::apply(QAbstractButton* button, SymbolName name, int size, const QC
 
 void Symbols::apply(QLabel* label, SymbolName name, int size, const QColor& color)
 {
-    label->setPixmap(pixmap(name, size, color, label->devicePixelRatioF()));
+    // Named first: a screen reader asking about the label as the picture
+    // comes in finds a symbol already.
     label->setProperty(propertyName, name.toString());
+    label->setPixmap(pixmap(name, size, color, label->devicePixelRatioF()));
 }
 
 void Symbols::apply(QLabel* label, SymbolName name, int size, const BrandGradient& gradient)
 {
-    label->setPixmap(pixmap(name, size, gradient, label->devicePixelRatioF()));
     label->setProperty(propertyName, name.toString());
+    label->setPixmap(pixmap(name, size, gradient, label->devicePixelRatioF()));
 }
