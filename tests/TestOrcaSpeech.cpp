@@ -137,7 +137,7 @@ bool TestOrcaSpeech::pressUntilFocusOn(KeySym key, const QString& focus)
     for (int presses = 0; presses < 30; ++presses) {
         const qsizetype mark = m_orca.mark();
         press(key);
-        const RealOrca::Heard moved = m_orca.waitForFocus([](const QString&) { return true; }, mark, waitMs);
+        const RealOrca::Heard moved = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
         if (!moved) {
             m_fault = QStringLiteral("on the way to %1: %2").arg(focus, moved.failure);
             return false;
@@ -234,11 +234,11 @@ void TestOrcaSpeech::refusedEditToldOnceWithTheKeyboardKept()
     QVERIFY2(refused.matched.startsWith("notification "), qPrintable(refused.matched));
     // The next key goes from the edited cell, and what came before it is heard.
     press(XK_Left);
-    const RealOrca::Heard next = m_orca.waitForFocus(RealOrca::saying("table cell: serene"), mark, waitMs);
+    const RealOrca::Heard next = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
     QVERIFY2(next, qPrintable(next.failure));
+    QCOMPARE(m_orca.focused(mark), QStringList{"table cell: serene"});
     const QStringList said = m_orca.said(mark);
     QVERIFY2(said.filter(refusedSave).size() == 1, qPrintable(said.join(" | ")));
-    QCOMPARE(m_orca.focused(mark), QStringList{"table cell: serene"});
 }
 
 QUILLOMARCH_TEST_MAIN(TestOrcaSpeech)

@@ -356,3 +356,8 @@ RealOrca::Match RealOrca::containing(const QString& text)
 {
     return [text](const QString& said) { return said.contains(text); };
 }
+
+RealOrca::Match RealOrca::anything()
+{
+    return [](const QString&) { return true; };
+}

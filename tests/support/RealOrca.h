@@ -85,9 +85,10 @@ public:
     // "role: name".
     QStringList focused(qsizetype since);
 
-    // A string exactly so; one that contains the text.
+    // A string exactly so; one that contains the text; any: the next one.
     static Match saying(const QString& text);
     static Match containing(const QString& text);
+    static Match anything();
 
 private:
     struct Utterance
