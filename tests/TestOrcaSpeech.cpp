@@ -220,10 +220,16 @@ void TestOrcaSpeech::refusedEditToldOnceWithTheKeyboardKept()
         [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; },
         waitMs));
 
+    // Each step once Orca has followed the keyboard: an editor that came
+    // and went before Orca looked would leave it on the cell all along,
+    // with nothing to tell of the keyboard's return.
+    qsizetype mark = m_orca.mark();
     press(XK_F2);
+    const RealOrca::Heard editor = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
+    QVERIFY2(editor && editor.matched.startsWith("text: "), qPrintable(editor.failure + editor.matched));
     press(XK_End);
     type(" calm");
-    qsizetype mark = m_orca.mark();
+    mark = m_orca.mark();
     press(XK_Return);
     const RealOrca::Heard edited = m_orca.waitForFocus(RealOrca::saying(definition + " calm"), mark, waitMs);
     QVERIFY2(edited, qPrintable(edited.failure));
