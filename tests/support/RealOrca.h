@@ -20,8 +20,8 @@
 // other.
 //
 // start() points this process's DISPLAY and DBUS_SESSION_BUS_ADDRESS at that
-// desktop: whatever the test starts afterwards (the app, a window manager,
-// another program, XOpenDisplay(nullptr)) is there, where Orca hears it. The
+// desktop: whatever the test starts afterwards (an AppProcess made then, a
+// window manager, XOpenDisplay(nullptr)) is there, where Orca hears it. The
 // test's own widgets stay where they are (use the offscreen platform); keys
 // are a user's keys, sent through XTEST to that X server.
 //
