@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-dejavu-core
   python3
   at-spi2-core python3-pyatspi
+  orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng libao4
+  libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend dconf-service
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PrivateSessionBus.h"
+
 #include <QByteArray>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ public:
     // an empty text once both are up, else what did not start.
     QString start();
     // For DBUS_SESSION_BUS_ADDRESS.
-    QByteArray address() const { return m_address; }
+    QByteArray address() const { return m_bus.address(); }
 
     // Locks the login collection, as a session does.
     bool lock();
@@ -36,15 +37,13 @@ public:
     bool startKeyring();
 
     // A call on the bus with dbus-send's arguments; its reply when asked for.
-    bool call(const QStringList& arguments, QByteArray* reply = nullptr) const;
+    bool call(const QStringList& arguments, QByteArray* reply = nullptr) const
+    {
+        return m_bus.call(arguments, reply);
+    }
 
 private:
-    // Every process still on the bus: none is the test's by then.
-    void endWhatTheBusStarted();
-
     QTemporaryDir m_dir;
-    QProcessEnvironment m_environment;
-    QByteArray m_address;
-    QProcess m_bus;
+    PrivateSessionBus m_bus;
     QProcess m_keyring;
 };
