@@ -177,10 +177,15 @@ SingleInstance::Claim SingleInstance::claim()
         }
         QThread::msleep(retryPauseMs);
     }
-    // A copy of another session holds the journal: it cannot be asked to
-    // come forward, and two copies on one journal would each keep their own
-    // list of its changes. One on its way out lets go within a quit's time.
+    // A copy holds the journal that does not answer at this session's name:
+    // one of another session cannot be asked to come forward, and two copies
+    // on one journal would each keep their own list of its changes. One on
+    // its way out lets go within a quit's time.
     while (takeJournalLock() == Lock::heldElsewhere) {
+        // One of this session whose lock file was removed still answers at its name.
+        if (askToReopen(name) == Reach::answered) {
+            return Claim::handedOver;
+        }
         if (waited.elapsed() > handOverLimitMs) {
             Log::line(
                 QStringLiteral("SingleInstance: ⚠️ Another Quillomarch, which this session cannot reach, "

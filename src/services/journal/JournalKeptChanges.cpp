@@ -371,7 +371,7 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     }
     const std::optional<QString> unread = std::exchange(m_unreadNotice, std::nullopt);
     Made made;
-    if (!m_stillKept.isEmpty() || m_fileOutOfDate || !m_lostElsewhere.isEmpty()) {
+    if (!m_stillKept.isEmpty() || m_fileOutOfDate || m_lostAtLastQuit || !m_lostElsewhere.isEmpty()) {
         m_journal = std::move(loaded);
         lock.unlock();
         made = makeWaiting(connection, true);
@@ -486,6 +486,8 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
         QMutexLocker lock(&m_mutex);
         if (m_lostAtLastQuit) {
             tally.lost << *std::exchange(m_lostAtLastQuit, std::nullopt);
+            // Told now: the file is written anew without it.
+            m_fileOutOfDate = true;
         }
         for (const auto& [record, lost] : std::as_const(m_lostElsewhere)) {
             tally.lost << lost;
