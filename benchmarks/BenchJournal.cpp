@@ -62,9 +62,9 @@ void makeJournal(const QString& path)
     sqlite3_close(db);
 }
 
-std::unique_ptr<JournalStorage> openLoaded()
+std::unique_ptr<JournalStorage> openLoaded(const QString& path = journalPath())
 {
-    auto storage = std::make_unique<JournalStorage>(journalPath());
+    auto storage = std::make_unique<JournalStorage>(path);
     while (!storage->hasLoaded()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -143,12 +143,7 @@ void BM_StartMakesKeptAdds(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("journal.db"));
-        {
-            JournalStorage empty(path);
-            while (!empty.hasLoaded()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            }
-        }
+        openLoaded(path);
         QList<JournalKeptFile::Write> adds;
         for (int i = 0; i < state.range(0); ++i) {
             adds.append(
@@ -158,10 +153,7 @@ void BM_StartMakesKeptAdds(benchmark::State& state)
         }
         JournalKeptFile::save(JournalKeptFile::pathFor(path), adds);
         state.ResumeTiming();
-        auto storage = std::make_unique<JournalStorage>(path);
-        while (!storage->hasLoaded()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        auto storage = openLoaded(path);
         state.PauseTiming();
         benchmark::DoNotOptimize(storage->entries().size());
         storage.reset();

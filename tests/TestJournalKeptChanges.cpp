@@ -93,6 +93,13 @@ private:
     QString pending() const { return JournalKeptFile::pathFor(journal()); }
     // What the kept file lists, one change a line, as the log names them.
     QStringList keptNow() const;
+    // A new start on the journal once it has loaded, and what it told the user.
+    struct Start
+    {
+        std::unique_ptr<JournalStorage> storage;
+        QStringList told;
+    };
+    Start startAgain() const;
     // Another program holding the file, until its stdin closes: mode "lock"
     // keeps every reader out too, "writelock" only other writers.
     std::unique_ptr<QProcess> lockFile(const QString& mode);
@@ -172,6 +179,21 @@ QStringList TestJournalKeptChanges::keptNow() const
                                                                  QLatin1Char('|') + write.entry.example);
     }
     return changes;
+}
+
+TestJournalKeptChanges::Start TestJournalKeptChanges::startAgain() const
+{
+    Start start{std::make_unique<JournalStorage>(journal()), {}};
+    QStringList told;
+    const QMetaObject::Connection heard = QObject::connect(
+        start.storage.get(), &JournalStorage::notice, [&told](const QString& message) { told << message; });
+    // The load and what it tells are published together.
+    if (!QTest::qWaitFor([&] { return start.storage->hasLoaded(); }, boundMs)) {
+        qWarning("the journal did not publish its load");
+    }
+    QObject::disconnect(heard);
+    start.told = told;
+    return start;
 }
 
 void TestJournalKeptChanges::release(QProcess& locker)
@@ -983,11 +1005,7 @@ void TestJournalKeptChanges::killedAfterTwoTurnedAwayEditsLosesNeither()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     release(*locker);
 
-    JournalStorage next(journal());
-    QSignalSpy notice(&next, &JournalStorage::notice);
-    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
-    QCOMPARE(notice.count(), 1);
-    QCOMPARE(notice.at(0).at(0).toString(), madeNow2);
+    QCOMPARE(startAgain().told, QStringList({madeNow2}));
     QCOMPARE(RawDb(journal()).column("SELECT word || '|' || definition FROM word_entries ORDER BY word"),
              QStringList({"lucid|Edited.", "murky|Edited."}));
     QVERIFY(!QFileInfo::exists(pending()));
@@ -1018,11 +1036,7 @@ void TestJournalKeptChanges::keptChangesAreMadeInTheOrderTheyWereMade()
     release(*locker);
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
 
-    JournalStorage next(journal());
-    QSignalSpy notice(&next, &JournalStorage::notice);
-    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
-    QCOMPARE(notice.count(), 1);
-    QCOMPARE(notice.at(0).at(0).toString(), madeNow2);
+    QCOMPARE(startAgain().told, QStringList({madeNow2}));
     QCOMPARE(RawDb(journal()).column("SELECT id || '|' || definition FROM word_entries"),
              QStringList({WordEntry::idText(y.id) + "|A large body of salt water."}));
 }
@@ -1061,19 +1075,12 @@ void TestJournalKeptChanges::diskFullFromTheStartIsToldAndNamesWhatIsLost()
     QVERIFY(!QFileInfo::exists(pending()));
 
     QVERIFY(m_disk->makeRoom());
-    JournalStorage next(journal());
-    QSignalSpy notice(&next, &JournalStorage::notice);
-    QTRY_VERIFY_WITH_TIMEOUT(next.hasLoaded(), boundMs);
-    QCOMPARE(notice.count(), 1);
     QCOMPARE(
-        notice.at(0).at(0).toString(),
-        QStringLiteral("A journal change made just before Quillomarch last quit could not be kept for this "
-                       "start (No space left on device); it is lost: the edit of 'lucid'."));
+        startAgain().told,
+        QStringList({"A journal change made just before Quillomarch last quit could not be kept for this "
+                     "start (No space left on device); it is lost: the edit of 'lucid'."}));
     // Told once.
-    JournalStorage after(journal());
-    QSignalSpy noticeAfter(&after, &JournalStorage::notice);
-    QTRY_VERIFY_WITH_TIMEOUT(after.hasLoaded(), boundMs);
-    QCOMPARE(noticeAfter.count(), 0);
+    QCOMPARE(startAgain().told, QStringList());
 }
 
 void TestJournalKeptChanges::keptFileOfAnotherKindIsSetAside_data()
