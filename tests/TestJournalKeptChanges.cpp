@@ -1151,15 +1151,6 @@ void TestJournalKeptChanges::keptFileOfAnotherKindIsSetAside()
     QVERIFY(::lstat(name.constData(), &left) != 0);
 }
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists: a user namespace takes a process of one thread.
-    SmallDisk::enterPrivateMounts();
-    TestEnvironment::setUp();
-    QCoreApplication app(argc, argv);
-    TestJournalKeptChanges tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QUILLOMARCH_SMALL_DISK_TEST_MAIN(TestJournalKeptChanges, QCoreApplication)
 
 #include "TestJournalKeptChanges.moc"

@@ -513,14 +513,5 @@ void TestJournalViewStates::changesThatCannotBeKeptAreSaidInTheBar()
     closeView();
 }
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists: a user namespace takes a process of one thread.
-    SmallDisk::enterPrivateMounts();
-    TestEnvironment::setUp();
-    QApplication app(argc, argv);
-    TestJournalViewStates tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QUILLOMARCH_SMALL_DISK_TEST_MAIN(TestJournalViewStates, QApplication)
 #include "TestJournalViewStates.moc"
