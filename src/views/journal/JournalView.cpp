@@ -178,7 +178,7 @@ QWidget* JournalView::buildSaveFailure()
     retry->setText(tr("Could not save to Journal. Click to try again."));
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }").arg(orange.name()));
     connect(retry, &QAbstractButton::clicked, this, &JournalView::retryFailedWrites);
-    row->addWidget(retry, 1);
+    row->addWidget(retry);
     m_notKept = new QLabel(m_saveFailure);
     m_notKept->setObjectName(QStringLiteral("journalSaveNotKept"));
     m_notKept->setWordWrap(true);
