@@ -144,12 +144,15 @@ void BM_StartMakesKeptAdds(benchmark::State& state)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("journal.db"));
         openLoaded(path);
+        // Asked for one after another, each at an instant of its own, as a user makes them.
+        const QDateTime first = QDateTime::currentDateTimeUtc();
         QList<JournalKeptFile::Write> adds;
         for (int i = 0; i < state.range(0); ++i) {
-            adds.append(
-                {JournalKeptFile::Write::Kind::add,
-                 WordEntry::make(QStringLiteral("kept%1").arg(i), QStringLiteral("Kept at the last quit."),
-                                 QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"))});
+            WordEntry entry =
+                WordEntry::make(QStringLiteral("kept%1").arg(i), QStringLiteral("Kept at the last quit."),
+                                QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
+            entry.dateLookedUp = first.addSecs(i);
+            adds.append({JournalKeptFile::Write::Kind::add, entry});
         }
         JournalKeptFile::save(JournalKeptFile::pathFor(path), adds);
         state.ResumeTiming();
@@ -160,7 +163,7 @@ void BM_StartMakesKeptAdds(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartMakesKeptAdds)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartMakesKeptAdds)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
