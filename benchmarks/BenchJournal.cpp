@@ -1,9 +1,13 @@
 // The journal's speed goals with 10,000 saved words: opening and loading the
-// file, filtering the tab for a search text (one frame), adding one word.
+// file, filtering the tab for a search text (one frame), adding one word;
+// and the cost of the kept file: rewriting it as a change the file turned
+// away changes, and a start that makes thousands of kept changes.
 #include "TestSpeakers.h"
 #include "JournalWait.h"
 #include "TestEnvironment.h"
 
+#include "services/journal/JournalKeptChanges.h"
+#include "services/journal/JournalKeptFile.h"
 #include "services/journal/JournalStorage.h"
 #include "views/journal/JournalView.h"
 
@@ -58,9 +62,9 @@ void makeJournal(const QString& path)
     sqlite3_close(db);
 }
 
-std::unique_ptr<JournalStorage> openLoaded()
+std::unique_ptr<JournalStorage> openLoaded(const QString& path = journalPath())
 {
-    auto storage = std::make_unique<JournalStorage>(journalPath());
+    auto storage = std::make_unique<JournalStorage>(path);
     while (!storage->hasLoaded()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -108,6 +112,58 @@ void BM_AddEntry(benchmark::State& state)
     state.counters["entries"] = double(storage->entries().size());
 }
 BENCHMARK(BM_AddEntry)->Unit(benchmark::kMillisecond);
+
+// One change of state of a change the file turned away: the kept file is
+// rewritten whole, atomically (a copy written and synced, renamed over the
+// file, the folder synced), with this many changes in it.
+void BM_KeepTurnedAwayChange(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    JournalKeptChanges kept(dir.filePath(QStringLiteral("journal.db")), {});
+    QList<JournalKeptFile::Write> writes;
+    for (int i = 0; i < state.range(0); ++i) {
+        writes.append(
+            {JournalKeptFile::Write::Kind::update,
+             WordEntry::make(QStringLiteral("word%1").arg(i), QStringLiteral("A definition of it."),
+                             QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"))});
+    }
+    int version = 0;
+    for (auto _ : state) {
+        writes.first().entry.notes = QString::number(++version);
+        benchmark::DoNotOptimize(kept.keepTurnedAway(writes));
+    }
+}
+BENCHMARK(BM_KeepTurnedAwayChange)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A start that finds this many adds kept at the last quit and makes them
+// before it publishes the journal.
+void BM_StartMakesKeptAdds(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("journal.db"));
+        openLoaded(path);
+        // Asked for one after another, each at an instant of its own, as a user makes them.
+        const QDateTime first = QDateTime::currentDateTimeUtc();
+        QList<JournalKeptFile::Write> adds;
+        for (int i = 0; i < state.range(0); ++i) {
+            WordEntry entry =
+                WordEntry::make(QStringLiteral("kept%1").arg(i), QStringLiteral("Kept at the last quit."),
+                                QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
+            entry.dateLookedUp = first.addSecs(i);
+            adds.append({JournalKeptFile::Write::Kind::add, entry});
+        }
+        JournalKeptFile::save(JournalKeptFile::pathFor(path), adds);
+        state.ResumeTiming();
+        auto storage = openLoaded(path);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(storage->entries().size());
+        storage.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartMakesKeptAdds)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/PlatformServices.h"
+#include "services/journal/JournalKeptFile.h"
 #include "services/speech/PronunciationPlayer.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ private slots:
     void noXServerEndsWithStatusOne_data();
     void noXServerEndsWithStatusOne();
     void manyLaunchesAtOnceLeaveOneOwner();
+    void secondCopyFromAnotherSessionLeavesTheJournalAlone();
     void lockFileThatCannotBeOpenedLeavesOneOwner_data();
     void lockFileThatCannotBeOpenedLeavesOneOwner();
 
@@ -366,6 +368,60 @@ void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
         owner.closeWriteChannel();
         QVERIFY(owner.waitForFinished(quitLimitMs));
     }
+}
+
+// A copy runs on the journal; a second start with the same data folder but
+// another runtime folder (from ssh, cron or another seat) cannot reach it
+// there. It says so and ends, and leaves the journal and its kept changes as
+// they were: it neither opens the one nor writes the other.
+void TestAppStart::secondCopyFromAnotherSessionLeavesTheJournalAlone()
+{
+    QTemporaryDir data;
+    QTemporaryDir firstRuntime;
+    QTemporaryDir secondRuntime;
+    QVERIFY(data.isValid() && firstRuntime.isValid() && secondRuntime.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    env.insert("XDG_RUNTIME_DIR", firstRuntime.path());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(SINGLE_INSTANCE_CHILD_BINARY), {});
+    QByteArray firstOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError()).contains("owner\n"), startLimitMs);
+
+    const QString folder = data.filePath("Quillomarch");
+    const QString kept = JournalKeptFile::pathFor(folder + "/journal.db");
+    QVERIFY(JournalKeptFile::save(kept, {{JournalKeptFile::Write::Kind::add,
+                                          WordEntry::make("ocean", "The sea.", "noun", {}, {}, {})}}));
+    const QStringList before =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QFile keptFile(kept);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = keptFile.readAll();
+    keptFile.close();
+
+    AppProcess second;
+    second.environment.insert("XDG_DATA_HOME", data.path());
+    second.environment.insert("XDG_RUNTIME_DIR", secondRuntime.path());
+    QVERIFY(second.start());
+    QVERIFY2(second.process.waitForFinished(startLimitMs), "a second copy runs beside the first");
+    second.output += second.process.readAllStandardOutput();
+    const QByteArray errors = second.process.readAllStandardError();
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 1);
+    QVERIFY2(errors.contains("Quillomarch is already running on the journal in " + QFile::encodeName(folder) +
+                             ", started from another session"),
+             errors.constData());
+    QVERIFY2(!second.output.contains("AppDelegate:") && !second.output.contains("JournalStorage") &&
+                 !second.output.contains("Table created"),
+             second.output.constData());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), keptBytes);
+
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(quitLimitMs));
 }
 
 void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner_data()

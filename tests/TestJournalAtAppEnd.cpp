@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 const char* const treeScript = QUILLOMARCH_SOURCE_DIR "/tests/support/atspi-tree.py";
@@ -40,6 +41,7 @@ private slots:
     void initTestCase();
     void writeOutlivesTheEnd_data();
     void writeOutlivesTheEnd();
+    void keptFileThatIsAFifoNeitherHoldsTheJournalNorTheEnd();
 
 private:
     // A reader's command on the app: the first action of the showing object
@@ -95,27 +97,35 @@ QString TestJournalAtAppEnd::onBus(qint64 pid)
 
 void TestJournalAtAppEnd::writeOutlivesTheEnd_data()
 {
-    QTest::addColumn<bool>("xServerGone"); // else a quit (SIGTERM)
+    // How the app ends: a signal (or two, the second while the first's quit
+    // keeps the changes), or the X server gone.
+    QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("failedFirst"); // else it still waits on the lock
     QTest::addColumn<QString>("loggingRules"); // the user's QT_LOGGING_RULES, if any
-    QTest::newRow("quit after the write failed") << false << true << QString();
-    QTest::newRow("X server gone after the write failed") << true << true << QString();
-    QTest::newRow("X server gone while the write waits") << true << false << QString();
+    QTest::newRow("quit after the write failed") << "SIGTERM" << true << QString();
+    QTest::newRow("X server gone after the write failed") << "X server gone" << true << QString();
+    QTest::newRow("X server gone while the write waits") << "X server gone" << false << QString();
     // Qt then drops its own word of the broken connection before anything of
     // the app's could read it.
     for (const char* rules : {"*.warning=false", "default.warning=false"}) {
         QTest::addRow("X server gone while the write waits, Qt's warnings silenced (%s)", rules)
-            << true << false << QString::fromLatin1(rules);
+            << "X server gone" << false << QString::fromLatin1(rules);
         QTest::addRow("X server gone after the write failed, Qt's warnings silenced (%s)", rules)
-            << true << true << QString::fromLatin1(rules);
+            << "X server gone" << true << QString::fromLatin1(rules);
     }
+    // A terminal that closes, or logind ending the session's scope (SIGTERM, then SIGHUP).
+    QTest::newRow("SIGHUP after the write failed") << "SIGHUP" << true << QString();
+    QTest::newRow("SIGQUIT after the write failed") << "SIGQUIT" << true << QString();
+    QTest::newRow("SIGHUP while the quit SIGTERM began keeps the write")
+        << "SIGTERM, then SIGHUP" << true << QString();
 }
 
 void TestJournalAtAppEnd::writeOutlivesTheEnd()
 {
-    QFETCH(bool, xServerGone);
+    QFETCH(QString, end);
     QFETCH(bool, failedFirst);
     QFETCH(QString, loggingRules);
+    const bool xServerGone = end == "X server gone";
     QProcess xvfb;
     const QString display = AppProcess::startXServer(xvfb);
     QVERIFY(!display.isEmpty());
@@ -155,8 +165,15 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     if (xServerGone) {
         xvfb.kill();
         QVERIFY(xvfb.waitForFinished(waitMs));
-    } else {
+    } else if (end == "SIGTERM, then SIGHUP") {
         ::kill(pid_t(pid), SIGTERM);
+        // The quit tries the write once more, and waits on the lock.
+        QVERIFY2(
+            app.waitForLine("JournalStorage: Closing; the journal's changes are made or kept first", waitMs),
+            app.output.constData());
+        ::kill(pid_t(pid), SIGHUP);
+    } else {
+        ::kill(pid_t(pid), end == "SIGHUP" ? SIGHUP : end == "SIGQUIT" ? SIGQUIT : SIGTERM);
     }
     QVERIFY2(app.process.waitForFinished(waitMs), "still running after its end");
     app.output += app.process.readAllStandardOutput();
@@ -182,6 +199,41 @@ void TestJournalAtAppEnd::writeOutlivesTheEnd()
     QCOMPARE(next.entries().size(), 1);
     QCOMPARE(next.entries().first().word, QString());
     QCOMPARE(notice.count(), 1);
+}
+
+// A FIFO where the kept file goes, which nothing writes to: the journal
+// opens beside it (the FIFO is set aside), and a SIGTERM ends the app by
+// itself as a quit does, never held by a read that waits.
+void TestJournalAtAppEnd::keptFileThatIsAFifoNeitherHoldsTheJournalNorTheEnd()
+{
+    QProcess xvfb;
+    const QString display = AppProcess::startXServer(xvfb);
+    QVERIFY(!display.isEmpty());
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QDir(data.path()).mkpath("Quillomarch"));
+    const QString kept = JournalKeptFile::pathFor(data.filePath("Quillomarch/journal.db"));
+    QCOMPARE(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+
+    AppProcess app;
+    app.environment.insert("XDG_DATA_HOME", data.path());
+    QVERIFY(app.start(display));
+    QVERIFY2(
+        app.waitForLine(
+            "JournalStorage: ❌ Could not read the journal's waiting changes: it is not a plain file", waitMs),
+        app.output.constData());
+    QVERIFY2(app.waitForLine("✅ Accessibility permissions granted", waitMs), app.output.constData());
+    ::kill(pid_t(app.process.processId()), SIGTERM);
+    // As long as a quit takes on a busy machine; one held by the read never ends.
+    QVERIFY2(app.process.waitForFinished(waitMs), "still running after SIGTERM");
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    struct stat left = {};
+    QVERIFY(::lstat(QFile::encodeName(kept).constData(), &left) != 0);
+    QCOMPARE(QDir(data.filePath("Quillomarch"))
+                 .entryList({"journal.db.pending.unreadable-*"}, QDir::System)
+                 .size(),
+             1);
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalAtAppEnd)

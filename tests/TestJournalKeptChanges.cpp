@@ -10,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using JournalKeptFile::Write;
 
@@ -76,6 +78,12 @@ private slots:
     void fileKeptByAnEarlierVersionIsMade();
     void incompleteRowSetsTheFileAside_data();
     void incompleteRowSetsTheFileAside();
+    void turnedAwayChangesAreKeptAsTheyStand();
+    void killedAfterTwoTurnedAwayEditsLosesNeither();
+    void keptChangesAreMadeInTheOrderTheyWereMade();
+    void diskFullFromTheStartIsToldAndNamesWhatIsLost();
+    void keptFileOfAnotherKindIsSetAside_data();
+    void keptFileOfAnotherKindIsSetAside();
 
 private:
     // Puts the journal's folder on a small disk of its own; false (and why,
@@ -83,6 +91,15 @@ private:
     bool onSmallDisk(qint64 bytes = 512 * 1024);
     QString journal() const { return m_folder + QStringLiteral("/journal.db"); }
     QString pending() const { return JournalKeptFile::pathFor(journal()); }
+    // What the kept file lists, one change a line, as the log names them.
+    QStringList keptNow() const;
+    // A new start on the journal once it has loaded, and what it told the user.
+    struct Start
+    {
+        std::unique_ptr<JournalStorage> storage;
+        QStringList told;
+    };
+    Start startAgain() const;
     // Another program holding the file, until its stdin closes: mode "lock"
     // keeps every reader out too, "writelock" only other writers.
     std::unique_ptr<QProcess> lockFile(const QString& mode);
@@ -150,6 +167,33 @@ std::unique_ptr<QProcess> TestJournalKeptChanges::lockFile(const QString& mode)
         return nullptr;
     }
     return locker;
+}
+
+QStringList TestJournalKeptChanges::keptNow() const
+{
+    QStringList changes;
+    for (const Write& write : JournalKeptFile::read(pending()).writes) {
+        changes << JournalKeptFile::describe(write) + (write.kind == Write::Kind::remove
+                                                           ? QString()
+                                                           : QLatin1Char(' ') + write.entry.definition +
+                                                                 QLatin1Char('|') + write.entry.example);
+    }
+    return changes;
+}
+
+TestJournalKeptChanges::Start TestJournalKeptChanges::startAgain() const
+{
+    Start start{std::make_unique<JournalStorage>(journal()), {}};
+    QStringList told;
+    const QMetaObject::Connection heard = QObject::connect(
+        start.storage.get(), &JournalStorage::notice, [&told](const QString& message) { told << message; });
+    // The load and what it tells are published together.
+    if (!QTest::qWaitFor([&] { return start.storage->hasLoaded(); }, boundMs)) {
+        qWarning("the journal did not publish its load");
+    }
+    QObject::disconnect(heard);
+    start.told = told;
+    return start;
 }
 
 void TestJournalKeptChanges::release(QProcess& locker)
@@ -285,19 +329,25 @@ void TestJournalKeptChanges::fullDiskAtQuitKeepsWhatItsRoomHolds()
     auto next = std::make_unique<JournalStorage>(journal());
     QSignalSpy notice(next.get(), &JournalStorage::notice);
     QTRY_VERIFY_WITH_TIMEOUT(next->hasLoaded(), boundMs);
+    QCOMPARE(notice.count(), 1);
+    // Those the room could not hold are told too, not only logged, and by their words.
     if (kept > 0) {
-        QCOMPARE(notice.count(), 1);
-        // Those the room could not hold are told too, not only logged.
-        QCOMPARE(notice.at(0).at(0).toString(),
-                 QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
-                                "journal then; they have been saved now.")
-                         .arg(kept) +
-                     (kept < 4 ? QStringLiteral(" A journal change made just before Quillomarch last quit could "
-                                                "not be kept for this start (No space left on device); it is "
-                                                "lost.")
-                               : QString()));
+        QCOMPARE(
+            notice.at(0).at(0).toString(),
+            QStringLiteral("%1 journal changes made just before Quillomarch last quit could not reach the "
+                           "journal then; they have been saved now.")
+                    .arg(kept) +
+                (kept < 4 ? QStringLiteral(" A journal change made just before Quillomarch last quit could "
+                                           "not be kept for this start (No space left on device); it is "
+                                           "lost: adding 'word3'.")
+                          : QString()));
     } else {
-        QCOMPARE(notice.count(), 0);
+        // Named in a record of their own, the kept file's folder being full.
+        QCOMPARE(
+            notice.at(0).at(0).toString(),
+            QStringLiteral("4 journal changes made just before Quillomarch last quit could not be kept for "
+                           "this start (No space left on device); they are lost: adding 'word0', adding "
+                           "'word1', adding 'word2', adding 'word3'."));
     }
     QCOMPARE(sorted(words(next->entries())), keptWords);
     QVERIFY(!QFileInfo::exists(pending()));
@@ -594,6 +644,11 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged_data()
                QStringLiteral(" 2 journal changes kept when Quillomarch last quit did not apply: the words "
                               "they were for are no longer in the journal.");
     QTest::newRow("a word the journal holds") << QStringList{"add copy"} << copy;
+    QTest::newRow("an add of a row the journal holds, with other text")
+        << QStringList{"add again, other text"}
+        << QStringLiteral(
+               "A word kept when Quillomarch last quit was not added: a row of the journal already has "
+               "its id, with other text (adding 'kept').");
     QTest::newRow("refused by a rule of the table") << QStringList{"add spam"} << refused;
     QTest::newRow("each of them") << QStringList{"add spam", "update gone", "add copy", "update kept"}
                                   << QStringList{saved, copy, goneOne, refused}.join(QLatin1Char(' '));
@@ -625,6 +680,10 @@ void TestJournalKeptChanges::noticeCountsOnlyWhatChanged()
             WordEntry edited = kept;
             edited.notes = QStringLiteral("a note");
             writes.append({Write::Kind::update, edited});
+        } else if (change == QLatin1String("add again, other text")) {
+            WordEntry other = kept;
+            other.definition = QStringLiteral("Other text.");
+            writes.append({Write::Kind::add, other});
         } else if (change == QLatin1String("add copy")) {
             writes.append({Write::Kind::add, entryWith("KEPT", "saved before.")});
         } else {
@@ -870,15 +929,228 @@ void TestJournalKeptChanges::incompleteRowSetsTheFileAside()
     }
 }
 
-int main(int argc, char** argv)
+// While another program holds the journal, every change the file turns
+// away is in the kept file at once, with the newest text of its row, in the
+// order the rows were last changed; a change that lands leaves it, and once
+// all have landed there is no kept file, all while the app runs.
+void TestJournalKeptChanges::turnedAwayChangesAreKeptAsTheyStand()
 {
-    // Before any thread exists: a user namespace takes a process of one thread.
-    SmallDisk::enterPrivateMounts();
-    TestEnvironment::setUp();
-    QCoreApplication app(argc, argv);
-    TestJournalKeptChanges tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    const WordEntry lucid = entryWith("lucid", "Clear.");
+    const WordEntry murky = entryWith("murky", "Dark.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, lucid), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, murky), JournalAddResult::stored);
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    auto storage = openLoaded(journal());
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    QVERIFY(locker);
+    const auto edit = [&](const WordEntry& row, WordEntry::Field field, const QString& text) {
+        WordEntry values;
+        values.definition = text;
+        values.example = text;
+        return JournalWait::answer<bool>([&](auto done) { storage->editEntry(row.id, field, values, done); },
+                                         true);
+    };
+
+    QVERIFY(!edit(lucid, WordEntry::Field::definition, "Bright."));
+    QTRY_COMPARE_WITH_TIMEOUT(keptNow(), QStringList({"edit of 'lucid' Bright.|"}), boundMs);
+    QVERIFY(!JournalWait::remove(*storage, murky.id));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        keptNow(), QStringList({"edit of 'lucid' Bright.|", "delete of " + WordEntry::idText(murky.id)}),
+        boundMs);
+    // The first row changed again: its newest text, after the delete.
+    QVERIFY(!edit(lucid, WordEntry::Field::example, "A lucid dream."));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        keptNow(),
+        QStringList({"delete of " + WordEntry::idText(murky.id), "edit of 'lucid' Bright.|A lucid dream."}),
+        boundMs);
+    QVERIFY(!storage->keepProblem());
+
+    // Tried again while still held: nothing changes in the file.
+    storage->retryFailedChanges();
+    JournalWait::settled(*storage);
+    QCOMPARE(keptNow().size(), 2);
+
+    release(*locker);
+    storage->retryFailedChanges();
+    JournalWait::settled(*storage);
+    QVERIFY(!storage->hasFailedChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pending()), boundMs);
+    QCOMPARE(RawDb(journal()).column("SELECT word || '|' || definition || '|' || example FROM word_entries"),
+             QStringList({"lucid|Bright.|A lucid dream."}));
 }
+
+// A process whose two edits the file turned away is killed (as a crash, the
+// OOM killer or kill -9 would end it): the next start makes both.
+void TestJournalKeptChanges::killedAfterTwoTurnedAwayEditsLosesNeither()
+{
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, entryWith("lucid", "Clear.")), JournalAddResult::stored);
+        QCOMPARE(JournalWait::add(*storage, entryWith("murky", "Dark.")), JournalAddResult::stored);
+    }
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    QVERIFY(locker);
+    QProcess child;
+    child.start(QStringLiteral(JOURNAL_CHILD_BINARY), {"edit", journal(), "100"});
+    QVERIFY(child.waitForStarted(boundMs));
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] { return (said += child.readAllStandardError()).count("refused") == 2; },
+                            boundMs));
+    QTRY_COMPARE_WITH_TIMEOUT(keptNow().size(), 2, boundMs);
+    child.kill();
+    QVERIFY(child.waitForFinished(boundMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    release(*locker);
+
+    QCOMPARE(startAgain().told, QStringList({madeNow2}));
+    QCOMPARE(RawDb(journal()).column("SELECT word || '|' || definition FROM word_entries ORDER BY word"),
+             QStringList({"lucid|Edited.", "murky|Edited."}));
+    QVERIFY(!QFileInfo::exists(pending()));
+}
+
+// The journal holds "ocean" as row X. While another program holds the file,
+// the user adds "ocean" again with another definition (row Y), deletes X, and
+// gives Y the definition X had. Made in that order at the next start, the
+// journal ends with Y, and nothing is told as a copy it never was.
+void TestJournalKeptChanges::keptChangesAreMadeInTheOrderTheyWereMade()
+{
+    const WordEntry x = entryWith("ocean", "A large body of salt water.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, x), JournalAddResult::stored);
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker = lockFile(QStringLiteral("writelock"));
+    QVERIFY(locker);
+    const WordEntry y = entryWith("ocean", "The sea.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, y), JournalAddResult::failed);
+        QVERIFY(!JournalWait::remove(*storage, x.id));
+        QVERIFY(!JournalWait::answer<bool>(
+            [&](auto done) { storage->editEntry(y.id, WordEntry::Field::definition, x, done); }, true));
+    }
+    release(*locker);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
+
+    QCOMPARE(startAgain().told, QStringList({madeNow2}));
+    QCOMPARE(RawDb(journal()).column("SELECT id || '|' || definition FROM word_entries"),
+             QStringList({WordEntry::idText(y.id) + "|A large body of salt water."}));
+}
+
+// The disk is full before the journal opens: no room can be set aside, and
+// an edit the file turns away cannot be kept beside it either. The store says
+// so while the app runs; the end of the run names the change it loses in a
+// record elsewhere, and the next start tells it by its word.
+void TestJournalKeptChanges::diskFullFromTheStartIsToldAndNamesWhatIsLost()
+{
+    if (!onSmallDisk()) {
+        QSKIP(qPrintable(m_whyNoDisk));
+    }
+    const WordEntry lucid = entryWith("lucid", "Clear.");
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, lucid), JournalAddResult::stored);
+    }
+    QVERIFY(m_disk->fill());
+    auto storage = openLoaded(journal());
+    QSignalSpy changes(storage.get(), &JournalStorage::changesChanged);
+    WordEntry edited = lucid;
+    edited.notes = QStringLiteral("from a poem");
+    QVERIFY(!JournalWait::update(*storage, edited));
+    QVERIFY(storage->hasFailedChanges());
+    QTRY_COMPARE_WITH_TIMEOUT(storage->keepProblem(), std::optional<QString>("No space left on device"),
+                              boundMs);
+    {
+        LogCapture log;
+        storage.reset();
+        QVERIFY2(
+            log.contains(QStringLiteral("JournalStorage: ❌ 1 journal change could not be kept for the next "
+                                        "start (No space left on device); it is lost: edit of 'lucid'")),
+            qPrintable(log.lines().join('\n')));
+    }
+    QVERIFY(!QFileInfo::exists(pending()));
+
+    QVERIFY(m_disk->makeRoom());
+    QCOMPARE(
+        startAgain().told,
+        QStringList({"A journal change made just before Quillomarch last quit could not be kept for this "
+                     "start (No space left on device); it is lost: the edit of 'lucid'."}));
+    // Told once.
+    QCOMPARE(startAgain().told, QStringList());
+}
+
+void TestJournalKeptChanges::keptFileOfAnotherKindIsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    const QString link = QStringLiteral("it is a link, which is never followed");
+    const QString notPlain = QStringLiteral("it is not a plain file");
+    // Its opening would wait for a writer that never comes.
+    QTest::newRow("a FIFO") << "fifo" << notPlain;
+    QTest::newRow("a folder") << "folder" << notPlain;
+    // Read through, one to /dev/zero would fill the memory.
+    QTest::newRow("a link to a device") << "device link" << link;
+    QTest::newRow("a link to a kept file elsewhere") << "file link" << link;
+    QTest::newRow("a plain file past the size limit")
+        << "large"
+        << QStringLiteral("it is larger than any list of changes the app keeps (%1 bytes)")
+               .arg(JournalKeptFile::largestFileBytes + 1);
+}
+
+// What is at the kept file's name is not a list the app wrote: it is never
+// opened in a way that waits, never read through a link nor read whole past
+// a size no kept list reaches. The journal opens and loads as usual, and the
+// thing is moved aside, as it is, and named to the user.
+void TestJournalKeptChanges::keptFileOfAnotherKindIsSetAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    {
+        auto storage = openLoaded(journal());
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Saved before.")), JournalAddResult::stored);
+    }
+    const QByteArray name = QFile::encodeName(pending());
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(pending()));
+    } else if (kind == "device link") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), pending()));
+    } else if (kind == "file link") {
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.pending"));
+        QVERIFY(JournalKeptFile::save(elsewhere, {{Write::Kind::add, entryWith("linked", "Never made.")}}));
+        QVERIFY(QFile::link(elsewhere, pending()));
+    } else {
+        QFile large(pending());
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write(QByteArray(JournalKeptFile::largestFileBytes + 1, ' ')) > 0);
+    }
+
+    JournalStorage storage(journal());
+    QSignalSpy notice(&storage, &JournalStorage::notice);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), boundMs);
+    QCOMPARE(words(storage.entries()), QStringList({"kept"}));
+    QCOMPARE(notice.count(), 1);
+    static const QRegularExpression told(QStringLiteral(
+        "^The journal changes kept when Quillomarch last quit could not be read \\((.*)\\); the "
+        "file was kept as (.*)\\.$"));
+    const QRegularExpressionMatch match = told.match(notice.at(0).at(0).toString());
+    QVERIFY2(match.hasMatch(), qPrintable(notice.at(0).at(0).toString()));
+    QCOMPARE(match.captured(1), cause);
+    const QString aside = match.captured(2);
+    QVERIFY(aside.startsWith(pending() + QStringLiteral(".unreadable-")));
+    struct stat moved = {};
+    QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &moved), 0);
+    QCOMPARE(S_ISLNK(moved.st_mode), kind.endsWith("link"));
+    QCOMPARE(S_ISFIFO(moved.st_mode), kind == "fifo");
+    struct stat left = {};
+    QVERIFY(::lstat(name.constData(), &left) != 0);
+}
+
+QUILLOMARCH_SMALL_DISK_TEST_MAIN(TestJournalKeptChanges, QCoreApplication)
 
 #include "TestJournalKeptChanges.moc"

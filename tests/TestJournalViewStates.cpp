@@ -1,6 +1,7 @@
 #include "JournalStorageFixture.h"
 #include "JournalViewFixture.h"
 #include "LogCapture.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "TestHttp.h"
 
@@ -9,6 +10,7 @@
 #include "views/menubar/MenuBarView.h"
 #include "views/widgets/CountBadge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
@@ -50,6 +52,7 @@ private slots:
     void journalThatCannotOpenSaysSoAndLoadsWhenShownAgain();
     void writesTheFileDoesNotTakeAreSaidAndKept();
     void barSaysWhatFailed();
+    void changesThatCannotBeKeptAreSaidInTheBar();
     void writesNotGivenUpAreKeptWhenTheJournalCloses_data();
     void writesNotGivenUpAreKeptWhenTheJournalCloses();
     void retryWhileANewerEditWaitsEndsWithTheNewerText_data();
@@ -503,5 +506,54 @@ void TestJournalViewStates::journalHeldAtStartComesBackByItself()
     JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
 }
 
-QUILLOMARCH_GUITEST_MAIN(TestJournalViewStates)
+// The disk is full before the tab opens: an edit the file turns away cannot
+// be kept beside it either, and the failure bar says, after its own
+// sentence, that the change would be lost with the app, and why. With room
+// again, a try saves it and the bar goes.
+void TestJournalViewStates::changesThatCannotBeKeptAreSaidInTheBar()
+{
+    const QString folder = m_dir->filePath("small");
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk(folder, 512 * 1024);
+    if (disk.problem()) {
+        QSKIP(qPrintable("no small disk can be made here (" + *disk.problem() + ")"));
+    }
+    const WordEntry lucid = entry("lucid", "Clear.");
+    {
+        JournalStorage storage(folder + "/journal.db");
+        QTRY_VERIFY(storage.hasLoaded());
+        QCOMPARE(JournalWait::add(storage, lucid), JournalAddResult::stored);
+    }
+    QVERIFY(disk.fill());
+    m_view.reset();
+    m_storage = std::make_unique<JournalStorage>(folder + "/journal.db");
+    QTRY_VERIFY(m_storage->hasLoaded());
+    m_view = std::make_unique<JournalView>(*m_storage, testSpeakers(), &m_lookup);
+    m_view->resize(1400, 520);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    auto* bar = m_view->findChild<QWidget*>("journalSaveFailure");
+    auto* notKept = m_view->findChild<QLabel*>("journalSaveNotKept");
+    QVERIFY(bar && notKept);
+
+    commitWithReturn(rowOf(lucid.id), JournalTableModel::NotesColumn, "from a poem");
+    JournalWait::settled(*m_storage);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
+             QStringLiteral("Could not save to Journal. Click to try again."));
+    QTRY_VERIFY(notKept->isVisible());
+    QCOMPARE(
+        notKept->text(),
+        QStringLiteral("These changes cannot be kept if Quillomarch quits now (No space left on device)."));
+
+    QVERIFY(disk.makeRoom());
+    QTest::mouseClick(m_view->findChild<QAbstractButton*>("journalSaveRetry"), Qt::LeftButton);
+    JournalWait::settled(*m_storage);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(m_storage->savedEntry(lucid.id)->notes, QStringLiteral("from a poem"));
+    // Nothing of the store may outlive the disk it writes to.
+    closeView();
+}
+
+QUILLOMARCH_SMALL_DISK_TEST_MAIN(TestJournalViewStates, QApplication)
 #include "TestJournalViewStates.moc"

@@ -106,7 +106,7 @@ public:
     // --- Life cycle ------------------------------------------------------
     // The start-up sequence; logs "AppDelegate: Setup complete" at its end.
     void applicationDidFinishLaunching();
-    // Every quit request (tray menu, Ctrl+Q, SIGTERM/SIGINT, session end) comes
+    // Every quit request (tray menu, Ctrl+Q, SIGTERM/SIGINT/SIGHUP/SIGQUIT, session end) comes
     // here: the first runs the quit routine, the routine's own request ends the process.
     void requestTermination();
     // true: terminate now; false: cancelled, the quit routine has been started.

@@ -76,17 +76,11 @@ std::optional<int> runAsHelper(int argc, char** argv)
     return X11ClipboardKeeper::run(input);
 }
 
-void quitWhenTheDisplayGoes(QObject* owner, std::function<void()> lastWork)
+void whenTheDisplayGoes(QObject* owner, std::function<void(DisplayGone)> told)
 {
-    X11::watchConnectionLoss(owner, displayLostExitCode,
-                             [owner = QPointer<QObject>(owner), lastWork = std::move(lastWork)] {
-                                 Log::line(QStringLiteral(
-                                     "QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
-                                 if (owner && lastWork) {
-                                     lastWork();
-                                 }
-                                 QCoreApplication::exit(displayLostExitCode);
-                             });
+    X11::watchConnectionLoss(owner, [told = std::move(told)](X11::DisplayLoss loss) {
+        told(loss == X11::DisplayLoss::toolkitEnding ? DisplayGone::toolkitEnding : DisplayGone::found);
+    });
 }
 
 QStringList clipboardKeeper()

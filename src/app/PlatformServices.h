@@ -60,11 +60,19 @@ std::optional<int> runAsHelper(int argc, char** argv);
 // The exit status when the X server went away (a logout, a crashed server):
 // the same as Qt's own ending when it notices first.
 inline constexpr int displayLostExitCode = 1;
-// Ends the app once, from the main thread, when the X server goes away,
-// whichever connection notices first; lastWork runs first, while owner
-// lives. The process may end straight after it, without unwinding, so
-// lastWork finishes what must outlive the process (the journal's writes)
-// itself, within a bound of its own, and touches no window. Call once the
+// How the X server's going away reached the app.
+enum class DisplayGone
+{
+    // The app runs on, and ends itself as it chooses.
+    found,
+    // Qt is ending the process from inside a call of its own: whatever the
+    // app still has to do (the journal's changes) is done before the report
+    // returns, within a bound of its own and without a window, and the app
+    // ends the process itself there; nothing may unwind through Qt's call.
+    toolkitEnding,
+};
+// Tells the app, once, on the main thread, when the X server goes away,
+// whichever connection notices first, while owner lives. Call once the
 // application object exists.
-void quitWhenTheDisplayGoes(QObject* owner, std::function<void()> lastWork);
+void whenTheDisplayGoes(QObject* owner, std::function<void(DisplayGone)> told);
 } // namespace PlatformServices

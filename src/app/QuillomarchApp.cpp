@@ -18,13 +18,16 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <unistd.h>
+
 QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 {
     // First: a SIGTERM that comes while the app starts waits for the quit
     // routine instead of killing the process.
     m_signalWatcher = new UnixSignalWatcher(this);
-    // The session's end keeps the journal's writes as a quit does.
-    PlatformServices::quitWhenTheDisplayGoes(this, [this] { closeJournal(); });
+    PlatformServices::whenTheDisplayGoes(this,
+                                         [this](PlatformServices::DisplayGone how) { displayGone(how); });
     Log::line(QStringLiteral("QuillomarchApp: App initializing..."));
     // Closing a window never ends the process; the app lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -36,6 +39,20 @@ QuillomarchApp::QuillomarchApp(QObject* parent) : QObject(parent)
 }
 
 QuillomarchApp::~QuillomarchApp() = default;
+
+void QuillomarchApp::displayGone(PlatformServices::DisplayGone how)
+{
+    Log::line(QStringLiteral("QuillomarchApp: ⚠️ The X server connection was lost; quitting"));
+    // The session's end keeps the journal's writes as a quit does, before anything else.
+    closeJournal();
+    if (how == PlatformServices::DisplayGone::toolkitEnding) {
+        // Inside Qt's own ending: nothing may unwind through its call, and
+        // what is left of the end (the windows, the caches) has no server.
+        std::fflush(nullptr);
+        ::_exit(PlatformServices::displayLostExitCode);
+    }
+    QCoreApplication::exit(PlatformServices::displayLostExitCode);
+}
 
 void QuillomarchApp::closeJournal()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PlatformServices.h"
+
 #include <QObject>
 
 #include <memory>
@@ -28,6 +30,9 @@ public:
     int run();
 
 private:
+    // The X server has gone (a logout, a crashed server): the app ends as a
+    // quit does, with the status a lost display ends with.
+    void displayGone(PlatformServices::DisplayGone how);
     // Makes or keeps every journal change the store holds, waiting or
     // failed: at a quit, and when the X session ends.
     void closeJournal();

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "services/journal/JournalStorage.h"
 #include "utilities/AppPaths.h"
 #include "utilities/Log.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -38,6 +40,9 @@ SingleInstance::~SingleInstance()
     m_server = nullptr;
     if (m_lockFd >= 0) {
         ::close(m_lockFd);
+    }
+    if (m_journalLockFd >= 0) {
+        ::close(m_journalLockFd);
     }
 }
 
@@ -75,6 +80,45 @@ SingleInstance::Lock SingleInstance::takeLock()
     }
     ::close(m_lockFd);
     m_lockFd = -1;
+    return Lock::heldElsewhere;
+}
+
+QString SingleInstance::journalLockPath()
+{
+    return JournalStorage::defaultDatabasePath() + QStringLiteral(".lock");
+}
+
+SingleInstance::Lock SingleInstance::takeJournalLock()
+{
+    const QString path = journalLockPath();
+    const QByteArray file = QFile::encodeName(path);
+    int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && (errno == EROFS || errno == EACCES)) {
+        // A journal folder mounted read-only still takes a lock, on the
+        // file when an earlier run made it, else on the folder itself: the
+        // app runs there, and says what it cannot keep.
+        fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
+    if (fd < 0) {
+        Log::line(QStringLiteral("SingleInstance: ⚠️ Could not open the journal's lock file: ") +
+                  QString::fromLocal8Bit(std::strerror(errno)));
+        return Lock::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_journalLockFd = fd;
+        return Lock::taken;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK) {
+        Log::line(QStringLiteral("SingleInstance: ⚠️ Could not lock the journal's lock file: ") +
+                  QString::fromLocal8Bit(std::strerror(error)));
+        return Lock::unavailable;
+    }
     return Lock::heldElsewhere;
 }
 
@@ -130,6 +174,29 @@ SingleInstance::Claim SingleInstance::claim()
         }
         if (waitedTooLong()) {
             return Claim::handedOver;
+        }
+        QThread::msleep(retryPauseMs);
+    }
+    // A copy holds the journal that does not answer at this session's name:
+    // one of another session cannot be asked to come forward, and two copies
+    // on one journal would each keep their own list of its changes. One on
+    // its way out lets go within a quit's time.
+    while (takeJournalLock() == Lock::heldElsewhere) {
+        // One of this session whose lock file was removed still answers at its name.
+        if (askToReopen(name) == Reach::answered) {
+            return Claim::handedOver;
+        }
+        if (waited.elapsed() > handOverLimitMs) {
+            Log::line(
+                QStringLiteral("SingleInstance: ⚠️ Another Quillomarch, which this session cannot reach, "
+                               "holds the journal; this one ends"));
+            std::fprintf(
+                stderr,
+                "Quillomarch is already running on the journal in %s, started from another session "
+                "(another XDG_RUNTIME_DIR) that this one cannot reach. This copy ends and leaves the "
+                "journal alone; use the running one, or quit it first.\n",
+                QFile::encodeName(QFileInfo(journalLockPath()).absolutePath()).constData());
+            return Claim::refused;
         }
         QThread::msleep(retryPauseMs);
     }

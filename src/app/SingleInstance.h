@@ -14,6 +14,11 @@ class QLocalServer;
 // socket file is removed only when nobody answers on it. A launch that cannot
 // open the lock file at all asks whoever listens, and ends without running
 // when nobody answers.
+//
+// The socket and its lock live in the session's runtime folder, which another
+// session (ssh, cron, another seat) does not share, so the one instance also
+// holds a lock beside the journal: a launch that finds it held by a copy it
+// cannot reach says so and ends without touching the journal.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ public:
     static QString serverName();
     // The lock file beside it, held by the one instance while it runs.
     static QString lockFilePath();
+    // Beside the journal, held by the one instance while it runs, whatever
+    // session started it.
+    static QString journalLockPath();
 
     enum class Claim
     {
@@ -34,8 +42,9 @@ public:
         // Another one runs and has been asked to reopen (or could not be
         // reached while it holds the lock); this process ends as asked.
         handedOver,
-        // The lock file cannot be opened and no running copy answered: this
-        // process ends with a failure (why is on standard error).
+        // The lock file cannot be opened and no running copy answered, or a
+        // copy this launch cannot reach holds the journal: this process ends
+        // with a failure (why is on standard error).
         refused,
     };
     Claim claim();
@@ -51,6 +60,7 @@ private:
         unavailable
     };
     Lock takeLock();
+    Lock takeJournalLock();
     enum class Reach
     {
         answered,
@@ -70,5 +80,6 @@ private:
 
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
+    int m_journalLockFd = -1;
     QString m_lockError;
 };

@@ -10,6 +10,11 @@
 namespace {
 int signalPipe[2] = {-1, -1};
 
+// Every signal that ends a desktop program's session: a terminal that
+// closes (HUP), a logout or logind ending the session's scope (TERM, then
+// HUP), Ctrl+C (INT) and Ctrl+\ (QUIT).
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 void handleSignal(int number)
 {
     // Only async-signal-safe work here: hand the number to the event loop.
@@ -35,12 +40,18 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent)
     action.sa_handler = handleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int number : endingSignals) {
+        struct sigaction before = {};
+        // Started with nohup: the hang-up is not the app's to answer.
+        if (number == SIGHUP && ::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
-UnixSignalWatcher::~UnixSignalWatcher()
-{
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-}
+// The handlers stay: a signal that comes while the app ends (a second one
+// after the first began the quit) is one more request for the end under
+// way, never a cut through the changes it keeps. Once nothing reads the
+// pipe, it is dropped there.
+UnixSignalWatcher::~UnixSignalWatcher() = default;

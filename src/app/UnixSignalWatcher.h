@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a signal on the main thread, so a quit from
-// outside goes through the same routine as a quit from the menu.
+// Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT into a signal on the main
+// thread, so an end from outside goes through the same routine as a quit
+// from the menu, and keeps what a quit keeps.
 class UnixSignalWatcher : public QObject
 {
     Q_OBJECT

@@ -28,6 +28,16 @@ QString AppPaths::cachesDir()
     return ensureDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + '/' + appFolder);
 }
 
+QString AppPaths::stateDir()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // Relative paths are invalid there, as in every XDG variable.
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    }
+    return base + '/' + appFolder;
+}
+
 QString AppPaths::desktopDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

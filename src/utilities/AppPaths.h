@@ -10,6 +10,9 @@ public:
     static QString applicationSupportDir();
     // $XDG_CACHE_HOME/Quillomarch: data that can be fetched again.
     static QString cachesDir();
+    // $XDG_STATE_HOME/Quillomarch (~/.local/state): what one run leaves the
+    // next to tell. Not created here: only a run that has something to leave does.
+    static QString stateDir();
     static QString desktopDir();
     // Shipped data (dictionary.json, word lists); the "resourceDir" setting overrides it.
     static QString resourceDir();

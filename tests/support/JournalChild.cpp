@@ -6,6 +6,11 @@
 //                                   (and then for ms milliseconds more);
 //   JournalChild writelock <db> [ms]  the same with the lock of a writer:
 //                                   others may still read the file.
+//   JournalChild edit <db> <ms>       with a busy time-out of ms, sets the
+//                                   definition of each row to "Edited." one
+//                                   after another, prints "refused" after
+//                                   each the file did not take, and then
+//                                   runs until it is killed;
 //   JournalChild save <file> <count> <bytes>
 //                                   keeps count changes in the file with no
 //                                   file of this process allowed past bytes
@@ -59,6 +64,36 @@ int main(int argc, char** argv)
             });
         };
         addNext();
+        return app.exec();
+    }
+    if (mode == QLatin1String("edit") && args.size() >= 4) {
+        JournalStorage::setBusyTimeoutMs(args.at(3).toInt());
+        JournalStorage storage(path);
+        QList<QUuid> ids;
+        qsizetype next = 0;
+        std::function<void()> editNext = [&] {
+            if (next >= ids.size()) {
+                return;
+            }
+            WordEntry values;
+            values.definition = QStringLiteral("Edited.");
+            storage.editEntry(ids.at(next++), WordEntry::Field::definition, values, [&editNext](bool landed) {
+                if (!landed) {
+                    std::fprintf(stderr, "refused\n");
+                    std::fflush(stderr);
+                }
+                editNext();
+            });
+        };
+        QObject::connect(&storage, &JournalStorage::loaded, [&] {
+            if (!ids.isEmpty()) {
+                return;
+            }
+            for (const WordEntry& entry : storage.entries()) {
+                ids << entry.id;
+            }
+            editNext();
+        });
         return app.exec();
     }
     if (mode == QLatin1String("lock") || mode == QLatin1String("writelock")) {

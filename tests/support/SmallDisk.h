@@ -38,3 +38,17 @@ private:
     QString m_folder;
     std::optional<QString> m_problem;
 };
+
+// main() for a test that makes small disks, with the application object it
+// needs (QCoreApplication, or QApplication for widgets): the private mounts
+// come first, before any thread exists.
+#define QUILLOMARCH_SMALL_DISK_TEST_MAIN(TestObject, Application)                                            \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        SmallDisk::enterPrivateMounts();                                                                     \
+        TestEnvironment::setUp();                                                                            \
+        Application app(argc, argv);                                                                         \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }

@@ -1,6 +1,7 @@
 // Qt before the header's Xlib: its macros (Bool, Status, None) break Qt headers.
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -12,6 +13,7 @@
 #include <X11/extensions/XRes.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -74,10 +76,9 @@ void reportConnectionLoss(Display*, void*)
     }
 }
 
-std::atomic<int> toolkitLossExitCode{1};
-// Whether `onLost` has run (on the main thread).
+// Whether the report has run (on the main thread).
 std::atomic<bool> lossHandled{false};
-std::function<void()>* toolkitLossReport = nullptr;
+std::function<void(DisplayLoss)>* toolkitLossReport = nullptr;
 QtMessageHandler toolkitMessageHandler = nullptr;
 
 // How long a thread that met Qt's broken display waits for the main thread
@@ -89,7 +90,7 @@ bool onMainThread()
     return qGuiApp && QThread::currentThread() == qGuiApp->thread();
 }
 
-// `onLost`, once, where it may run: on the main thread, whatever the main
+// The report, once, where it may run: on the main thread, whatever the main
 // thread was doing (the process ends before it goes on). Another thread
 // hands it to the main thread's notifier instead.
 void reportToolkitLoss()
@@ -104,16 +105,16 @@ void reportToolkitLoss()
     }
     lossReported.store(true);
     if (!lossHandled.exchange(true) && toolkitLossReport && *toolkitLossReport) {
-        (*toolkitLossReport)();
+        (*toolkitLossReport)(DisplayLoss::toolkitEnding);
     }
 }
 
 // Qt's own display breaks inside a call of Qt's (a window made, its title
 // set) that goes on with further requests, which crash in Xlib once the
-// connection is gone: returning is not safe here. The process ends at once,
-// with the status the loss is reported with elsewhere. On another thread
-// than the main one, this thread waits (never returning into Xlib) while the
-// main thread does its last work and ends the process.
+// connection is gone: returning is not safe here. On the main thread the
+// report ends the process; on another, this thread waits (never returning
+// into Xlib) while the main thread does its last work and ends it. Only a
+// report that never comes, or one that returns, leaves the end to this.
 void endWithToolkitConnection(Display*, void*)
 {
     const bool mainThread = onMainThread();
@@ -122,12 +123,12 @@ void endWithToolkitConnection(Display*, void*)
         QThread::msleep(mainThreadEndLimitMs);
     }
     std::fflush(nullptr);
-    ::_exit(toolkitLossExitCode.load());
+    ::_exit(EXIT_FAILURE);
 }
 
 // Qt's event reader sees the connection break before any Xlib call does, and
 // Qt then ends the process from its event handling on the main thread, with
-// this warning just before: the last moment for `onLost`.
+// this warning just before: the last moment for the report.
 void noticeToolkitEnding(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (toolkitMessageHandler) {
@@ -149,7 +150,8 @@ std::atomic<const QObject*> toolkitWatcher{nullptr};
 // tells, as exit() ends the main thread's thread_local objects: still inside
 // Qt's call, and before any object of static storage goes (exit() ends those
 // only after them), so the app's objects and the ones they made on first use
-// (the clock, Qt's own) are all still there for `onLost`.
+// (the clock, Qt's own) are all still there for the report, which ends the
+// process its own way.
 struct ToolkitExitWatch
 {
     bool armed = false;
@@ -259,16 +261,21 @@ void releaseHeldDisplay()
     closeDisplay(std::exchange(heldDisplay, nullptr));
 }
 
-void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost)
+void watchConnectionLoss(QObject* owner, std::function<void(DisplayLoss)> report)
 {
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) {
         return;
     }
     lossFd.store(fd);
-    toolkitLossExitCode.store(exitCode);
-    // Never freed: the toolkit's loss may come while the process already ends.
-    toolkitLossReport = new std::function<void()>(onLost);
+    // Never freed: the toolkit's loss may come while the process already
+    // ends. Silent once owner is gone: the app has ended in order.
+    toolkitLossReport =
+        new std::function<void(DisplayLoss)>([owner = QPointer<QObject>(owner), report](DisplayLoss loss) {
+            if (owner && report) {
+                report(loss);
+            }
+        });
     // Process-wide, replacing Qt's, which hands over to Xlib's default (exit()).
     XSetIOErrorHandler(ignoreIOError);
     if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
@@ -291,11 +298,11 @@ void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onL
         toolkitMessageHandler = qInstallMessageHandler(noticeToolkitEnding);
     }
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, onLost = std::move(onLost)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, report = std::move(report)] {
         // Once: a second break (another connection) has nothing more to say.
         notifier->setEnabled(false);
-        if (onLost && !lossHandled.exchange(true)) {
-            onLost();
+        if (report && !lossHandled.exchange(true)) {
+            report(DisplayLoss::found);
         }
     });
 }

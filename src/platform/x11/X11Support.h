@@ -35,22 +35,34 @@ bool displayAnswers(const QByteArray& name = QByteArray());
 bool displayAnswersHeld(const QByteArray& name = QByteArray());
 void releaseHeldDisplay();
 
+// How the X server's going away was found, and what that leaves the app.
+enum class DisplayLoss
+{
+    // By a connection of the app's own: the app goes on until it ends
+    // itself, from its event loop, as it chooses.
+    found,
+    // By Qt, which is ending the process from inside a call of its own
+    // (with exit(), or in Xlib, where nothing may return): what the app
+    // still has to do it does before the report returns, and it ends the
+    // process itself there. A report that returns ends it with a failure.
+    toolkitEnding,
+};
+
 // Once the X server goes away, Xlib would call exit() on whichever thread
 // noticed first (the recording thread, the selection reader, the main
 // thread), several at once. Instead, every connection of our own
-// (openDisplay()) reports the loss here, and `onLost` runs once, on the main
-// thread, later, and ends the application with `exitCode`; the Xlib calls on
-// a broken connection of ours return failures from then on. Qt's own
-// connection is the exception: Qt goes on using it after a break it has not
-// yet seen, and ends the process itself once its event reader sees the
-// break (with exit(), whatever it prints or the user's logging rules let
-// through), so there `onLost` runs at once, on the main thread, inside
-// whatever Qt was doing (a thread of Qt's that meets the break hands it to
-// the main thread and waits), and the process ends with `exitCode` without
-// unwinding. `onLost` must therefore touch nothing of the windows. Call on
-// the main thread, after the application object exists (Qt installs its own
-// handler as it starts).
-void watchConnectionLoss(QObject* owner, int exitCode, std::function<void()> onLost);
+// (openDisplay()) reports the loss here, and `report` runs once, on the main
+// thread, later (DisplayLoss::found); the Xlib calls on a broken connection
+// of ours return failures from then on. Qt's own connection is the
+// exception: Qt goes on using it after a break it has not yet seen, and ends
+// the process itself once its event reader sees the break (with exit(),
+// whatever it prints or the user's logging rules let through), so there
+// `report` runs at once, on the main thread, inside whatever Qt was doing (a
+// thread of Qt's that meets the break hands it to the main thread and
+// waits), with DisplayLoss::toolkitEnding: it must touch nothing of the
+// windows. Nothing runs once owner is gone. Call on the main thread, after
+// the application object exists (Qt installs its own handler as it starts).
+void watchConnectionLoss(QObject* owner, std::function<void(DisplayLoss)> report);
 
 // The calling thread's own connection, opened on first use and closed when
 // the thread ends. Null when there is no X display.

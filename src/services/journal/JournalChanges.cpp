@@ -215,6 +215,9 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
         return;
     }
     change.problem = problem;
+    if (mayLandLater) {
+        change.turnedAway = true;
+    }
     if (!change.queued) {
         change.state = State::failed;
         change.refused = !mayLandLater;
@@ -256,17 +259,18 @@ bool JournalChanges::onlyRemovalsFailed() const
     return any;
 }
 
-QList<QUuid> JournalChanges::idsInOrder(const std::function<bool(const Change&)>& which) const
+QList<QUuid> JournalChanges::idsInOrder(const std::function<bool(const Change&)>& which,
+                                        bool byLastChange) const
 {
     QList<std::pair<quint64, QUuid>> found;
     for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
         if (which(*it)) {
-            found.append({it->order, it.key()});
+            found.append({byLastChange ? it->version : it->order, it.key()});
         }
     }
     std::sort(found.begin(), found.end());
     QList<QUuid> ids;
-    for (const auto& [order, id] : found) {
+    for (const auto& [place, id] : found) {
         ids.append(id);
     }
     return ids;
@@ -301,6 +305,22 @@ void JournalChanges::discardFailed()
     }
 }
 
+std::optional<KeptWrite> JournalChanges::keptWrite(const QUuid& id, const Change& change) const
+{
+    if (change.kind == Kind::add && !change.landed) {
+        return KeptWrite{change.blank ? KeptWrite::Kind::blank : KeptWrite::Kind::add, change.row};
+    }
+    if (change.kind == Kind::remove) {
+        // The file names the row by its id alone; the word is for the notices.
+        return KeptWrite{KeptWrite::Kind::remove, m_saved.find(id).value_or(change.row)};
+    }
+    const std::optional<WordEntry> row = m_shown.find(id);
+    if (!row) {
+        return std::nullopt;
+    }
+    return KeptWrite{KeptWrite::Kind::update, *row};
+}
+
 QList<KeptWrite> JournalChanges::keepAll(QStringList* causes)
 {
     QList<KeptWrite> writes;
@@ -308,22 +328,28 @@ QList<KeptWrite> JournalChanges::keepAll(QStringList* causes)
              return change.state != State::kept && !(change.state == State::failed && change.refused);
          })) {
         Change& change = m_changes[id];
-        KeptWrite write;
-        if (change.kind == Kind::add && !change.landed) {
-            write = {change.blank ? KeptWrite::Kind::blank : KeptWrite::Kind::add, change.row};
-        } else if (change.kind == Kind::remove) {
-            write = {KeptWrite::Kind::remove, change.row};
-        } else {
-            std::optional<WordEntry> row = m_shown.find(id);
-            if (!row) {
-                continue;
-            }
-            write = {KeptWrite::Kind::update, *row};
+        const std::optional<KeptWrite> write = keptWrite(id, change);
+        if (!write) {
+            continue;
         }
         change.state = State::kept;
-        writes.append(write);
+        writes.append(*write);
         if (causes && !change.problem.isEmpty() && !causes->contains(change.problem)) {
             causes->append(change.problem);
+        }
+    }
+    return writes;
+}
+
+QList<KeptWrite> JournalChanges::turnedAway() const
+{
+    QList<KeptWrite> writes;
+    for (const QUuid& id : idsInOrder([](const Change& change) {
+             return change.turnedAway && change.state != State::kept &&
+                    !(change.state == State::failed && change.refused);
+         })) {
+        if (const std::optional<KeptWrite> write = keptWrite(id, m_changes.value(id))) {
+            writes.append(*write);
         }
     }
     return writes;
@@ -370,7 +396,7 @@ void JournalChanges::reshow()
         return;
     }
     JournalList shown = laidOver(m_saved, m_keptFromLastRun);
-    for (const QUuid& id : idsInOrder([](const Change&) { return true; })) {
+    for (const QUuid& id : idsInOrder([](const Change&) { return true; }, false)) {
         layOver(shown, id, m_changes.value(id));
     }
     m_shown = std::move(shown);

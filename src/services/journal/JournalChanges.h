@@ -24,6 +24,10 @@
 //   failed   the file did not take the last write of its row; the user may
 //            have it tried again or give it up;
 //   kept     kept beside the journal for the next start (the app ended).
+// A change the file turned away for a cause that may pass (another
+// program's lock, a full disk) is kept beside the journal from then on as
+// well, with its newest text, until it lands or is given up (turnedAway()):
+// a crash loses at most the writes under way.
 // A row has one change at a time: a newer one joins it, and the next write of
 // the row carries the row's newest text, once. Views hold none of this: a tab
 // may come and go and the changes stay here. A plain value, used on the
@@ -95,10 +99,14 @@ public:
     QList<QUuid> failedToTryAgain(bool refusedToo);
     // The user gives the failed changes up: the list shows the file again.
     void discardFailed();
-    // The app ends: every change not made and not refused, in the order they
-    // were asked for, as the kept file lists them; kept from now on. causes
-    // (optional) takes what kept them from the file, each once.
+    // The app ends: every change not made and not refused, in the order the
+    // rows were last changed, as the kept file lists them; kept from now on.
+    // causes (optional) takes what kept them from the file, each once.
     QList<JournalKeptFile::Write> keepAll(QStringList* causes = nullptr);
+    // The changes the file turned away for a cause that may pass and that
+    // have not landed since, as keepAll() lists them, without changing
+    // their state: what stays kept beside the journal while the app runs.
+    QList<JournalKeptFile::Write> turnedAway() const;
     bool isEmpty() const { return m_changes.isEmpty() && m_keptFromLastRun.isEmpty(); }
 
 private:
@@ -121,12 +129,21 @@ private:
         bool underWay = false;
         // The add has landed once; what follows it is an edit of its row.
         bool landed = false;
+        // The file turned a write of it away, for a cause that may pass, and
+        // none has landed since.
+        bool turnedAway = false;
+        // When it was first asked for: where the shown list lays it.
         quint64 order = 0;
     };
 
     quint64 touch(Change& change);
-    // The ids of the changes `which` picks, in the order they were asked for.
-    QList<QUuid> idsInOrder(const std::function<bool(const Change&)>& which) const;
+    // The ids of the changes `which` picks, in the order they were first
+    // asked for, or (byLastChange) in the order the rows were last changed:
+    // the newest text of each row is what a write or a replay makes, so it
+    // takes the place in line of the change that set it.
+    QList<QUuid> idsInOrder(const std::function<bool(const Change&)>& which, bool byLastChange = true) const;
+    // The change as the kept file lists it; none for an edit whose row is in no list.
+    std::optional<JournalKeptFile::Write> keptWrite(const QUuid& id, const Change& change) const;
     void layOver(JournalList& list, const QUuid& id, const Change& change) const;
     void reshow();
     static JournalList laidOver(JournalList list, const QList<JournalKeptFile::Write>& kept);

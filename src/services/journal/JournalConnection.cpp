@@ -583,3 +583,27 @@ bool JournalConnection::remove(const QUuid& id)
     }
     return true;
 }
+
+bool JournalConnection::begin()
+{
+    if (heldBack("begin a transaction")) {
+        return false;
+    }
+    const int result =
+        m_db ? sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
+    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result);
+}
+
+bool JournalConnection::commit()
+{
+    const int result = m_db ? sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
+    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result);
+}
+
+void JournalConnection::rollback()
+{
+    // A transaction that failed may have been rolled back by SQLite already.
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}

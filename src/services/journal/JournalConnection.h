@@ -76,6 +76,12 @@ public:
     // for another program's lock.
     void onWaitStarts(std::function<void()> started) { m_waitStarts = std::move(started); }
 
+    // The writes up to commit() land together or not at all, the write lock
+    // taken at once: a failure to begin or commit is noted as a write's
+    // (lastWriteMayLandLater(), lastWriteProblem()). rollback() undoes them.
+    bool begin();
+    bool commit();
+    void rollback();
 
 private:
     void failOpen(const QString& reason, int code, const std::function<void(const QString&)>& report);

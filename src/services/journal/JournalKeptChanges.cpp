@@ -1,11 +1,18 @@
 #include "services/journal/JournalKeptChanges.h"
 
+#include "utilities/AppPaths.h"
 #include "utilities/Log.h"
+#include "utilities/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 using JournalKeptFile::Write;
@@ -26,6 +33,19 @@ QString describeAll(const QList<Write>& writes)
     return names.join(QStringLiteral(", "));
 }
 
+QStringList namesForUser(const QList<Write>& writes)
+{
+    QStringList names;
+    for (const Write& write : writes) {
+        names << JournalKeptFile::nameForUser(write);
+    }
+    return names;
+}
+
+// Rows made in one transaction: a replay of thousands of changes commits (and
+// syncs) the file a few times, not once a row.
+constexpr qsizetype rowsPerTransaction = 1000;
+
 // "JournalStorage: ⚠️ 2 journal changes could not be saved (cause); they are kept", one or many.
 QString changesLine(qsizetype count, const char* mark, const QString& cause, const char* what, const char* one,
                     const char* many)
@@ -43,6 +63,9 @@ enum class Outcome
     made,
     // By a start that ended before it could rewrite the kept file.
     madeBefore,
+    // An add whose id a row of the journal has, with other text: a second
+    // add of the same row, which would only be refused.
+    otherRow,
     // An add of a word the journal holds: its own rule skips it.
     copy,
     // An update or delete of a row no longer in the journal: nothing changed.
@@ -50,17 +73,55 @@ enum class Outcome
     failed
 };
 
-Outcome make(const Write& write, JournalConnection& connection, JournalList& journal)
+// Each row a kept change edits or deletes, as the kept list leaves it (none
+// when it deletes it): the user saw it so.
+using FinalRows = QHash<QUuid, std::optional<WordEntry>>;
+
+FinalRows finalRows(const QList<Write>& writes)
+{
+    FinalRows rows;
+    for (const Write& write : writes) {
+        if (write.kind == Write::Kind::update) {
+            rows.insert(write.entry.id, write.entry);
+        } else if (write.kind == Write::Kind::remove) {
+            rows.insert(write.entry.id, std::nullopt);
+        }
+    }
+    return rows;
+}
+
+// The journal holds the add's word and definition (letter case aside) in a
+// row that still holds them once the kept list has been made. A row a later
+// kept change deletes or rewrites is not a copy: the user made the add
+// beside it as the list leaves it, and the journal's own rule took it then.
+bool holdsCopy(const JournalList& journal, const WordEntry& entry, const FinalRows& kept)
+{
+    if (!journal.holdsCopyOf(entry)) {
+        return false;
+    }
+    const QString word = entry.word.toLower();
+    const QString definition = entry.definition.toLower();
+    const auto isCopy = [&](const WordEntry& row) {
+        return row.word.toLower() == word && row.definition.toLower() == definition;
+    };
+    return std::any_of(journal.entries().cbegin(), journal.entries().cend(), [&](const WordEntry& row) {
+        const auto after = kept.constFind(row.id);
+        return isCopy(row) && (after == kept.cend() || (*after && isCopy(**after)));
+    });
+}
+
+Outcome makeChange(const Write& write, JournalConnection& connection, JournalList& journal,
+                   const FinalRows& kept)
 {
     const WordEntry& entry = write.entry;
     switch (write.kind) {
     case Write::Kind::add:
     case Write::Kind::blank: {
         const bool add = write.kind == Write::Kind::add;
-        if (journal.indexOf(entry.id) >= 0) {
-            return Outcome::madeBefore;
+        if (const std::optional<WordEntry> there = journal.find(entry.id)) {
+            return JournalKeptFile::sameRow(*there, entry) ? Outcome::madeBefore : Outcome::otherRow;
         }
-        if (add && journal.holdsCopyOf(entry)) {
+        if (add && holdsCopy(journal, entry, kept)) {
             return Outcome::copy;
         }
         // A blank row the user began to fill in before the quit keeps what was typed.
@@ -89,17 +150,22 @@ Outcome make(const Write& write, JournalConnection& connection, JournalList& jou
 struct Tally
 {
     int saved = 0;
+    QStringList otherRows;
     int copies = 0;
     int gone = 0;
     int refused = 0;
     QStringList refusals;
     qsizetype waiting = 0;
     QString waitCause;
-    std::optional<JournalKeptFile::Lost> lost;
+    QList<JournalKeptFile::Lost> lost;
     std::optional<QString> fileProblem;
     QString file;
 
-    bool anything() const { return saved || copies || gone || refused || waiting || fileProblem || lost; }
+    bool anything() const
+    {
+        return saved || !otherRows.isEmpty() || copies || gone || refused || waiting || fileProblem ||
+               !lost.isEmpty();
+    }
 
     QString notice() const
     {
@@ -111,6 +177,17 @@ struct Tally
                           : translated("%1 journal changes made just before Quillomarch last quit could not "
                                        "reach the journal then; they have been saved now.")
                                 .arg(saved));
+        }
+        if (!otherRows.isEmpty()) {
+            const QString names = otherRows.join(QStringLiteral(", "));
+            lines << (otherRows.size() == 1
+                          ? translated(
+                                "A word kept when Quillomarch last quit was not added: a row of the journal "
+                                "already has its id, with other text (%1).")
+                                .arg(names)
+                          : translated("%1 words kept when Quillomarch last quit were not added: rows of the "
+                                       "journal already have their ids, with other text (%2).")
+                                .arg(QString::number(otherRows.size()), names));
         }
         if (copies > 0) {
             lines << (copies == 1
@@ -150,14 +227,29 @@ struct Tally
                                        "change.")
                                 .arg(QString::number(waiting), waitCause));
         }
-        if (lost) {
-            lines << (lost->count == 1
-                          ? translated("A journal change made just before Quillomarch last quit could not be "
-                                       "kept for this start (%1); it is lost.")
-                                .arg(lost->cause)
-                          : translated("%1 journal changes made just before Quillomarch last quit could not be "
-                                       "kept for this start (%2); they are lost.")
-                                .arg(QString::number(lost->count), lost->cause));
+        for (const JournalKeptFile::Lost& one : lost) {
+            const QString names = one.changes.join(QStringLiteral(", "));
+            if (names.isEmpty()) {
+                lines << (one.count == 1
+                              ? translated(
+                                    "A journal change made just before Quillomarch last quit could not be "
+                                    "kept for this start (%1); it is lost.")
+                                    .arg(one.cause)
+                              : translated(
+                                    "%1 journal changes made just before Quillomarch last quit could not "
+                                    "be kept for this start (%2); they are lost.")
+                                    .arg(QString::number(one.count), one.cause));
+            } else {
+                lines << (one.count == 1
+                              ? translated(
+                                    "A journal change made just before Quillomarch last quit could not be "
+                                    "kept for this start (%1); it is lost: %2.")
+                                    .arg(one.cause, names)
+                              : translated(
+                                    "%1 journal changes made just before Quillomarch last quit could not "
+                                    "be kept for this start (%2); they are lost: %3.")
+                                    .arg(QString::number(one.count), one.cause, names));
+            }
         }
         if (fileProblem) {
             lines << translated("The file %1 could not be updated (%2); until it can be, new journal changes "
@@ -168,26 +260,122 @@ struct Tally
     }
 };
 
+struct Step
+{
+    Outcome outcome = Outcome::made;
+    // Why it failed, and whether it may land later.
+    QString problem;
+    bool mayLandLater = false;
+};
+
+// Makes the changes on the file in order, in transactions of many where it
+// can; the outcome of each, up to and with the first that may land later.
+QList<Step> makeAll(JournalConnection& connection, JournalList& journal, const QList<Write>& toMake)
+{
+    const FinalRows kept = finalRows(toMake);
+    const auto makeOne = [&](const Write& write) {
+        const Outcome outcome = makeChange(write, connection, journal, kept);
+        const bool failed = outcome == Outcome::failed;
+        return Step{outcome, failed ? connection.lastWriteProblem() : QString(),
+                    failed && connection.lastWriteMayLandLater()};
+    };
+    QList<Step> steps;
+    while (steps.size() < toMake.size()) {
+        const qsizetype from = steps.size();
+        const qsizetype to = std::min(from + rowsPerTransaction, toMake.size());
+        if (to - from > 1) {
+            if (!connection.begin()) {
+                // The lock a transaction needs is the one every write needs.
+                if (connection.lastWriteMayLandLater()) {
+                    steps.append(Step{Outcome::failed, connection.lastWriteProblem(), true});
+                    return steps;
+                }
+            } else {
+                const JournalList before = journal;
+                QList<Step> batch;
+                for (qsizetype i = from; i < to; ++i) {
+                    batch.append(makeOne(toMake.at(i)));
+                    if (batch.last().mayLandLater) {
+                        break;
+                    }
+                }
+                if (batch.size() == to - from && !batch.last().mayLandLater && connection.commit()) {
+                    steps += batch;
+                    continue;
+                }
+                // A disk that filled part-way undoes the whole transaction:
+                // the same rows one at a time tell which of them did not land.
+                connection.rollback();
+                journal = before;
+            }
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            steps.append(makeOne(toMake.at(i)));
+            if (steps.last().mayLandLater) {
+                return steps;
+            }
+        }
+    }
+    return steps;
+}
+
+std::optional<JournalKeptFile::Lost> merged(std::optional<JournalKeptFile::Lost> first,
+                                            const std::optional<JournalKeptFile::Lost>& second)
+{
+    if (!first || !second) {
+        return first ? first : second;
+    }
+    first->count += second->count;
+    first->changes += second->changes;
+    if (first->cause.isEmpty()) {
+        first->cause = second->cause;
+    } else if (!second->cause.isEmpty() &&
+               !first->cause.split(QStringLiteral("; ")).contains(second->cause)) {
+        first->cause += QStringLiteral("; ") + second->cause;
+    }
+    return first;
+}
+
 } // namespace
 
-JournalKeptChanges::JournalKeptChanges(QString databasePath)
-    : m_path(JournalKeptFile::pathFor(databasePath))
+JournalKeptChanges::JournalKeptChanges(QString databasePath, QStringList recordFolders)
+    : m_path(JournalKeptFile::pathFor(databasePath)), m_recordFolders(std::move(recordFolders))
 {
+}
+
+QStringList JournalKeptChanges::defaultRecordFolders()
+{
+    QStringList folders{AppPaths::stateDir()};
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        folders << runtime + QStringLiteral("/Quillomarch");
+    }
+    return folders;
+}
+
+QString JournalKeptChanges::lossRecordIn(const QString& folder) const
+{
+    // One journal's record apart from another's in a folder they share.
+    const QByteArray key =
+        QCryptographicHash::hash(QFileInfo(m_path).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return folder + QStringLiteral("/journal-lost-") + QString::fromLatin1(key);
 }
 
 JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connection, JournalList& loaded)
 {
-    Made made;
+    QMutexLocker lock(&m_mutex);
     if (!m_read) {
-        made.notice = readFile();
+        readFile();
     }
-    if (!m_stillKept.isEmpty() || m_fileOutOfDate) {
+    const std::optional<QString> unread = std::exchange(m_unreadNotice, std::nullopt);
+    Made made;
+    if (!m_stillKept.isEmpty() || m_fileOutOfDate || m_lostAtLastQuit || !m_lostElsewhere.isEmpty()) {
         m_journal = std::move(loaded);
-        const std::optional<QString> unread = made.notice;
+        lock.unlock();
         made = makeWaiting(connection, true);
-        if (unread) {
-            made.notice = made.notice ? *unread + QLatin1Char(' ') + *made.notice : *unread;
-        }
+        lock.relock();
         if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
             loaded = std::move(m_journal);
             m_journal = {};
@@ -195,14 +383,23 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
             loaded = m_journal;
         }
     }
+    if (unread) {
+        made.notice = made.notice ? *unread + QLatin1Char(' ') + *made.notice : *unread;
+    }
     // Room for what the end of this run may have to keep, set aside while
     // the disk still has it.
-    keepRoom();
+    keepRoomLocked();
     made.stillKept = m_stillKept;
     return made;
 }
 
 void JournalKeptChanges::keepRoom()
+{
+    QMutexLocker lock(&m_mutex);
+    keepRoomLocked();
+}
+
+void JournalKeptChanges::keepRoomLocked()
 {
     if (JournalKeptFile::hasRoom(m_path)) {
         m_roomProblem.reset();
@@ -219,8 +416,16 @@ void JournalKeptChanges::keepRoom()
     m_roomProblem = problem;
 }
 
-std::optional<QString> JournalKeptChanges::readFile()
+void JournalKeptChanges::readFile()
 {
+    // What the last run could not keep in the kept file, it named elsewhere.
+    for (const QString& folder : std::as_const(m_recordFolders)) {
+        const QString record = lossRecordIn(folder);
+        const JournalKeptFile::Read named = JournalKeptFile::read(record);
+        if (named.lost) {
+            m_lostElsewhere.append({record, *named.lost});
+        }
+    }
     const JournalKeptFile::Read kept = JournalKeptFile::read(m_path);
     if (kept.problem) {
         Log::line(QStringLiteral("JournalStorage: ❌ Could not read the journal's waiting changes: ") +
@@ -228,12 +433,14 @@ std::optional<QString> JournalKeptChanges::readFile()
         const std::optional<QString> aside = JournalKeptFile::setAside(m_path);
         // A file that stays where it was is tried again at the end of the run, never written over.
         m_read = aside.has_value();
-        return aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
-                                  "(%1); the file was kept as %2.")
-                           .arg(*kept.problem, *aside)
-                     : translated("The journal changes kept when Quillomarch last quit could not be read "
-                                  "(%1); the file %2 was left as it is.")
-                           .arg(*kept.problem, m_path);
+        m_unreadNotice =
+            aside ? translated("The journal changes kept when Quillomarch last quit could not be read "
+                               "(%1); the file was kept as %2.")
+                        .arg(*kept.problem, *aside)
+                  : translated("The journal changes kept when Quillomarch last quit could not be read "
+                               "(%1); the file %2 was left as it is.")
+                        .arg(*kept.problem, m_path);
+        return;
     }
     m_read = true;
     m_stillKept = kept.writes;
@@ -247,15 +454,20 @@ std::optional<QString> JournalKeptChanges::readFile()
         // An empty file lists nothing to make.
         JournalKeptFile::replace(m_path, {});
     }
-    return std::nullopt;
 }
 
 JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection)
 {
-    if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
-        return {};
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
+            // The file was brought up to date meanwhile, with this run's changes.
+            connection.holdWrites(std::nullopt);
+            return {};
+        }
     }
     Made made = makeWaiting(connection, false);
+    QMutexLocker lock(&m_mutex);
     if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
         m_journal = {};
     }
@@ -268,25 +480,46 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     Made made;
     Tally tally;
     tally.file = m_path;
-    tally.lost = std::exchange(m_lostAtLastQuit, std::nullopt);
+    QList<Write> toMake;
+    QStringList toldRecords;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_lostAtLastQuit) {
+            tally.lost << *std::exchange(m_lostAtLastQuit, std::nullopt);
+            // Told now: the file is written anew without it.
+            m_fileOutOfDate = true;
+        }
+        for (const auto& [record, lost] : std::as_const(m_lostElsewhere)) {
+            tally.lost << lost;
+            toldRecords << record;
+        }
+        m_lostElsewhere.clear();
+        toMake = m_stillKept;
+    }
     connection.holdWrites(std::nullopt);
-    const qsizetype before = m_stillKept.size();
+    const QList<Step> steps = makeAll(connection, m_journal, toMake);
     qsizetype done = 0;
     std::optional<QString> waitCause;
-    while (done < m_stillKept.size()) {
-        const Write& write = m_stillKept.at(done);
-        const Outcome outcome = make(write, connection, m_journal);
-        if (outcome == Outcome::failed && connection.lastWriteMayLandLater()) {
+    for (const Step& step : steps) {
+        const Write& write = toMake.at(done);
+        if (step.mayLandLater) {
             // Those after it wait too: one of them may be a newer change to the same row.
-            waitCause = connection.lastWriteProblem();
+            waitCause = step.problem;
             break;
         }
-        switch (outcome) {
+        switch (step.outcome) {
         case Outcome::made:
             made.writes.append(write);
             ++tally.saved;
             break;
         case Outcome::madeBefore:
+            break;
+        case Outcome::otherRow:
+            tally.otherRows << JournalKeptFile::nameForUser(write);
+            Log::line(
+                QStringLiteral("JournalStorage: ⚠️ A kept journal add was not made, its id has a row "
+                               "with other text: ") +
+                JournalKeptFile::describe(write));
             break;
         case Outcome::copy:
             ++tally.copies;
@@ -299,23 +532,22 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             break;
         case Outcome::failed:
             ++tally.refused;
-            if (!tally.refusals.contains(connection.lastWriteProblem())) {
-                tally.refusals << connection.lastWriteProblem();
+            if (!tally.refusals.contains(step.problem)) {
+                tally.refusals << step.problem;
             }
-            Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change (") +
-                      connection.lastWriteProblem() + QStringLiteral("): ") +
-                      JournalKeptFile::describe(write));
+            Log::line(QStringLiteral("JournalStorage: ❌ The journal refused a kept change (") + step.problem +
+                      QStringLiteral("): ") + JournalKeptFile::describe(write));
             break;
         }
         ++done;
     }
+    QMutexLocker lock(&m_mutex);
     if (done > 0) {
         m_stillKept.remove(0, done);
         m_fileOutOfDate = true;
     }
     if (m_fileOutOfDate) {
-        const std::optional<QString> problem = JournalKeptFile::replace(m_path, m_stillKept);
-        m_fileOutOfDate = problem.has_value();
+        const std::optional<QString> problem = writeFile();
         if (problem) {
             Log::line(QStringLiteral("JournalStorage: ❌ Could not update the journal's waiting changes in ") +
                       m_path + QStringLiteral(": ") + *problem);
@@ -325,38 +557,115 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
             }
         }
     }
-    Log::line(
-        QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes").arg(tally.saved).arg(before));
+    // Told now: the records of what was lost have said what they had to.
+    for (const QString& record : std::as_const(toldRecords)) {
+        QFile::remove(record);
+    }
+    Log::line(QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes")
+                  .arg(tally.saved)
+                  .arg(toMake.size()));
+    std::optional<QString> hold;
     if (!m_stillKept.isEmpty()) {
         Log::line(QStringLiteral("JournalStorage: ⚠️ %1 kept journal changes wait (%2)")
                       .arg(m_stillKept.size())
                       .arg(waitCause.value_or(QString())));
         // The disk may fill before the quit that has to keep them again.
-        keepRoom();
-        connection.holdWrites(waitCause.value_or(QString()));
+        keepRoomLocked();
+        hold = waitCause.value_or(QString());
         // Said at the open; later only beside news of the others.
         if (atOpen || tally.anything()) {
             tally.waiting = m_stillKept.size();
             tally.waitCause = waitCause.value_or(QString());
         }
     } else if (m_fileOutOfDate) {
-        connection.holdWrites(translated("the file %1 could not be updated").arg(m_path));
+        hold = translated("the file %1 could not be updated").arg(m_path);
     }
+    lock.unlock();
+    connection.holdWrites(hold);
     if (tally.anything()) {
         made.notice = tally.notice();
     }
     return made;
 }
 
+std::optional<QString> JournalKeptChanges::writeFile()
+{
+    const std::optional<QString> problem =
+        JournalKeptFile::replace(m_path, m_stillKept + m_turnedAway, m_lostAtLastQuit);
+    if (!problem) {
+        m_fileOutOfDate = false;
+        m_turnedAwayWritten = true;
+    }
+    return problem;
+}
+
+std::optional<QString> JournalKeptChanges::keepTurnedAway(const QList<Write>& writes)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_ended) {
+        return std::nullopt;
+    }
+    if (!m_read) {
+        // The journal has not opened this run: the file is as the last quit left it.
+        readFile();
+        if (!m_read) {
+            return translated("the file %1 could not be read").arg(m_path);
+        }
+    }
+    if (m_turnedAwayWritten && JournalKeptFile::sameChanges(writes, m_turnedAway)) {
+        return std::nullopt;
+    }
+    m_turnedAway = writes;
+    m_turnedAwayWritten = false;
+    const std::optional<QString> problem = writeFile();
+    if (problem) {
+        Log::line(
+            QStringLiteral("JournalStorage: ⚠️ Could not keep the journal changes it did not take in ") +
+            m_path + QStringLiteral(" (") + *problem +
+            QStringLiteral("); they cannot be kept if the app ends now"));
+    }
+    return problem;
+}
+
+void JournalKeptChanges::landed(const Write& write)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto carried = std::find_if(m_turnedAway.cbegin(), m_turnedAway.cend(), [&](const Write& kept) {
+        if (kept.entry.id != write.entry.id) {
+            return false;
+        }
+        const bool remove = write.kind == Write::Kind::remove;
+        return remove ? kept.kind == Write::Kind::remove
+                      : kept.kind != Write::Kind::remove && JournalKeptFile::sameRow(kept.entry, write.entry);
+    });
+    if (m_ended || carried == m_turnedAway.cend()) {
+        return;
+    }
+    m_turnedAway.erase(carried);
+    if (!m_turnedAwayWritten) {
+        return; // the file never listed it
+    }
+    m_turnedAwayWritten = false;
+    if (const std::optional<QString> problem = writeFile()) {
+        Log::line(
+            QStringLiteral("JournalStorage: ⚠️ Could not update the journal's waiting changes in ") +
+            m_path + QStringLiteral(" (") + *problem + QStringLiteral("); the next start makes it again"));
+    }
+}
+
 void JournalKeptChanges::keepAtQuit(const QList<Write>& toKeep, const QStringList& causes)
 {
-    if (!toKeep.isEmpty() || m_fileOutOfDate) {
+    QMutexLocker lock(&m_mutex);
+    m_ended = true;
+    if (!toKeep.isEmpty() || m_fileOutOfDate || m_turnedAwayWritten) {
         if (const std::optional<QList<Write>> listed = listedInFile()) {
             keep(*listed, toKeep, causes);
         } else {
             Log::line(changesLine(toKeep.size(), "❌", QString(), "could not be kept for the next start",
                                   "it is lost", "they are lost") +
                       QStringLiteral(": ") + describeAll(toKeep));
+            recordLoss({int(toKeep.size()), translated("the file %1 could not be read").arg(m_path),
+                        namesForUser(toKeep)});
         }
     }
     // A run that leaves nothing kept leaves no room behind either.
@@ -380,53 +689,108 @@ std::optional<QList<Write>> JournalKeptChanges::listedInFile()
             return std::nullopt;
         }
     }
+    m_lostAtLastQuit = earlier.lost;
     return earlier.writes;
 }
 
 void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& toKeep, const QStringList& causes)
 {
-    // What the file holds already stays kept in it, whatever else fits.
+    // What the file holds already stays kept in it, whatever else fits: the
+    // last run's changes, and those of this run it took as they were turned away.
     const qsizetype already = all.size();
+    const QList<Write> onDisk = m_turnedAwayWritten ? m_turnedAway : QList<Write>();
+    qsizetype fewest = already;
+    for (qsizetype i = 0; i < toKeep.size(); ++i) {
+        const QUuid id = toKeep.at(i).entry.id;
+        if (std::any_of(onDisk.cbegin(), onDisk.cend(),
+                        [&](const Write& kept) { return kept.entry.id == id; })) {
+            fewest = already + i + 1;
+        }
+    }
     all += toKeep;
+    // The quit only confirms what the file holds when nothing changed since.
+    bool written = !m_fileOutOfDate && m_turnedAwayWritten && JournalKeptFile::sameChanges(onDisk, toKeep);
     std::optional<QString> problem;
     qsizetype count = all.size();
-    for (; count >= already; --count) {
-        if (count == already && !m_fileOutOfDate && count == all.size()) {
-            break; // the file holds them already
-        }
+    for (; !written && count >= fewest; --count) {
         // Those that do not fit are named in the file, so the next start tells of them.
-        std::optional<JournalKeptFile::Lost> lost;
+        // What the last quit lost, and no start has told yet, stays named with it.
+        std::optional<JournalKeptFile::Lost> lost = m_lostAtLastQuit;
         if (count < all.size()) {
-            lost = JournalKeptFile::Lost{int(all.size() - count), problem.value_or(QString())};
+            lost = merged(lost, JournalKeptFile::Lost{int(all.size() - count), problem.value_or(QString()),
+                                                      namesForUser(all.mid(count))});
         }
         const std::optional<QString> failed = JournalKeptFile::replace(m_path, all.first(count), lost);
         if (!failed) {
+            written = true;
             break;
         }
         if (!problem) {
             problem = failed;
         }
     }
-    if (count >= already) {
-        // The file's list from now on: a later call adds to it, not to the old one.
-        m_read = true;
+    // This run's changes the file holds from now on; a later call adds to them.
+    QList<Write> keptNow;
+    if (written) {
+        keptNow = all.mid(already, count - already);
         m_stillKept = all.first(count);
         m_fileOutOfDate = false;
+    } else {
+        // Left as it was: the file holds what it held, of this run those it took as they were turned away.
+        for (const Write& write : toKeep) {
+            if (std::any_of(onDisk.cbegin(), onDisk.cend(),
+                            [&](const Write& kept) { return JournalKeptFile::sameChange(kept, write); })) {
+                keptNow << write;
+            }
+        }
+        m_stillKept = all.first(already) + onDisk;
     }
-    const qsizetype keptNow = std::max<qsizetype>(count - already, 0);
-    if (keptNow > 0) {
+    m_read = true;
+    m_turnedAway.clear();
+    m_turnedAwayWritten = false;
+    if (!keptNow.isEmpty()) {
         const QString why = causes.isEmpty() ? QString() : causes.join(QStringLiteral("; "));
-        Log::line(changesLine(keptNow, "⚠️", why, "could not be saved", "it is kept", "they are kept") +
-                  QStringLiteral(" for the next start in ") + m_path);
+        Log::line(
+            changesLine(keptNow.size(), "⚠️", why, "could not be saved", "it is kept", "they are kept") +
+            QStringLiteral(" for the next start in ") + m_path);
     }
-    if (keptNow < toKeep.size()) {
-        Log::line(changesLine(toKeep.size() - keptNow, "❌", problem.value_or(QString()),
+    QList<Write> lost;
+    for (const Write& write : toKeep) {
+        if (!std::any_of(keptNow.cbegin(), keptNow.cend(),
+                         [&](const Write& kept) { return JournalKeptFile::sameChange(kept, write); })) {
+            lost << write;
+        }
+    }
+    if (!lost.isEmpty()) {
+        Log::line(changesLine(lost.size(), "❌", problem.value_or(QString()),
                               "could not be kept for the next start", "it is lost", "they are lost") +
-                  QStringLiteral(": ") + describeAll(toKeep.mid(keptNow)));
+                  QStringLiteral(": ") + describeAll(lost));
+        // The file names them when it took a copy; else a record elsewhere does.
+        if (!written) {
+            recordLoss({int(lost.size()), problem.value_or(QString()), namesForUser(lost)});
+        }
     }
-    if (count < already && m_fileOutOfDate) {
+    if (!written && m_fileOutOfDate) {
         Log::line(QStringLiteral("JournalStorage: ❌ ") + m_path +
                   QStringLiteral(" still lists journal changes made already (") +
                   problem.value_or(QString()) + QStringLiteral("); the next start makes them again"));
     }
+}
+
+void JournalKeptChanges::recordLoss(const JournalKeptFile::Lost& lost)
+{
+    for (const QString& folder : std::as_const(m_recordFolders)) {
+        const QString record = lossRecordIn(folder);
+        // Added to what an earlier end of a run named there, if any.
+        const std::optional<JournalKeptFile::Lost> all = merged(JournalKeptFile::read(record).lost, lost);
+        if (PrivateFiles::ensureFolder(folder) && !JournalKeptFile::replace(record, {}, all)) {
+            Log::line(
+                QStringLiteral("JournalStorage: The journal changes that could not be kept are named in ") +
+                record + QStringLiteral(", for the next start to tell"));
+            return;
+        }
+    }
+    Log::line(
+        QStringLiteral("JournalStorage: ❌ No record of the journal changes that could not be kept could "
+                       "be written; only this log names them"));
 }

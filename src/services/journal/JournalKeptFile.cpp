@@ -12,11 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace JournalKeptFile {
 
@@ -175,6 +177,67 @@ bool isOutOfRoom(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
+// Something is at the path, if only a link.
+bool isTaken(const QByteArray& path)
+{
+    struct stat info = {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+// The whole of a plain file; an empty problem when nothing is there, else
+// why it is not read.
+std::variant<QByteArray, QString> readPlainFile(const QString& path)
+{
+    // Never waits to open (a FIFO opens at once for reading) and never goes
+    // through a link: what is read is the file the app wrote, or nothing.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder on the way that is a file holds no kept file either.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return QString();
+        }
+        return errno == ELOOP ? translated("it is a link, which is never followed") : systemText(errno);
+    }
+    QByteArray bytes;
+    QString problem;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        problem = systemText(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = translated("it is not a plain file");
+    } else if (info.st_size > largestFileBytes) {
+        problem =
+            translated("it is larger than any list of changes the app keeps (%1 bytes)").arg(info.st_size);
+    } else {
+        // One byte past the limit tells a file that grew since it was looked at.
+        bytes.resize(qsizetype(info.st_size) + 1);
+        qsizetype done = 0;
+        while (problem.isEmpty() && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                problem = systemText(errno);
+            } else if (n == 0) {
+                break;
+            } else {
+                done += n;
+            }
+        }
+        if (done > largestFileBytes) {
+            problem = translated("it is larger than any list of changes the app keeps (%1 bytes)").arg(done);
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    if (!problem.isEmpty()) {
+        return problem;
+    }
+    return bytes;
+}
+
 } // namespace
 
 void apply(const Write& write, JournalList& list)
@@ -206,15 +269,14 @@ QString roomPathFor(const QString& path)
 Read read(const QString& path)
 {
     Read result;
-    QFile file(path);
-    if (!file.exists()) {
+    const std::variant<QByteArray, QString> contents = readPlainFile(path);
+    if (const QString* problem = std::get_if<QString>(&contents)) {
+        if (!problem->isEmpty()) {
+            result.problem = *problem;
+        }
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = std::get<QByteArray>(contents);
     if (bytes.trimmed().isEmpty()) {
         return result;
     }
@@ -241,7 +303,12 @@ Read read(const QString& path)
     // Only what can be told as it was written; anything else is left unsaid.
     const QJsonObject lost = root.value("lost").toObject();
     if (lost.value("count").isDouble() && lost.value("count").toInt() > 0) {
-        result.lost = Lost{lost.value("count").toInt(), lost.value("cause").toString()};
+        result.lost = Lost{lost.value("count").toInt(), lost.value("cause").toString(), {}};
+        for (const QJsonValue& name : lost.value("changes").toArray()) {
+            if (name.isString()) {
+                result.lost->changes << name.toString();
+            }
+        }
     }
     return result;
 }
@@ -265,7 +332,11 @@ std::optional<QString> replace(const QString& path, const QList<Write>& writes, 
     writer.endArray();
     // A member readers of the first format pass over.
     if (lost) {
-        writer.key("lost").beginObject().key("count").integer(lost->count).member("cause", lost->cause).endObject();
+        writer.key("lost").beginObject().key("count").integer(lost->count).member("cause", lost->cause);
+        if (!lost->changes.isEmpty()) {
+            writer.key("changes").stringList(lost->changes);
+        }
+        writer.endObject();
     }
     writer.endObject();
     const QByteArray& bytes = writer.data();
@@ -338,11 +409,15 @@ void releaseRoom(const QString& path)
 std::optional<QString> setAside(const QString& path)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!isTaken(QFile::encodeName(path))) {
+        return std::nullopt;
+    }
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n) {
+    for (int n = 2; isTaken(QFile::encodeName(aside)); ++n) {
         aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     }
-    if (!QFile::rename(path, aside)) {
+    // The name itself moves, whatever it is: a link is not followed, a FIFO not opened.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         return std::nullopt;
     }
     return aside;
@@ -361,6 +436,46 @@ QString describe(const Write& write)
         return QStringLiteral("delete of ") + WordEntry::idText(write.entry.id);
     }
     return QString();
+}
+
+QString nameForUser(const Write& write)
+{
+    const QString word = write.entry.word;
+    switch (write.kind) {
+    case Write::Kind::add:
+        return translated("adding '%1'").arg(word);
+    case Write::Kind::blank:
+        return word.isEmpty() ? translated("a new blank row") : translated("adding '%1'").arg(word);
+    case Write::Kind::update:
+        return translated("the edit of '%1'").arg(word);
+    case Write::Kind::remove:
+        // A delete read back from the file names its row alone.
+        return word.isEmpty() ? translated("deleting a row") : translated("deleting '%1'").arg(word);
+    }
+    return QString();
+}
+
+bool sameRow(const WordEntry& a, const WordEntry& b)
+{
+    return a.id == b.id && a.word == b.word && a.definition == b.definition &&
+           a.partOfSpeech == b.partOfSpeech && a.example == b.example && a.notes == b.notes &&
+           a.source.value_or(QString()) == b.source.value_or(QString());
+}
+
+bool sameChange(const Write& a, const Write& b)
+{
+    if (a.kind != b.kind) {
+        return false;
+    }
+    if (a.kind == Write::Kind::remove) {
+        return a.entry.id == b.entry.id;
+    }
+    return sameRow(a.entry, b.entry) && a.entry.dateLookedUp == b.entry.dateLookedUp;
+}
+
+bool sameChanges(const QList<Write>& a, const QList<Write>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameChange);
 }
 
 } // namespace JournalKeptFile

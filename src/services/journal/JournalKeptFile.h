@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,12 +41,19 @@ QString roomPathFor(const QString& path);
 constexpr qint64 roomBytes = 64 * 1024;
 
 // Changes the app's end could not keep (the disk had room for only part of
-// them): the file says how many and why, so the next start tells the user.
+// them): the file says how many, which and why, so the next start tells the
+// user. Files of earlier versions name none of them.
 struct Lost
 {
     int count = 0;
     QString cause;
+    // Each as the user names it (nameForUser()).
+    QStringList changes;
 };
+
+// A kept file is a few hundred changes at most; a larger one is not the
+// app's, and is set aside unread rather than read into memory.
+constexpr qint64 largestFileBytes = 8 * 1024 * 1024;
 
 struct Read
 {
@@ -54,7 +62,10 @@ struct Read
     // Why the file could not be read; it is then left as it is.
     std::optional<QString> problem;
 };
-// No file (or an empty one) reads as no writes.
+// No file (or an empty one) reads as no writes. Only a plain file of at most
+// largestFileBytes is read, never through a link, and its opening never
+// waits (a FIFO there would hold the journal's thread forever): anything
+// else is a problem.
 Read read(const QString& path);
 
 // Replaces the file with these writes, owner-only; none removes it. Every
@@ -87,5 +98,13 @@ std::optional<QString> setAside(const QString& path);
 
 // One change as the log names it: the word it was for, or what it was.
 QString describe(const Write& write);
+// One change as the user's notices name it: the word it was for, or what it was.
+QString nameForUser(const Write& write);
+// The same change of the same row, to the letter (the date of a delete,
+// which names its row alone, aside).
+bool sameChange(const Write& a, const Write& b);
+bool sameChanges(const QList<Write>& a, const QList<Write>& b);
+// The same row with the same text: the date, which no edit changes, aside.
+bool sameRow(const WordEntry& a, const WordEntry& b);
 
 } // namespace JournalKeptFile

@@ -3,6 +3,7 @@
 JournalList::JournalList(QList<WordEntry> entries) : m_entries(std::move(entries))
 {
     m_duplicateKeys.reserve(m_entries.size());
+    m_ids.reserve(m_entries.size());
     for (const WordEntry& entry : std::as_const(m_entries)) {
         noteListed(entry);
     }
@@ -10,6 +11,9 @@ JournalList::JournalList(QList<WordEntry> entries) : m_entries(std::move(entries
 
 qsizetype JournalList::indexOf(const QUuid& id) const
 {
+    if (!m_ids.contains(id)) {
+        return -1;
+    }
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries.at(i).id == id) {
             return i;
@@ -87,10 +91,12 @@ QString JournalList::duplicateKey(const WordEntry& entry)
 void JournalList::noteListed(const WordEntry& entry)
 {
     ++m_duplicateKeys[duplicateKey(entry)];
+    m_ids.insert(entry.id);
 }
 
 void JournalList::noteUnlisted(const WordEntry& entry)
 {
+    m_ids.remove(entry.id);
     const auto it = m_duplicateKeys.find(duplicateKey(entry));
     if (it != m_duplicateKeys.end() && --it.value() <= 0) {
         m_duplicateKeys.erase(it);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -48,4 +49,7 @@ private:
 
     QList<WordEntry> m_entries;
     QHash<QString, int> m_duplicateKeys;
+    // So that an id not listed, as every new row's, is told in one look-up:
+    // a start that makes thousands of kept adds asks for each.
+    QSet<QUuid> m_ids;
 };

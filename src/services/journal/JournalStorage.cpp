@@ -51,6 +51,11 @@ JournalStorage::JournalStorage(const QString& databasePath, QObject* parent)
     m_fileContext = new QObject;
     m_fileContext->moveToThread(m_fileThread);
     m_fileThread->start();
+    m_keptThread = new QThread;
+    m_keptThread->setObjectName(QStringLiteral("JournalKeptFile"));
+    m_keptContext = new QObject;
+    m_keptContext->moveToThread(m_keptThread);
+    m_keptThread->start();
     connect(m_reopenPolicy, &JournalReopenPolicy::tryAgain, this, [this] { reopen(); });
     openAndLoad(false);
 }
@@ -62,6 +67,10 @@ JournalStorage::~JournalStorage()
     m_fileThread->wait();
     delete m_fileContext;
     delete m_fileThread;
+    m_keptThread->quit();
+    m_keptThread->wait();
+    delete m_keptContext;
+    delete m_keptThread;
     m_connection.reset();
 }
 
@@ -70,6 +79,10 @@ void JournalStorage::close()
     // Every change asked for is made before the file closes, or kept for the
     // next start; the callers that asked may be gone already, so none is told.
     if (!isClosing()) {
+        if (!m_changes.isEmpty()) {
+            Log::line(
+                QStringLiteral("JournalStorage: Closing; the journal's changes are made or kept first"));
+        }
         m_quitKeeping->begin();
         m_reopenPolicy->stop();
         // A change the file did not take, that the user has not given up, is
@@ -353,6 +366,12 @@ void JournalStorage::sendWrite(const QUuid& id)
             landed = connection.remove(write.id);
             break;
         }
+        if (landed) {
+            m_kept->landed({write.kind == JournalChanges::Kind::add    ? JournalKeptFile::Write::Kind::add
+                            : write.kind == JournalChanges::Kind::edit ? JournalKeptFile::Write::Kind::update
+                                                                       : JournalKeptFile::Write::Kind::remove,
+                            write.row});
+        }
         const bool mayLandLater = !landed && connection.lastWriteMayLandLater();
         return [this, write, landed, mayLandLater, problem = connection.lastWriteProblem()] {
             const quint64 shownBefore = m_changes.shownGeneration();
@@ -472,10 +491,55 @@ void JournalStorage::changed(quint64 shownBefore)
     if (isClosing()) {
         return;
     }
+    keepTurnedAway();
     if (m_changes.shownGeneration() != shownBefore) {
         emit entriesChanged();
     }
     emit changesChanged();
+}
+
+void JournalStorage::keepTurnedAway()
+{
+    QList<JournalKeptFile::Write> now = m_changes.turnedAway();
+    if (JournalKeptFile::sameChanges(now, m_turnedAway)) {
+        return;
+    }
+    m_turnedAway = now;
+    const quint64 serial = ++m_turnedAwaySerial;
+    m_latestTurnedAway->store(serial);
+    JournalKeptChanges* kept = m_kept.get();
+    QMetaObject::invokeMethod(
+        m_keptContext,
+        [this, kept, now = std::move(now), serial, latest = m_latestTurnedAway] {
+            if (latest->load() != serial) {
+                return;
+            }
+            std::optional<QString> problem = kept->keepTurnedAway(now);
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, problem = std::move(problem)] {
+                    if (serial == m_turnedAwaySerial) {
+                        noteKeepProblem(problem);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void JournalStorage::noteKeepProblem(std::optional<QString> problem)
+{
+    // Nothing is at stake while no change waits to be kept.
+    if (m_turnedAway.isEmpty()) {
+        problem.reset();
+    }
+    if (problem == m_keepProblem) {
+        return;
+    }
+    m_keepProblem = std::move(problem);
+    if (!isClosing()) {
+        emit changesChanged();
+    }
 }
 
 QString JournalStorage::exportToCSV() const

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ public:
     std::optional<JournalChanges::State> changeState(const QUuid& id) const { return m_changes.stateOf(id); }
     // Changes the file did not take, which the user may have tried again or give up.
     int failedChangeCount() const { return m_changes.failedCount(); }
+    // Why the changes the file turned away could not be kept beside it (a
+    // full disk, a folder mounted read-only): they would be lost if the app
+    // ended now. None while they are kept there, or there are none.
+    std::optional<QString> keepProblem() const { return m_keepProblem; }
     bool hasFailedChanges() const { return m_changes.anyFailed(); }
     // Every change the file did not take is a delete (and there is one).
     bool onlyDeletesFailed() const { return m_changes.onlyRemovalsFailed(); }
@@ -161,8 +166,9 @@ public:
 
 signals:
     void entriesChanged();
-    // A change was asked for, answered, tried again or given up: where the
-    // changes stand (failedChangeCount(), changeState()) may differ.
+    // A change was asked for, answered, tried again or given up, or could
+    // not be kept: where the changes stand (failedChangeCount(),
+    // changeState(), keepProblem()) may differ.
     void changesChanged();
     void loaded();
     void openFailureChanged();
@@ -203,6 +209,10 @@ private:
 
     // Tells the views what may have changed since `shownBefore`.
     void changed(quint64 shownBefore);
+    // Hands the changes the file turned away, as they now stand, to the kept
+    // file's thread once they differ from what it was last handed.
+    void keepTurnedAway();
+    void noteKeepProblem(std::optional<QString> problem);
     bool isClosing() const { return m_quitKeeping->hasBegun(); }
 
     JournalChanges m_changes;
@@ -232,6 +242,16 @@ private:
     std::unique_ptr<JournalQuitKeeping> m_quitKeeping;
     // A child of the store's.
     JournalReopenPolicy* m_reopenPolicy = nullptr;
+    // The kept file is written on a thread of its own: a write of the
+    // journal may wait on a lock for seconds, and the window never waits
+    // on a disk.
+    QThread* m_keptThread = nullptr;
+    QObject* m_keptContext = nullptr;
+    QList<JournalKeptFile::Write> m_turnedAway;
+    quint64 m_turnedAwaySerial = 0;
+    // The newest list handed over: an older one still queued is passed over.
+    std::shared_ptr<std::atomic<quint64>> m_latestTurnedAway = std::make_shared<std::atomic<quint64>>(0);
+    std::optional<QString> m_keepProblem;
     bool m_running = false;
     bool m_startQueued = false;
     static int s_busyTimeoutMs;

@@ -178,7 +178,14 @@ QWidget* JournalView::buildSaveFailure()
     retry->setText(failureWords());
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }").arg(orange.name()));
     connect(retry, &QAbstractButton::clicked, this, &JournalView::retryFailedWrites);
-    row->addWidget(retry, 1);
+    row->addWidget(retry);
+    m_notKept = new QLabel(m_saveFailure);
+    m_notKept->setObjectName(QStringLiteral("journalSaveNotKept"));
+    m_notKept->setWordWrap(true);
+    m_notKept->setTextFormat(Qt::PlainText);
+    m_notKept->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(orange.name()));
+    m_notKept->hide();
+    row->addWidget(m_notKept, 1);
     auto* discard = new QPushButton(tr("Discard Changes"), m_saveFailure);
     discard->setObjectName(QStringLiteral("journalSaveDiscard"));
     connect(discard, &QAbstractButton::clicked, this, &JournalView::discardFailedWrites);
@@ -346,6 +353,13 @@ void JournalView::refresh()
         m_pages->currentWidget()->setFocus(Qt::OtherFocusReason);
     }
     m_saveFailure->setVisible(failed);
+    // The changes would be lost with the app: the user may still copy them
+    // elsewhere, or make room, before quitting.
+    const std::optional<QString> notKept = m_storage.keepProblem();
+    m_notKept->setText(notKept
+                           ? tr("These changes cannot be kept if Quillomarch quits now (%1).").arg(*notKept)
+                           : QString());
+    m_notKept->setVisible(failed && notKept.has_value());
     m_pages->setSearchText(m_proxy->searchText());
     m_pages->showPage(page);
     m_pages->setLoaded(m_storage.hasLoaded());

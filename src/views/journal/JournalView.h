@@ -97,6 +97,8 @@ private:
 
     JournalToolbar* m_toolbar = nullptr;
     QWidget* m_saveFailure = nullptr;
+    // In the bar: the changes could not be kept beside the journal either.
+    QLabel* m_notKept = nullptr;
     ReaderNotice* m_failureNotice = nullptr;
     JournalContentPages* m_pages = nullptr;
     QTableView* m_table = nullptr;
