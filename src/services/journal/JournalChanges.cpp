@@ -221,6 +221,13 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
     }
 }
 
+void JournalChanges::answeredWithNoRow(const Write& write)
+{
+    m_saved.remove(write.id);
+    m_changes.remove(write.id);
+    reshow();
+}
+
 std::optional<JournalChanges::State> JournalChanges::stateOf(const QUuid& id) const
 {
     const auto it = m_changes.constFind(id);

@@ -83,6 +83,10 @@ public:
     // that may pass (a lock, a full disk); else a rule of the table refused
     // it. problem: why, as SQLite words it.
     void answered(const Write& write, bool landed, bool mayLandLater, const QString& problem = {});
+    // The file's answer to a taken write that ran but had no row to change:
+    // an edit or a delete of a row the file no longer holds. The row's change
+    // is over, and the row leaves the lists: the file has no row of that id.
+    void answeredWithNoRow(const Write& write);
 
     std::optional<State> stateOf(const QUuid& id) const;
     bool anyFailed() const;

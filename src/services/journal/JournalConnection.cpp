@@ -355,6 +355,7 @@ void JournalConnection::migrateAddSourceColumn()
 std::optional<JournalList> JournalConnection::load()
 {
     QList<WordEntry> loaded;
+    m_idsAsStored.clear();
     {
         {
             // Sized once: growing a list of ten thousand entries row by row
@@ -376,9 +377,13 @@ std::optional<JournalList> JournalConnection::load()
                 if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
                     continue;
                 }
-                const std::optional<QUuid> id = WordEntry::idFromText(select.text(0));
+                const QString idText = select.text(0);
+                const std::optional<QUuid> id = WordEntry::idFromText(idText);
                 if (!id) {
                     continue;
+                }
+                if (idText != WordEntry::idText(*id)) {
+                    m_idsAsStored.insert(*id, idText);
                 }
                 WordEntry entry;
                 entry.id = *id;
@@ -419,9 +424,10 @@ std::optional<JournalList> JournalConnection::load()
             if (copy) {
                 Statement purge(m_db, deleteSql);
                 if (purge.prepared()) {
-                    purge.bind(1, WordEntry::idText(entry.id));
+                    purge.bind(1, idAsStored(entry.id));
                     purge.step();
                 }
+                m_idsAsStored.remove(entry.id);
                 ++removed;
                 continue;
             }
@@ -448,16 +454,19 @@ void JournalConnection::failLoad(const QString& reason)
 
 bool JournalConnection::noteWriteResult(int result)
 {
-    const bool landed = result == SQLITE_DONE;
-    m_lastWriteChanges = landed && m_db ? sqlite3_changes(m_db) : 0;
-    m_lastWriteProblem = landed ? QString() : errorMessage();
+    const bool done = result == SQLITE_DONE;
+    // A statement that ran is judged by the rows it changed: an update or
+    // delete that matched no row left the file as it was.
+    m_lastWriteChangedNothing = done && m_db && sqlite3_changes(m_db) == 0;
+    const bool landed = done && !m_lastWriteChangedNothing;
+    m_lastWriteProblem = landed || m_lastWriteChangedNothing ? QString() : errorMessage();
     // Only a rule of the table refuses a row for good. A lock, a full disk,
     // an I/O error or a file system mounted read-only says nothing about the
     // row: the same write may land once that has passed.
     const int primary = result & 0xFF;
     const bool refused = primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
                          primary == SQLITE_TOOBIG || primary == SQLITE_RANGE;
-    m_lastWriteMayLandLater = !landed && (!m_db || !refused);
+    m_lastWriteMayLandLater = !done && (!m_db || !refused);
     return landed;
 }
 
@@ -468,11 +477,30 @@ bool JournalConnection::heldBack(const char* what)
     }
     m_lastWriteMayLandLater = true;
     m_lastWriteProblem = *m_writesHeldFor;
-    m_lastWriteChanges = 0;
+    m_lastWriteChangedNothing = false;
     Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: the journal changes kept from the last quit go "
                              "first, and they could not be saved yet (%2)")
                   .arg(QLatin1String(what), *m_writesHeldFor));
     return true;
+}
+
+QString JournalConnection::idAsStored(const QUuid& id) const
+{
+    return m_idsAsStored.value(id, WordEntry::idText(id));
+}
+
+void JournalConnection::logWriteFailure(const char* what, int result)
+{
+    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
+                  .arg(QLatin1String(what))
+                  .arg(m_db ? result : m_openErrorCode));
+    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
+}
+
+void JournalConnection::logRowGone(const char* what, const QUuid& id)
+{
+    Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: its row (%2) is no longer in the journal")
+                  .arg(QLatin1String(what), idAsStored(id)));
 }
 
 bool JournalConnection::insert(const WordEntry& entry)
@@ -504,14 +532,6 @@ bool JournalConnection::insert(const WordEntry& entry)
     }
     Log::line(QStringLiteral("JournalStorage: ✅ Entry saved to database: '") + entry.word + '\'');
     return true;
-}
-
-void JournalConnection::logWriteFailure(const char* what, int result)
-{
-    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
-                  .arg(QLatin1String(what))
-                  .arg(m_db ? result : m_openErrorCode));
-    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
 }
 
 bool JournalConnection::insertBlank(const WordEntry& entry)
@@ -557,9 +577,13 @@ bool JournalConnection::update(const WordEntry& entry)
     update.bind(4, entry.example);
     update.bind(5, entry.notes);
     update.bind(6, entry.source.value_or(QString()));
-    update.bind(7, WordEntry::idText(entry.id));
+    update.bind(7, idAsStored(entry.id));
     if (const int result = update.step(); !noteWriteResult(result)) {
-        logWriteFailure("update an entry", result);
+        if (m_lastWriteChangedNothing) {
+            logRowGone("update an entry", entry.id);
+        } else {
+            logWriteFailure("update an entry", result);
+        }
         return false;
     }
     return true;
@@ -576,10 +600,15 @@ bool JournalConnection::remove(const QUuid& id)
         logWriteFailure("delete an entry", remove.prepareResult());
         return false;
     }
-    remove.bind(1, WordEntry::idText(id));
+    remove.bind(1, idAsStored(id));
     if (const int result = remove.step(); !noteWriteResult(result)) {
-        logWriteFailure("delete an entry", result);
+        if (m_lastWriteChangedNothing) {
+            logRowGone("delete an entry", id);
+        } else {
+            logWriteFailure("delete an entry", result);
+        }
         return false;
     }
+    m_idsAsStored.remove(id);
     return true;
 }

@@ -74,10 +74,7 @@ Outcome make(const Write& write, JournalConnection& connection, JournalList& jou
     case Write::Kind::update:
     case Write::Kind::remove:
         if (!(write.kind == Write::Kind::update ? connection.update(entry) : connection.remove(entry.id))) {
-            return Outcome::failed;
-        }
-        if (connection.lastWriteChanges() == 0) {
-            return Outcome::gone;
+            return connection.lastWriteChangedNothing() ? Outcome::gone : Outcome::failed;
         }
         break;
     }

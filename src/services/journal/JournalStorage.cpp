@@ -353,18 +353,40 @@ void JournalStorage::sendWrite(const QUuid& id)
             landed = connection.remove(write.id);
             break;
         }
+        const bool noRow = !landed && connection.lastWriteChangedNothing();
         const bool mayLandLater = !landed && connection.lastWriteMayLandLater();
-        return [this, write, landed, mayLandLater, problem = connection.lastWriteProblem()] {
+        return [this, write, landed, noRow, mayLandLater, problem = connection.lastWriteProblem()] {
             const quint64 shownBefore = m_changes.shownGeneration();
-            m_changes.answered(write, landed, mayLandLater, problem);
+            if (noRow) {
+                m_changes.answeredWithNoRow(write);
+                toldNoRow(write);
+            } else {
+                m_changes.answered(write, landed, mayLandLater, problem);
+            }
             if (landed && write.kind == JournalChanges::Kind::add && !write.blank) {
                 Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
                               .arg(entries().size()));
             }
-            tellListeners(write.id, write.version, landed);
+            // A row the file does not hold has no newer change left to wait for.
+            tellListeners(write.id, noRow ? std::numeric_limits<quint64>::max() : write.version, landed);
             changed(shownBefore);
         };
     });
+}
+
+void JournalStorage::toldNoRow(const JournalChanges::Write& write)
+{
+    // Another program deleted the row while the user edited it: the edit
+    // has nowhere to go, and the row leaves the list. A delete finds it
+    // gone, as the user asked.
+    if (write.kind == JournalChanges::Kind::edit && !isClosing()) {
+        emit notice(write.row.word.isEmpty()
+                        ? tr("A change to a row without a word was not saved: that row is no longer in the "
+                             "journal. Another program removed it.")
+                        : tr("Your change to \"%1\" was not saved: that word is no longer in the journal. "
+                             "Another program removed it.")
+                              .arg(write.row.word));
+    }
 }
 
 void JournalStorage::addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done)

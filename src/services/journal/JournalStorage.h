@@ -191,6 +191,8 @@ private:
     // (its version or a newer one) has answered.
     void listen(const QUuid& id, quint64 version, std::function<void(bool landed)> told);
     void tellListeners(const QUuid& id, quint64 upToVersion, bool landed);
+    // A write that ran and changed no row: the user hears what it means.
+    void toldNoRow(const JournalChanges::Write& write);
     // Told later, from the event loop: never inside the call that asked.
     template <typename Done, typename Value>
     void tellLater(const Done& done, Value value);
