@@ -368,7 +368,7 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QStringList call;
     auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft, JournalAddDone done) {
         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
@@ -393,7 +393,7 @@ void TestCardAIInsight::builtCardSavesUnderEachButtonsTag()
     content.result = DefinitionFixtures::run();
     content.onAddToJournal = [&sources](const JournalDraft& draft, JournalAddDone done) {
         sources.append(draft.source);
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     };
     const CardLookupRoad::CardView built = DefinitionCardBuilder::withInsights(
         m_ai->ai.config, m_ai->ai.road, testSpeakers(), m_windows.compositing)(content);

@@ -262,10 +262,12 @@ void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
 void TestViewsAccessibilityBus::definitionViewsDescribeNothingTheirNamesSay()
 {
     DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, nullptr, JournalAddResult::stored);
-    InlineDefinitionView view(m_ai.config, testSpeakers(),
-                              InlineDefinitionView::Callbacks::savingThrough(
-                                  [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::duplicate); }),
-                              {});
+    InlineDefinitionView view(
+        m_ai.config, testSpeakers(),
+        InlineDefinitionView::Callbacks::savingThrough([](const JournalDraft&, JournalAddDone done) {
+            done({JournalAddResult::duplicate, {}});
+        }),
+        {});
     InlineDefinitionView::Content content;
     content.word = QStringLiteral("run");
     content.result = DefinitionFixtures::run();

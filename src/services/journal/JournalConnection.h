@@ -56,7 +56,12 @@ public:
     // Each writes one row and logs what became of it; true only when the
     // row changed in the file. A row is matched by its id as the file spells
     // it (other tools write ids in lower case, or in braces).
+    //
+    // An add, unless the file holds the same word with the same definition
+    // (letter case ignored) as it goes in.
     bool insert(const WordEntry& entry);
+    // A row Add Word made, as it stands (empty, or what the user typed before
+    // it landed): the duplicate rule is not for a row still being filled in.
     bool insertBlank(const WordEntry& entry);
     bool update(const WordEntry& entry);
     bool remove(const QUuid& id);
@@ -67,8 +72,8 @@ public:
     bool lastWriteMayLandLater() const { return m_lastWriteMayLandLater; }
     // Why the last write failed, as SQLite words it; empty after one that ran.
     QString lastWriteProblem() const { return m_lastWriteProblem; }
-    // The last write ran but changed no row: an update or delete of a row
-    // no longer in the file.
+    // The last write ran but changed no row: an add whose copy the file
+    // holds, or an update or delete of a row no longer in the file.
     bool lastWriteChangedNothing() const { return m_lastWriteChangedNothing; }
     // While a cause is set, every write fails at once, as one that may land
     // later, for that cause: changes kept from an earlier run must reach the

@@ -64,10 +64,8 @@ Outcome make(const Write& write, JournalConnection& connection, JournalList& jou
             return Outcome::copy;
         }
         // A blank row the user began to fill in before the quit keeps what was typed.
-        const bool empty = entry.word.isEmpty() && entry.definition.isEmpty() && entry.partOfSpeech.isEmpty() &&
-                           entry.example.isEmpty() && entry.notes.isEmpty() && !entry.source;
-        if (!(add || !empty ? connection.insert(entry) : connection.insertBlank(entry))) {
-            return Outcome::failed;
+        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
+            return connection.lastWriteChangedNothing() ? Outcome::copy : Outcome::failed;
         }
         break;
     }

@@ -97,11 +97,11 @@ void CardAIInsight::addToJournal()
     draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
     draft.example = insight.exampleSentence.value_or(QString());
     draft.notes = buildAIInsightNotes(insight);
-    m_onAddToJournal(draft, [self = QPointer<CardAIInsight>(this)](JournalAddResult outcome) {
+    m_onAddToJournal(draft, [self = QPointer<CardAIInsight>(this)](const JournalAddNews& news) {
         if (!self)
             return;
-        self->m_addOutcome = outcome;
+        self->m_addOutcome = news.result;
         if (self->m_section)
-            self->m_section->setAddOutcome(outcome);
+            self->m_section->setAddOutcome(news.result);
     });
 }

@@ -17,7 +17,6 @@
 #include "views/widgets/ReaderNotice.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -381,13 +380,10 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
     draft.partOfSpeech = partOfSpeech;
     draft.example = example;
     if (!m_onAddToJournal) {
-        m_added->record(key, JournalAddResult::failed);
+        m_added->record(key, {JournalAddResult::failed, {}});
         return;
     }
-    m_onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
-        if (added)
-            added->record(key, outcome);
-    });
+    m_onAddToJournal(draft, m_added->recorder(key));
 }
 
 void DefinitionPopupView::tellReader()

@@ -17,7 +17,6 @@
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -186,13 +185,10 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournal) {
-                    m_added->record(key, JournalAddResult::failed);
+                    m_added->record(key, {JournalAddResult::failed, {}});
                     return;
                 }
-                m_callbacks.onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
-                    if (added)
-                        added->record(key, outcome);
-                });
+                m_callbacks.onAddToJournal(draft, m_added->recorder(key));
             });
     mainLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -253,14 +249,10 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournalWithSource) {
-                    m_added->record(rowKey, JournalAddResult::failed);
+                    m_added->record(rowKey, {JournalAddResult::failed, {}});
                     return;
                 }
-                m_callbacks.onAddToJournalWithSource(
-                    draft, [added = QPointer<AddedDefinitions>(m_added), rowKey](JournalAddResult outcome) {
-                        if (added)
-                            added->record(rowKey, outcome);
-                    });
+                m_callbacks.onAddToJournalWithSource(draft, m_added->recorder(rowKey));
             });
     layout->addWidget(meanings);
     DefinitionStyle::addSourceFooter(layout, label);
