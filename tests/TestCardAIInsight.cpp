@@ -21,6 +21,7 @@
 #include "views/card/DefinitionPopupView.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
@@ -380,6 +381,10 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+    // What a reader hears of it, as of a definition's add.
+    auto* notice = view->findChild<ReaderNotice*>(QStringLiteral("cardNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->accessibleName(), QStringLiteral("run added to Journal"));
 }
 
 // The card as the app builds it over the road's one journal save: a

@@ -27,6 +27,8 @@ struct JournalAddNews
     JournalAddResult result = JournalAddResult::waiting;
     // What kept it out of the file, in the file's own words (failed only).
     QString problem;
+
+    bool operator==(const JournalAddNews&) const = default;
 };
 
 // Told each time where a save stands changes, always after the call that

@@ -25,8 +25,7 @@ void AddedDefinitions::record(const QString& key, const JournalAddNews& news)
     if (news.result == JournalAddResult::duplicate && contains(key))
         return;
     // Two clicks on one save follow it twice: each change is one mark.
-    if (const auto it = m_news.constFind(key);
-        it != m_news.constEnd() && it->result == news.result && it->problem == news.problem)
+    if (this->news(key) == news)
         return;
     m_news.insert(key, news);
     emit changed(key);
