@@ -1,5 +1,6 @@
 #include "services/journal/JournalStorage.h"
 
+#include "models/SourceTags.h"
 #include "services/journal/JournalConnection.h"
 #include "services/journal/JournalKeptChanges.h"
 #include "utilities/AppPaths.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <limits>
 
 
@@ -591,9 +593,12 @@ QString JournalStorage::csvField(const QString& value)
     // replies: a cell that opens like a formula would be run by the
     // spreadsheet that opens the file. A leading apostrophe makes it text.
     const QString cell = csvCellReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
-    // A lone carriage return ends a record in most readers, so it is quoted too.
-    const bool needsQuotes = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
-                             cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
+    // A lone carriage return ends a record in most readers, so it is quoted
+    // too; and the spreadsheet most Linux desktops have opens a CSV file with
+    // the semicolon and the tab ticked as separators beside the comma.
+    static const QString needingQuotes = QStringLiteral(",\"\n\r;\t");
+    const bool needsQuotes =
+        std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return needingQuotes.contains(c); });
     if (!needsQuotes) {
         return cell;
     }
@@ -612,9 +617,10 @@ QString JournalStorage::csvText(const QList<WordEntry>& entries)
 {
     QString text = QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n");
     for (const WordEntry& e : entries) {
+        // The source by the name the journal shows for it, not the tag it is stored under.
         text += csvField(e.word) + ',' + csvField(e.definition) + ',' + csvField(e.partOfSpeech) + ',' +
                 csvField(e.example) + ',' + csvDate(e.dateLookedUp) + ',' + csvField(e.notes) + ',' +
-                csvField(e.source.value_or(QString())) + '\n';
+                csvField(SourceTags::displayName(e.source.value_or(QString()))) + '\n';
     }
     return text;
 }

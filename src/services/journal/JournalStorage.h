@@ -147,11 +147,13 @@ public:
     // opened); 0 when closed.
     int busyTimeoutMs() const { return m_connectionBusyTimeoutMs; }
 
-    // The whole journal as CSV text, in list order.
+    // The whole journal as CSV text, in list order, each source by the name
+    // the journal shows.
     QString exportToCSV() const;
     static QString csvText(const QList<WordEntry>& entries);
-    // One cell: quoted when it holds a comma, a double quote or a line break;
-    // a cell that a spreadsheet would run as a formula gets a leading "'".
+    // One cell: quoted when it holds a comma, a semicolon, a tab, a double
+    // quote or a line break; a cell that a spreadsheet would run as a formula
+    // gets a leading "'".
     static QString csvField(const QString& value);
     // Opens with "=", "+", "-", "@", a tab or a carriage return.
     static bool csvCellReadsAsFormula(const QString& value);
