@@ -126,6 +126,15 @@ size_t copyHash(const WordEntry& entry)
     return qHashMulti(seed, entry.partOfSpeech, entry.example, entry.notes, entry.source.value_or(QString()));
 }
 
+// An id that parsed, spelled as this app writes ids (WordEntry::idText): 36
+// characters, no braces, no lower-case letter. Told without making the
+// app's spelling: the load asks it of every row.
+bool spelledAsWritten(const QString& idText)
+{
+    return idText.size() == 36 &&
+           std::none_of(idText.cbegin(), idText.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+}
+
 char asciiLower(unsigned char c)
 {
     return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
@@ -427,7 +436,7 @@ std::optional<JournalList> JournalConnection::load()
                 if (!id) {
                     continue;
                 }
-                if (idText != WordEntry::idText(*id)) {
+                if (!spelledAsWritten(idText)) {
                     m_idsAsStored.insert(*id, idText);
                 }
                 WordEntry entry;
