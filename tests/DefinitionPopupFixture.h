@@ -62,7 +62,7 @@ inline DefinitionPopupView* Cards::makeCard(const QString& word, const std::opti
         [calls, answer](const JournalDraft& d, JournalAddDone done) {
             if (calls)
                 calls->append({d.definition, d.partOfSpeech, d.example});
-            done(answer);
+            done({answer, {}});
         },
         [] {}, nullptr);
     card->show();

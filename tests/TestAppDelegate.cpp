@@ -457,8 +457,8 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
     draft.partOfSpeech = QStringLiteral("adjective");
     draft.example = QStringLiteral("an ephemeral joy");
     bool answered = false;
-    const auto done = [&](JournalAddResult outcome) {
-        result = outcome;
+    const auto done = [&](const JournalAddNews& news) {
+        result = news.result;
         answered = true;
     };
     // The draft carries the tag of the button that made it.
@@ -489,8 +489,7 @@ void TestAppDelegate::duplicateAndFailedSaves()
     QTRY_VERIFY(journal.hasLoaded());
     const JournalDraftAdder saver(journal);
     const auto save = [](const JournalDraftAdder& to, const JournalDraft& draft) {
-        return JournalWait::answer<JournalAddResult>([&](auto done) { to.addToJournal(draft, done); },
-                                                     JournalAddResult::failed);
+        return JournalWait::firstNews([&](JournalAddDone done) { to.addToJournal(draft, std::move(done)); });
     };
     QCOMPARE(save(saver, draft("ephemeral", "Short-lived", "adjective")), JournalAddResult::stored);
     LogCapture log;

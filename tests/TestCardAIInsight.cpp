@@ -21,6 +21,7 @@
 #include "views/card/DefinitionPopupView.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
 #include <QApplication>
@@ -368,7 +369,7 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QStringList call;
     auto view = card("run", DefinitionFixtures::run(), [&call](const JournalDraft& draft, JournalAddDone done) {
         call = {draft.definition, draft.partOfSpeech, draft.example, draft.notes};
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     });
     QTRY_VERIFY_WITH_TIMEOUT(view->aiInsight().has_value(), 10000);
     auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
@@ -380,6 +381,10 @@ void TestCardAIInsight::addingTheInsightPassesItsTexts()
     QCOMPARE(add->property(Symbols::propertyName).toString(), QStringLiteral("checkmark.circle.fill"));
     QVERIFY(!add->isEnabled());
     QCOMPARE(add->toolTip(), QStringLiteral("Added to Journal"));
+    // What a reader hears of it, as of a definition's add.
+    auto* notice = view->findChild<ReaderNotice*>(QStringLiteral("cardNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->accessibleName(), QStringLiteral("run added to Journal"));
 }
 
 // The card as the app builds it over the road's one journal save: a
@@ -393,7 +398,7 @@ void TestCardAIInsight::builtCardSavesUnderEachButtonsTag()
     content.result = DefinitionFixtures::run();
     content.onAddToJournal = [&sources](const JournalDraft& draft, JournalAddDone done) {
         sources.append(draft.source);
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     };
     const CardLookupRoad::CardView built = DefinitionCardBuilder::withInsights(
         m_ai->ai.config, m_ai->ai.road, testSpeakers(), m_windows.compositing)(content);

@@ -1,7 +1,9 @@
-#include "TestSpeakers.h"
 #include "AIConfigFixture.h"
+#include "DefinitionFixtures.h"
 #include "DictionaryServiceRig.h"
+#include "FakeWindows.h"
 #include "TestEnvironment.h"
+#include "TestSpeakers.h"
 
 #include "JournalWait.h"
 
@@ -13,6 +15,7 @@
 #include "services/journal/JournalKeptFile.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
+#include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/mainwindow/DefinitionTabContentView.h"
 
@@ -83,6 +86,8 @@ private slots:
     void savesCarryTheTabsWordAndEachSourceTag();
     void showingTheTabAgainAsksNothing();
     void failedAddIsKeptAtQuitAndMadeAtTheNextStart();
+    void addButtonFollowsTheJournalUntilTheAddLandsOrGoes_data();
+    void addButtonFollowsTheJournalUntilTheAddLandsOrGoes();
     void lateInsightLandsAfterTheTabClosed();
     void insightComesWhenAIWasTurnedOnWhileTheTabWasAway();
 
@@ -120,7 +125,7 @@ MainWindowCallbacks TestDefinitionTab::callbacks()
     MainWindowCallbacks c;
     c.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
         m_saved.append({draft.word, draft.source, draft.definition});
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     };
     return c;
 }
@@ -305,6 +310,105 @@ void TestDefinitionTab::failedAddIsKeptAtQuitAndMadeAtTheNextStart()
     QCOMPARE(next.savedEntries().size(), 1);
     QCOMPARE(next.savedEntries().first().word, QStringLiteral("lantern"));
     QCOMPARE(next.savedEntries().first().source, std::optional<QString>(QStringLiteral("NOAD")));
+}
+
+void TestDefinitionTab::addButtonFollowsTheJournalUntilTheAddLandsOrGoes_data()
+{
+    QTest::addColumn<bool>("card"); // else a word tab
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<JournalAddResult>("shown");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QStringList>("inFile");
+    for (const bool card : {false, true}) {
+        const QByteArray view = card ? "card: " : "word tab: ";
+        QTest::newRow(view + "tried again from the journal's bar")
+            << card << "retried" << JournalAddResult::stored << "checkmark.circle.fill" << QStringList{""};
+        QTest::newRow(view + "its row edited in the journal")
+            << card << "edited" << JournalAddResult::stored << "checkmark.circle.fill"
+            << QStringList{"seen on a lamp"};
+        QTest::newRow(view + "its row deleted before it reached the file")
+            << card << "deleted" << JournalAddResult::gone << "plus.circle.fill" << QStringList{};
+    }
+}
+
+// Another program holds the journal and an add from a card or a word tab
+// fails; the journal's own changes go on after it: the button shows what
+// becomes of that add, for as long as the view lives. One that lands with a
+// later write shows as added; one deleted before it reached the file offers
+// the add again, and is never told as failed.
+void TestDefinitionTab::addButtonFollowsTheJournalUntilTheAddLandsOrGoes()
+{
+    QFETCH(bool, card);
+    QFETCH(QString, then);
+    QFETCH(JournalAddResult, shown);
+    QFETCH(QString, symbol);
+    QFETCH(QStringList, inFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
+    JournalStorage::setBusyTimeoutMs(50);
+    JournalStorage journal(path);
+    QTRY_VERIFY(journal.hasLoaded());
+    const JournalDraftAdder adder(journal);
+    const QString word = card ? QStringLiteral("run") : QStringLiteral("lantern");
+    FakeWindowCompositing compositing;
+    std::unique_ptr<QWidget> view;
+    if (card) {
+        view = std::make_unique<DefinitionPopupView>(
+            m_ai->config, testSpeakers(), compositing, word, DefinitionFixtures::run(), false,
+            [&adder, word](JournalDraft draft, JournalAddDone done) {
+                draft.word = word;
+                adder.addToJournal(draft, std::move(done));
+            },
+            [] {}, nullptr);
+    } else {
+        m_rig->addSystemEntries({word});
+        MainWindowCallbacks callbacks;
+        callbacks.onAddToJournal = [&adder](const JournalDraft& draft, JournalAddDone done) {
+            adder.addToJournal(draft, std::move(done));
+        };
+        view = std::make_unique<DefinitionTabContentView>(
+            QSharedPointer<DefinitionTabState>::create(word, true), callbacks, m_rig->service(), m_ai->config,
+            m_ai->road, testSpeakers());
+    }
+    view->show();
+    AddToJournalButton* button = nullptr;
+    QTRY_VERIFY(button = view->findChild<AddToJournalButton*>());
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    button->click();
+    QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::failed));
+    QCOMPARE(journal.entries().size(), 1);
+    const QUuid id = journal.entries().first().id;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    if (then == QLatin1String("retried")) {
+        journal.retryFailedChanges();
+    } else if (then == QLatin1String("edited")) {
+        WordEntry notes;
+        notes.notes = QStringLiteral("seen on a lamp");
+        journal.editEntry(id, WordEntry::Field::notes, notes);
+    } else {
+        journal.deleteEntry(id);
+    }
+    JournalWait::settled(journal);
+    QTRY_COMPARE(button->outcome(), std::optional(shown));
+    QCOMPARE(button->property("symbolName").toString(), symbol);
+    QCOMPARE(button->isEnabled(), shown != JournalAddResult::stored || button->hasFocus());
+    sqlite3* reader = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &reader), SQLITE_OK);
+    QStringList notes;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(reader, "SELECT notes FROM word_entries", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        notes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(reader);
+    QCOMPARE(notes, inFile);
+    JournalStorage::setBusyTimeoutMs(JournalStorage::defaultBusyTimeoutMs);
 }
 
 void TestDefinitionTab::showingTheTabAgainAsksNothing()

@@ -284,7 +284,10 @@ void TestDefinitionViewsOnX11::cardWithAIInsight()
     AIInsightRoad& insights = ai.ai.road;
     DefinitionPopupView card(
         ai.ai.config, testSpeakers(), compositor, "run", DefinitionFixtures::run(), false,
-        [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, &insights);
+        [](const JournalDraft&, JournalAddDone done) {
+            done({JournalAddResult::stored, {}});
+        },
+        nullptr, nullptr, &insights);
     card.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     QVERIFY(card.aiInsight());
     Shot shot;
@@ -311,9 +314,15 @@ void TestDefinitionViewsOnX11::inlineViewInAWindow()
     AIConfigFixture ai;
     ai.setEnabled(true);
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
-    callbacks.onAddToJournalWithSource = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
-    callbacks.onAddAIToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); };
+    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) {
+        done({JournalAddResult::stored, {}});
+    };
+    callbacks.onAddToJournalWithSource = [](const JournalDraft&, JournalAddDone done) {
+        done({JournalAddResult::stored, {}});
+    };
+    callbacks.onAddAIToJournal = [](const JournalDraft&, JournalAddDone done) {
+        done({JournalAddResult::stored, {}});
+    };
     callbacks.onRetryAI = [] {};
     InlineDefinitionView view(ai.ai.config, testSpeakers(), callbacks, {});
     InlineDefinitionView::Content content;

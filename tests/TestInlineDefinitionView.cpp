@@ -132,8 +132,12 @@ void TestInlineDefinitionView::bodyFollowsTheInputs()
 {
     QFETCH(Content, input);
     QFETCH(QString, body);
-    InlineDefinitionView view(
-        m_ai->ai.config, testSpeakers(), {[](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(m_ai->ai.config, testSpeakers(),
+                              {[](const JournalDraft&, JournalAddDone done) {
+                                   done({JournalAddResult::stored, {}});
+                               },
+                               nullptr, nullptr, nullptr},
+                              {});
     view.setContent(input);
     view.show();
     QCOMPARE(bodyName(view), body);
@@ -219,11 +223,11 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
     InlineDefinitionView view(m_ai->ai.config, testSpeakers(),
                               {[&](const JournalDraft& d, JournalAddDone done) {
                                    mainCall = {d.definition, d.partOfSpeech, d.example};
-                                   done(JournalAddResult::stored);
+                                   done({JournalAddResult::stored, {}});
                                },
                                [&](const JournalDraft& d, JournalAddDone done) {
                                    sourceCall = {d.source, d.definition, d.partOfSpeech, d.example};
-                                   done(JournalAddResult::stored);
+                                   done({JournalAddResult::stored, {}});
                                },
                                nullptr, nullptr},
                               {});
@@ -258,8 +262,12 @@ void TestInlineDefinitionView::addButtonsCarryTheirSourceAndKeepKeysApart()
 
 void TestInlineDefinitionView::extraRowsNeedTheSourceCallback()
 {
-    InlineDefinitionView view(
-        m_ai->ai.config, testSpeakers(), {[](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr, nullptr}, {});
+    InlineDefinitionView view(m_ai->ai.config, testSpeakers(),
+                              {[](const JournalDraft&, JournalAddDone done) {
+                                   done({JournalAddResult::stored, {}});
+                               },
+                               nullptr, nullptr, nullptr},
+                              {});
     Content c = content(DefinitionFixtures::hello());
     c.wiktionaryResult = DefinitionFixtures::run();
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -303,7 +311,7 @@ void TestInlineDefinitionView::aiSectionStates()
         {nullptr, nullptr,
          [&](const JournalDraft& d, JournalAddDone done) {
              aiCall = {d.definition, d.partOfSpeech, d.example, d.notes};
-             done(JournalAddResult::stored);
+             done({JournalAddResult::stored, {}});
          },
          withRetry ? std::function<void()>([&] { ++retries; }) : std::function<void()>()},
         {});
@@ -481,7 +489,9 @@ void TestInlineDefinitionView::textColoursFollowTheHostPalette()
     QVERIFY(expected.rgb() != QColor(Qt::white).rgb() || darkHost);
 
     InlineDefinitionView::Callbacks callbacks;
-    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::duplicate); };
+    callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) {
+        done({JournalAddResult::duplicate, {}});
+    };
     auto* view = new InlineDefinitionView(m_ai->ai.config, testSpeakers(), callbacks, {520, true}, &host);
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(view);
@@ -528,7 +538,7 @@ void TestInlineDefinitionView::buttonsOverOneSaveCarryTheirTags()
     const auto callbacks = InlineDefinitionView::Callbacks::savingThrough(
         [&sources](const JournalDraft& draft, JournalAddDone done) {
             sources.append(draft.source);
-            done(JournalAddResult::stored);
+            done({JournalAddResult::stored, {}});
         });
     Content c = content(DefinitionFixtures::hello());
     c.freeDictApiResult = DefinitionFixtures::iceCream();
@@ -539,7 +549,7 @@ void TestInlineDefinitionView::buttonsOverOneSaveCarryTheirTags()
     QTRY_COMPARE(sources.size(), 2);
     JournalDraft insight;
     insight.source = QStringLiteral("Wiktionary");
-    callbacks.onAddAIToJournal(insight, [](JournalAddResult) {});
+    callbacks.onAddAIToJournal(insight, [](const JournalAddNews&) {});
     QCOMPARE(sources, (QStringList{"NOAD", "Free Dictionary API", "AI"}));
 }
 

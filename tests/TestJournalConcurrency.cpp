@@ -35,6 +35,10 @@ private slots:
     void keptChangesThatCannotBeReadAreSetAside();
     void journalLockedAtStartOpensByItself();
     void triesOfAHeldJournalAreSpacedByTheirOwnWait();
+    void addBeforeTheJournalIsReadLeavesOneRow_data();
+    void addBeforeTheJournalIsReadLeavesOneRow();
+    void keptAddAndTheSameAddAgainLeaveOneRow_data();
+    void keptAddAndTheSameAddAgainLeaveOneRow();
 
 private:
     // Another program holding an exclusive lock on the journal until its
@@ -319,7 +323,8 @@ void TestJournalConcurrency::threadAnswersWhileTheFileIsLocked()
         QObject::connect(storage.get(), &JournalStorage::loaded, &context,
                          [&] { done(!storage->openFailure() && storage->entry(kept.id)); });
     } else if (request == QLatin1String("add")) {
-        storage->addEntry(added, [&](JournalAddResult result) { done(result == JournalAddResult::stored); });
+        storage->addEntry(added,
+                          [&](const JournalAddNews& news) { done(news.result == JournalAddResult::stored); });
     } else if (request == QLatin1String("blank")) {
         storage->addBlankEntry([&](const std::optional<WordEntry>& blank) { done(blank.has_value()); });
     } else if (request == QLatin1String("update")) {
@@ -379,8 +384,8 @@ void TestJournalConcurrency::writesWaitingAtQuitAreMadeAtTheNextStart()
     WordEntry withNote = edited;
     withNote.notes = QStringLiteral("a note");
     int told = 0;
-    storage->addEntry(added, [&](JournalAddResult) { ++told; });
-    storage->addEntry(copy, [&](JournalAddResult) { ++told; });
+    storage->addEntry(added, [&](const JournalAddNews&) { ++told; });
+    storage->addEntry(copy, [&](const JournalAddNews&) { ++told; });
     storage->updateEntry(withNote, [&](bool) { ++told; });
     storage->deleteEntry(doomed.id, [&](bool) { ++told; });
     storage->addBlankEntry([&](const std::optional<WordEntry>&) { ++told; });
@@ -519,6 +524,98 @@ void TestJournalConcurrency::triesOfAHeldJournalAreSpacedByTheirOwnWait()
     QVERIFY2(*next >= busyMs, qPrintable(QString::number(*next)));
     locker->closeWriteChannel();
     QVERIFY(locker->waitForFinished());
+}
+
+void TestJournalConcurrency::addBeforeTheJournalIsReadLeavesOneRow_data()
+{
+    QTest::addColumn<bool>("held"); // another program keeps the journal from opening
+    QTest::newRow("before the first load") << false;
+    QTest::newRow("while the journal cannot open") << true;
+}
+
+// The duplicate rule is the file's: an add asked before the store has read
+// the journal, or while another program keeps it from opening, meets the
+// word the file holds as it is written, and makes no second row.
+void TestJournalConcurrency::addBeforeTheJournalIsReadLeavesOneRow()
+{
+    QFETCH(bool, held);
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(JournalWait::add(*storage, entryWith("ocean", "A very large expanse of sea.")),
+                 JournalAddResult::stored);
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker;
+    if (held) {
+        locker = lockFile();
+        QVERIFY(locker);
+    }
+    JournalStorage storage(path());
+    QVERIFY(!storage.hasReadJournal());
+    QList<JournalAddResult> told;
+    storage.addEntry(entryWith("Ocean", "a very large expanse of sea."),
+                     [&](const JournalAddNews& news) { told << news.result; });
+    if (held) {
+        QTRY_COMPARE(told, QList<JournalAddResult>{JournalAddResult::failed});
+        locker->closeWriteChannel();
+        QVERIFY(locker->waitForFinished());
+        storage.retryFailedChanges();
+    }
+    QTRY_VERIFY(!told.isEmpty() && told.last() == JournalAddResult::duplicate);
+    JournalWait::settled(storage);
+    QCOMPARE(words(storage.entries()), QStringList({"ocean"}));
+    QCOMPARE(storage.failedChangeCount(), 0);
+    QCOMPARE(RawDb(path()).column("SELECT word FROM word_entries"), QStringList({"ocean"}));
+}
+
+void TestJournalConcurrency::keptAddAndTheSameAddAgainLeaveOneRow_data()
+{
+    QTest::addColumn<bool>("pressedAgain"); // else the app quits with the second add refused
+    QTest::newRow("pressed again") << true;
+    QTest::newRow("tried again at the quit") << false;
+}
+
+// One run keeps an add the held journal refused; the next starts with the
+// journal still held, and the same word is added again before it lets go.
+// The kept add is made once the journal opens; the new one, tried again by
+// a press or by the quit, finds it there.
+void TestJournalConcurrency::keptAddAndTheSameAddAgainLeaveOneRow()
+{
+    QFETCH(bool, pressedAgain);
+    {
+        openLoaded(path());
+    }
+    JournalStorage::setBusyTimeoutMs(100);
+    std::unique_ptr<QProcess> locker = lockFile();
+    QVERIFY(locker);
+    {
+        auto first = openLoaded(path());
+        QCOMPARE(JournalWait::add(*first, entryWith("ocean", "A very large expanse of sea.")),
+                 JournalAddResult::failed);
+    }
+    QVERIFY(QFileInfo::exists(JournalKeptFile::pathFor(path())));
+
+    auto second = openLoaded(path());
+    QVERIFY(second->openFailure());
+    QSignalSpy notice(second.get(), &JournalStorage::notice);
+    const WordEntry again = entryWith("ocean", "A very large expanse of sea.");
+    QCOMPARE(JournalWait::add(*second, again), JournalAddResult::failed);
+    locker->closeWriteChannel();
+    QVERIFY(locker->waitForFinished());
+    JournalWait::reopen(*second);
+    QVERIFY(!second->openFailure());
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.at(0).at(0).toString(),
+             QStringLiteral("A journal change made just before Quillomarch last quit could not reach the "
+                            "journal then; it has been saved now."));
+    if (pressedAgain) {
+        QCOMPARE(JournalWait::add(*second, again), JournalAddResult::duplicate);
+        QCOMPARE(words(second->entries()), QStringList({"ocean"}));
+        QCOMPARE(second->failedChangeCount(), 0);
+    }
+    second.reset();
+    QVERIFY(!QFileInfo::exists(JournalKeptFile::pathFor(path())));
+    QCOMPARE(RawDb(path()).column("SELECT word FROM word_entries"), QStringList({"ocean"}));
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalConcurrency)

@@ -2,6 +2,8 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
+#include "models/SourceTags.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -19,6 +21,7 @@ private slots:
     void csvField();
     void csvTextLayout();
     void csvReadsBackCellForCellInPython();
+    void csvOpensCellForCellWithTheSpreadsheetsDefaultSeparators();
 };
 
 void TestJournalCsv::init()
@@ -39,13 +42,18 @@ void TestJournalCsv::csvField_data()
     QTest::newRow("line feed kept inside") << "one\ntwo" << "\"one\ntwo\"";
     QTest::newRow("lone carriage return") << "one\rtwo" << "\"one\rtwo\"";
     QTest::newRow("carriage return and line feed") << "one\r\ntwo" << "\"one\r\ntwo\"";
-    QTest::newRow("semicolon and tab stay bare") << "a;b\tc" << "a;b\tc";
+    // Separators too where the spreadsheet most Linux desktops have opens the file.
+    QTest::newRow("semicolon and tab") << "a;b\tc"
+                                       << "\"a;b\tc\"";
+    QTest::newRow("semicolon alone") << "brief and to the point; effectively cut short"
+                                     << "\"brief and to the point; effectively cut short\"";
     // A spreadsheet runs a cell that opens like a formula; an apostrophe makes it text.
     QTest::newRow("equals sign") << "=1+1" << "'=1+1";
     QTest::newRow("plus sign") << "+44 20" << "'+44 20";
     QTest::newRow("minus sign") << "-ish" << "'-ish";
     QTest::newRow("at sign") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("leading tab") << "\t=1" << "'\t=1";
+    QTest::newRow("leading tab, quoted") << "\t=1"
+                                         << "\"'\t=1\"";
     QTest::newRow("leading carriage return, quoted") << "\r=1" << "\"'\r=1\"";
     QTest::newRow("formula with comma and quotes")
         << "=HYPERLINK(\"http://127.0.0.1/\",\"x\")" << "\"'=HYPERLINK(\"\"http://127.0.0.1/\"\",\"\"x\"\")\"";
@@ -130,7 +138,7 @@ void TestJournalCsv::csvReadsBackCellForCellInPython()
         QCOMPARE(row.at(3), cell(e.example));
         QCOMPARE(row.at(4), JournalStorage::csvDate(e.dateLookedUp));
         QCOMPARE(row.at(5), cell(e.notes));
-        QCOMPARE(row.at(6), cell(e.source.value_or(QString())));
+        QCOMPARE(row.at(6), cell(SourceTags::displayName(e.source.value_or(QString()))));
         for (const QString& value : row) {
             QVERIFY2(value.isEmpty() || !QStringLiteral("=+-@\t\r").contains(value.front()), qPrintable(value));
         }
@@ -140,6 +148,90 @@ void TestJournalCsv::csvReadsBackCellForCellInPython()
     QCOMPARE(rows.at(3).toVariant().toStringList().at(5), QStringLiteral("line one\nline two"));
     QCOMPARE(rows.at(2).toVariant().toStringList().at(1), QLatin1Char('\'') + hyperlink);
     QCOMPARE(rows.at(1).toVariant().toStringList().at(5), QStringLiteral(" =spaced"));
+}
+
+namespace {
+// The rows of a CSV text as LibreOffice Calc's text import reads them with
+// the choices it ships with: comma, semicolon and tab each end a field; a
+// field that opens with a double quote runs to the quote that closes it ("" is
+// one quote inside, separators and line breaks are text); any other field
+// runs to the next separator or line end, quotes and all.
+QList<QStringList> readAsCalcOpensIt(const QString& text)
+{
+    static const QString separators = QStringLiteral(",;\t");
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool fieldStarts = true;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (fieldStarts && c == QLatin1Char('"')) {
+            for (++i; i < text.size(); ++i) {
+                if (text.at(i) != QLatin1Char('"')) {
+                    field += text.at(i);
+                } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            fieldStarts = false;
+            continue;
+        }
+        ++i;
+        if (separators.contains(c) || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            row << std::exchange(field, QString());
+            fieldStarts = true;
+            if (!separators.contains(c)) {
+                rows << std::exchange(row, QStringList());
+            }
+        } else {
+            field += c;
+            fieldStarts = false;
+        }
+    }
+    return rows;
+}
+} // namespace
+
+// The export opened as Calc opens it: every field in a cell of its own, the
+// source by the name the journal shows, a formula kept as text.
+void TestJournalCsv::csvOpensCellForCellWithTheSpreadsheetsDefaultSeparators()
+{
+    auto storage = openLoaded(path());
+    ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime));
+    QList<WordEntry> added;
+    const auto add = [&](const WordEntry& entry) {
+        added << entry;
+        clock.advance(1000);
+        return JournalWait::add(*storage, entry);
+    };
+    QCOMPARE(add(WordEntry::make("laconic", "brief and to the point; effectively cut short", "adjective",
+                                 "a laconic reply;\tnothing more", "", "NOAD")),
+             JournalAddResult::stored);
+    QCOMPARE(add(WordEntry::make("sum", "=SUM(1;2)", "verb", "\"quoted\"; then not", "tab\there", "AI")),
+             JournalAddResult::stored);
+    QCOMPARE(add(WordEntry::make("plain", "nothing to quote", "noun", "", "", "Wiktionary")),
+             JournalAddResult::stored);
+    QCOMPARE(add(WordEntry::make("unsourced", "no source; none at all", "noun", "", "", std::nullopt)),
+             JournalAddResult::stored);
+
+    const QList<QStringList> rows = readAsCalcOpensIt(storage->exportToCSV());
+    QCOMPARE(rows.size(), added.size() + 1);
+    QCOMPARE(rows.first(),
+             QStringList({"Word", "Definition", "Part of Speech", "Example", "Date", "Notes", "Source"}));
+    const QStringList sources = {"", "Wiktionary", "AI", "WordNet"};
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const WordEntry& e = added.at(added.size() - 1 - i);
+        const auto cell = [](const QString& value) {
+            return JournalStorage::csvCellReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
+        };
+        QCOMPARE(rows.at(i + 1),
+                 QStringList({cell(e.word), cell(e.definition), cell(e.partOfSpeech), cell(e.example),
+                              JournalStorage::csvDate(e.dateLookedUp), cell(e.notes), sources.at(i)}));
+    }
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalCsv)

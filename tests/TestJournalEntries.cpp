@@ -3,6 +3,8 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
+#include <QSignalSpy>
+
 // Ordinary work on the journal: adds (and the copies they skip), updates,
 // deletes and blank rows, as listed and as stored.
 class TestJournalEntries : public QObject, public JournalStorageFixture
@@ -17,6 +19,9 @@ private slots:
     void updateKeepsDateAndDeleteRemoves();
     void blankEntryIsListedFirstAtOnce();
     void entriesWithTheSameInstantKeepAppendOrder();
+    void idsAreMatchedAsTheFileSpellsThem_data();
+    void idsAreMatchedAsTheFileSpellsThem();
+    void changeOfARowAnotherProgramDeletedIsToldAsGone();
 };
 
 void TestJournalEntries::init()
@@ -139,6 +144,87 @@ void TestJournalEntries::entriesWithTheSameInstantKeepAppendOrder()
     JournalWait::add(*storage, entryWith("newest", "3"));
     JournalWait::add(*storage, entryWith("three", "4"));
     QCOMPARE(words(storage->entries()), QStringList({"newest", "three", "one", "two"}));
+}
+
+void TestJournalEntries::idsAreMatchedAsTheFileSpellsThem_data()
+{
+    QTest::addColumn<QString>("spelling"); // of the id "0a1b2c3d-..." this app would write upper-case
+    const QString id = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+    QTest::newRow("lower case") << id;
+    QTest::newRow("in braces") << QStringLiteral("{%1}").arg(id.toUpper());
+    QTest::newRow("lower case in braces") << QStringLiteral("{%1}").arg(id);
+    QTest::newRow("mixed case") << id.left(18).toUpper() + id.mid(18);
+}
+
+// Other tools write a row's id in lower case or in braces, and the load
+// reads every spelling: an edit and a delete must find the row as the file
+// spells it, and leave the spelling as it was.
+void TestJournalEntries::idsAreMatchedAsTheFileSpellsThem()
+{
+    QFETCH(QString, spelling);
+    const QUuid editedId = QUuid::fromString(spelling);
+    QVERIFY(!editedId.isNull());
+    QString deletedSpelling = spelling;
+    deletedSpelling.replace(deletedSpelling.size() - 2, 1, QLatin1Char('9'));
+    const QUuid deletedId = QUuid::fromString(deletedSpelling);
+    QVERIFY(deletedId != editedId);
+    {
+        openLoaded(path());
+    }
+    {
+        RawDb raw(path());
+        raw.insert(spelling, "terse", "Brief.", "adjective", "", 100, "", "NOAD");
+        raw.insert(deletedSpelling, "verbose", "Wordy.", "adjective", "", 200, "", "NOAD");
+    }
+    {
+        auto storage = openLoaded(path());
+        QCOMPARE(words(storage->entries()), QStringList({"verbose", "terse"}));
+        WordEntry edited = *storage->entry(editedId);
+        edited.definition = QStringLiteral("Sparing in words.");
+        QVERIFY(JournalWait::update(*storage, edited));
+        QVERIFY(JournalWait::remove(*storage, deletedId));
+        QCOMPARE(storage->failedChangeCount(), 0);
+        QCOMPARE(words(storage->entries()), QStringList({"terse"}));
+    }
+    QCOMPARE(RawDb(path()).column("SELECT id || '|' || definition FROM word_entries"),
+             QStringList{spelling + QStringLiteral("|Sparing in words.")});
+    auto reopened = openLoaded(path());
+    QCOMPARE(words(reopened->entries()), QStringList({"terse"}));
+    QCOMPARE(reopened->entries().first().definition, QStringLiteral("Sparing in words."));
+}
+
+// Another program deleted rows this one still shows: an edit of one has
+// nothing to change and is told as such, never as saved; a delete of one
+// finds it gone. Neither row stays listed, nor waits to be tried again.
+void TestJournalEntries::changeOfARowAnotherProgramDeletedIsToldAsGone()
+{
+    auto storage = openLoaded(path());
+    const WordEntry edited = entryWith("terse", "Brief.");
+    const WordEntry deleted = entryWith("verbose", "Wordy.");
+    QCOMPARE(JournalWait::add(*storage, edited), JournalAddResult::stored);
+    QCOMPARE(JournalWait::add(*storage, deleted), JournalAddResult::stored);
+    QVERIFY(RawDb(path()).exec("DELETE FROM word_entries"));
+
+    QSignalSpy notice(storage.get(), &JournalStorage::notice);
+    LogCapture log;
+    WordEntry withNote = edited;
+    withNote.notes = QStringLiteral("a note");
+    QVERIFY(!JournalWait::update(*storage, withNote));
+    QVERIFY(!JournalWait::remove(*storage, deleted.id));
+    QCOMPARE(notice.count(), 1);
+    QCOMPARE(notice.at(0).at(0).toString(),
+             QStringLiteral("Your change to \"terse\" was not saved: that word is no longer in the journal. "
+                            "Another program removed it."));
+    QVERIFY2(log.contains(
+                 QStringLiteral("JournalStorage: ⚠️ Did not update an entry: its row (%1) is no longer "
+                                "in the journal")
+                     .arg(JournalStorage::idText(edited.id))),
+             qPrintable(log.lines().join('\n')));
+    QVERIFY(storage->entries().isEmpty());
+    QVERIFY(storage->savedEntries().isEmpty());
+    QCOMPARE(storage->failedChangeCount(), 0);
+    QVERIFY(!storage->changeState(edited.id));
+    QVERIFY(!storage->changeState(deleted.id));
 }
 
 QUILLOMARCH_TEST_MAIN(TestJournalEntries)

@@ -127,6 +127,10 @@ void TestJournalFile::purgeAtLoad_data()
         << QStringList{c, b, a} << 0;
     QTest::newRow("blank rows are never copies")
         << QStringList{a + "|||||100||", b + "|||||200||", c + "|||||300|my note|"} << QStringList{c, b, a} << 0;
+    QTest::newRow("copies whose ids another tool wrote in lower case")
+        << QStringList{a.toLower() + "|cat|A small animal.|noun||100||NOAD",
+                       b.toLower() + "|cat|A small animal.|noun||200||NOAD"}
+        << QStringList{b} << 1;
     QTest::newRow("a word still waiting for its definition is kept")
         << QStringList{a + "|cat||||100||", b + "|cat||||200||"} << QStringList{b, a} << 0;
 }

@@ -94,9 +94,9 @@ void TestJournalViewColumns::sourceCellNamesTheSource()
     const QModelIndex source = cell(0, JournalTableModel::SourceColumn);
     QCOMPARE(JournalCellDelegate::sourceText(source.data().toString()), shown);
     QCOMPARE(source.data(Qt::ToolTipRole).toString(), shown);
-    // Stored values are what the store and the CSV keep.
+    // The store keeps the stored value; the CSV names the source as the column shows it.
     QCOMPARE(*m_storage->entries().first().source, stored);
-    QVERIFY(m_storage->exportToCSV().endsWith("," + stored + "\n"));
+    QVERIFY2(m_storage->exportToCSV().endsWith("," + shown + "\n"), qPrintable(m_storage->exportToCSV()));
 }
 
 void TestJournalViewColumns::columnsFitTheWidth_data()

@@ -128,7 +128,8 @@ void TestJournalViewDeleteAndExport::exportWritesTheEditedJournalToTheDesktop()
     QVERIFY2(csv.startsWith("Word,Definition,Part of Speech,Example,Date,Notes,Source\n"
                             "naive,\"Showing a lack of experience, \"\"wisdom\"\"\",noun,,"),
              qPrintable(csv));
-    QVERIFY(csv.endsWith(",café; first seen,\n"));
+    // Quoted: a semicolon separates cells where LibreOffice Calc opens the file.
+    QVERIFY2(csv.endsWith(",\"café; first seen\",\n"), qPrintable(csv));
 
     // A second export beside the first, never over it.
     QTest::mouseClick(m_view->findChild<QAbstractButton*>("export"), Qt::LeftButton);

@@ -368,8 +368,7 @@ void TestLookupRoad::addToJournalStoresOneNOADRow()
     draft.definition = definition;
     draft.partOfSpeech = QStringLiteral("noun");
     const auto add = [](const auto& callback, const JournalDraft& draft) {
-        return JournalWait::answer<JournalAddResult>([&](auto done) { callback(draft, done); },
-                                                     JournalAddResult::failed);
+        return JournalWait::firstNews([&](JournalAddDone done) { callback(draft, std::move(done)); });
     };
     QCOMPARE(add(definitionButton, draft), JournalAddResult::stored);
     QCOMPARE(add(definitionButton, draft), JournalAddResult::duplicate);

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "services/ai/AISwitch.h"
 #include "views/card/AddToJournalButton.h"
+#include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"
@@ -44,6 +45,8 @@ private slots:
     void journalSearchTellsItsCountOnceSettled();
     void addButtonDescriptionFollowsTheAdd();
     void definitionViewsDescribeNothingTheirNamesSay();
+    void addIsToldAsItFailsAndAsItLands_data();
+    void addIsToldAsItFailsAndAsItLands();
     void wordTabsOffTheStripAreNotShowing();
 
 private:
@@ -81,6 +84,24 @@ bool isNotice(const Event& event)
 {
     return event.value("type").toString() == "object:state-changed:showing" && event.value("detail1").toInt() == 1 &&
            event.value("role").toString() == "notification";
+}
+
+// A notice of these words.
+std::function<bool(const Event&)> noticeOf(const QString& words)
+{
+    return [words](const Event& event) { return isNotice(event) && event.value("name").toString() == words; };
+}
+
+// The words of the notices among the events, in order.
+QStringList notices(const QList<Event>& events)
+{
+    QStringList found;
+    for (const Event& event : events) {
+        if (isNotice(event)) {
+            found << event.value("name").toString();
+        }
+    }
+    return found;
 }
 
 // The app's tree as the tree script gives it, read while this process answers.
@@ -162,18 +183,6 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QVERIFY2(reader.start("atspi-events.py", {"Search words", "text"}, "ready"), "the reader found no search field");
     QTRY_VERIFY(field->hasFocus());
 
-    const auto told = [](const QString& words) {
-        return [words](const Event& event) { return isNotice(event) && event.value("name").toString() == words; };
-    };
-    const auto notices = [](const QList<Event>& events) {
-        QStringList found;
-        for (const Event& event : events) {
-            if (isNotice(event)) {
-                found << event.value("name").toString();
-            }
-        }
-        return found;
-    };
     const auto nameChanges = [](const QList<Event>& events) {
         QStringList found;
         for (const Event& event : events) {
@@ -188,8 +197,8 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     // A burst of keys: four rows hold an "a", two an "an"; the count is told
     // once, as it stands when the keys stop.
     QTest::keyClicks(field, "an");
-    QList<Event> heard = reader.until(told("2 entries"));
-    QVERIFY2(!heard.isEmpty() && told("2 entries")(heard.last()), qPrintable(describe(heard)));
+    QList<Event> heard = reader.until(noticeOf("2 entries"));
+    QVERIFY2(!heard.isEmpty() && noticeOf("2 entries")(heard.last()), qPrintable(describe(heard)));
     QVERIFY2(notices(heard) == QStringList{"2 entries"}, qPrintable(describe(heard)));
 
     // A sort changes no count, and "g" leaves one row: only the count's
@@ -202,8 +211,8 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QTRY_VERIFY(field->hasFocus());
     QVERIFY(rest());
     QTest::keyClicks(field, "g");
-    heard = reader.until(told("1 entry"));
-    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    heard = reader.until(noticeOf("1 entry"));
+    QVERIFY2(!heard.isEmpty() && noticeOf("1 entry")(heard.last()), qPrintable(describe(heard)));
     QVERIFY2(notices(heard) == QStringList{"1 entry"}, qPrintable(describe(heard)));
     QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
              qPrintable(describe(heard)));
@@ -215,8 +224,8 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
     QVERIFY(rest());
     QTest::keyClicks(field, "x");
     const QString none = QStringLiteral("No results for \"angox\"");
-    heard = reader.until(told(none));
-    QVERIFY2(!heard.isEmpty() && told(none)(heard.last()), qPrintable(describe(heard)));
+    heard = reader.until(noticeOf(none));
+    QVERIFY2(!heard.isEmpty() && noticeOf(none)(heard.last()), qPrintable(describe(heard)));
     QCOMPARE(m_view->content(), JournalView::Content::noResults);
     QVERIFY2(notices(heard) == QStringList{none}, qPrintable(describe(heard)));
     QVERIFY2(nameChanges(heard) == (QStringList{"label: 0 entries", "label: " + none, "notification: " + none}),
@@ -224,8 +233,8 @@ void TestViewsAccessibilityBus::journalSearchTellsItsCountOnceSettled()
 
     // Back to one row: the line goes out of sight as it was, unchanged.
     QTest::keyClick(field, Qt::Key_Backspace);
-    heard = reader.until(told("1 entry"));
-    QVERIFY2(!heard.isEmpty() && told("1 entry")(heard.last()), qPrintable(describe(heard)));
+    heard = reader.until(noticeOf("1 entry"));
+    QVERIFY2(!heard.isEmpty() && noticeOf("1 entry")(heard.last()), qPrintable(describe(heard)));
     QCOMPARE(m_view->content(), JournalView::Content::table);
     QVERIFY2(nameChanges(heard) == (QStringList{"label: 1 entry", "notification: 1 entry"}),
              qPrintable(describe(heard)));
@@ -265,10 +274,12 @@ void TestViewsAccessibilityBus::addButtonDescriptionFollowsTheAdd()
 void TestViewsAccessibilityBus::definitionViewsDescribeNothingTheirNamesSay()
 {
     DefinitionPopupView* card = makeCard("run", DefinitionFixtures::run(), false, nullptr, JournalAddResult::stored);
-    InlineDefinitionView view(m_ai.config, testSpeakers(),
-                              InlineDefinitionView::Callbacks::savingThrough(
-                                  [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::duplicate); }),
-                              {});
+    InlineDefinitionView view(
+        m_ai.config, testSpeakers(),
+        InlineDefinitionView::Callbacks::savingThrough([](const JournalDraft&, JournalAddDone done) {
+            done({JournalAddResult::duplicate, {}});
+        }),
+        {});
     InlineDefinitionView::Content content;
     content.word = QStringLiteral("run");
     content.result = DefinitionFixtures::run();
@@ -311,6 +322,83 @@ void TestViewsAccessibilityBus::definitionViewsDescribeNothingTheirNamesSay()
         }
     }
     QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join('\n')));
+}
+
+void TestViewsAccessibilityBus::addIsToldAsItFailsAndAsItLands_data()
+{
+    QTest::addColumn<bool>("card"); // else the inline view of a word tab
+    QTest::newRow("card") << true;
+    QTest::newRow("word tab") << false;
+}
+
+// An add from a card or a word tab is told when it fails and again when it
+// lands: the button's new name alone is not heard (Qt tells a reader of a
+// name change without its words). Each is told once, however often the
+// journal repeats where the add stands, and the keyboard stays on the button.
+void TestViewsAccessibilityBus::addIsToldAsItFailsAndAsItLands()
+{
+    QFETCH(bool, card);
+    int presses = 0;
+    // As the journal tells a view that asked twice for one add, a turn of the
+    // event loop apart: the first try fails, the one asked again waits and
+    // then lands.
+    QObject turns;
+    int answered = 0;
+    const AddToJournalCallback journal = [&presses, &turns, &answered](const JournalDraft&,
+                                                                       JournalAddDone done) {
+        const QList<JournalAddNews> answers =
+            ++presses == 1
+                ? QList<JournalAddNews>{{JournalAddResult::failed, QStringLiteral("database is locked")},
+                                        {JournalAddResult::failed, QStringLiteral("database is locked")}}
+                : QList<JournalAddNews>{{JournalAddResult::waiting, {}},
+                                        {JournalAddResult::stored, {}},
+                                        {JournalAddResult::stored, {}}};
+        for (int i = 0; i < answers.size(); ++i) {
+            QTimer::singleShot(50 * i, &turns, [done, news = answers.at(i), &answered] {
+                ++answered;
+                done(news);
+            });
+        }
+    };
+    std::unique_ptr<QWidget> view;
+    if (card) {
+        view = std::make_unique<DefinitionPopupView>(
+            m_ai.config, testSpeakers(), m_compositing, "run", DefinitionFixtures::run(), false, journal,
+            [] {}, nullptr);
+    } else {
+        auto inlineView = std::make_unique<InlineDefinitionView>(
+            m_ai.config, testSpeakers(), InlineDefinitionView::Callbacks::savingThrough(journal),
+            InlineDefinitionView::Options());
+        InlineDefinitionView::Content content;
+        content.word = QStringLiteral("run");
+        content.result = DefinitionFixtures::run();
+        inlineView->setContent(content);
+        inlineView->resize(500, 600);
+        view = std::move(inlineView);
+    }
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    OwnProcessEar reader;
+    QVERIFY2(reader.start("atspi-events.py", {"Add definition 1 of run (noun) to Journal", "push button"},
+                          "ready"),
+             "the reader found no add button");
+    auto* button = view->findChildren<AddToJournalButton*>(QStringLiteral("addButton")).first();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+
+    // A repeat the reader would hear after its notice is heard with the next press.
+    const QList<std::pair<QString, int>> steps = {
+        {QStringLiteral("Could not add run to Journal: database is locked"), 2},
+        {QStringLiteral("run added to Journal"), 5}};
+    for (const auto& [words, answersSoFar] : steps) {
+        QTest::keyClick(button, Qt::Key_Space);
+        const QList<Event> heard = reader.until(noticeOf(words));
+        QVERIFY2(!heard.isEmpty() && noticeOf(words)(heard.last()), qPrintable(describe(heard)));
+        QCOMPARE(notices(heard), QStringList{words});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        QTRY_COMPARE(answered, answersSoFar);
+    }
+    QCOMPARE(presses, 2);
 }
 
 // Word tabs the strip has scrolled out of view, and their close buttons, are

@@ -101,7 +101,7 @@ struct Rig
         if (withAddCallback) {
             c.onAddToJournal = [this](const JournalDraft& draft, JournalAddDone done) {
                 added << draft.word + "|" + draft.definition;
-                done(JournalAddResult::stored);
+                done({JournalAddResult::stored, {}});
             };
         }
         return c;

@@ -20,16 +20,23 @@ void JournalDraftAdder::addToJournal(const JournalDraft& draft, JournalAddDone d
     Log::line(QStringLiteral("AppDelegate: addToJournal() called for word: ") + quoted(draft.word));
     Log::line(QStringLiteral("AppDelegate: Definition: ") + quoted(draft.definition));
     Log::line(QStringLiteral("AppDelegate: Part of speech: ") + quoted(draft.partOfSpeech));
-    auto report = [done = std::move(done)](JournalAddResult result) {
+    auto report = [done = std::move(done)](const JournalAddNews& news) {
         // A skipped duplicate is a finished save; only a row that could not be
         // written is reported as a failure.
-        if (result == JournalAddResult::failed) {
+        switch (news.result) {
+        case JournalAddResult::failed:
             Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
-        } else {
+            break;
+        case JournalAddResult::stored:
+        case JournalAddResult::duplicate:
             Log::line(QStringLiteral("AppDelegate: ✅ addToJournal() complete"));
+            break;
+        case JournalAddResult::waiting:
+        case JournalAddResult::gone:
+            break;
         }
         if (done) {
-            done(result);
+            done(news);
         }
     };
     if (!m_journal) {
@@ -46,7 +53,7 @@ void JournalDraftAdder::tellFailed(JournalAddDone done)
         qApp,
         [done = std::move(done)] {
             if (done) {
-                done(JournalAddResult::failed);
+                done(JournalAddNews{JournalAddResult::failed, {}});
             }
         },
         Qt::QueuedConnection);

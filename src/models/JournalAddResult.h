@@ -1,14 +1,38 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
-// What became of a save, so a view shows "added" only for a row that landed.
-enum class JournalAddResult {
+// Where a save stands, as the journal's owner of changes has it, so a view
+// shows "added" only for a row that landed.
+enum class JournalAddResult
+{
     stored,
     duplicate,
+    // The file did not take it; it stays asked for (tried again with the
+    // next write of the journal, or at the app's end) until it lands or the
+    // user gives it up.
     failed,
+    // A write carrying it is queued or under way: asked again after a failure.
+    waiting,
+    // It never landed and never will: the user deleted its row or gave the
+    // change up.
+    gone,
 };
 
-// Told what became of a save once the journal has answered, after the call
-// that asked has returned (at once only when there was no journal to ask).
-using JournalAddDone = std::function<void(JournalAddResult)>;
+// What the journal tells the view that asked for a save.
+struct JournalAddNews
+{
+    JournalAddResult result = JournalAddResult::waiting;
+    // What kept it out of the file, in the file's own words (failed only).
+    QString problem;
+
+    bool operator==(const JournalAddNews&) const = default;
+};
+
+// Told each time where a save stands changes, always after the call that
+// asked has returned (at once only when there was no journal to ask): failed
+// may be followed by waiting and failed again, until stored, duplicate or
+// gone, the last it hears.
+using JournalAddDone = std::function<void(const JournalAddNews& news)>;

@@ -55,8 +55,8 @@ int main(int argc, char** argv)
             const WordEntry entry = WordEntry::make(QStringLiteral("burst%1").arg(i), QStringLiteral("definition %1").arg(i),
                                                     QStringLiteral("noun"), QString(), QString(), QStringLiteral("NOAD"));
             ++i;
-            storage.addEntry(entry, [&addNext, id = entry.id](JournalAddResult result) {
-                if (result == JournalAddResult::stored) {
+            storage.addEntry(entry, [&addNext, id = entry.id](const JournalAddNews& news) {
+                if (news.result == JournalAddResult::stored) {
                     std::fprintf(stderr, "stored %s\n", qPrintable(JournalStorage::idText(id)));
                     std::fflush(stderr);
                 }

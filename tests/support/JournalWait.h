@@ -49,9 +49,18 @@ Value answer(Ask ask, Value whenNone)
     return **value;
 }
 
+// Where a save stands when the journal first tells of it, asked through any
+// add callback (ask takes the JournalAddDone to hand on).
+template <typename Ask> JournalAddResult firstNews(Ask ask)
+{
+    return answer<JournalAddResult>(
+        [&](auto done) { ask(JournalAddDone([done](const JournalAddNews& news) { done(news.result); })); },
+        JournalAddResult::failed);
+}
+
 inline JournalAddResult add(JournalStorage& storage, const WordEntry& entry)
 {
-    return answer<JournalAddResult>([&](auto done) { storage.addEntry(entry, done); }, JournalAddResult::failed);
+    return firstNews([&](JournalAddDone done) { storage.addEntry(entry, std::move(done)); });
 }
 
 inline std::optional<WordEntry> addBlank(JournalStorage& storage)

@@ -224,6 +224,41 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
     }
 }
 
+void JournalChanges::answeredWithNoRow(const Write& write)
+{
+    m_saved.remove(write.id);
+    m_changes.remove(write.id);
+    reshow();
+}
+
+JournalChanges::AddStanding JournalChanges::addStanding(const QUuid& id) const
+{
+    const auto it = m_changes.constFind(id);
+    if (it == m_changes.cend()) {
+        return m_saved.indexOf(id) >= 0 ? AddStanding::landed : AddStanding::gone;
+    }
+    if (it->kind == Kind::remove) {
+        return AddStanding::gone;
+    }
+    if (it->kind == Kind::add && !it->landed) {
+        switch (it->state) {
+        case State::waiting:
+            return AddStanding::waiting;
+        case State::failed:
+            return AddStanding::failed;
+        case State::kept:
+            return AddStanding::kept;
+        }
+    }
+    return AddStanding::landed;
+}
+
+QString JournalChanges::problemOf(const QUuid& id) const
+{
+    const auto it = m_changes.constFind(id);
+    return it == m_changes.cend() ? QString() : it->problem;
+}
+
 std::optional<JournalChanges::State> JournalChanges::stateOf(const QUuid& id) const
 {
     const auto it = m_changes.constFind(id);

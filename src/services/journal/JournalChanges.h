@@ -87,6 +87,26 @@ public:
     // that may pass (a lock, a full disk); else a rule of the table refused
     // it. problem: why, as SQLite words it.
     void answered(const Write& write, bool landed, bool mayLandLater, const QString& problem = {});
+    // The file's answer to a taken write that ran but had no row to change:
+    // an add whose word and definition the file holds already, an edit or a
+    // delete of a row the file no longer holds. The row's change is over, and
+    // the row leaves the lists: the file has no row of that id.
+    void answeredWithNoRow(const Write& write);
+
+    // Where an add stands for the view that asked for it: its change's state
+    // while it has not landed; landed once the file holds its row (whatever
+    // edits follow); gone once the user deleted its row or gave it up.
+    enum class AddStanding
+    {
+        waiting,
+        failed,
+        kept,
+        landed,
+        gone
+    };
+    AddStanding addStanding(const QUuid& id) const;
+    // Why the last write of the row's change failed; empty when none did.
+    QString problemOf(const QUuid& id) const;
 
     std::optional<State> stateOf(const QUuid& id) const;
     bool anyFailed() const;

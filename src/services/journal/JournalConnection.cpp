@@ -28,6 +28,16 @@ const char* const createTableSql = "CREATE TABLE IF NOT EXISTS word_entries ("
 const char* const insertSql =
     "INSERT INTO word_entries (id, word, definition, part_of_speech, example, date_looked_up, notes, source)\n"
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+// The duplicate rule applied inside the write, against the rows the file
+// holds as the row goes in: what the list holds may be nothing yet (before
+// the first load, or while the file could not be opened), or out of date.
+// ?9 and ?10 are the new word and definition, lower-cased.
+const char* const insertUnlessCopySql =
+    "INSERT INTO word_entries (id, word, definition, part_of_speech, example, date_looked_up, notes, "
+    "source)\n"
+    "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8\n"
+    "WHERE NOT EXISTS (SELECT 1 FROM word_entries\n"
+    "WHERE journal_lower_is(word, ?9) AND journal_lower_is(definition, ?10));";
 const char* const updateSql = "UPDATE word_entries\n"
                               "SET word = ?, definition = ?, part_of_speech = ?, example = ?, notes = ?, source = ?\n"
                               "WHERE id = ?;";
@@ -114,6 +124,48 @@ size_t copyHash(const WordEntry& entry)
         seed = seed * 31 + 0x1F;
     }
     return qHashMulti(seed, entry.partOfSpeech, entry.example, entry.notes, entry.source.value_or(QString()));
+}
+
+// An id that parsed, spelled as this app writes ids (WordEntry::idText): 36
+// characters, no braces, no lower-case letter. Told without making the
+// app's spelling: the load asks it of every row.
+bool spelledAsWritten(const QString& idText)
+{
+    return idText.size() == 36 &&
+           std::none_of(idText.cbegin(), idText.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+}
+
+char asciiLower(unsigned char c)
+{
+    return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// journal_lower_is(text, lowered): the text lower-cased is `lowered`, by the
+// list's own rule (QString::toLower), so that the file and the list agree on
+// what a copy is. An add runs it over every row, and nearly every word is
+// ASCII: such text is compared where it lies. Text that is not ASCII may
+// lower-case to ASCII (the Kelvin sign to "k"), so it takes Qt's way.
+void lowerIs(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    const int textBytes = sqlite3_value_bytes(values[0]);
+    const unsigned char* lowered = sqlite3_value_text(values[1]);
+    const int loweredBytes = sqlite3_value_bytes(values[1]);
+    if (!text || !lowered) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    if (std::all_of(text, text + textBytes, [](unsigned char c) { return c < 0x80; })) {
+        bool same = textBytes == loweredBytes;
+        for (int i = 0; same && i < textBytes; ++i) {
+            same = asciiLower(text[i]) == char(lowered[i]);
+        }
+        sqlite3_result_int(context, same);
+        return;
+    }
+    const QString folded = QString::fromUtf8(reinterpret_cast<const char*>(text), textBytes).toLower();
+    sqlite3_result_int(context,
+                       folded == QString::fromUtf8(reinterpret_cast<const char*>(lowered), loweredBytes));
 }
 
 // The failure lines keep the store's translation context, which they had
@@ -214,6 +266,8 @@ void JournalConnection::initialize(int busyTimeoutMs, bool retry)
         return;
     }
     m_db = db;
+    sqlite3_create_function_v2(m_db, "journal_lower_is", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               &lowerIs, nullptr, nullptr, nullptr);
     // Another program's short transaction (a backup, a sync tool) makes a
     // write wait instead of failing at once; a quit cuts the wait short.
     m_busyTimeoutMs = busyTimeoutMs;
@@ -355,6 +409,7 @@ void JournalConnection::migrateAddSourceColumn()
 std::optional<JournalList> JournalConnection::load()
 {
     QList<WordEntry> loaded;
+    m_idsAsStored.clear();
     {
         {
             // Sized once: growing a list of ten thousand entries row by row
@@ -376,9 +431,13 @@ std::optional<JournalList> JournalConnection::load()
                 if (select.isNull(0) || select.isNull(1) || select.isNull(2) || select.isNull(3)) {
                     continue;
                 }
-                const std::optional<QUuid> id = WordEntry::idFromText(select.text(0));
+                const QString idText = select.text(0);
+                const std::optional<QUuid> id = WordEntry::idFromText(idText);
                 if (!id) {
                     continue;
+                }
+                if (!spelledAsWritten(idText)) {
+                    m_idsAsStored.insert(*id, idText);
                 }
                 WordEntry entry;
                 entry.id = *id;
@@ -419,9 +478,10 @@ std::optional<JournalList> JournalConnection::load()
             if (copy) {
                 Statement purge(m_db, deleteSql);
                 if (purge.prepared()) {
-                    purge.bind(1, WordEntry::idText(entry.id));
+                    purge.bind(1, idAsStored(entry.id));
                     purge.step();
                 }
+                m_idsAsStored.remove(entry.id);
                 ++removed;
                 continue;
             }
@@ -448,16 +508,20 @@ void JournalConnection::failLoad(const QString& reason)
 
 bool JournalConnection::noteWriteResult(int result)
 {
-    const bool landed = result == SQLITE_DONE;
-    m_lastWriteChanges = landed && m_db ? sqlite3_changes(m_db) : 0;
-    m_lastWriteProblem = landed ? QString() : errorMessage();
+    const bool done = result == SQLITE_DONE;
+    // A statement that ran is judged by the rows it changed: an update or
+    // delete that matched no row, or an add the duplicate rule kept out,
+    // left the file as it was.
+    m_lastWriteChangedNothing = done && m_db && sqlite3_changes(m_db) == 0;
+    const bool landed = done && !m_lastWriteChangedNothing;
+    m_lastWriteProblem = landed || m_lastWriteChangedNothing ? QString() : errorMessage();
     // Only a rule of the table refuses a row for good. A lock, a full disk,
     // an I/O error or a file system mounted read-only says nothing about the
     // row: the same write may land once that has passed.
     const int primary = result & 0xFF;
     const bool refused = primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
                          primary == SQLITE_TOOBIG || primary == SQLITE_RANGE;
-    m_lastWriteMayLandLater = !landed && (!m_db || !refused);
+    m_lastWriteMayLandLater = !done && (!m_db || !refused);
     return landed;
 }
 
@@ -468,11 +532,30 @@ bool JournalConnection::heldBack(const char* what)
     }
     m_lastWriteMayLandLater = true;
     m_lastWriteProblem = *m_writesHeldFor;
-    m_lastWriteChanges = 0;
+    m_lastWriteChangedNothing = false;
     Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: the journal changes kept from the last quit go "
                              "first, and they could not be saved yet (%2)")
                   .arg(QLatin1String(what), *m_writesHeldFor));
     return true;
+}
+
+QString JournalConnection::idAsStored(const QUuid& id) const
+{
+    return m_idsAsStored.value(id, WordEntry::idText(id));
+}
+
+void JournalConnection::logWriteFailure(const char* what, int result)
+{
+    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
+                  .arg(QLatin1String(what))
+                  .arg(m_db ? result : m_openErrorCode));
+    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
+}
+
+void JournalConnection::logRowGone(const char* what, const QUuid& id)
+{
+    Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: its row (%2) is no longer in the journal")
+                  .arg(QLatin1String(what), idAsStored(id)));
 }
 
 bool JournalConnection::insert(const WordEntry& entry)
@@ -480,7 +563,7 @@ bool JournalConnection::insert(const WordEntry& entry)
     if (heldBack("add an entry")) {
         return false;
     }
-    Statement insert(m_db, insertSql);
+    Statement insert(m_db, insertUnlessCopySql);
     if (!insert.prepared()) {
         noteWriteResult(insert.prepareResult());
         Log::line(QStringLiteral("JournalStorage: ❌ Failed to prepare insert. Result: %1")
@@ -496,8 +579,15 @@ bool JournalConnection::insert(const WordEntry& entry)
     insert.bind(6, secondsSince1970(entry.dateLookedUp));
     insert.bind(7, entry.notes);
     insert.bind(8, entry.source.value_or(QString()));
+    insert.bind(9, entry.word.toLower());
+    insert.bind(10, entry.definition.toLower());
     const int result = insert.step();
     if (!noteWriteResult(result)) {
+        if (m_lastWriteChangedNothing) {
+            Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
+                      QStringLiteral("' with same definition already exists, skipping duplicate"));
+            return false;
+        }
         Log::line(QStringLiteral("JournalStorage: ❌ Failed to insert. Step result: %1").arg(result));
         Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
         return false;
@@ -506,37 +596,34 @@ bool JournalConnection::insert(const WordEntry& entry)
     return true;
 }
 
-void JournalConnection::logWriteFailure(const char* what, int result)
-{
-    Log::line(QStringLiteral("JournalStorage: ❌ Failed to %1. Result: %2")
-                  .arg(QLatin1String(what))
-                  .arg(m_db ? result : m_openErrorCode));
-    Log::line(QStringLiteral("JournalStorage: Error: ") + errorMessage());
-}
-
 bool JournalConnection::insertBlank(const WordEntry& entry)
 {
-    if (heldBack("add a blank entry")) {
+    const bool empty = entry.word.isEmpty() && entry.definition.isEmpty() && entry.partOfSpeech.isEmpty() &&
+                       entry.example.isEmpty() && entry.notes.isEmpty() && !entry.source;
+    const char* const what = empty ? "add a blank entry" : "add an entry";
+    if (heldBack(what)) {
         return false;
     }
     Statement insert(m_db, insertSql);
     if (!insert.prepared()) {
         noteWriteResult(insert.prepareResult());
-        logWriteFailure("add a blank entry", insert.prepareResult());
+        logWriteFailure(what, insert.prepareResult());
         return false;
     }
     insert.bind(1, WordEntry::idText(entry.id));
-    for (int index = 2; index <= 5; ++index) {
-        insert.bind(index, QString(""));
-    }
+    insert.bind(2, entry.word);
+    insert.bind(3, entry.definition);
+    insert.bind(4, entry.partOfSpeech);
+    insert.bind(5, entry.example);
     insert.bind(6, secondsSince1970(entry.dateLookedUp));
-    insert.bind(7, QString(""));
-    insert.bind(8, QString(""));
+    insert.bind(7, entry.notes);
+    insert.bind(8, entry.source.value_or(QString()));
     if (const int result = insert.step(); !noteWriteResult(result)) {
-        logWriteFailure("add a blank entry", result);
+        logWriteFailure(what, result);
         return false;
     }
-    Log::line(QStringLiteral("JournalStorage: ✅ Blank entry created"));
+    Log::line(empty ? QStringLiteral("JournalStorage: ✅ Blank entry created")
+                    : QStringLiteral("JournalStorage: ✅ Entry saved to database: '") + entry.word + '\'');
     return true;
 }
 
@@ -557,9 +644,13 @@ bool JournalConnection::update(const WordEntry& entry)
     update.bind(4, entry.example);
     update.bind(5, entry.notes);
     update.bind(6, entry.source.value_or(QString()));
-    update.bind(7, WordEntry::idText(entry.id));
+    update.bind(7, idAsStored(entry.id));
     if (const int result = update.step(); !noteWriteResult(result)) {
-        logWriteFailure("update an entry", result);
+        if (m_lastWriteChangedNothing) {
+            logRowGone("update an entry", entry.id);
+        } else {
+            logWriteFailure("update an entry", result);
+        }
         return false;
     }
     return true;
@@ -576,11 +667,16 @@ bool JournalConnection::remove(const QUuid& id)
         logWriteFailure("delete an entry", remove.prepareResult());
         return false;
     }
-    remove.bind(1, WordEntry::idText(id));
+    remove.bind(1, idAsStored(id));
     if (const int result = remove.step(); !noteWriteResult(result)) {
-        logWriteFailure("delete an entry", result);
+        if (m_lastWriteChangedNothing) {
+            logRowGone("delete an entry", id);
+        } else {
+            logWriteFailure("delete an entry", result);
+        }
         return false;
     }
+    m_idsAsStored.remove(id);
     return true;
 }
 

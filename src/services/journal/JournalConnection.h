@@ -3,6 +3,7 @@
 #include "models/WordEntry.h"
 #include "services/journal/JournalList.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -52,9 +53,15 @@ public:
     // nothing more is written to it.
     std::optional<JournalList> load();
 
-    // Each writes one row and logs what became of it; false when the file
-    // did not take it.
+    // Each writes one row and logs what became of it; true only when the
+    // row changed in the file. A row is matched by its id as the file spells
+    // it (other tools write ids in lower case, or in braces).
+    //
+    // An add, unless the file holds the same word with the same definition
+    // (letter case ignored) as it goes in.
     bool insert(const WordEntry& entry);
+    // A row Add Word made, as it stands (empty, or what the user typed before
+    // it landed): the duplicate rule is not for a row still being filled in.
     bool insertBlank(const WordEntry& entry);
     bool update(const WordEntry& entry);
     bool remove(const QUuid& id);
@@ -63,11 +70,11 @@ public:
     // that is not open), not because a rule of the table refused the row: it
     // may land later.
     bool lastWriteMayLandLater() const { return m_lastWriteMayLandLater; }
-    // Why the last write failed, as SQLite words it; empty after one that landed.
+    // Why the last write failed, as SQLite words it; empty after one that ran.
     QString lastWriteProblem() const { return m_lastWriteProblem; }
-    // Rows the last write that landed changed: 0 for an update or delete of
-    // an id no longer in the file.
-    int lastWriteChanges() const { return m_lastWriteChanges; }
+    // The last write ran but changed no row: an add whose copy the file
+    // holds, or an update or delete of a row no longer in the file.
+    bool lastWriteChangedNothing() const { return m_lastWriteChangedNothing; }
     // While a cause is set, every write fails at once, as one that may land
     // later, for that cause: changes kept from an earlier run must reach the
     // file before any new one does.
@@ -95,6 +102,9 @@ private:
     std::optional<IntegrityProblem> integrityProblem();
     void failLoad(const QString& reason);
     void logWriteFailure(const char* what, int result);
+    void logRowGone(const char* what, const QUuid& id);
+    // The id's text as the file holds it.
+    QString idAsStored(const QUuid& id) const;
     static QString failureLine(const QString& reason);
     enum class TableShape { absent, ownWithoutSource, own, foreign };
     std::optional<TableShape> probeTableShape(QString& error);
@@ -120,7 +130,10 @@ private:
         std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
     bool m_lastWriteMayLandLater = false;
     QString m_lastWriteProblem;
-    int m_lastWriteChanges = 0;
+    bool m_lastWriteChangedNothing = false;
+    // Ids the last load read in another spelling than this app writes
+    // (upper case, no braces); the others are written as the app spells them.
+    QHash<QUuid, QString> m_idsAsStored;
     std::optional<QString> m_writesHeldFor;
     std::function<void()> m_waitStarts;
 };

@@ -125,20 +125,15 @@ Outcome makeChange(const Write& write, JournalConnection& connection, JournalLis
             return Outcome::copy;
         }
         // A blank row the user began to fill in before the quit keeps what was typed.
-        const bool empty = entry.word.isEmpty() && entry.definition.isEmpty() && entry.partOfSpeech.isEmpty() &&
-                           entry.example.isEmpty() && entry.notes.isEmpty() && !entry.source;
-        if (!(add || !empty ? connection.insert(entry) : connection.insertBlank(entry))) {
-            return Outcome::failed;
+        if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
+            return connection.lastWriteChangedNothing() ? Outcome::copy : Outcome::failed;
         }
         break;
     }
     case Write::Kind::update:
     case Write::Kind::remove:
         if (!(write.kind == Write::Kind::update ? connection.update(entry) : connection.remove(entry.id))) {
-            return Outcome::failed;
-        }
-        if (connection.lastWriteChanges() == 0) {
-            return Outcome::gone;
+            return connection.lastWriteChangedNothing() ? Outcome::gone : Outcome::failed;
         }
         break;
     }

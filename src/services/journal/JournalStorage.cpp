@@ -1,5 +1,6 @@
 #include "services/journal/JournalStorage.h"
 
+#include "models/SourceTags.h"
 #include "services/journal/JournalConnection.h"
 #include "services/journal/JournalKeptChanges.h"
 #include "utilities/AppPaths.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <limits>
 
 
@@ -352,13 +354,9 @@ void JournalStorage::sendWrite(const QUuid& id)
     runOnFile([this, write = *write](JournalConnection& connection) -> Finish {
         bool landed = false;
         switch (write.kind) {
-        case JournalChanges::Kind::add: {
-            const WordEntry& row = write.row;
-            const bool empty = row.word.isEmpty() && row.definition.isEmpty() && row.partOfSpeech.isEmpty() &&
-                               row.example.isEmpty() && row.notes.isEmpty() && !row.source;
-            landed = write.blank && empty ? connection.insertBlank(row) : connection.insert(row);
+        case JournalChanges::Kind::add:
+            landed = write.blank ? connection.insertBlank(write.row) : connection.insert(write.row);
             break;
-        }
         case JournalChanges::Kind::edit:
             landed = connection.update(write.row);
             break;
@@ -366,6 +364,7 @@ void JournalStorage::sendWrite(const QUuid& id)
             landed = connection.remove(write.id);
             break;
         }
+        const bool noRow = !landed && connection.lastWriteChangedNothing();
         if (landed) {
             m_kept->landed({write.kind == JournalChanges::Kind::add    ? JournalKeptFile::Write::Kind::add
                             : write.kind == JournalChanges::Kind::edit ? JournalKeptFile::Write::Kind::update
@@ -373,49 +372,142 @@ void JournalStorage::sendWrite(const QUuid& id)
                             write.row});
         }
         const bool mayLandLater = !landed && connection.lastWriteMayLandLater();
-        return [this, write, landed, mayLandLater, problem = connection.lastWriteProblem()] {
+        return [this, write, landed, noRow, mayLandLater, problem = connection.lastWriteProblem()] {
             const quint64 shownBefore = m_changes.shownGeneration();
-            m_changes.answered(write, landed, mayLandLater, problem);
+            if (noRow) {
+                m_changes.answeredWithNoRow(write);
+                toldNoRow(write);
+            } else {
+                m_changes.answered(write, landed, mayLandLater, problem);
+            }
             if (landed && write.kind == JournalChanges::Kind::add && !write.blank) {
                 Log::line(QStringLiteral("JournalStorage: ✅ Entry added to list. Total entries: %1")
                               .arg(entries().size()));
             }
-            tellListeners(write.id, write.version, landed);
+            // A row the file does not hold has no newer change left to wait for.
+            tellListeners(write.id, noRow ? std::numeric_limits<quint64>::max() : write.version, landed);
             changed(shownBefore);
         };
     });
 }
 
-void JournalStorage::addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done)
+void JournalStorage::toldNoRow(const JournalChanges::Write& write)
+{
+    switch (write.kind) {
+    case JournalChanges::Kind::add:
+        settleFollowers(write.id, JournalAddResult::duplicate);
+        break;
+    case JournalChanges::Kind::edit:
+        // Another program deleted the row while the user edited it: the
+        // edit has nowhere to go, and the row leaves the list.
+        if (!isClosing()) {
+            emit notice(write.row.word.isEmpty()
+                            ? tr("A change to a row without a word was not saved: that row is no longer in "
+                                 "the journal. Another program removed it.")
+                            : tr("Your change to \"%1\" was not saved: that word is no longer in the "
+                                 "journal. Another program removed it.")
+                                  .arg(write.row.word));
+        }
+        break;
+    case JournalChanges::Kind::remove:
+        // Gone already, as the user asked.
+        break;
+    }
+}
+
+void JournalStorage::follow(const QUuid& id, JournalAddDone done)
+{
+    if (done) {
+        m_followers.push_back(Follower{id, JournalAddResult::waiting, std::move(done)});
+    }
+}
+
+void JournalStorage::settleFollowers(const QUuid& id, JournalAddResult result)
+{
+    std::vector<JournalAddDone> due;
+    for (auto it = m_followers.begin(); it != m_followers.end();) {
+        if (it->id == id) {
+            due.push_back(std::move(it->done));
+            it = m_followers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const JournalAddDone& done : due) {
+        tell(done, JournalAddNews{result, {}});
+    }
+}
+
+void JournalStorage::tellFollowers()
+{
+    m_followersQueued = false;
+    if (isClosing()) {
+        return;
+    }
+    // Told after the walk: a view that hears may ask for a change of its own.
+    std::vector<std::pair<JournalAddDone, JournalAddNews>> due;
+    for (auto it = m_followers.begin(); it != m_followers.end();) {
+        JournalAddResult now = it->told;
+        switch (m_changes.addStanding(it->id)) {
+        case JournalChanges::AddStanding::waiting:
+            now = JournalAddResult::waiting;
+            break;
+        case JournalChanges::AddStanding::failed:
+            now = JournalAddResult::failed;
+            break;
+        case JournalChanges::AddStanding::kept:
+            break; // the app is ending: nobody is told
+        case JournalChanges::AddStanding::landed:
+            now = JournalAddResult::stored;
+            break;
+        case JournalChanges::AddStanding::gone:
+            now = JournalAddResult::gone;
+            break;
+        }
+        if (now != it->told) {
+            it->told = now;
+            const QString problem = now == JournalAddResult::failed ? m_changes.problemOf(it->id) : QString();
+            due.emplace_back(it->done, JournalAddNews{now, problem});
+        }
+        if (now == JournalAddResult::stored || now == JournalAddResult::gone) {
+            it = m_followers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [done, news] : due) {
+        tell(done, news);
+    }
+}
+
+void JournalStorage::addEntry(const WordEntry& entry, JournalAddDone done)
 {
     Log::line(QStringLiteral("JournalStorage: addEntry() called for word: '") + entry.word + '\'');
     // A journal that failed to open gets another try first; the rows it holds
     // are loaded along with it, so the add never lands in a list that hides them.
     reopen();
     const quint64 shownBefore = m_changes.shownGeneration();
-    auto told = [done](bool landed) {
-        if (done) {
-            done(landed ? JournalAddResult::stored : JournalAddResult::failed);
-        }
-    };
     // The same word and definition asked again while an earlier add of it
     // has not landed (a button clicked again after a failure): that add is
     // tried again, never a second row.
     if (const std::optional<QUuid> earlier = m_changes.addNotLandedLike(entry)) {
-        listen(*earlier, *m_changes.askAgain(*earlier), told);
+        m_changes.askAgain(*earlier);
+        follow(*earlier, std::move(done));
         askWrite(*earlier);
         changed(shownBefore);
         return;
     }
     // The shown list's keys are kept beside it, so the test costs one
-    // look-up however long the journal is.
+    // look-up however long the journal is. The write applies the rule again,
+    // against the file: this list may not hold the journal's rows yet.
     if (m_changes.shown().holdsCopyOf(entry)) {
         Log::line(QStringLiteral("JournalStorage: ⚠️ '") + entry.word +
                   QStringLiteral("' with same definition already exists, skipping duplicate"));
-        tellLater(done, JournalAddResult::duplicate);
+        tellLater(done, JournalAddNews{JournalAddResult::duplicate, {}});
         return;
     }
-    listen(entry.id, m_changes.add(entry, false), told);
+    m_changes.add(entry, false);
+    follow(entry.id, std::move(done));
     askWrite(entry.id);
     changed(shownBefore);
 }
@@ -492,6 +584,12 @@ void JournalStorage::changed(quint64 shownBefore)
         return;
     }
     keepTurnedAway();
+    // Each view that asked for an add hears where it stands once the change
+    // has settled in this turn of the event loop, never inside its own call.
+    if (!m_followers.empty() && !m_followersQueued) {
+        m_followersQueued = true;
+        QMetaObject::invokeMethod(this, &JournalStorage::tellFollowers, Qt::QueuedConnection);
+    }
     if (m_changes.shownGeneration() != shownBefore) {
         emit entriesChanged();
     }
@@ -559,9 +657,12 @@ QString JournalStorage::csvField(const QString& value)
     // replies: a cell that opens like a formula would be run by the
     // spreadsheet that opens the file. A leading apostrophe makes it text.
     const QString cell = csvCellReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
-    // A lone carriage return ends a record in most readers, so it is quoted too.
-    const bool needsQuotes = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
-                             cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
+    // A lone carriage return ends a record in most readers, so it is quoted
+    // too; and the spreadsheet most Linux desktops have opens a CSV file with
+    // the semicolon and the tab ticked as separators beside the comma.
+    static const QString needingQuotes = QStringLiteral(",\"\n\r;\t");
+    const bool needsQuotes =
+        std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return needingQuotes.contains(c); });
     if (!needsQuotes) {
         return cell;
     }
@@ -580,9 +681,10 @@ QString JournalStorage::csvText(const QList<WordEntry>& entries)
 {
     QString text = QStringLiteral("Word,Definition,Part of Speech,Example,Date,Notes,Source\n");
     for (const WordEntry& e : entries) {
+        // The source by the name the journal shows for it, not the tag it is stored under.
         text += csvField(e.word) + ',' + csvField(e.definition) + ',' + csvField(e.partOfSpeech) + ',' +
                 csvField(e.example) + ',' + csvDate(e.dateLookedUp) + ',' + csvField(e.notes) + ',' +
-                csvField(e.source.value_or(QString())) + '\n';
+                csvField(SourceTags::displayName(e.source.value_or(QString()))) + '\n';
     }
     return text;
 }

@@ -124,11 +124,14 @@ public:
     // itself; none when no try is coming.
     std::optional<int> nextReopenInMs() const { return m_reopenPolicy->nextTryInMs(); }
 
-    // Stores a complete entry unless the list already holds the same word with
-    // the same definition (letter case ignored). Tells the caller what became
-    // of it, so a view marks a word as added only when it landed. The same
-    // add asked again while an earlier one has not landed tries that one again.
-    void addEntry(const WordEntry& entry, std::function<void(JournalAddResult)> done = {});
+    // Stores a complete entry unless the journal already holds the same word
+    // with the same definition (letter case ignored): the list when it holds
+    // one, else the file as the row goes in. done hears where the add stands
+    // each time that changes (failed, waiting again, then stored, duplicate
+    // or gone), so a view marks a word as added only once it landed, however
+    // it got there. The same add asked again while an earlier one has not
+    // landed tries that one again, and done follows that one.
+    void addEntry(const WordEntry& entry, JournalAddDone done = {});
     // A new empty row, listed first at once and returned; done hears it once
     // stored, or none when the file did not take it (it stays listed, failed).
     WordEntry addBlankEntry(std::function<void(std::optional<WordEntry>)> done = {});
@@ -151,11 +154,13 @@ public:
     // opened); 0 when closed.
     int busyTimeoutMs() const { return m_connectionBusyTimeoutMs; }
 
-    // The whole journal as CSV text, in list order.
+    // The whole journal as CSV text, in list order, each source by the name
+    // the journal shows.
     QString exportToCSV() const;
     static QString csvText(const QList<WordEntry>& entries);
-    // One cell: quoted when it holds a comma, a double quote or a line break;
-    // a cell that a spreadsheet would run as a formula gets a leading "'".
+    // One cell: quoted when it holds a comma, a semicolon, a tab, a double
+    // quote or a line break; a cell that a spreadsheet would run as a formula
+    // gets a leading "'".
     static QString csvField(const QString& value);
     // Opens with "=", "+", "-", "@", a tab or a carriage return.
     static bool csvCellReadsAsFormula(const QString& value);
@@ -199,6 +204,14 @@ private:
     // (its version or a newer one) has answered.
     void listen(const QUuid& id, quint64 version, std::function<void(bool landed)> told);
     void tellListeners(const QUuid& id, quint64 upToVersion, bool landed);
+    // A write that ran and changed no row: the user hears what it means.
+    void toldNoRow(const JournalChanges::Write& write);
+    // The views that asked for an add follow it until it is stored,
+    // a duplicate or gone.
+    void follow(const QUuid& id, JournalAddDone done);
+    void tellFollowers();
+    // The add's end is known now: each of its followers hears it, and no more.
+    void settleFollowers(const QUuid& id, JournalAddResult result);
     // Told later, from the event loop: never inside the call that asked.
     template <typename Done, typename Value>
     void tellLater(const Done& done, Value value);
@@ -223,6 +236,15 @@ private:
         std::function<void(bool)> told;
     };
     std::vector<Listener> m_listeners;
+    struct Follower
+    {
+        QUuid id;
+        // The last the view heard; it starts out waiting.
+        JournalAddResult told = JournalAddResult::waiting;
+        JournalAddDone done;
+    };
+    std::vector<Follower> m_followers;
+    bool m_followersQueued = false;
     QString m_dbPath;
     std::optional<QString> m_openFailure;
     bool m_open = false;

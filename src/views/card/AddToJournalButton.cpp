@@ -44,9 +44,18 @@ AddToJournalButton::AddToJournalButton(Style style, const QString& idleToolTip, 
     refresh();
 }
 
+std::optional<JournalAddResult> AddToJournalButton::shownOutcome() const
+{
+    // A save on its way, or one given up, offers the add as before it was asked.
+    if (m_outcome == JournalAddResult::waiting || m_outcome == JournalAddResult::gone)
+        return std::nullopt;
+    return m_outcome;
+}
+
 bool AddToJournalButton::isSettled() const
 {
-    return m_outcome && (*m_outcome == JournalAddResult::stored || *m_outcome == JournalAddResult::duplicate);
+    const std::optional<JournalAddResult> shown = shownOutcome();
+    return shown == JournalAddResult::stored || shown == JournalAddResult::duplicate;
 }
 
 bool AddToJournalButton::hitButton(const QPoint& pos) const
@@ -63,7 +72,7 @@ void AddToJournalButton::focusOutEvent(QFocusEvent* event)
 
 int AddToJournalButton::symbolSize() const
 {
-    return (m_style == Style::card && m_hovered && !m_outcome) ? 20 : 18;
+    return (m_style == Style::card && m_hovered && !shownOutcome()) ? 20 : 18;
 }
 
 void AddToJournalButton::setSubject(const QString& subject)
@@ -102,16 +111,17 @@ void AddToJournalButton::refresh()
     // What the button says to a screen reader; the card shows it as a tooltip too.
     QString name = m_idleToolTip;
     bool enabled = true;
+    const std::optional<JournalAddResult> outcome = shownOutcome();
 
-    if (!m_outcome) {
+    if (!outcome) {
         if (m_style == Style::card && m_hovered)
             color = AppColors::accent().toQColor();
-    } else if (*m_outcome == JournalAddResult::stored) {
+    } else if (*outcome == JournalAddResult::stored) {
         symbol = "checkmark.circle.fill"_sym;
         color = DefinitionStyle::green();
         name = tr("Added to Journal");
         enabled = false;
-    } else if (*m_outcome == JournalAddResult::duplicate) {
+    } else if (*outcome == JournalAddResult::duplicate) {
         symbol = "checkmark.circle.fill"_sym;
         color = DefinitionStyle::secondary(0.8);
         name = tr("Already in Journal");
@@ -125,7 +135,7 @@ void AddToJournalButton::refresh()
     setIconSize(QSize(size, size));
     setProperty(Symbols::propertyName, symbol.toString());
     // The inline view shows no tooltip while the button waits or after an add.
-    const bool quietTip = m_style != Style::card && (!m_outcome || *m_outcome == JournalAddResult::stored);
+    const bool quietTip = m_style != Style::card && (!outcome || *outcome == JournalAddResult::stored);
     const QString tip = quietTip ? QString() : name;
     setToolTip(tip);
     // A reader takes the tooltip for the description, but Qt tells it nothing
@@ -138,9 +148,9 @@ void AddToJournalButton::refresh()
     // definition it saves, the tooltip stays short.
     if (m_subject.isEmpty()) {
         setAccessibleName(name);
-    } else if (!m_outcome || (*m_outcome != JournalAddResult::stored && *m_outcome != JournalAddResult::duplicate)) {
-        setAccessibleName(m_outcome ? name + QStringLiteral(" Add ") + m_subject + tr(" to Journal")
-                                    : tr("Add ") + m_subject + tr(" to Journal"));
+    } else if (!isSettled()) {
+        setAccessibleName(outcome ? name + QStringLiteral(" Add ") + m_subject + tr(" to Journal")
+                                  : tr("Add ") + m_subject + tr(" to Journal"));
     } else {
         setAccessibleName(name + QStringLiteral(": ") + m_subject);
     }

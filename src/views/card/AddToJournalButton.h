@@ -6,10 +6,11 @@
 
 #include <optional>
 
-// The round "+" button that saves one definition or insight. It shows what
-// the journal said: a green check only for a stored entry, a grey check for
-// one that was already there, an orange warning (and stays clickable) when
-// saving failed. A button that holds the keyboard focus when its add is
+// The round "+" button that saves one definition or insight. It shows where
+// the journal says the save stands: a green check only for a stored entry, a
+// grey check for one that was already there, an orange warning (and stays
+// clickable) while saving has failed, the "+" again while a save is on its
+// way or was given up. A button that holds the keyboard focus when its add is
 // done keeps it, saying the outcome, and takes no more clicks; it is
 // disabled once the focus moves on.
 class AddToJournalButton : public BareIconButton
@@ -43,6 +44,7 @@ protected:
 
 private:
     void refresh();
+    std::optional<JournalAddResult> shownOutcome() const;
     bool isSettled() const;
 
     Style m_style;

@@ -80,7 +80,7 @@ AIInsightSection* CardAIInsight::makeSection(AIInsightSection::Style style, bool
 {
     auto* section = new AIInsightSection(m_aiConfig, style, bool(m_onAddToJournal), offersRetry);
     section->setState(m_insight, m_loading, m_error);
-    section->setAddOutcome(m_addOutcome);
+    section->setAddOutcome(m_addNews ? std::optional(m_addNews->result) : std::nullopt);
     connect(section, &AIInsightSection::addRequested, this, &CardAIInsight::addToJournal);
     connect(section, &AIInsightSection::retryRequested, this, &CardAIInsight::retryRequested);
     m_section = section;
@@ -97,11 +97,12 @@ void CardAIInsight::addToJournal()
     draft.partOfSpeech = insight.partOfSpeech.value_or(QString());
     draft.example = insight.exampleSentence.value_or(QString());
     draft.notes = buildAIInsightNotes(insight);
-    m_onAddToJournal(draft, [self = QPointer<CardAIInsight>(this)](JournalAddResult outcome) {
-        if (!self)
+    m_onAddToJournal(draft, [self = QPointer<CardAIInsight>(this)](const JournalAddNews& news) {
+        if (!self || self->m_addNews == news)
             return;
-        self->m_addOutcome = outcome;
+        self->m_addNews = news;
         if (self->m_section)
-            self->m_section->setAddOutcome(outcome);
+            self->m_section->setAddOutcome(news.result);
+        emit self->addChanged(news);
     });
 }

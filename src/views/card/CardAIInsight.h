@@ -57,6 +57,8 @@ signals:
     void insightLoaded();
     // The section's Retry was clicked.
     void retryRequested();
+    // The insight's save stands elsewhere than it did, as the journal told it.
+    void addChanged(const JournalAddNews& news);
 
 private:
     void addToJournal();
@@ -71,6 +73,6 @@ private:
     std::optional<AIWordInsight> m_insight;
     bool m_loading = false;
     std::optional<QString> m_error;
-    std::optional<JournalAddResult> m_addOutcome;
+    std::optional<JournalAddNews> m_addNews;
     QPointer<AIInsightSection> m_section;
 };

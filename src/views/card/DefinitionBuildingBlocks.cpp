@@ -3,6 +3,8 @@
 #include "models/SourceTags.h"
 #include "utilities/WebAddress.h"
 
+#include <QCoreApplication>
+
 QString dictionarySourceLabel(const QString& source)
 {
     if (source == SourceTags::systemDictionaryMarker())
@@ -136,4 +138,22 @@ QString firstDefinitionNotice(const QString& word, const DictionaryResult& resul
             return word + QStringLiteral(": ") + meaning.definitions.front().definition.trimmed();
     }
     return word;
+}
+
+std::optional<QString> addToJournalNotice(const QString& word, const JournalAddNews& news)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("AddToJournalButton", text); };
+    switch (news.result) {
+    case JournalAddResult::stored:
+        return tr("%1 added to Journal").arg(word);
+    case JournalAddResult::duplicate:
+        return tr("%1 is already in Journal").arg(word);
+    case JournalAddResult::failed:
+        return news.problem.isEmpty() ? tr("Could not add %1 to Journal").arg(word)
+                                      : tr("Could not add %1 to Journal: %2").arg(word, news.problem);
+    case JournalAddResult::waiting:
+    case JournalAddResult::gone:
+        break;
+    }
+    return std::nullopt;
 }

@@ -63,6 +63,11 @@ QString definitionsContext(const DictionaryResult& result);
 // at a run", the example as shown.
 QString spokenDefinition(const QString& partOfSpeech, int index, const Definition& definition);
 
+// What a reader is told as a save of the word lands, turns out to be in the
+// journal already, or fails (and why); none while it is on its way or once
+// it was given up: the user did that.
+std::optional<QString> addToJournalNotice(const QString& word, const JournalAddNews& news);
+
 // The word and its first definition across meanings ("run: a fast pace"),
 // the word alone when it has none: what a reader is told of a filled card.
 QString firstDefinitionNotice(const QString& word, const DictionaryResult& result);

@@ -17,7 +17,6 @@
 #include "views/widgets/ReaderNotice.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -144,6 +143,11 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
     layout->addWidget(new BrandBar);
     m_notice = new ReaderNotice(this);
     m_notice->setObjectName(QStringLiteral("cardNotice"));
+    // The button's new name is not heard (Qt tells a reader of a name change
+    // without the words): a notice is, and the keyboard stays on the button.
+    connect(m_added, &AddedDefinitions::changed, this,
+            [this](const QString& key) { tellAdd(*m_added->news(key)); });
+    connect(m_ai, &CardAIInsight::addChanged, this, &DefinitionPopupView::tellAdd);
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
@@ -381,13 +385,16 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
     draft.partOfSpeech = partOfSpeech;
     draft.example = example;
     if (!m_onAddToJournal) {
-        m_added->record(key, JournalAddResult::failed);
+        m_added->record(key, {JournalAddResult::failed, {}});
         return;
     }
-    m_onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
-        if (added)
-            added->record(key, outcome);
-    });
+    m_onAddToJournal(draft, m_added->recorder(key));
+}
+
+void DefinitionPopupView::tellAdd(const JournalAddNews& news)
+{
+    if (const std::optional<QString> words = addToJournalNotice(m_word, news))
+        m_notice->say(*words);
 }
 
 void DefinitionPopupView::tellReader()

@@ -90,6 +90,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A save that landed, was there already or failed, told wherever the keyboard is.
+    void tellAdd(const JournalAddNews& news);
     void rebuildBody();
     QWidget* makeLoadingBody();
     QWidget* makeResultBody(const DictionaryResult& result);

@@ -2,22 +2,22 @@
 
 #include "models/SourceTags.h"
 
+#include "services/ai/AIConfigStore.h"
 #include "services/speech/PronunciationPlayer.h"
 #include "services/speech/SpeakerFactory.h"
-#include "services/ai/AIConfigStore.h"
 #include "utilities/AppGradients.h"
-#include "views/widgets/ActivitySpinner.h"
 #include "views/card/AddedDefinitions.h"
 #include "views/card/BrandBar.h"
 #include "views/card/CardAIInsight.h"
 #include "views/card/DefinitionHeader.h"
 #include "views/card/DefinitionStyle.h"
-#include "views/widgets/GradientLabel.h"
 #include "views/card/MeaningList.h"
+#include "views/widgets/ActivitySpinner.h"
+#include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -93,6 +93,14 @@ InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const Speake
     // Any change of the content's layout (new body, a label wrapping anew, the
     // AI section's state) can change its height, shown or not, resized or not.
     m_inner->installEventFilter(this);
+
+    m_notice = new ReaderNotice(this);
+    m_notice->setObjectName(QStringLiteral("addNotice"));
+    // The button's new name is not heard (Qt tells a reader of a name change
+    // without the words): a notice is, and the keyboard stays on the button.
+    connect(m_added, &AddedDefinitions::changed, this,
+            [this](const QString& key) { tellAdd(*m_added->news(key)); });
+    connect(m_ai, &CardAIInsight::addChanged, this, &InlineDefinitionView::tellAdd);
 
     connect(m_ai, &CardAIInsight::retryRequested, this, [this] {
         if (m_callbacks.onRetryAI)
@@ -186,13 +194,10 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournal) {
-                    m_added->record(key, JournalAddResult::failed);
+                    m_added->record(key, {JournalAddResult::failed, {}});
                     return;
                 }
-                m_callbacks.onAddToJournal(draft, [added = QPointer<AddedDefinitions>(m_added), key](JournalAddResult outcome) {
-                    if (added)
-                        added->record(key, outcome);
-                });
+                m_callbacks.onAddToJournal(draft, m_added->recorder(key));
             });
     mainLayout->addWidget(meanings);
     if (result.sourceUrls && !result.sourceUrls->isEmpty())
@@ -253,18 +258,20 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournalWithSource) {
-                    m_added->record(rowKey, JournalAddResult::failed);
+                    m_added->record(rowKey, {JournalAddResult::failed, {}});
                     return;
                 }
-                m_callbacks.onAddToJournalWithSource(
-                    draft, [added = QPointer<AddedDefinitions>(m_added), rowKey](JournalAddResult outcome) {
-                        if (added)
-                            added->record(rowKey, outcome);
-                    });
+                m_callbacks.onAddToJournalWithSource(draft, m_added->recorder(rowKey));
             });
     layout->addWidget(meanings);
     DefinitionStyle::addSourceFooter(layout, label);
     return section;
+}
+
+void InlineDefinitionView::tellAdd(const JournalAddNews& news)
+{
+    if (const std::optional<QString> words = addToJournalNotice(m_content.word, news))
+        m_notice->say(*words);
 }
 
 QSize InlineDefinitionView::sizeHint() const

@@ -16,6 +16,7 @@ class DefinitionHeader;
 class PronunciationPlayer;
 class SpeakerFactory;
 class QScrollArea;
+class ReaderNotice;
 class QVBoxLayout;
 
 // A word's definitions inside another window (word tabs, the video tab's
@@ -92,6 +93,8 @@ private:
     QWidget* makeResultBody(const DictionaryResult& result);
     QWidget* makeExtraSection(const DictionaryResult& result, const QString& label, const QString& key);
     void updateHeight();
+    // A save that landed, was there already or failed, told wherever the keyboard is.
+    void tellAdd(const JournalAddNews& news);
 
     AIConfigStore& m_aiConfig;
     Callbacks m_callbacks;
@@ -106,4 +109,5 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_body = nullptr;
     int m_reportedHeight = 0;
+    ReaderNotice* m_notice = nullptr;
 };
