@@ -218,6 +218,7 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
     if (!change.queued) {
         change.state = State::failed;
         change.refused = !mayLandLater;
+        ++m_failureGeneration;
     }
 }
 

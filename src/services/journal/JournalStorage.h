@@ -84,6 +84,11 @@ public:
     // Changes the file did not take, which the user may have tried again or give up.
     int failedChangeCount() const { return m_changes.failedCount(); }
     bool hasFailedChanges() const { return m_changes.anyFailed(); }
+    // Whether the user was told of the failures as they stand: a journal tab
+    // is built anew at each visit, and tells them once, and again only after
+    // a change has failed since.
+    bool failuresTold() const { return m_failuresTold == m_changes.failureGeneration(); }
+    void markFailuresTold() { m_failuresTold = m_changes.failureGeneration(); }
     // Tries every failed change again, each row's newest text once (and the
     // file first, when it could not be opened).
     void retryFailedChanges();
@@ -216,6 +221,7 @@ private:
     bool m_open = false;
     int m_connectionBusyTimeoutMs = 0;
     bool m_published = false;
+    quint64 m_failuresTold = 0;
 
     // The connection lives on m_fileThread and is used there only, through
     // m_fileContext; requests are queued in m_queue until the one before them
