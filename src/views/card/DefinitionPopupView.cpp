@@ -144,6 +144,11 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
     layout->addWidget(new BrandBar);
     m_notice = new ReaderNotice(this);
     m_notice->setObjectName(QStringLiteral("cardNotice"));
+    // Its own: said close after the card's, it would change the words of the
+    // card's before a reader read them.
+    auto* aiNotice = new ReaderNotice(this);
+    aiNotice->setObjectName(QStringLiteral("cardAINotice"));
+    m_ai->tellArrivalsThrough(aiNotice);
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);

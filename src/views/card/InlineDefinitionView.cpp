@@ -14,6 +14,8 @@
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/card/MeaningList.h"
+#include "views/widgets/KeyboardPlace.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
@@ -22,6 +24,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 constexpr int padding = 24;
@@ -94,6 +99,9 @@ InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const Speake
     // AI section's state) can change its height, shown or not, resized or not.
     m_inner->installEventFilter(this);
 
+    auto* aiNotice = new ReaderNotice(this);
+    aiNotice->setObjectName(QStringLiteral("inlineAINotice"));
+    m_ai->tellArrivalsThrough(aiNotice);
     connect(m_ai, &CardAIInsight::retryRequested, this, [this] {
         if (m_callbacks.onRetryAI)
             m_callbacks.onRetryAI();
@@ -116,9 +124,16 @@ void InlineDefinitionView::setContent(const Content& content)
 void InlineDefinitionView::rebuildBody()
 {
     const DefinitionStyle::ColorScope colors(this);
-    delete m_body;
-    m_body = nullptr;
-    // Handed in once the section showing the old state is gone, so that it is never redrawn.
+    // The old body goes once the keyboard in it (on Retry, say) has moved to
+    // its place in the new one.
+    const KeyboardPlace place = KeyboardPlace::in(m_body);
+    const std::unique_ptr<QWidget> old(std::exchange(m_body, nullptr));
+    // Out of the layout meanwhile: the new body's showing lays the window
+    // out, whose least size would otherwise hold both.
+    if (old)
+        m_bodyLayout->removeWidget(old.get());
+    // Handed in once the section showing the old state no longer hears, so that it is never redrawn.
+    m_ai->detachSection();
     m_ai->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
     if (m_content.isLoading)
         m_body = makeLoadingBody();
@@ -126,8 +141,14 @@ void InlineDefinitionView::rebuildBody()
         m_body = makeErrorBody(*m_content.errorMessage);
     else if (m_content.result)
         m_body = makeResultBody(*m_content.result);
-    if (m_body)
+    if (m_body) {
         m_bodyLayout->addWidget(m_body);
+        // Shown now, not a turn later as a child added to a shown widget is,
+        // to take the keyboard before the old body goes.
+        if (place.isInside())
+            m_body->show();
+    }
+    place.moveTo(m_body);
     updateHeight();
 }
 
