@@ -5,6 +5,7 @@
 #include "DictionaryServiceRig.h"
 #include "FocusWalk.h"
 #include "ManualClock.h"
+#include "NoticesTold.h"
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
@@ -65,23 +66,6 @@ int chatRequests(const LoopbackHttpServer& server)
     }
     return count;
 }
-
-// The words each notice for a screen reader said as it showed, in order.
-class NoticesTold : public QObject
-{
-public:
-    NoticesTold() { qApp->installEventFilter(this); }
-    QStringList words;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && watched->inherits("ReaderNotice")) {
-            words << static_cast<QWidget*>(watched)->accessibleName();
-        }
-        return false;
-    }
-};
 
 DailyWordEntry entry(const QString& word)
 {
