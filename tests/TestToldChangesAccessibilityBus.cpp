@@ -396,7 +396,8 @@ void TestToldChangesAccessibilityBus::offlineBannerToldAsItShows()
 
     coordinator.show(message);
     QList<Event> heard = reader.until(told(message));
-    QTRY_VERIFY(banner.window() && banner.window()->isVisible());
+    QVERIFY2(notices(heard) == QStringList{message}, qPrintable(describe(heard)));
+    QVERIFY(banner.window());
     coordinator.dismiss();
     QTRY_VERIFY(!banner.window()->isVisible());
     heard << m_heard.upToNow(reader);
