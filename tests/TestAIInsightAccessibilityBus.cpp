@@ -39,8 +39,8 @@ private slots:
     void init();
     void cleanup();
 
-    void cardRetryKeepsTheKeyboardOnWhatTakesItsPlace();
-    void wordTabRetryKeepsTheKeyboardInItsPlace();
+    void retryKeepsTheKeyboardOnWhatTakesItsPlace_data();
+    void retryKeepsTheKeyboardOnWhatTakesItsPlace();
     void answerAfterTheWaitToldOnce_data();
     void answerAfterTheWaitToldOnce();
 
@@ -65,22 +65,15 @@ private:
 namespace {
 using Event = QJsonObject;
 
-// What a reader hears of the focus: "role: name", or "(gone)" for an object
-// it could no longer read.
+// What a reader hears of the focus.
 QString said(const Event& focus)
 {
-    return focus.value("there").toBool()
-               ? focus.value("role").toString() + ": " + focus.value("name").toString()
-               : QStringLiteral("(gone)");
+    return HeardSoFar::said(focus);
 }
 
 QStringList said(const QList<Event>& heard)
 {
-    QStringList found;
-    for (const Event& focus : heard) {
-        found << said(focus);
-    }
-    return found;
+    return HeardSoFar::said(heard);
 }
 
 std::function<bool(const Event&)> focusOn(const QString& heard)
@@ -178,80 +171,66 @@ TestAIInsightAccessibilityBus::wordTab(const QSharedPointer<DefinitionTabState>&
     return view;
 }
 
-// The card's Retry pressed from the keyboard: the keyboard goes to the
-// loading line that takes its place, and on to the insight once it comes,
-// each heard once; Tab then goes on from the insight, to its add button.
-void TestAIInsightAccessibilityBus::cardRetryKeepsTheKeyboardOnWhatTakesItsPlace()
+void TestAIInsightAccessibilityBus::retryKeepsTheKeyboardOnWhatTakesItsPlace_data()
 {
-    answerWith("{}", 0, 500);
-    const std::unique_ptr<DefinitionPopupView> view = card();
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(view->aiError().has_value(), 30000);
-    auto* retry = view->findChild<QPushButton*>("aiRetryButton");
-    QVERIFY(retry);
-    retry->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
-    OwnProcessEar focus;
-    QVERIFY2(focus.start("atspi-focus.py", {}, "listening"), "the reader never listened to this process");
-
-    answerWhenLet(AIConfigFixture::runReply());
-    QTest::keyClick(retry, Qt::Key_Space);
-    QList<Event> heard = focus.until(focusOn(loadingHeard));
-    QVERIFY2(said(heard) == QStringList{loadingHeard}, qPrintable(said(heard).join(" > ")));
-    m_letAnswer.release();
-    heard = focus.until(focusOn("label: " + insightHeard));
-    QVERIFY2(said(heard) == QStringList{"label: " + insightHeard}, qPrintable(said(heard).join(" > ")));
-
-    auto* add = view->findChild<AddToJournalButton*>("aiAddButton");
-    QVERIFY(add);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    heard = focus.until(focusOn("push button: " + add->accessibleName()));
-    QVERIFY2(said(heard) == QStringList{"push button: " + add->accessibleName()},
-             qPrintable(said(heard).join(" > ")));
+    QTest::addColumn<bool>("inWordTab");
+    QTest::newRow("card") << false;
+    QTest::newRow("word tab") << true;
 }
 
-// A word tab's Retry pressed from the keyboard: the tab's body is built
-// anew for the wait, and the keyboard goes to the loading line in its
-// place, then to the insight's add button; Tab goes on from there to the
-// Wiktionary section below, not back to the window's first stop.
-void TestAIInsightAccessibilityBus::wordTabRetryKeepsTheKeyboardInItsPlace()
+// Retry pressed from the keyboard: in the card the AI section's block is made
+// anew for the wait, in a word tab the whole body. The keyboard goes to the
+// loading line that takes Retry's place, then to the insight once it comes
+// (its explanation where the keyboard reads the texts, else its add
+// button), each heard once; and Tab goes on from there, not back to the
+// window's first stop: to the add button, or to the Wiktionary section
+// below the insight.
+void TestAIInsightAccessibilityBus::retryKeepsTheKeyboardOnWhatTakesItsPlace()
 {
+    QFETCH(bool, inWordTab);
     answerWith("{}", 0, 500);
     const QSharedPointer<DefinitionTabState> tab = runFound();
-    const std::unique_ptr<DefinitionTabContentView> view = wordTab(tab);
+    const std::unique_ptr<QWidget> view = inWordTab ? std::unique_ptr<QWidget>(wordTab(tab)) : card();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(tab->aiError().has_value(), 30000);
     QPushButton* retry = nullptr;
-    QTRY_VERIFY((retry = view->findChild<QPushButton*>("aiRetryButton")) && retry->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((retry = view->findChild<QPushButton*>("aiRetryButton")) && retry->isVisible(),
+                             30000);
     retry->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
     OwnProcessEar focus;
     QVERIFY2(focus.start("atspi-focus.py", {}, "listening"), "the reader never listened to this process");
+    const auto hearAlone = [&focus](const QString& wanted) {
+        const QList<Event> heard = focus.until(focusOn(wanted));
+        return said(heard) == QStringList{wanted} ? QString()
+                                                  : "wanted " + wanted + ", heard " + said(heard).join(" > ");
+    };
 
     answerWhenLet(AIConfigFixture::runReply());
     QTest::keyClick(retry, Qt::Key_Space);
-    QList<Event> heard = focus.until(focusOn(loadingHeard));
-    QVERIFY2(said(heard) == QStringList{loadingHeard}, qPrintable(said(heard).join(" > ")));
+    QString fault = hearAlone(loadingHeard);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     m_letAnswer.release();
-    QTRY_VERIFY_WITH_TIMEOUT(tab->aiInsight().has_value(), 30000);
     AddToJournalButton* add = nullptr;
-    QTRY_VERIFY((add = view->findChild<AddToJournalButton*>("aiAddButton")));
-    heard = focus.until(focusOn("push button: " + add->accessibleName()));
-    QVERIFY2(said(heard) == QStringList{"push button: " + add->accessibleName()},
-             qPrintable(said(heard).join(" > ")));
+    QTRY_VERIFY_WITH_TIMEOUT((add = view->findChild<AddToJournalButton*>("aiAddButton")), 30000);
+    const QString addSaid = "push button: " + add->accessibleName();
+    const bool textsRead = view->findChild<QWidget*>("aiExplanationBlock") != nullptr;
+    QVERIFY(textsRead || inWordTab);
+    fault = hearAlone(textsRead ? "label: " + insightHeard : addSaid);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
-    QWidget* wiktionary = nullptr;
-    for (QWidget* section : view->findChildren<QWidget*>("extraSection")) {
-        wiktionary = section->property("sourceKey").toString() == "wiktionary" ? section : wiktionary;
+    QString next = addSaid;
+    if (!textsRead) {
+        QWidget* wiktionary = nullptr;
+        for (QWidget* section : view->findChildren<QWidget*>("extraSection")) {
+            wiktionary = section->property("sourceKey").toString() == "wiktionary" ? section : wiktionary;
+        }
+        QVERIFY(wiktionary);
+        next = "push button: " + wiktionary->findChildren<AddToJournalButton*>().first()->accessibleName();
     }
-    QVERIFY(wiktionary);
-    const QString next =
-        "push button: " + wiktionary->findChildren<AddToJournalButton*>().first()->accessibleName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    heard = focus.until(focusOn(next));
-    QVERIFY2(said(heard) == QStringList{next}, qPrintable(said(heard).join(" > ")));
+    fault = hearAlone(next);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestAIInsightAccessibilityBus::answerAfterTheWaitToldOnce_data()

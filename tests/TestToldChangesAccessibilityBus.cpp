@@ -139,22 +139,15 @@ QStringList childrenOf(const QJsonObject& node, const QString& indent = QString(
     return found;
 }
 
-// What a reader hears of the focus: "role: name", or "(gone)" for an object
-// it could no longer read.
+// What a reader hears of the focus.
 QString said(const Event& focus)
 {
-    return focus.value("there").toBool()
-               ? focus.value("role").toString() + ": " + focus.value("name").toString()
-               : QStringLiteral("(gone)");
+    return HeardSoFar::said(focus);
 }
 
 QStringList said(const QList<Event>& heard)
 {
-    QStringList found;
-    for (const Event& focus : heard) {
-        found << said(focus);
-    }
-    return found;
+    return HeardSoFar::said(heard);
 }
 
 // The AI switch answered here.
@@ -164,6 +157,20 @@ struct FakeAISwitch : AISwitch
     bool isEnabled() const override { return enabled; }
     void setEnabled(bool on) override { enabled = on; }
     bool hasValidConfig() const override { return enabled; }
+};
+
+// A main window of its own on screen, its AI switch answered here.
+struct ShownMainWindow
+{
+    MainWindowState state;
+    FakeAISwitch ai;
+    MainWindow window{state, {}, {}, ai};
+
+    ShownMainWindow()
+    {
+        window.resize(900, 500);
+        window.show();
+    }
 };
 } // namespace
 
@@ -320,14 +327,11 @@ void TestToldChangesAccessibilityBus::waitingFailureToldOnceAcrossVisits()
 // the reader's own toggle turns the switch too.
 void TestToldChangesAccessibilityBus::aiSwitchHeardTurningAsItsState()
 {
-    MainWindowState state;
-    FakeAISwitch ai;
-    MainWindow window(state, {}, {}, ai);
-    window.resize(900, 500);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    AICapsuleButton* capsule = window.view()->aiCapsule();
+    ShownMainWindow shown;
+    shown.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    const FakeAISwitch& ai = shown.ai;
+    AICapsuleButton* capsule = shown.window.view()->aiCapsule();
     OwnProcessEar reader;
     QVERIFY2(reader.start("atspi-events.py", {"AI features off", "check box"}, "ready"),
              "the reader found no AI switch that is a check box");
@@ -362,12 +366,8 @@ void TestToldChangesAccessibilityBus::aiSwitchHeardTurningAsItsState()
 // hidden row the word tabs stand in.
 void TestToldChangesAccessibilityBus::pageTabListHoldsTheTabsShown()
 {
-    MainWindowState state;
-    FakeAISwitch ai;
-    MainWindow window(state, {}, {}, ai);
-    window.resize(900, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     const auto tabList = [] {
         const std::optional<QJsonObject> list =
             firstOfRole(onBus({}).value("application").toObject(), QStringLiteral("page tab list"));
@@ -377,7 +377,7 @@ void TestToldChangesAccessibilityBus::pageTabListHoldsTheTabsShown()
     QCOMPARE(found, (QStringList{"page tab: Explore", "page tab: Watch", "page tab: Journal",
                                  "page tab: Preferences"}));
 
-    state.addOrSelectDefinitionTab("lucid");
+    shown.state.addOrSelectDefinitionTab("lucid");
     const QStringList withWord{"page tab: Explore", "page tab: Look up - lucid", "  push button: Close lucid",
                                "page tab: Watch",   "page tab: Journal",         "page tab: Preferences"};
     QVERIFY(QTest::qWaitFor([&] { return (found = tabList()) == withWord; }, slowWaitMs));

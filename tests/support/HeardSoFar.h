@@ -11,7 +11,8 @@
 // What a reader listening to this process (OwnProcessEar with
 // atspi-events.py) heard of it up to now: the process tells a mark of its
 // own last, and the reader hears its events in the order they were told, so
-// all that came before the mark has been heard once the mark is.
+// all that came before the mark has been heard once the mark is. And the
+// words a reader makes of what it heard.
 class HeardSoFar
 {
 public:
@@ -63,6 +64,24 @@ public:
                          .arg(event.value("role").toString(), event.value("name").toString());
         }
         return lines.join(QLatin1Char('\n'));
+    }
+
+    // What a reader hears of a focus line of atspi-focus.py: "role: name",
+    // or "(gone)" for an object it could no longer read.
+    static QString said(const QJsonObject& focus)
+    {
+        return focus.value("there").toBool()
+                   ? focus.value("role").toString() + QStringLiteral(": ") + focus.value("name").toString()
+                   : QStringLiteral("(gone)");
+    }
+
+    static QStringList said(const QList<QJsonObject>& heard)
+    {
+        QStringList found;
+        for (const QJsonObject& focus : heard) {
+            found << said(focus);
+        }
+        return found;
     }
 
 private:

@@ -61,9 +61,9 @@ void markOutOfSight(QAccessible::State& state, const QWidget* widget)
 
 // The page tabs a page tab list holds, as they stand in it, those hidden left
 // out: a reader counts a tab's place among its list's children.
-QList<QAbstractButton*> shownPageTabs(const QWidget* list)
+QList<QWidget*> shownPageTabs(const QWidget* list)
 {
-    QList<QAbstractButton*> tabs;
+    QList<QWidget*> tabs;
     for (QAbstractButton* button : list->findChildren<QAbstractButton*>()) {
         if (button->property(pageTabProperty).toBool() && button->isVisibleTo(list)) {
             tabs << button;
@@ -117,6 +117,24 @@ QList<QWidget*> partsOfTab(const QAbstractButton* tab)
 QAccessibleInterface* interfaceOf(QObject* object)
 {
     return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+}
+
+// Children an interface works out each time from a list of widgets: the one
+// at an index, and where one stands (-1 for none of them).
+QAccessibleInterface* childAmong(const QList<QWidget*>& widgets, int index)
+{
+    return index >= 0 && index < widgets.size() ? interfaceOf(widgets.at(index)) : nullptr;
+}
+
+int indexAmong(const QList<QWidget*>& widgets, const QAccessibleInterface* child)
+{
+    const QObject* object = child ? child->object() : nullptr;
+    for (qsizetype i = 0; object && i < widgets.size(); ++i) {
+        if (widgets.at(i) == object) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 
 // A description a reader hears after the name, unless the name says it
@@ -213,19 +231,10 @@ public:
     }
 
     int childCount() const override { return int(partsOfTab(button()).size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<QWidget*> parts = partsOfTab(button());
-        return index >= 0 && index < parts.size() ? interfaceOf(parts.at(index)) : nullptr;
-    }
-
+    QAccessibleInterface* child(int index) const override { return childAmong(partsOfTab(button()), index); }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!child || !child->object() || !child->object()->isWidgetType()) {
-            return -1;
-        }
-        return int(partsOfTab(button()).indexOf(static_cast<QWidget*>(child->object())));
+        return indexAmong(partsOfTab(button()), child);
     }
 
     QAccessible::State state() const override
@@ -334,19 +343,10 @@ public:
     explicit PageTabListAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::PageTabList) {}
 
     int childCount() const override { return int(shownPageTabs(widget()).size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<QAbstractButton*> tabs = shownPageTabs(widget());
-        return index >= 0 && index < tabs.size() ? interfaceOf(tabs.at(index)) : nullptr;
-    }
-
+    QAccessibleInterface* child(int index) const override { return childAmong(shownPageTabs(widget()), index); }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!child || !child->object() || !child->object()->isWidgetType()) {
-            return -1;
-        }
-        return int(shownPageTabs(widget()).indexOf(qobject_cast<QAbstractButton*>(child->object())));
+        return indexAmong(shownPageTabs(widget()), child);
     }
 };
 
