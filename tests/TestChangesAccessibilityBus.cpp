@@ -478,10 +478,10 @@ void TestChangesAccessibilityBus::recentWordRemovedInExploreKeepsThePlace()
     const auto landed = reader.until([](const Heard& one) { return one.isFocus(); });
     shiftTab();
     const auto moved =
-        reader.until([](const Heard& one) { return one.isFocus("push button", "AI features off"); });
+        reader.until([](const Heard& one) { return one.isFocus("check box", "AI features off"); });
     QVERIFY2(landed && moved, qPrintable("heard:\n" + reader.heard()));
     QCOMPARE(focusMoves(*landed + *moved),
-             (QStringList{"text: Look up a word or phrase", "push button: AI features off"}));
+             (QStringList{"text: Look up a word or phrase", "check box: AI features off"}));
 }
 
 // Space on a recommended card looks its word up in the card, which makes
@@ -547,9 +547,9 @@ void TestChangesAccessibilityBus::tabIntoThePreferencesLandsOnTheChosenSection()
              "the preferences never came up on General");
     press(XK_Tab);
     const auto capsule =
-        reader.until([](const Heard& one) { return one.isFocus("push button", "AI features off"); });
+        reader.until([](const Heard& one) { return one.isFocus("check box", "AI features off"); });
     QVERIFY2(capsule, qPrintable("Tab from the tab did not reach the AI switch; heard:\n" + reader.heard()));
-    QCOMPARE(focusMoves(*capsule), QStringList{"push button: AI features off"});
+    QCOMPARE(focusMoves(*capsule), QStringList{"check box: AI features off"});
     press(XK_Tab);
     const auto landed = reader.until([](const Heard& one) { return one.isFocus(); });
     press(XK_Down);

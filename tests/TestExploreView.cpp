@@ -5,6 +5,7 @@
 #include "DictionaryServiceRig.h"
 #include "FocusWalk.h"
 #include "ManualClock.h"
+#include "NoticesTold.h"
 #include "TestEnvironment.h"
 #include "TextContrast.h"
 
@@ -55,6 +56,15 @@ QStringList cardWords(const WordCardGrid* grid)
         list.append(card->entry().word);
     }
     return list;
+}
+
+int chatRequests(const LoopbackHttpServer& server)
+{
+    int count = 0;
+    for (const auto& request : server.requests()) {
+        count += request.path() == "/v1/chat/completions" ? 1 : 0;
+    }
+    return count;
 }
 
 DailyWordEntry entry(const QString& word)
@@ -161,6 +171,7 @@ private slots:
 
     void aiCacheHitAsksNoProvider();
     void refreshReplacesTheListAndFailureEmptiesIt();
+    void refreshFromTheKeyboardKeepsItsPlaceAndTellsTheList();
     void listIsFiledUnderTheHistoryOfItsRequest();
     void clearingTheCacheOrSwitchingAIOffEmptiesTheList();
     void keyringAnswerAfterAClearAsksNoProvider();
@@ -645,9 +656,15 @@ void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
     auto view = explore();
     QTRY_VERIFY(view->aiRecommendationsLoading());
     QVERIFY(view->aiEmptyText()->isHidden());
-    QVERIFY(!view->refreshButton()->isEnabled());
+    // A press while the list is on its way asks for nothing more: the list
+    // that comes is the one asked for first, not one a second run would bring.
+    QTRY_COMPARE(chatRequests(m_ai->server), 1);
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(recommendationsReply({"halo"})));
+    QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
     QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
     QVERIFY(!view->aiRecommendationsLoading());
+    QCOMPARE(chatRequests(m_ai->server), 1);
 
     reply = LoopbackHttpServer::Reply::json(recommendationsReply({"halo"}));
     reply.delayMs = 300;
@@ -663,6 +680,47 @@ void TestExploreView::refreshReplacesTheListAndFailureEmptiesIt()
     QVERIFY(!view->aiRecommendationsLoading());
     QVERIFY(view->aiEmptyText()->isVisible());
     QCOMPARE(view->aiEmptyText()->text(), QStringLiteral("No AI suggestions yet. Tap refresh."));
+}
+
+// "Get new AI recommendations" pressed from the keyboard: the keyboard
+// stays on the button while the list is on its way (a button disabled under
+// it would hand it down the page), and a reader is told the new list once it
+// shows, once; a request that fails is told as the page shows it.
+void TestExploreView::refreshFromTheKeyboardKeepsItsPlaceAndTellsTheList()
+{
+    m_ai->setEnabled(true);
+    m_ai->server.route("/v1/chat/completions",
+                       LoopbackHttpServer::Reply::json(recommendationsReply({"candor", "dulcet"})));
+    auto view = explore();
+    QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"candor", "dulcet"}));
+    view->activateWindow();
+    QTRY_VERIFY(view->isActiveWindow());
+    QToolButton* refresh = view->refreshButton();
+    refresh->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refresh));
+    const NoticesTold told;
+
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::Reply::json(recommendationsReply({"halo", "lucid"}));
+    reply.delayMs = 300;
+    m_ai->server.route("/v1/chat/completions", reply);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QTRY_VERIFY(view->aiRecommendationsLoading());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refresh));
+    QTRY_COMPARE(cardWords(view->aiGrid()), (QStringList{"halo", "lucid"}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refresh));
+    QTRY_COMPARE(told.words, QStringList{"AI Recommended Words: halo, lucid"});
+    // Tab goes on from the button to the new list.
+    QTest::keyClick(refresh, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view->aiGrid()->cards().first()));
+
+    m_ai->server.route("/v1/chat/completions", LoopbackHttpServer::Reply::json("{}", 500));
+    refresh->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QTRY_COMPARE(told.words,
+                 (QStringList{"AI Recommended Words: halo, lucid", "No AI suggestions yet. Tap refresh."}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refresh));
+    QVERIFY(view->aiEmptyText()->isVisible());
 }
 
 void TestExploreView::listIsFiledUnderTheHistoryOfItsRequest()

@@ -41,6 +41,8 @@ private slots:
     void capsuleStates_data();
     void capsuleStates();
     void capsuleClickToggles();
+    void capsuleIsACheckBoxAReaderTurns();
+    void pageTabListHoldsTheTabsShown();
     void fullScreenHidesTheBar();
     void searchTrimsAndIgnoresBlank();
     void returnInTheSearchTakesTheKeyboardToTheNewTab_data();
@@ -64,8 +66,10 @@ private:
         {
             bool enabled = false;
             bool configured = false;
+            // A switch whose turn does not take (its setting not saved, say).
+            bool stuck = false;
             bool isEnabled() const override { return enabled; }
-            void setEnabled(bool on) override { enabled = on; }
+            void setEnabled(bool on) override { enabled = stuck ? enabled : on; }
             bool hasValidConfig() const override { return configured; }
         };
         FakeAISwitch ai;
@@ -320,6 +324,7 @@ void TestMainWindowView::capsuleStates()
     QCOMPARE(capsule->accessibleName(), accessibleName);
     QCOMPARE(capsule->toolTip(), toolTip);
     QCOMPARE(capsule->dotColor().rgba(), dot.rgba());
+    QCOMPARE(capsule->isChecked(), enabled);
     QCOMPARE(capsule->accessibleDescription(),
              QString("Toggles AI-powered insights, Explore recommendations, and Watch popups."));
 }
@@ -341,6 +346,86 @@ void TestMainWindowView::capsuleClickToggles()
     f.ai.configured = false;
     emit f.ai.changed();
     QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::onNotConfigured);
+}
+
+// The capsule is a check box to a screen reader, checked while AI is on:
+// a reader hears a change of that state with the state itself, where a
+// change of the name alone reaches it without its words. A reader's own
+// toggle turns the switch as a click or Space does; a switch that does not
+// turn leaves the capsule as the switch is.
+void TestMainWindowView::capsuleIsACheckBoxAReaderTurns()
+{
+    Fixture f;
+    f.ai.configured = true;
+    std::unique_ptr<MainWindowView> view(f.makeView());
+    QAccessibleInterface* capsule = QAccessible::queryAccessibleInterface(view->aiCapsule());
+    QCOMPARE(capsule->role(), QAccessible::CheckBox);
+    QVERIFY(capsule->state().checkable);
+    QVERIFY(!capsule->state().checked);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    QVERIFY2(capsule->actionInterface()->actionNames().contains(toggle),
+             qPrintable(capsule->actionInterface()->actionNames().join(", ")));
+
+    capsule->actionInterface()->doAction(toggle);
+    QVERIFY(f.ai.enabled);
+    QVERIFY(capsule->state().checked);
+    QCOMPARE(capsule->text(QAccessible::Name), QStringLiteral("AI features on, API key configured"));
+    QTest::keyClick(view->aiCapsule(), Qt::Key_Space);
+    QVERIFY(!f.ai.enabled);
+    QVERIFY(!capsule->state().checked);
+
+    f.ai.stuck = true;
+    capsule->actionInterface()->doAction(toggle);
+    QVERIFY(!f.ai.enabled);
+    QVERIFY(!capsule->state().checked);
+    QTest::keyClick(view->aiCapsule(), Qt::Key_Space);
+    QVERIFY(!capsule->state().checked);
+    QCOMPARE(view->aiCapsule()->state(), AICapsuleButton::State::off);
+}
+
+// A reader says where a page tab stands ("Watch, 2 of 4") by its place among
+// the page tab list's children: they are the page tabs the bar shows and
+// nothing else (not the hidden row the word tabs stand in, nor what
+// scrolls them), a word tab's close button the child of its tab.
+void TestMainWindowView::pageTabListHoldsTheTabsShown()
+{
+    Fixture f;
+    MainWindow window(f.state, {}, f.builders(), f.ai);
+    window.resize(900, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MainWindowView* view = window.view();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->tabButtons().first())->parent();
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    // Each child's name, after checking that it knows its place.
+    const auto children = [list](QAccessibleInterface* parent) {
+        QStringList names;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface* child = parent->child(i);
+            if (!child || child->parent() != parent || parent->indexOfChild(child) != i) {
+                return QStringList{QStringLiteral("child %1 does not know its place").arg(i)};
+            }
+            names << (parent == list && child->role() != QAccessible::PageTab ? "not a tab: " : "") +
+                         child->text(QAccessible::Name);
+        }
+        return names;
+    };
+    QCOMPARE(children(list), (QStringList{"Explore", "Watch", "Journal", "Preferences"}));
+
+    f.state.addOrSelectDefinitionTab("lucid");
+    f.state.addOrSelectDefinitionTab("serene");
+    const QStringList withWords{"Explore", "Look up - lucid", "Look up - serene",
+                                "Watch",   "Journal",         "Preferences"};
+    QTRY_COMPARE(children(list), withWords);
+    QAccessibleInterface* lucid = list->child(1);
+    QCOMPARE(children(lucid), QStringList{"Close lucid"});
+    QCOMPARE(lucid->child(0)->role(), QAccessible::Button);
+
+    f.state.closeDefinitionTab("lucid");
+    QTRY_COMPARE(children(list),
+                 (QStringList{"Explore", "Look up - serene", "Watch", "Journal", "Preferences"}));
+    f.state.closeDefinitionTab("serene");
+    QTRY_COMPARE(children(list), (QStringList{"Explore", "Watch", "Journal", "Preferences"}));
 }
 
 void TestMainWindowView::fullScreenHidesTheBar()

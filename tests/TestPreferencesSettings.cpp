@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "NoticesTold.h"
 #include "PreferencesFixture.h"
 #include "TestEnvironment.h"
 
@@ -68,18 +69,24 @@ void TestPreferencesSettings::settingsThatCannotBeSavedAreSaidOverEveryPane()
     auto* notice = find<QLabel>("settingsSaveFailure");
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
+    const NoticesTold told;
 
     QTest::mouseClick(find<GestureRow>("gestureRow_doubleOption"), Qt::LeftButton);
     QCOMPARE(Settings::shared().value(SettingsKeys::triggerMethod), QString("doubleOption"));
     QVERIFY(notice->isVisible());
-    QCOMPARE(notice->text(), "Your settings could not be saved to " + path +
-                                 ". Changes last only until Quillomarch quits.");
+    const QString failure =
+        "Your settings could not be saved to " + path + ". Changes last only until Quillomarch quits.";
+    QCOMPARE(notice->text(), failure);
+    // A screen reader hears it as it comes, once: the line alone would reach
+    // it without its words.
+    QTRY_COMPARE(told.words, QStringList{failure});
     m_view->selectPane(PreferencesView::Pane::about);
     QVERIFY(notice->isVisible());
 
     QVERIFY(QDir(path).removeRecursively());
     QTest::mouseClick(find<GestureRow>("gestureRow_autoSelect"), Qt::LeftButton);
     QVERIFY(!notice->isVisible());
+    QCOMPARE(told.words, QStringList{failure});
     QCOMPARE(QSettings(path, QSettings::IniFormat).value("triggerMethod").toString(), QString("autoSelect"));
 }
 
@@ -202,16 +209,20 @@ void TestPreferencesSettings::generalShowsPermissionAndMonitor()
     QVERIFY(!shown("monitorActive"));
 
     QVERIFY(!shown("permissionMissingNotice"));
+    const NoticesTold told;
     QTest::mouseClick(find<QPushButton>("openSystemSettingsButton"), Qt::LeftButton);
     QCOMPARE(m_rig->calls, QStringList{"openSettings"});
     // A check that changed nothing says what is missing, so neither button
-    // looks dead (as on an X server without RECORD).
+    // looks dead (as on an X server without RECORD); a screen reader hears
+    // it too, at each press.
     QVERIFY(shown("permissionMissingNotice"));
     QCOMPARE(find<QLabel>("permissionMissingText")->text(), QStringLiteral("No recording here."));
+    QTRY_COMPARE(told.words, QStringList{"No recording here."});
     find<QLabel>("permissionMissingText")->clear();
     QTest::mouseClick(find<QPushButton>("requestPermissionButton"), Qt::LeftButton);
     QVERIFY(shown("permissionMissingNotice"));
     QCOMPARE(find<QLabel>("permissionMissingText")->text(), QStringLiteral("No recording here."));
+    QTRY_COMPARE(told.words, (QStringList{"No recording here.", "No recording here."}));
 
     // "Request Permission" asks the reader, which checks at once.
     m_rig->source.setPermission(true);

@@ -1,5 +1,6 @@
 #include "FakeInputRig.h"
 #include "FocusWalk.h"
+#include "NoticesTold.h"
 #include "TestEnvironment.h"
 
 #include "services/input/SelectionPermission.h"
@@ -506,8 +507,11 @@ void TestWelcomeFlow::stepOneSaysWhatIsMissing()
     QCOMPARE(step->missingNotice(), QString());
     QVERIFY(!m_flow->findChild<QWidget*>("permissionMissingNotice")->isVisible());
 
+    const NoticesTold told;
     m_flow->findChild<QPushButton*>(button)->click();
     QCOMPARE(step->missingNotice(), notice);
+    // A screen reader hears the check's answer: the line alone would reach it without its words.
+    QTRY_COMPARE(told.words, QStringList{notice});
     QWidget* shown = m_flow->findChild<QWidget*>("permissionMissingNotice");
     QTRY_VERIFY(shown->isVisible());
     // Whole, inside the card.

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -57,6 +58,47 @@ void bringToFront(WindowActivation& activation, QWidget* window)
         window->activateWindow();
     }
 }
+// A window opened behind a notice that keeps the keyboard. Where the
+// platform gives the keyboard to each window it shows all the same (no
+// window manager's focus rules), the notice takes it back, once, before the
+// window is first on screen.
+class NoticeKeepsTheKeyboard : public QObject
+{
+public:
+    NoticeKeepsTheKeyboard(WindowActivation& activation, QWidget* notice, QWidget* window)
+        : QObject(notice), m_activation(activation), m_notice(notice), m_window(window)
+    {
+        window->winId();
+        window->windowHandle()->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+            if (!m_done && m_window && now == m_window->windowHandle()) {
+                bringToFront(m_activation, m_notice);
+                done();
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            done();
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        m_done = true;
+        deleteLater();
+    }
+
+    bool m_done = false;
+    WindowActivation& m_activation;
+    QWidget* m_notice;
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 AppDelegate::AppDelegate(MenuBarPopoverCoordinator& menuBarPopover, AIConfigStore& aiConfig,
@@ -348,6 +390,12 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         return;
     }
     auto* window = new MainWindow(m_mainWindowState, mainWindowCallbacks(), m_tabBuilders, m_aiSwitch);
+    // Behind the notice that is up, which keeps the keyboard: taken from it
+    // and given back, the notice would be read out a second time, the main
+    // window's first stop between. Set before the window is made on the
+    // screen (placing it does), which reads it then.
+    const bool behindNotice = m_journalNotice && m_journalNotice->isVisible();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, behindNotice);
     const QRect placed = placeInWorkArea(m_windows.frame, window, mainWindowSize);
     window->limitMinimumSize(placed.size());
     window->setGeometry(placed);
@@ -361,11 +409,18 @@ void AppDelegate::showMainWindow(std::optional<TabID> selectTabID)
         m_mainWindow->deleteLater();
     }
     m_mainWindow = window;
-    bringToFront(m_windows.activation, window);
-    focusAskedTab(selectTabID);
-    if (m_journalNotice && m_journalNotice->isVisible()) {
-        bringToFront(m_windows.activation, m_journalNotice);
+    if (behindNotice) {
+        new NoticeKeepsTheKeyboard(m_windows.activation, m_journalNotice, window);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        m_journalNotice->raise();
+        // Closed, the notice hands the keyboard on.
+        connect(m_journalNotice, &QDialog::finished, window,
+                [&activation = m_windows.activation, window] { bringToFront(activation, window); });
+    } else {
+        bringToFront(m_windows.activation, window);
     }
+    focusAskedTab(selectTabID);
 }
 
 void AppDelegate::focusAskedTab(const std::optional<TabID>& selectTabID)

@@ -27,7 +27,8 @@ void OfflineBannerWindow::showWindow()
     }
     // The text is fixed when the banner is shown; the next showing takes the latest message.
     OfflineBannerCoordinator* coordinator = &m_coordinator;
-    OfflineBannerView::setContent(m_window, m_coordinator.message(), [coordinator] { coordinator->dismiss(); });
+    OfflineBannerView* view = OfflineBannerView::setContent(m_window, m_coordinator.message(),
+                                                            [coordinator] { coordinator->dismiss(); });
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect frame = screen->availableGeometry();
         m_window->move(frame.left() + frame.width() / 2 - OfflineBannerView::windowSize.width() / 2,
@@ -35,6 +36,7 @@ void OfflineBannerWindow::showWindow()
     }
     m_window->show();
     m_window->raise();
+    view->tellReader();
 }
 
 void OfflineBannerWindow::hideWindow()

@@ -221,6 +221,7 @@ void JournalChanges::answered(const Write& write, bool landed, bool mayLandLater
     if (!change.queued) {
         change.state = State::failed;
         change.refused = !mayLandLater;
+        ++m_failureGeneration;
     }
 }
 

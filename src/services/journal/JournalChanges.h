@@ -113,6 +113,8 @@ public:
     int failedCount() const;
     // Some change failed and every one that did is a delete.
     bool onlyRemovalsFailed() const;
+    // A number that grows each time a change fails (again).
+    quint64 failureGeneration() const { return m_failureGeneration; }
     // The failed changes, for a retry: each is waiting from now on, and the
     // caller queues its write. refusedToo: those a rule of the table refused
     // as well (the user asks; the app's end does not).
@@ -173,6 +175,7 @@ private:
     QList<JournalKeptFile::Write> m_keptFromLastRun;
     QHash<QUuid, Change> m_changes;
     quint64 m_shownGeneration = 0;
+    quint64 m_failureGeneration = 0;
     quint64 m_nextVersion = 0;
     quint64 m_nextOrder = 0;
 };

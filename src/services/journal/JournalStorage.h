@@ -91,6 +91,11 @@ public:
     bool hasFailedChanges() const { return m_changes.anyFailed(); }
     // Every change the file did not take is a delete (and there is one).
     bool onlyDeletesFailed() const { return m_changes.onlyRemovalsFailed(); }
+    // Whether the user was told of the failures as they stand: a journal tab
+    // is built anew at each visit, and tells them once, and again only after
+    // a change has failed since.
+    bool failuresTold() const { return m_failuresTold == m_changes.failureGeneration(); }
+    void markFailuresTold() { m_failuresTold = m_changes.failureGeneration(); }
     // Tries every failed change again, each row's newest text once (and the
     // file first, when it could not be opened).
     void retryFailedChanges();
@@ -250,6 +255,7 @@ private:
     bool m_open = false;
     int m_connectionBusyTimeoutMs = 0;
     bool m_published = false;
+    quint64 m_failuresTold = 0;
 
     // The connection lives on m_fileThread and is used there only, through
     // m_fileContext; requests are queued in m_queue until the one before them

@@ -6,12 +6,16 @@
 #include "views/widgets/ActivitySpinner.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/KeyboardPlace.h"
 #include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 QLabel* gradientIcon(SymbolName name, int size)
@@ -108,11 +112,22 @@ void AIInsightSection::setAddOutcome(std::optional<JournalAddResult> outcome)
         m_addButton->setOutcome(outcome);
 }
 
+QString AIInsightSection::spokenExplanation(const AIWordInsight& insight)
+{
+    return tr("AI insight: %1").arg(insight.plainExplanation.trimmed());
+}
+
 void AIInsightSection::rebuild()
 {
     const DefinitionStyle::ColorScope colors(this);
-    delete m_state;
-    m_state = nullptr;
+    // The old block goes once the keyboard on it (Retry, say) has moved to
+    // the new one.
+    const KeyboardPlace place = KeyboardPlace::in(m_state);
+    const std::unique_ptr<QWidget> old(std::exchange(m_state, nullptr));
+    // Out of the layout meanwhile: the new block's showing lays the window
+    // out, whose least size would otherwise hold both.
+    if (old)
+        m_layout->removeWidget(old.get());
     m_addButton = nullptr;
     m_providerTitle = nullptr;
     if (m_loading)
@@ -127,12 +142,16 @@ void AIInsightSection::rebuild()
         // a hidden child counts for nothing in the size the card grows to now.
         m_state->show();
     }
+    place.moveTo(m_state);
 }
 
 QWidget* AIInsightSection::makeLoadingRow()
 {
-    auto* row = new QWidget;
+    // A stop of the keyboard in both views: where the keyboard waits when
+    // Retry, which it was on, gives way to the wait.
+    auto* row = new ReadableBlock;
     row->setObjectName(QStringLiteral("aiLoading"));
+    row->setAccessibleName(tr("Loading AI insights..."));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);
@@ -165,7 +184,7 @@ QWidget* AIInsightSection::makeInsightBlock(const AIWordInsight& insight)
     explanationRow->setSpacing(10);
     auto* explanationTexts = textsIn<QHBoxLayout>(explanationRow, 1, keyboardReadable(),
                                                   QStringLiteral("aiExplanationBlock"),
-                                                  tr("AI insight: %1").arg(insight.plainExplanation.trimmed()));
+                                                  spokenExplanation(insight));
     explanationTexts->setContentsMargins(0, 0, 0, 0);
     explanationTexts->setSpacing(10);
     QLabel* number = DefinitionStyle::plainLabel(QStringLiteral("1"), DefinitionStyle::font(13, QFont::DemiBold),

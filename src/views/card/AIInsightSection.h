@@ -25,8 +25,12 @@ public:
     AIInsightSection(AIConfigStore& aiConfig, Style style, bool offersAdd, bool offersRetry,
                      QWidget* parent = nullptr);
 
+    // The block showing the state is made anew; the keyboard on the old one
+    // moves to the new one first (see KeyboardPlace).
     void setState(const std::optional<AIWordInsight>& insight, bool loading, const std::optional<QString>& error);
     void setAddOutcome(std::optional<JournalAddResult> outcome);
+    // What a reader hears of an insight's explanation.
+    static QString spokenExplanation(const AIWordInsight& insight);
 
 signals:
     void addRequested();

@@ -4,6 +4,9 @@
 #include "services/ai/AIInsightRoad.h"
 #include "services/ai/AIInsightService.h"
 
+#include "views/widgets/ReaderNotice.h"
+
+#include <QApplication>
 #include <QPointer>
 
 CardAIInsight::CardAIInsight(AIConfigStore& aiConfig, AddToJournalCallback onAddToJournal, AIInsightRoad* road,
@@ -25,6 +28,25 @@ void CardAIInsight::setState(const std::optional<AIWordInsight>& insight, bool l
     }
     if (wasLoading && !m_loading && m_insight)
         emit insightLoaded();
+    if (wasLoading && !m_loading && (m_insight || m_error)) {
+        const QString spoken = m_insight ? AIInsightSection::spokenExplanation(*m_insight) : *m_error;
+        // Once the view has the new state on screen and the keyboard in it.
+        QMetaObject::invokeMethod(
+            this, [this, spoken] { tellArrival(spoken); }, Qt::QueuedConnection);
+    }
+}
+
+void CardAIInsight::tellArrival(const QString& spoken)
+{
+    const QString now =
+        m_insight ? AIInsightSection::spokenExplanation(*m_insight) : m_error.value_or(QString());
+    if (!m_notice || m_loading || now != spoken)
+        return;
+    // A reader that heard the keyboard land on these very words needs them no more.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == m_notice->window() && focus->accessibleName() == spoken)
+        return;
+    m_notice->say(spoken);
 }
 
 bool CardAIInsight::hasConfiguredRoad() const

@@ -12,6 +12,7 @@
 
 class AIConfigStore;
 class AIInsightRoad;
+class ReaderNotice;
 
 // The AI insight of the word a definition view shows, and the AI section
 // showing it. The floating card fetches it here, through the insight road;
@@ -49,6 +50,15 @@ public:
     // A new section showing the current state and add outcome, for the
     // caller's layout; it is forgotten here when deleted.
     AIInsightSection* makeSection(AIInsightSection::Style style, bool offersRetry);
+    // The section shown no longer follows the state: it goes with the body
+    // its view is replacing.
+    void detachSection() { m_section = nullptr; }
+
+    // An insight or a failure that ends a wait the view showed is told once
+    // through the notice (the view's, which outlives its sections), after
+    // the view has laid it out: unless the keyboard went to a stop that a
+    // reader hears say the same words.
+    void tellArrivalsThrough(ReaderNotice* notice) { m_notice = notice; }
 
 signals:
     // The shown section took a new state: its view lays itself out anew.
@@ -62,6 +72,7 @@ signals:
 
 private:
     void addToJournal();
+    void tellArrival(const QString& spoken);
 
     AIConfigStore& m_aiConfig;
     AddToJournalCallback m_onAddToJournal;
@@ -75,4 +86,5 @@ private:
     std::optional<QString> m_error;
     std::optional<JournalAddNews> m_addNews;
     QPointer<AIInsightSection> m_section;
+    QPointer<ReaderNotice> m_notice;
 };

@@ -148,6 +148,11 @@ DefinitionPopupView::DefinitionPopupView(AIConfigStore& aiConfig, const SpeakerF
     connect(m_added, &AddedDefinitions::changed, this,
             [this](const QString& key) { tellAdd(*m_added->news(key)); });
     connect(m_ai, &CardAIInsight::addChanged, this, &DefinitionPopupView::tellAdd);
+    // Its own: said close after the card's, it would change the words of the
+    // card's before a reader read them.
+    auto* aiNotice = new ReaderNotice(this);
+    aiNotice->setObjectName(QStringLiteral("cardAINotice"));
+    m_ai->tellArrivalsThrough(aiNotice);
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);

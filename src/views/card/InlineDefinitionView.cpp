@@ -14,6 +14,7 @@
 #include "views/card/MeaningList.h"
 #include "views/widgets/ActivitySpinner.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/KeyboardPlace.h"
 #include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 
@@ -22,6 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 constexpr int padding = 24;
@@ -102,6 +106,9 @@ InlineDefinitionView::InlineDefinitionView(AIConfigStore& aiConfig, const Speake
             [this](const QString& key) { tellAdd(*m_added->news(key)); });
     connect(m_ai, &CardAIInsight::addChanged, this, &InlineDefinitionView::tellAdd);
 
+    auto* aiNotice = new ReaderNotice(this);
+    aiNotice->setObjectName(QStringLiteral("inlineAINotice"));
+    m_ai->tellArrivalsThrough(aiNotice);
     connect(m_ai, &CardAIInsight::retryRequested, this, [this] {
         if (m_callbacks.onRetryAI)
             m_callbacks.onRetryAI();
@@ -124,9 +131,16 @@ void InlineDefinitionView::setContent(const Content& content)
 void InlineDefinitionView::rebuildBody()
 {
     const DefinitionStyle::ColorScope colors(this);
-    delete m_body;
-    m_body = nullptr;
-    // Handed in once the section showing the old state is gone, so that it is never redrawn.
+    // The old body goes once the keyboard in it (on Retry, say) has moved to
+    // its place in the new one.
+    const KeyboardPlace place = KeyboardPlace::in(m_body);
+    const std::unique_ptr<QWidget> old(std::exchange(m_body, nullptr));
+    // Out of the layout meanwhile: the new body's showing lays the window
+    // out, whose least size would otherwise hold both.
+    if (old)
+        m_bodyLayout->removeWidget(old.get());
+    // Handed in once the section showing the old state no longer hears, so that it is never redrawn.
+    m_ai->detachSection();
     m_ai->setState(m_content.aiInsight, m_content.aiLoading, m_content.aiError);
     if (m_content.isLoading)
         m_body = makeLoadingBody();
@@ -134,8 +148,14 @@ void InlineDefinitionView::rebuildBody()
         m_body = makeErrorBody(*m_content.errorMessage);
     else if (m_content.result)
         m_body = makeResultBody(*m_content.result);
-    if (m_body)
+    if (m_body) {
         m_bodyLayout->addWidget(m_body);
+        // Shown now, not a turn later as a child added to a shown widget is,
+        // to take the keyboard before the old body goes.
+        if (place.isInside())
+            m_body->show();
+    }
+    place.moveTo(m_body);
     updateHeight();
 }
 

@@ -19,6 +19,7 @@
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/GradientPainter.h"
 #include "views/widgets/HintedLineEdit.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -109,11 +110,26 @@ LookupTabView::LookupTabView(MainWindowCallbacks callbacks, Stores stores,
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Get new AI recommendations"));
     m_refresh->setAccessibleName(tr("Get new AI recommendations"));
+    // While a list is on its way the button stays where the keyboard is (a
+    // disabled one would hand the keyboard down the page), dimmed, and a
+    // press asks for nothing more.
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { fetchAIRecommendations(true); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (m_aiLoading) {
+                    return;
+                }
+                fetchAIRecommendations(true);
+                m_askedRun = m_aiRun;
+            },
+            Qt::QueuedConnection);
     });
+    m_aiNotice = new ReaderNotice(this);
+    m_aiNotice->setObjectName(QStringLiteral("aiRecommendationsNotice"));
     extrasRow->addWidget(m_refresh);
+    // Tab goes from the button to the list it brings.
+    m_aiGrid->setTabFollows(m_refresh);
     m_aiSpinner = new ActivitySpinner(13);
     m_aiSpinner->setObjectName(QStringLiteral("aiSpinner"));
     extrasRow->addWidget(m_aiSpinner);
@@ -360,8 +376,23 @@ void LookupTabView::finishAIRun(quint64 run, const QList<AIRecommendation>& raw,
             m_aiRecommendations = ordered;
             m_aiLoading = false;
             render();
+            tellAIResult(run);
         },
         this);
+}
+
+void LookupTabView::tellAIResult(quint64 run)
+{
+    if (m_askedRun != run) {
+        return;
+    }
+    m_askedRun.reset();
+    QStringList words;
+    for (const WordOfTheDayCard* card : m_aiGrid->cards()) {
+        words << card->entry().word.toLower();
+    }
+    m_aiNotice->say(words.isEmpty() ? m_aiEmpty->text()
+                                    : tr("AI Recommended Words: %1").arg(words.join(QStringLiteral(", "))));
 }
 
 void LookupTabView::fetchAIRecommendations(bool forceRefresh)
@@ -396,6 +427,7 @@ void LookupTabView::askForAIRecommendations(quint64 run, bool forceRefresh)
                 m_aiRecommendations.clear();
                 m_aiLoading = false;
                 render();
+                tellAIResult(run);
                 return;
             }
             QSet<QString> excluded;
@@ -422,6 +454,7 @@ void LookupTabView::askForAIRecommendations(quint64 run, bool forceRefresh)
                         m_aiRecommendations.clear();
                         m_aiLoading = false;
                         render();
+                        tellAIResult(run);
                         return;
                     }
                     // Filed under the history the request was built from: a word
@@ -471,7 +504,6 @@ void LookupTabView::render()
     m_aiSection->setVisible(aiOn);
     m_aiEmpty->setVisible(ai.isEmpty() && !m_aiLoading);
     m_aiSpinner->setVisible(m_aiLoading);
-    m_refresh->setEnabled(!m_aiLoading);
     if (m_refreshDimmed != m_aiLoading) {
         m_refreshDimmed = m_aiLoading;
         m_refresh->setCursor(m_aiLoading ? Qt::ArrowCursor : Qt::PointingHandCursor);

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AIConfigStore;
 class AIRecommendationCache;
@@ -27,6 +28,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class ActivitySpinner;
+class ReaderNotice;
 class CountBadge;
 class CountLine;
 class WordCardGrid;
@@ -100,6 +102,8 @@ private:
                      std::function<void(const QList<AIRecommendation>&)> store);
     // A run once the journal's rows are read: the key, then the cache, else the provider.
     void askForAIRecommendations(quint64 run, bool forceRefresh);
+    // The run ended and shows its list: told once when the user asked for it.
+    void tellAIResult(quint64 run);
 
     MainWindowCallbacks m_callbacks;
     Stores m_stores;
@@ -117,6 +121,8 @@ private:
     std::function<void()> m_waitingForJournal;
     bool m_hasPerformedInitialLoad = false;
     bool m_refreshDimmed = false;
+    // The run the refresh button asked for, whose list a reader hears once it shows.
+    std::optional<quint64> m_askedRun;
 
     QLineEdit* m_search = nullptr;
     QToolButton* m_clear = nullptr;
@@ -133,4 +139,5 @@ private:
     QToolButton* m_refresh = nullptr;
     ActivitySpinner* m_aiSpinner = nullptr;
     QLabel* m_aiEmpty = nullptr;
+    ReaderNotice* m_aiNotice = nullptr;
 };

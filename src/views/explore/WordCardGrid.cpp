@@ -110,12 +110,15 @@ void WordCardGrid::setEntries(const QList<DailyWordEntry>& entries)
     }
     m_cards = cards;
     // Cards made for a new list would come last in the window's Tab order:
-    // each follows the one before it, its remove button in between.
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        if (i > 0) {
-            QWidget::setTabOrder(m_cards.at(i - 1)->removeButton(), m_cards.at(i));
+    // each follows the one before it, its remove button in between, the
+    // first the control they follow.
+    QWidget* previous = m_tabFollows;
+    for (WordOfTheDayCard* card : std::as_const(m_cards)) {
+        if (previous) {
+            QWidget::setTabOrder(previous, card);
         }
-        QWidget::setTabOrder(m_cards.at(i), m_cards.at(i)->removeButton());
+        QWidget::setTabOrder(card, card->removeButton());
+        previous = card->removeButton();
     }
     setFixedHeight(m_arrangement == Arrangement::singleRow
                        ? (m_cards.isEmpty() ? 0 : cardHeight)

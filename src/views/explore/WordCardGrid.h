@@ -44,6 +44,9 @@ public:
     // the card that takes the gone card's place.
     using FocusElsewhere = std::function<QWidget*(const DailyWordEntry& gone)>;
     void setFocusElsewhere(FocusElsewhere hook) { m_focusElsewhere = std::move(hook); }
+    // The control the cards follow in the window's Tab order (the section's
+    // own button above them), whenever they were made.
+    void setTabFollows(QWidget* before) { m_tabFollows = before; }
 
     // The first six entries become cards, in order.
     void setEntries(const QList<DailyWordEntry>& entries);
@@ -73,6 +76,7 @@ private:
     CardAction m_onTap;
     CardAction m_onDismiss;
     FocusElsewhere m_focusElsewhere;
+    QPointer<QWidget> m_tabFollows;
     QList<WordOfTheDayCard*> m_cards;
     QString m_cardKind;
     QImage m_shadow; // one card's drop shadow, made once per card size

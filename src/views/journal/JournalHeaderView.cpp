@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace {
 QFont titleFont(const QFont& base)
 {
@@ -96,6 +98,7 @@ JournalHeaderView::JournalHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
 
 void JournalHeaderView::announceSort()
 {
+    const bool asked = std::exchange(m_sortAsked, false);
     const int section = isSortIndicatorShown() ? sortIndicatorSection() : -1;
     const Qt::SortOrder order = sortIndicatorOrder();
     if (section == m_announcedSort && order == m_announcedOrder) {
@@ -112,6 +115,11 @@ void JournalHeaderView::announceSort()
             event.setChild(one);
             QAccessible::updateAccessibility(&event);
         }
+    }
+    if (asked && section >= 0 && section < count()) {
+        emit sortChosen(
+            tr("Sorted by %1, %2")
+                .arg(sectionName(section), order == Qt::AscendingOrder ? tr("ascending") : tr("descending")));
     }
 }
 
@@ -147,6 +155,7 @@ void JournalHeaderView::activateSection(int section)
     // As a click turns the sort: the other way round on the sorted column,
     // ascending on another one.
     const bool sorted = sortIndicatorSection() == section;
+    m_sortAsked = true;
     setSortIndicator(section, sorted && sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                                     : Qt::AscendingOrder);
 }

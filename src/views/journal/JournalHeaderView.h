@@ -12,7 +12,8 @@
 // on one as a click does. A screen reader finds each header as a column
 // header named by its title (or by what its column's buttons do) whose
 // action is that click, in the table's tree (see JournalTableAccessible) and
-// as this row's children, and hears when a column's sort state changes.
+// as this row's children, and hears when a column's sort state changes; a
+// sort chosen from the keyboard is told in words once it settles.
 class JournalHeaderView : public QHeaderView
 {
     Q_OBJECT
@@ -32,6 +33,12 @@ public:
     QString sectionName(int section) const;
     // The section's place on screen.
     QRect sectionRect(int section) const;
+
+signals:
+    // A sort the keyboard (or a reader's action) chose has settled: the
+    // words a reader hears of it, as a description change reaches a reader
+    // without them.
+    void sortChosen(const QString& spoken);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -53,5 +60,7 @@ private:
 
     int m_current = -1;
     int m_announcedSort = -1;
+    // A sort asked for from the keyboard waits to be told once it settles.
+    bool m_sortAsked = false;
     Qt::SortOrder m_announcedOrder = Qt::AscendingOrder;
 };

@@ -110,6 +110,8 @@ JournalToolbar::JournalToolbar(QWidget* parent) : QWidget(parent)
     m_playAllButton->setObjectName(QStringLiteral("playAll"));
     connect(m_playAllButton, &QAbstractButton::clicked, this, &JournalToolbar::playAllClicked);
     row->addWidget(m_playAllButton);
+    m_playAllNotice = new ReaderNotice(this);
+    m_playAllNotice->setObjectName(QStringLiteral("journalPlayAllNotice"));
 
     BrandButton::Look exportLook;
     exportLook.symbol = "square.and.arrow.up"_sym;
@@ -156,6 +158,8 @@ void JournalToolbar::showPlayAll(bool playing, int currentIndex, int listed)
     if (m_playAllButton->property("playing").toBool() != playing) {
         m_playAllButton->setProperty("playing", playing);
         m_playAllButton->setLook(playAllLook(playing));
+        // Its new name alone would reach a reader without its words.
+        m_playAllNotice->say(m_playAllButton->text());
     }
     m_playAllButton->updateGeometry();
     m_playAllButton->setEnabled(listed > 0);

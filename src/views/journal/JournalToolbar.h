@@ -24,7 +24,9 @@ public:
     void setCount(int count);
     static constexpr int searchSettleMs = 600;
     // "Play All", or Stop with the place in the list while the words play;
-    // only offered while some row is listed.
+    // only offered while some row is listed. A screen reader hears the
+    // button's new words when a run starts or ends; the place moving on is
+    // not told over the words being played.
     void showPlayAll(bool playing, int currentIndex, int listed);
     // Export CSV is offered only while the journal's own rows are listed.
 
@@ -39,6 +41,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QTimer* m_settle = nullptr;
     ReaderNotice* m_matchesNotice = nullptr;
+    ReaderNotice* m_playAllNotice = nullptr;
     int m_listed = 0;
     int m_toldListed = -1;
     CountLine* m_count = nullptr;

@@ -252,6 +252,10 @@ void JournalView::buildTable()
     m_columns = new JournalColumnFitter(m_table);
     header->setSortIndicator(m_sortColumn, m_sortOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &JournalView::onSortIndicatorChanged);
+    auto* sortNotice = new ReaderNotice(this);
+    sortNotice->setObjectName(QStringLiteral("journalSortNotice"));
+    connect(static_cast<JournalHeaderView*>(header), &JournalHeaderView::sortChosen, sortNotice,
+            &ReaderNotice::say);
     connect(m_table, &QAbstractItemView::clicked, this, &JournalView::onTableClicked);
     // The keyboard's click on a row button, and its Delete: the same
     // confirmation as the trash button's.
@@ -344,7 +348,10 @@ void JournalView::refresh()
     m_addButton->setEnabled(!failure);
     m_saveFailure->findChild<QAbstractButton*>(QStringLiteral("journalSaveRetry"))->setText(failureWords());
     const bool failed = m_storage.hasFailedChanges();
-    if (failed && m_saveFailure->isHidden()) {
+    if (failed && !m_storage.failuresTold()) {
+        // Told once, not at each visit of the tab (each builds a new bar), and
+        // again when a change fails anew.
+        m_storage.markFailuresTold();
         m_failureNotice->say(m_saveFailure->findChild<QAbstractButton*>(QStringLiteral("journalSaveRetry"))->text());
     } else if (!failed && !m_saveFailure->isHidden() && m_saveFailure->isAncestorOf(QApplication::focusWidget())) {
         // "Try again" or "Discard Changes" pressed from the keyboard: the

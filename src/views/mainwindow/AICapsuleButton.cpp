@@ -31,6 +31,9 @@ AICapsuleButton::AICapsuleButton(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Before a reader first asks about it: Qt tells a checkable button as a
+    // check box, and its state changes as such.
+    setCheckable(true);
     setAccessibleDescription(QStringLiteral("Toggles AI-powered insights, Explore recommendations, and Watch popups."));
     m_state = State::onConfigured; // forces the first setState to fill the texts
     setState(State::off);
@@ -46,6 +49,9 @@ AICapsuleButton::State AICapsuleButton::stateFor(bool enabled, bool configured)
 
 void AICapsuleButton::setState(State state)
 {
+    // Also when the state stays: a reader's toggle turns the check alone,
+    // and a switch that did not turn puts it back.
+    setChecked(state != State::off);
     if (m_state == state) {
         return;
     }

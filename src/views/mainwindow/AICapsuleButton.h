@@ -4,7 +4,9 @@
 
 // The small "AI" capsule at the right of the tab bar: a coloured dot tells
 // whether AI features are off, on with a key, or on without one; a click
-// switches them on or off.
+// switches them on or off. It is checked while they are on, so a screen
+// reader hears the switch turn as a change of its state: a change of its
+// name alone reaches a reader without the new words.
 class AICapsuleButton : public QAbstractButton
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The switch's own state decides whether it is checked (setState), not
+    // the click that asks to turn it.
+    void nextCheckState() override {}
 
 private:
     State m_state = State::off;

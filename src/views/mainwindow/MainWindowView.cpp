@@ -223,6 +223,13 @@ MainWindowView::MainWindowView(MainWindowState& state, MainWindowCallbacks callb
         m_ai.setEnabled(!m_ai.isEnabled());
         updateAICapsule();
     });
+    // A screen reader's toggle turns the check without a click.
+    connect(m_aiCapsule, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on != m_ai.isEnabled()) {
+            m_ai.setEnabled(on);
+        }
+        updateAICapsule();
+    });
     connect(&m_ai, &AISwitch::changed, this, [this] { updateAICapsule(); });
 
     connect(&m_state, &MainWindowState::openDefinitionTabsChanged, this, [this] {
@@ -288,6 +295,7 @@ void MainWindowView::rebuildTabs()
         row->addWidget(button);
         auto* close = new QToolButton;
         AccessibleRoles::markScrolledButton(close);
+        AccessibleRoles::markTabPart(close);
         close->setObjectName(QStringLiteral("closeWordTab"));
         close->setAutoRaise(true);
         close->setToolTip(QStringLiteral("Close tab"));

@@ -1,5 +1,6 @@
 #include "views/mainwindow/OfflineBannerView.h"
 
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -47,11 +48,18 @@ OfflineBannerView::OfflineBannerView(const QString& message, std::function<void(
         }
     });
     row->addWidget(m_closeButton, 0, Qt::AlignVCenter);
+    m_notice = new ReaderNotice(this);
+    m_notice->setObjectName(QStringLiteral("offlineBannerNotice"));
 }
 
 QString OfflineBannerView::message() const
 {
     return m_messageLabel->text();
+}
+
+void OfflineBannerView::tellReader()
+{
+    m_notice->say(message());
 }
 
 void OfflineBannerView::paintEvent(QPaintEvent*)
@@ -84,7 +92,8 @@ QWidget* OfflineBannerView::makeWindow()
     return window;
 }
 
-void OfflineBannerView::setContent(QWidget* window, const QString& message, std::function<void()> onDismiss)
+OfflineBannerView* OfflineBannerView::setContent(QWidget* window, const QString& message,
+                                                 std::function<void()> onDismiss)
 {
     QLayout* layout = window->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -94,5 +103,7 @@ void OfflineBannerView::setContent(QWidget* window, const QString& message, std:
         }
         delete item;
     }
-    layout->addWidget(new OfflineBannerView(message, std::move(onDismiss)));
+    auto* view = new OfflineBannerView(message, std::move(onDismiss));
+    layout->addWidget(view);
+    return view;
 }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QToolButton;
+class ReaderNotice;
 
 // The offline banner's row: a "no Wi-Fi" symbol, the message (at most two
 // lines) and a close button, on a rounded card.
@@ -26,9 +27,14 @@ public:
     // windows, on every desktop, never taking the keyboard focus.
     static QWidget* makeWindow();
     // Puts a new banner with this message in the window, replacing the old one.
-    static void setContent(QWidget* window, const QString& message, std::function<void()> onDismiss);
+    static OfflineBannerView* setContent(QWidget* window, const QString& message,
+                                         std::function<void()> onDismiss);
 
     QString message() const;
+    // Once the banner is on screen: a screen reader hears its message once,
+    // wherever the keyboard is. Its window is a tool tip, which readers
+    // present only when asked to speak tool tips.
+    void tellReader();
     QToolButton* closeButton() const { return m_closeButton; }
 
 protected:
@@ -37,4 +43,5 @@ protected:
 private:
     QLabel* m_messageLabel = nullptr;
     QToolButton* m_closeButton = nullptr;
+    ReaderNotice* m_notice = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "views/preferences/PreferencesStyle.h"
 #include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/Divider.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -107,6 +108,8 @@ QWidget* GeneralPane::buildPermissionSection()
     notice->addWidget(m_missingText, 1);
     m_missingNotice->hide();
     required->addWidget(m_missingNotice);
+    m_missingSaid = new ReaderNotice(this);
+    m_missingSaid->setObjectName(QStringLiteral("permissionMissingSaid"));
     column->addWidget(m_required);
     return section;
 }
@@ -180,6 +183,9 @@ void GeneralPane::showCheckOutcome()
                                                    QLatin1Char('.')
                                              : problem);
     m_missingNotice->show();
+    // The check's answer, to the one who pressed the button: the line's new
+    // text alone reaches a screen reader without its words.
+    m_missingSaid->say(m_missingText->text());
 }
 
 void GeneralPane::showTriggerMethod()

@@ -8,6 +8,7 @@
 class AccessibilityMonitor;
 class GestureRow;
 class QLabel;
+class ReaderNotice;
 class TriggerManager;
 
 // The first pane: whether the app may read input and selections, the two
@@ -39,6 +40,7 @@ private:
     QWidget* m_required = nullptr;
     QWidget* m_missingNotice = nullptr;
     QLabel* m_missingText = nullptr;
+    ReaderNotice* m_missingSaid = nullptr;
     QList<GestureRow*> m_rows;
     QWidget* m_monitorActive = nullptr;
     QWidget* m_monitorInactive = nullptr;

@@ -14,6 +14,7 @@
 #include "views/preferences/PreferencesStyle.h"
 #include "views/preferences/WatchPane.h"
 #include "views/widgets/Divider.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
 
@@ -192,7 +193,16 @@ PreferencesView::PreferencesView(Services services, QWidget* parent)
             m_sidebar->setCurrentItem(chosen.first());
         }
     });
-    connect(&Settings::shared(), &Settings::saveFailedChanged, this, &PreferencesView::showSaveState);
+    m_saveFailureSaid = new ReaderNotice(this);
+    m_saveFailureSaid->setObjectName(QStringLiteral("settingsSaveFailureSaid"));
+    connect(&Settings::shared(), &Settings::saveFailedChanged, this, [this] {
+        showSaveState();
+        // Told as it comes, to the one whose choice could not be saved; the
+        // line alone would reach a screen reader without its words.
+        if (Settings::shared().saveFailed()) {
+            m_saveFailureSaid->say(m_saveFailure->text());
+        }
+    });
     showSaveState();
     selectPane(Pane::general);
 }

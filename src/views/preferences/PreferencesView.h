@@ -12,6 +12,7 @@ class AIConfigStore;
 class CEFRSettingsStore;
 class QLabel;
 class QListWidget;
+class ReaderNotice;
 class QStackedWidget;
 class TriggerManager;
 class UrlOpener;
@@ -80,4 +81,5 @@ private:
     QStackedWidget* m_panes = nullptr;
     QList<QWidget*> m_paneWidgets;
     QLabel* m_saveFailure = nullptr;
+    ReaderNotice* m_saveFailureSaid = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "services/input/AccessibilityMonitor.h"
 #include "views/welcome/WelcomeFocusLabel.h"
 #include "views/widgets/GradientPainter.h"
+#include "views/widgets/ReaderNotice.h"
 #include "views/widgets/RoundedBox.h"
 #include "views/widgets/Symbols.h"
 #include "views/widgets/SystemColors.h"
@@ -105,6 +106,8 @@ WelcomeAccessibilityStep::WelcomeAccessibilityStep(SelectionPermission& permissi
     noticeRow->addWidget(m_noticeText, 1);
     m_notice->hide();
     buttonColumn->addWidget(m_notice);
+    m_noticeSaid = new ReaderNotice(this);
+    m_noticeSaid->setObjectName(QStringLiteral("permissionMissingSaid"));
 
     // Granted: the confirmation.
     auto* confirmation = new RoundedBox(this);
@@ -146,6 +149,11 @@ void WelcomeAccessibilityStep::checked()
 {
     m_hasChecked = true;
     refresh();
+    // The check's answer, to the one who pressed the button: the line's new
+    // text alone reaches a screen reader without its words.
+    if (!m_permission.hasAccessibilityPermission()) {
+        m_noticeSaid->say(m_noticeText->text());
+    }
 }
 
 void WelcomeAccessibilityStep::refresh()

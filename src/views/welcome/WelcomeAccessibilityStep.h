@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class ReaderNotice;
 class SelectionPermission;
 
 // The welcome flow's first step: why the permission is needed and, until it
@@ -39,5 +40,6 @@ private:
     QWidget* m_confirmation = nullptr;
     QWidget* m_notice = nullptr;
     QLabel* m_noticeText = nullptr;
+    ReaderNotice* m_noticeSaid = nullptr;
     bool m_hasChecked = false;
 };

@@ -36,6 +36,7 @@ constexpr char headingProperty[] = "accessibleHeading";
 constexpr char linkProperty[] = "accessibleLink";
 constexpr char scrolledButtonProperty[] = "accessibleScrolledButton";
 constexpr char toolTipSaysNameProperty[] = "accessibleToolTipSaysName";
+constexpr char tabPartProperty[] = "accessibleTabPart";
 // Whether a reader was last told the widget is in sight.
 constexpr char toldInSightProperty[] = "accessibleToldInSight";
 
@@ -60,6 +61,84 @@ void markOutOfSight(QAccessible::State& state, const QWidget* widget)
     if (!inSight(widget)) {
         state.offscreen = true;
     }
+}
+
+// The page tabs a page tab list holds, as they stand in it, those hidden left
+// out: a reader counts a tab's place among its list's children.
+QList<QWidget*> shownPageTabs(const QWidget* list)
+{
+    QList<QWidget*> tabs;
+    for (QAbstractButton* button : list->findChildren<QAbstractButton*>()) {
+        if (button->property(pageTabProperty).toBool() && button->isVisibleTo(list)) {
+            tabs << button;
+        }
+    }
+    return tabs;
+}
+
+// The page tab list a page tab stands in; none outside one.
+QWidget* pageTabListOf(const QWidget* tab)
+{
+    for (QWidget* up = tab->parentWidget(); up; up = up->parentWidget()) {
+        if (up->property(pageTabListProperty).toBool()) {
+            return up;
+        }
+    }
+    return nullptr;
+}
+
+// The page tab beside a tab's part (the same parent holds both).
+QAbstractButton* tabOfPart(const QWidget* part)
+{
+    if (!part->parentWidget()) {
+        return nullptr;
+    }
+    for (QObject* sibling : part->parentWidget()->children()) {
+        auto* tab = qobject_cast<QAbstractButton*>(sibling);
+        if (tab && tab->property(pageTabProperty).toBool()) {
+            return tab;
+        }
+    }
+    return nullptr;
+}
+
+// A page tab's parts that show: the controls beside it that belong to it.
+QList<QWidget*> partsOfTab(const QAbstractButton* tab)
+{
+    QList<QWidget*> parts;
+    if (!tab->parentWidget()) {
+        return parts;
+    }
+    for (QObject* sibling : tab->parentWidget()->children()) {
+        auto* part = qobject_cast<QWidget*>(sibling);
+        if (part && part->property(tabPartProperty).toBool() && part->isVisibleTo(tab->parentWidget())) {
+            parts << part;
+        }
+    }
+    return parts;
+}
+
+QAccessibleInterface* interfaceOf(QObject* object)
+{
+    return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+}
+
+// Children an interface works out each time from a list of widgets: the one
+// at an index, and where one stands (-1 for none of them).
+QAccessibleInterface* childAmong(const QList<QWidget*>& widgets, int index)
+{
+    return index >= 0 && index < widgets.size() ? interfaceOf(widgets.at(index)) : nullptr;
+}
+
+int indexAmong(const QList<QWidget*>& widgets, const QAccessibleInterface* child)
+{
+    const QObject* object = child ? child->object() : nullptr;
+    for (qsizetype i = 0; object && i < widgets.size(); ++i) {
+        if (widgets.at(i) == object) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 
 // A description a reader hears after the name, unless the name says it
@@ -152,13 +231,28 @@ public:
 };
 
 // A tab: its state says selected (the page shown), never checked, and its
-// one action shows the page, as a click does.
+// one action shows the page, as a click does. Its parent is the page tab
+// list it stands in, whatever widgets lie between, and the controls that
+// belong to it (its close button) are its children.
 class PageTabAccessible : public ClickingButtonAccessible
 {
 public:
     explicit PageTabAccessible(QAbstractButton* button)
         : ClickingButtonAccessible(button, QAccessible::PageTab)
     {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        QWidget* list = pageTabListOf(button());
+        return list ? interfaceOf(list) : ClickingButtonAccessible::parent();
+    }
+
+    int childCount() const override { return int(partsOfTab(button()).size()); }
+    QAccessibleInterface* child(int index) const override { return childAmong(partsOfTab(button()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return indexAmong(partsOfTab(button()), child);
     }
 
     QAccessible::State state() const override
@@ -174,13 +268,19 @@ public:
 };
 
 // A button in a row that scrolls: not showing while the row has scrolled it
-// out of view.
+// out of view. One that belongs to a page tab is that tab's child.
 class ScrolledButtonAccessible : public ClickingButtonAccessible
 {
 public:
     explicit ScrolledButtonAccessible(QAbstractButton* button)
         : ClickingButtonAccessible(button, QAccessible::Button)
     {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        QAbstractButton* tab = button()->property(tabPartProperty).toBool() ? tabOfPart(button()) : nullptr;
+        return tab ? interfaceOf(tab) : ClickingButtonAccessible::parent();
     }
 
     QAccessible::State state() const override
@@ -248,6 +348,23 @@ private:
             }
         }
         return found;
+    }
+};
+
+// The row that holds a window's page tabs: its children are the page tabs
+// shown, in the order they stand, and nothing else, so that a reader's
+// "tab 3 of 4" counts tabs (the widgets that lay them out, a hidden group
+// of them, are not its children).
+class PageTabListAccessible : public QAccessibleWidget
+{
+public:
+    explicit PageTabListAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::PageTabList) {}
+
+    int childCount() const override { return int(shownPageTabs(widget()).size()); }
+    QAccessibleInterface* child(int index) const override { return childAmong(shownPageTabs(widget()), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return indexAmong(shownPageTabs(widget()), child);
     }
 };
 
@@ -680,7 +797,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         }
     }
     if (isWidget(object, pageTabListProperty)) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+        return new PageTabListAccessible(static_cast<QWidget*>(object));
     }
     if (isWidget(object, groupProperty)) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
@@ -785,6 +902,11 @@ void AccessibleRoles::markLabelledButton(QAbstractButton* button, const QString&
 void AccessibleRoles::markScrolledButton(QAbstractButton* button)
 {
     button->setProperty(scrolledButtonProperty, true);
+}
+
+void AccessibleRoles::markTabPart(QAbstractButton* part)
+{
+    part->setProperty(tabPartProperty, true);
 }
 
 void AccessibleRoles::tellWhatIsInSight(QWidget* row)

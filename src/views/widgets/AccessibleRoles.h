@@ -45,11 +45,16 @@ void markLabelledButton(QAbstractButton* button, const QString& keys = QString()
 // A button in a row that scrolls (a word tab's close button): a button that
 // is not showing while the row has scrolled it out of view, as a page tab is not.
 void markScrolledButton(QAbstractButton* button);
+// A scrolled button that belongs to the page tab beside it (in the same
+// parent): a word tab's close button. Told as that tab's child, so that the
+// page tab list holds its tabs alone, and a reader's count of them is right.
+void markTabPart(QAbstractButton* part);
 // Tells a reader which page tabs and scrolled buttons under row came into
 // sight or went out of it since last told; call once the row has scrolled
 // or changed its size.
 void tellWhatIsInSight(QWidget* row);
-// The row that holds the page tabs: a page tab list.
+// The row that holds the page tabs: a page tab list, whose children are the
+// page tabs it shows (markPageTab) wherever they lie inside it.
 void markPageTabList(QWidget* row);
 // The box that holds the rows of one choice: a group so named.
 void markGroup(QWidget* box, const QString& name);
