@@ -267,30 +267,24 @@ void cardShownTo(benchmark::State& state, bool listening)
     state.SetComplexityN(rows);
 }
 
+// Arg: definitions in all (two meanings of half each); CPU of the whole
+// process, whose cost must grow linearly with them.
+void cardSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(20)->Arg(120)->Arg(240)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Complexity();
+}
+
 void BM_CardShownWithoutReader(benchmark::State& state)
 {
     cardShownTo(state, false);
 }
-// Arg: definitions in all (two meanings of half each).
-BENCHMARK(BM_CardShownWithoutReader)
-    ->Arg(20)
-    ->Arg(120)
-    ->Arg(240)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_CardShownWithoutReader)->Apply(cardSizes);
 
 void BM_CardShownToAReader(benchmark::State& state)
 {
     cardShownTo(state, true);
 }
-BENCHMARK(BM_CardShownToAReader)
-    ->Arg(20)
-    ->Arg(120)
-    ->Arg(240)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_CardShownToAReader)->Apply(cardSizes);
 
 // The largest outside answer the lookup accepts: the whole text budget spread
 // over the most definitions, and one definition of the longest text.
