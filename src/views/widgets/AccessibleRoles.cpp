@@ -3,6 +3,7 @@
 #include "views/widgets/BareIconButton.h"
 #include "views/widgets/ChoiceCard.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 
 #include <QAbstractButton>
@@ -764,8 +765,11 @@ QAccessible::UpdateHandler passedOn = nullptr;
 bool insideWholeLabel(const QWidget* widget)
 {
     for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (dynamic_cast<WholeLabelAccessible*>(
-                QAccessible::queryAccessibleInterface(const_cast<QWidget*>(up)))) {
+        // Asked only of a block, so that no other parent is given its
+        // interface here, while it may be half made.
+        auto* block = qobject_cast<const ReadableBlock*>(up);
+        if (block && dynamic_cast<WholeLabelAccessible*>(
+                         QAccessible::queryAccessibleInterface(const_cast<ReadableBlock*>(block)))) {
             return true;
         }
     }
