@@ -67,6 +67,9 @@ private:
     // Puts the keyboard on the showing object so named, as a reader's command
     // does, and listens from then on.
     bool listenFrom(AtspiEventListener& reader, const QString& name, const QString& role);
+    // Why the keyboard never reached what: the reader's story, then the app's
+    // windows as the bus has them now and where their focus is.
+    QString missedFocus(const AtspiEventListener& reader, const QString& what);
     // The same on a page tab, reached with Shift+Tab from Explore's search
     // field: a tab's one action chooses it.
     bool listenOnPageTab(AtspiEventListener& reader, const QString& tab);
@@ -279,6 +282,24 @@ bool TestChangesAccessibilityBus::listenFrom(AtspiEventListener& reader, const Q
            reader.until([&](const Heard& heard) { return heard.isFocus(role, name); }).has_value();
 }
 
+QString TestChangesAccessibilityBus::missedFocus(const AtspiEventListener& reader, const QString& what)
+{
+    QStringList windows;
+    QString focus = QStringLiteral("nothing");
+    if (const std::optional<Node> app = AppOnAccessibilityBus::read(pid())) {
+        for (const Node& window : app->children) {
+            windows << window.describe();
+        }
+        if (const auto now = AppOnAccessibilityBus::focused(*app)) {
+            focus = now->describe();
+        }
+    }
+    return QStringLiteral("the keyboard never reached %1: %2\nthe app's windows: %3\nfocused: %4\n"
+                          "the window manager's active window: 0x%5")
+        .arg(what, reader.story(), windows.join(QStringLiteral("; ")), focus,
+             QString::number(DesktopSession::activeWindow(m_display), 16));
+}
+
 bool TestChangesAccessibilityBus::listenOnPageTab(AtspiEventListener& reader, const QString& tab)
 {
     if (!listenFrom(reader, "Look up a word or phrase", "text")) {
@@ -402,7 +423,8 @@ void TestChangesAccessibilityBus::recentWordRemovedInTheTrayKeepsThePlace()
 {
     QVERIFY2(openTrayWindow(), "the tray window never came with the keyboard in its field");
     AtspiEventListener reader;
-    QVERIFY2(listenFrom(reader, "Remove fable from recent", "push button"), "no remove button for fable");
+    QVERIFY2(listenFrom(reader, "Remove fable from recent", "push button"),
+             qPrintable(missedFocus(reader, "fable's remove button")));
     // Space, then a key whose one move is known, so nothing heard in between is missed.
     const auto removal = [&](const QString& landing, KeySym next, const QString& nextStop) {
         press(XK_space);
@@ -445,7 +467,7 @@ void TestChangesAccessibilityBus::recentWordRemovedInExploreKeepsThePlace()
 {
     AtspiEventListener reader;
     QVERIFY2(listenFrom(reader, "Remove fable from recent lookups", "push button"),
-             "no remove button for fable");
+             qPrintable(missedFocus(reader, "fable's remove button")));
     const auto removal = [&](const QString& landing, const QString& previousStop) {
         press(XK_space);
         const auto landed = reader.until([&](const Heard& one) { return one.isFocus(); });
@@ -498,7 +520,7 @@ void TestChangesAccessibilityBus::recommendedCardClosedReturnsToItsWord()
     const QString word = card->name.section(',', 0, 0);
     {
         AtspiEventListener reader;
-        QVERIFY2(listenFrom(reader, card->name, "push button"), qPrintable("could not focus " + card->name));
+        QVERIFY2(listenFrom(reader, card->name, "push button"), qPrintable(missedFocus(reader, card->name)));
         press(XK_space);
     }
     // The word's card up and holding the keyboard, the word among the recent ones.
@@ -574,7 +596,7 @@ void TestChangesAccessibilityBus::keyRefusedSavedAndClearedHeardOnce()
         "the AI pane never showed its key field");
     AtspiEventListener reader;
     QVERIFY2(listenFrom(reader, "API key", "password text"),
-             "the reader could not put the keyboard in the key field");
+             qPrintable(missedFocus(reader, "the key field")));
     type("sk-quillomarch-test");
     press(XK_Tab);
     QVERIFY(reader.until([](const Heard& one) { return one.isFocus("push button", "Save"); }));
@@ -652,7 +674,8 @@ void TestChangesAccessibilityBus::wordTabDefinitionsReadByTabAndArrows()
             R"({"definition":"a hope that cannot be reached"}]},)"
             R"({"partOfSpeech":"verb","definitions":[{"definition":"to drift like a small light"}]}]}])"));
     AtspiEventListener reader;
-    QVERIFY2(listenFrom(reader, "Look up a word or phrase", "text"), "the reader found no search field");
+    QVERIFY2(listenFrom(reader, "Look up a word or phrase", "text"),
+             qPrintable(missedFocus(reader, "the search field")));
     type("quillowisp");
     press(XK_Return);
     // The word's tab opens with the keyboard on it.

@@ -65,7 +65,8 @@ public:
                m_process.state() != QProcess::NotRunning) {
             m_process.waitForReadyRead(200);
         }
-        return QJsonDocument::fromJson(m_process.readLine()).object().value("ready").toBool();
+        m_started = QJsonDocument::fromJson(m_process.readLine()).object();
+        return m_started.value("ready").toBool();
     }
 
     // What was heard since the last call, up to and with the first event
@@ -100,7 +101,25 @@ public:
     // Everything heard so far but names and descriptions, for a failure's message.
     QString heard() const { return m_heard.join(QStringLiteral("\n")); }
 
+    // How the start went, for a failure's message: whether the object was
+    // found and took the focus request, then everything heard since.
+    QString story() const
+    {
+        QString start;
+        if (m_started.isEmpty()) {
+            start = QStringLiteral("the reader never said it listened");
+        } else if (!m_started.value("ready").toBool()) {
+            start = QStringLiteral("the reader found no such showing object");
+        } else {
+            start = m_started.value("focused").toBool()
+                        ? QStringLiteral("the object took the focus request")
+                        : QStringLiteral("the object refused the focus request");
+        }
+        return start + QStringLiteral("; heard:\n") + heard();
+    }
+
 private:
     QProcess m_process;
+    QJsonObject m_started;
     QStringList m_heard;
 };

@@ -162,16 +162,25 @@ bool SessionProgram::start(Display* display, const QString& command, const QStri
     // A test that dies leaves no window manager or tray behind: they would
     // hold its X server and the test runner's output open for good.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    // Each announces itself by owning its selection on the screen. One that
-    // ends before it does (a busy machine's slow session bus can end a GTK
-    // program's start) is started again while there is time; the log says
-    // how each try ended.
     const Atom atom = XInternAtom(display, selection, False);
     QDeadlineTimer deadline(120000);
+    // Each announces itself by owning its selection on the screen. One that
+    // ends before it does (a busy machine's slow session bus can end a GTK
+    // program's start, or its X connection be refused) is started again while
+    // there is time; the log says how each try ended.
     bool serving = false;
     while (!serving && !deadline.hasExpired()) {
+        // The one before, just ended, may still own the selection until the
+        // server has seen it go: one started meanwhile finds the place taken
+        // and stays up serving nothing, while that owner passes for it.
+        if (!QTest::qWaitFor([&] { return XGetSelectionOwner(display, atom) == None; },
+                             int(deadline.remainingTime()))) {
+            qWarning("%s not started: window 0x%lx still owns %s", qPrintable(command),
+                     XGetSelectionOwner(display, atom), selection);
+            return false;
+        }
         m_process.start(command, arguments);
-        if (!m_process.waitForStarted(5000)) {
+        if (!m_process.waitForStarted(int(deadline.remainingTime()))) {
             qWarning("%s did not start: %s", qPrintable(command), qPrintable(m_process.errorString()));
             return false;
         }
@@ -180,10 +189,11 @@ bool SessionProgram::start(Display* display, const QString& command, const QStri
                 return XGetSelectionOwner(display, atom) != None || m_process.state() == QProcess::NotRunning;
             },
             int(deadline.remainingTime()));
-        serving = serving && XGetSelectionOwner(display, atom) != None;
+        serving =
+            serving && XGetSelectionOwner(display, atom) != None && m_process.state() == QProcess::Running;
         if (!serving) {
-            qWarning("%s ended before it owned %s (exit code %d) or never owned it", qPrintable(command), selection,
-                     m_process.state() == QProcess::NotRunning ? m_process.exitCode() : -1);
+            qWarning("%s ended before it owned %s (exit code %d) or never owned it", qPrintable(command),
+                     selection, m_process.state() == QProcess::NotRunning ? m_process.exitCode() : -1);
             m_process.waitForFinished(0);
         }
     }

@@ -41,6 +41,13 @@ from gi.repository import GLib
 # A cut against a tree that answers without end (an object its own child).
 MAX_DEPTH = 60
 
+# The client library gives a process it has known for 15 seconds 800 ms to
+# answer, then takes it for gone: a reader that has listened that long raises
+# on, or silently drops the event of, a process a busy machine starves for
+# a second. Every reader here loads this module and waits as long as its
+# caller does; the caller ends a reader that outlives its own wait.
+pyatspi.setTimeout(60000, 60000)
+
 
 def describe(accessible, depth):
     role = accessible.getRoleName()
