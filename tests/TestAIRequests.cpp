@@ -407,7 +407,7 @@ void TestAIRequests::boundedReplies()
     QTest::failOnWarning(QRegularExpression("Internal problem"));
     // A flood ends as its bytes arrive, whatever its transfer encoding: the
     // server sends the limit and what fills the buffers on the way, never the whole.
-    const qint64 bound = AIProviderClient::maxReplyBytes + LoopbackHttpServer::inFlightBytes;
+    const qint64 bound = AIProviderClient::maxReplyBytes + LoopbackHttpServer::inFlightBytes();
     qint64 served = m_server->streamedBytes();
     const Outcome insight = run(Service::insight, AIProvider::openAI);
     QVERIFY2(m_server->streamedBytes() - served <= bound,

@@ -191,7 +191,7 @@ void TestOnlineDictionarySources::freeDictionaryReplies()
     const Decoded<DictionaryResult> outcome = fetch(rig, false, "lamp");
     // A flood ends as its bytes arrive: the server sends the limit and what
     // fills the socket buffers on the way, never the whole.
-    QVERIFY2(rig.server.streamedBytes() <= HttpGet::defaultMaxBodyBytes + LoopbackHttpServer::inFlightBytes,
+    QVERIFY2(rig.server.streamedBytes() <= HttpGet::defaultMaxBodyBytes + LoopbackHttpServer::inFlightBytes(),
              qPrintable(QString::number(rig.server.streamedBytes())));
     if (domain.isEmpty()) {
         QVERIFY2(outcome.ok(), qPrintable(failureText(outcome)));

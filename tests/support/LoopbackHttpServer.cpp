@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSemaphore>
@@ -508,4 +509,22 @@ quint16 LoopbackHttpServer::closedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+
+qint64 LoopbackHttpServer::inFlightBytes()
+{
+    // The third number of each is the most a connection's buffer may grow to.
+    const auto largest = [](const char* path, qint64 otherwise) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return otherwise;
+        }
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 bytes = fields.size() == 3 ? fields[2].toLongLong(&ok) : 0;
+        return ok ? bytes : otherwise;
+    };
+    const qint64 kernel =
+        largest("/proc/sys/net/ipv4/tcp_rmem", 32 << 20) + largest("/proc/sys/net/ipv4/tcp_wmem", 4 << 20);
+    return kernel + (4 << 20);
 }

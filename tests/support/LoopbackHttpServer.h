@@ -22,7 +22,7 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target; // raw path and query, exactly as sent
+        QByteArray target;                    // raw path and query, exactly as sent
         QMap<QByteArray, QByteArray> headers; // names lower-cased
         QByteArray body;
 
@@ -90,9 +90,10 @@ public:
     // stops reading early has made the server send.
     qint64 streamedBytes() const { return m_streamedBytes.loadRelaxed(); }
     // What may be on the way when a client stops reading: the kernel's send
-    // and receive buffers of a loopback connection (a few MB each at most),
-    // this server's own write-ahead and the client's read-ahead.
-    static constexpr qint64 inFlightBytes = 16 << 20;
+    // and receive buffers of a loopback connection (which grow up to this
+    // machine's TCP maxima while a busy client reads slowly), this server's
+    // own write-ahead and the client's read-ahead.
+    static qint64 inFlightBytes();
 
     // The port of a server that has just closed: connections there are refused.
     static quint16 closedPort();
