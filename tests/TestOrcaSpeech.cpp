@@ -7,7 +7,6 @@
 #include "XHelperProcess.h"
 #include "XTestInput.h"
 
-#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -32,6 +31,10 @@ private slots:
     void cleanup();
     void cardOverAnotherProgramToldAsANotification();
     void refusedEditToldOnceWithTheKeyboardKept();
+    void addFromAWordTabToldWithTheKeyboardKept_data();
+    void addFromAWordTabToldWithTheKeyboardKept();
+    void sortChosenOnAColumnHeaderTold();
+    void aiSwitchToldInItsNewState();
 
 private:
     // Starts the app as a user does; false (with why in m_fault) when Orca
@@ -42,6 +45,13 @@ private:
     // Presses key until Orca's focus is on "role: name"; false (with why in
     // m_fault) when a press moved it nowhere or it passed by.
     bool pressUntilFocusOn(KeySym key, const QString& focus);
+    bool pressUntilFocusOn(KeySym key, const RealOrca::Match& focus, const QString& what);
+    // The journal file with these words saved, the newest last, and nothing
+    // kept of an earlier run; its path.
+    QString freshJournal(const QStringList& words);
+    // Holds the journal's file as another program does, until released.
+    bool holdJournal(const QString& path);
+    void releaseJournal();
 
     RealOrca m_orca;
     Display* m_display = nullptr;
@@ -49,6 +59,7 @@ private:
     LoopbackHttpServer m_server;
     QString m_fault;
     std::unique_ptr<AppProcess> m_app;
+    sqlite3* m_otherProgram = nullptr;
 };
 
 namespace {
@@ -112,6 +123,7 @@ bool TestOrcaSpeech::startApp()
 
 void TestOrcaSpeech::cleanup()
 {
+    releaseJournal();
     if (m_app) {
         m_app->end();
     }
@@ -133,21 +145,73 @@ void TestOrcaSpeech::type(const QByteArray& text)
 
 bool TestOrcaSpeech::pressUntilFocusOn(KeySym key, const QString& focus)
 {
+    return pressUntilFocusOn(key, RealOrca::saying(focus), focus);
+}
+
+bool TestOrcaSpeech::pressUntilFocusOn(KeySym key, const RealOrca::Match& focus, const QString& what)
+{
+    QStringList passed;
     // Far more stops than the way has: it ends there or goes round.
     for (int presses = 0; presses < 30; ++presses) {
         const qsizetype mark = m_orca.mark();
         press(key);
         const RealOrca::Heard moved = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
         if (!moved) {
-            m_fault = QStringLiteral("on the way to %1: %2").arg(focus, moved.failure);
+            m_fault = QStringLiteral("on the way to %1: %2").arg(what, moved.failure);
             return false;
         }
-        if (moved.matched == focus) {
+        if (focus(moved.matched)) {
             return true;
         }
+        passed << moved.matched;
     }
-    m_fault = QStringLiteral("%1 never took the keyboard to %2").arg(XKeysymToString(key), focus);
+    m_fault = QStringLiteral("%1 never took the keyboard to %2; it went: %3")
+                  .arg(XKeysymToString(key), what, passed.join(QStringLiteral(" > ")));
     return false;
+}
+
+QString TestOrcaSpeech::freshJournal(const QStringList& words)
+{
+    QDir data(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quillomarch");
+    data.mkpath(".");
+    for (const QString& file : data.entryList({"journal.db*"}, QDir::Files)) {
+        if (!data.remove(file)) {
+            return {};
+        }
+    }
+    const QString path = data.filePath("journal.db");
+    JournalStorage storage(path);
+    if (!QTest::qWaitFor([&storage] { return storage.hasLoaded(); }, waitMs)) {
+        return {};
+    }
+    for (const QString& word : words) {
+        if (JournalWait::add(storage, WordEntry::make(word, firstSenses.value(word), "noun", {}, {}, {})) !=
+            JournalAddResult::stored) {
+            return {};
+        }
+    }
+    return path;
+}
+
+bool TestOrcaSpeech::holdJournal(const QString& path)
+{
+    if (sqlite3_open(QFile::encodeName(path).constData(), &m_otherProgram) != SQLITE_OK) {
+        return false;
+    }
+    return QTest::qWaitFor(
+        [this] {
+            return sqlite3_exec(m_otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        },
+        waitMs);
+}
+
+void TestOrcaSpeech::releaseJournal()
+{
+    if (m_otherProgram) {
+        sqlite3_exec(m_otherProgram, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_otherProgram);
+        m_otherProgram = nullptr;
+    }
 }
 
 // The result card that comes up over the terminal the user reads in is told
@@ -186,21 +250,9 @@ void TestOrcaSpeech::cardOverAnotherProgramToldAsANotification()
 // goes from that cell to the word beside it.
 void TestOrcaSpeech::refusedEditToldOnceWithTheKeyboardKept()
 {
-    // Two words saved, the newest first, and nothing kept of an earlier run.
-    QDir data(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quillomarch");
-    for (const QString& file : data.entryList({"journal.db*"}, QDir::Files)) {
-        QVERIFY(data.remove(file));
-    }
-    const QString path = data.filePath("journal.db");
-    {
-        JournalStorage storage(path);
-        QTRY_VERIFY_WITH_TIMEOUT(storage.hasLoaded(), waitMs);
-        for (const QString& word : {QStringLiteral("lantern"), QStringLiteral("serene")}) {
-            QCOMPARE(
-                JournalWait::add(storage, WordEntry::make(word, firstSenses.value(word), "noun", {}, {}, {})),
-                JournalAddResult::stored);
-        }
-    }
+    // Two words saved, the newest first.
+    const QString path = freshJournal({"lantern", "serene"});
+    QVERIFY(!path.isEmpty());
     QVERIFY2(startApp(), qPrintable(m_fault));
 
     // To the Journal tab, into its table and over to serene's definition.
@@ -210,15 +262,7 @@ void TestOrcaSpeech::refusedEditToldOnceWithTheKeyboardKept()
     const QString definition = "table cell: " + firstSenses.value("serene");
     QVERIFY2(pressUntilFocusOn(XK_Right, definition), qPrintable(m_fault));
 
-    sqlite3* other = nullptr;
-    const auto closeOther = qScopeGuard([&other] {
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-    });
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; },
-        waitMs));
+    QVERIFY(holdJournal(path));
 
     // Each step once Orca has followed the keyboard: an editor that came
     // and went before Orca looked would leave it on the cell all along,
@@ -245,6 +289,119 @@ void TestOrcaSpeech::refusedEditToldOnceWithTheKeyboardKept()
     QCOMPARE(m_orca.focused(mark), QStringList{"table cell: serene"});
     const QStringList said = m_orca.said(mark);
     QVERIFY2(said.filter(refusedSave).size() == 1, qPrintable(said.join(" | ")));
+}
+
+// An add from a word tab's definition, pressed from the keyboard, is told
+// once as a notification in its outcome's words, whether it lands or another
+// program holds the journal until the wait for the file is over; the
+// keyboard stays on the add button all along: Orca's focus does not move
+// until the next key, which goes back from the button to its definition.
+void TestOrcaSpeech::addFromAWordTabToldWithTheKeyboardKept_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("lands") << false << QStringLiteral("lantern added to Journal");
+    QTest::newRow("journal held by another program")
+        << true << QStringLiteral("Could not add lantern to Journal: database is locked");
+}
+
+void TestOrcaSpeech::addFromAWordTabToldWithTheKeyboardKept()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, told);
+    const QString path = freshJournal({});
+    QVERIFY(!path.isEmpty());
+    QVERIFY2(startApp(), qPrintable(m_fault));
+
+    // A lookup from Explore's search field opens the word's tab with the keyboard on it.
+    QVERIFY2(pressUntilFocusOn(XK_Tab, "text: Look up a word or phrase"), qPrintable(m_fault));
+    type("lantern");
+    qsizetype mark = m_orca.mark();
+    press(XK_Return);
+    const RealOrca::Heard tab =
+        m_orca.waitForFocus(RealOrca::saying("page tab: Look up - lantern"), mark, waitMs);
+    QVERIFY2(tab, qPrintable(tab.failure));
+    const QString button = QStringLiteral("push button: Add definition 1 of lantern (noun)");
+    const auto onButton = [&button](const QString& focus) {
+        return focus.startsWith(button) && focus.endsWith(QStringLiteral(" to Journal"));
+    };
+    QVERIFY2(pressUntilFocusOn(XK_Tab, onButton, button), qPrintable(m_fault));
+    if (held) {
+        QVERIFY(holdJournal(path));
+    }
+
+    mark = m_orca.mark();
+    press(XK_space);
+    const RealOrca::Heard outcome = m_orca.waitFor(RealOrca::containing(told), mark, waitMs);
+    QVERIFY2(outcome, qPrintable(outcome.failure));
+    QVERIFY2(outcome.matched.startsWith("notification "), qPrintable(outcome.matched));
+    // The next key goes from the button, and what came before it is heard.
+    XTestInput::key(m_display, XK_Shift_L, true);
+    press(XK_Tab);
+    XTestInput::key(m_display, XK_Shift_L, false);
+    const RealOrca::Heard next = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
+    QVERIFY2(next, qPrintable(next.failure));
+    const QString definition = "label: noun 1: " + firstSenses.value("lantern") + '.';
+    QVERIFY2(m_orca.focused(mark) == QStringList{definition}, qPrintable(m_orca.focused(mark).join(" | ")));
+    const QStringList said = m_orca.said(mark);
+    QVERIFY2(said.filter(told).size() == 1, qPrintable(said.join(" | ")));
+}
+
+// A sort chosen from the keyboard on a journal column header is told in
+// words, Space and Return alike, each once, while the keyboard stays on the
+// header: Orca's focus does not move until the next key, which goes from
+// that header to the one beside it.
+void TestOrcaSpeech::sortChosenOnAColumnHeaderTold()
+{
+    QVERIFY(!freshJournal({"lantern", "serene"}).isEmpty());
+    QVERIFY2(startApp(), qPrintable(m_fault));
+    QVERIFY2(pressUntilFocusOn(XK_Right, "page tab: Journal"), qPrintable(m_fault));
+    press(XK_space);
+    const auto onHeader = [](const QString& focus) { return focus.startsWith("table column header: "); };
+    QVERIFY2(pressUntilFocusOn(XK_Tab, onHeader, "a column header"), qPrintable(m_fault));
+    QVERIFY2(pressUntilFocusOn(XK_Left, "table column header: Word"), qPrintable(m_fault));
+
+    const qsizetype mark = m_orca.mark();
+    QStringList sorts;
+    for (const auto& [key, told] :
+         {std::pair<KeySym, QString>{XK_space, QStringLiteral("Sorted by Word, ascending")},
+          std::pair<KeySym, QString>{XK_Return, QStringLiteral("Sorted by Word, descending")}}) {
+        press(key);
+        sorts << told;
+        const RealOrca::Heard sorted = m_orca.waitFor(RealOrca::containing(told), mark, waitMs);
+        QVERIFY2(sorted, qPrintable(sorted.failure));
+        QVERIFY2(sorted.matched.startsWith("notification "), qPrintable(sorted.matched));
+    }
+    press(XK_Right);
+    const RealOrca::Heard next = m_orca.waitForFocus(RealOrca::anything(), mark, waitMs);
+    QVERIFY2(next, qPrintable(next.failure));
+    QCOMPARE(m_orca.focused(mark), QStringList{"table column header: Definition"});
+    const QStringList said = m_orca.said(mark).filter("Sorted by");
+    QVERIFY2(said.size() == 2 && said.at(0).contains(sorts.at(0)) && said.at(1).contains(sorts.at(1)),
+             qPrintable(m_orca.said(mark).join(" | ")));
+}
+
+// The AI switch beside the tabs, turned from the keyboard, is told in its
+// new state, on and then off again, with the keyboard kept on it.
+void TestOrcaSpeech::aiSwitchToldInItsNewState()
+{
+    {
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               "/Quillomarch/Quillomarch.conf",
+                           QSettings::IniFormat);
+        settings.setValue("aiInsightsEnabled", false);
+    }
+    QVERIFY2(startApp(), qPrintable(m_fault));
+    QVERIFY2(pressUntilFocusOn(XK_Tab, "check box: AI features off"), qPrintable(m_fault));
+
+    const qsizetype mark = m_orca.mark();
+    for (const QString& state : {QStringLiteral("checked"), QStringLiteral("not checked")}) {
+        const qsizetype pressed = m_orca.mark();
+        press(XK_space);
+        const RealOrca::Heard turned = m_orca.waitFor(RealOrca::saying(state), pressed, waitMs);
+        QVERIFY2(turned, qPrintable(turned.failure));
+    }
+    QCOMPARE(m_orca.focused(mark), QStringList());
 }
 
 QUILLOMARCH_TEST_MAIN(TestOrcaSpeech)
