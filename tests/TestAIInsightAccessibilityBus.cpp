@@ -88,7 +88,7 @@ MainWindowCallbacks savingNowhere()
 {
     MainWindowCallbacks callbacks;
     callbacks.onAddToJournal = [](const JournalDraft&, JournalAddDone done) {
-        done(JournalAddResult::stored);
+        done({JournalAddResult::stored, {}});
     };
     return callbacks;
 }
@@ -145,7 +145,7 @@ std::unique_ptr<DefinitionPopupView> TestAIInsightAccessibilityBus::card()
 {
     auto view = std::make_unique<DefinitionPopupView>(
         m_ai->ai.config, testSpeakers(), m_windows.compositing, "run", DefinitionFixtures::run(), false,
-        [](const JournalDraft&, JournalAddDone done) { done(JournalAddResult::stored); }, nullptr, nullptr,
+        [](const JournalDraft&, JournalAddDone done) { done({JournalAddResult::stored, {}}); }, nullptr, nullptr,
         &m_ai->ai.road);
     view->show();
     return view;

@@ -540,7 +540,7 @@ void TestJournalViewStates::changesThatCannotBeKeptAreSaidInTheBar()
     JournalWait::settled(*m_storage);
     QVERIFY(bar->isVisible());
     QCOMPARE(m_view->findChild<QAbstractButton*>("journalSaveRetry")->text(),
-             QStringLiteral("Could not save to Journal. Click to try again."));
+             QStringLiteral("Could not save to Journal. Try again?"));
     QTRY_VERIFY(notKept->isVisible());
     QCOMPARE(
         notKept->text(),

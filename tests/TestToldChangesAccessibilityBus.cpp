@@ -288,7 +288,7 @@ void TestToldChangesAccessibilityBus::waitingFailureToldOnceAcrossVisits()
     QCOMPARE(sqlite3_open(QFile::encodeName(m_storage->databasePath()).constData(), &other), SQLITE_OK);
     OwnProcessEar reader;
     QVERIFY2(reader.start("atspi-events.py", {}, "ready"), "the reader never listened to this process");
-    const QString failure = QStringLiteral("Could not save to Journal. Click to try again.");
+    const QString failure = QStringLiteral("Could not save to Journal. Try again?");
     const auto failAnEdit = [this](const QString& word) {
         for (const WordEntry& row : m_storage->entries()) {
             if (row.word == word) {

@@ -11,6 +11,7 @@
 #include "views/card/AddToJournalButton.h"
 #include "views/card/DefinitionPopupView.h"
 #include "views/card/InlineDefinitionView.h"
+#include "views/card/MeaningList.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"
 
@@ -48,6 +49,7 @@ private slots:
     void addIsToldAsItFailsAndAsItLands_data();
     void addIsToldAsItFailsAndAsItLands();
     void wordTabsOffTheStripAreNotShowing();
+    void longCardToldAsAReaderReadsIt();
 
 private:
     QString m_python;
@@ -487,6 +489,65 @@ int main(int argc, char** argv)
     TestViewsAccessibilityBus tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
+}
+
+// A long card reaches a listening reader as the reader reads it, and no
+// more, for a reader answers every word it is told with questions to this
+// process: the definitions it reads whole and their add buttons come into
+// sight, and the rows below the first screenful as one part; nothing is
+// told of the words inside a definition on their own, nor of the names the
+// rows were given as they were made. Every row is there to be read.
+void TestViewsAccessibilityBus::longCardToldAsAReaderReadsIt()
+{
+    constexpr int count = 30;
+    std::vector<Definition> definitions;
+    QSet<QString> insides{QStringLiteral("Example")};
+    for (int i = 1; i <= count; ++i) {
+        definitions.push_back(DefinitionPopupFixture::def(QStringLiteral("sense %1").arg(i),
+                                                          QStringLiteral("example %1").arg(i)));
+        insides << QStringLiteral("sense %1").arg(i) << QStringLiteral("example %1").arg(i) << QString::number(i);
+    }
+    const DictionaryResult result =
+        DefinitionPopupFixture::make(std::nullopt, {}, {DefinitionPopupFixture::meaning("noun", definitions)});
+    OwnProcessEar reader;
+    QVERIFY2(reader.start("atspi-events.py", {}, "ready"), "the reader never listened to this process");
+
+    DefinitionPopupView* card = makeCard("word", result, false);
+    QVERIFY(QTest::qWaitForWindowExposed(card));
+    const QList<MeaningList*> lists = card->findChildren<MeaningList*>();
+    QVERIFY(!lists.isEmpty());
+    QTRY_VERIFY(std::all_of(lists.cbegin(), lists.cend(), [](const MeaningList* list) { return list->isComplete(); }));
+    QWidget end;
+    end.setAccessibleName(QStringLiteral("all told"));
+    QAccessibleEvent shown(&end, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    const QList<Event> heard =
+        reader.until([](const Event& event) { return event.value("name").toString() == "all told"; });
+    QVERIFY2(!heard.isEmpty() && heard.last().value("name").toString() == "all told", qPrintable(describe(heard)));
+
+    const auto isRowPart = [](const QString& name) {
+        return name.startsWith(QLatin1String("Add definition")) || name.startsWith(QLatin1String("noun "));
+    };
+    const QString firstButton = QStringLiteral("Add definition 1 of word (noun) to Journal");
+    const QString lastButton = QStringLiteral("Add definition %1 of word (noun) to Journal").arg(count);
+    QStringList wrong;
+    bool firstShown = false;
+    for (const Event& event : heard) {
+        const QString name = event.value("name").toString();
+        const bool showing = event.value("type").toString() == "object:state-changed:showing";
+        firstShown = firstShown || (showing && name == firstButton);
+        if (insides.contains(name) || (isNameChange(event) && isRowPart(name)) || (showing && name == lastButton)) {
+            wrong << describe(event);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    QVERIFY2(firstShown, qPrintable(describe(heard)));
+
+    QMap<QString, bool> found;
+    showingByName(readTree(m_python),
+                  {lastButton, QStringLiteral("noun %1: sense %1. Example: example %1").arg(count)}, found);
+    QCOMPARE(found.size(), 2);
+    QVERIFY(std::all_of(found.cbegin(), found.cend(), [](bool showing) { return showing; }));
 }
 
 #include "TestViewsAccessibilityBus.moc"

@@ -506,13 +506,13 @@ void JournalConnection::failLoad(const QString& reason)
     m_openFailure = failureLine(reason);
 }
 
-bool JournalConnection::noteWriteResult(int result)
+bool JournalConnection::noteWriteResult(int result, Judged judged)
 {
     const bool done = result == SQLITE_DONE;
     // A statement that ran is judged by the rows it changed: an update or
     // delete that matched no row, or an add the duplicate rule kept out,
     // left the file as it was.
-    m_lastWriteChangedNothing = done && m_db && sqlite3_changes(m_db) == 0;
+    m_lastWriteChangedNothing = judged == Judged::byRows && done && m_db && sqlite3_changes(m_db) == 0;
     const bool landed = done && !m_lastWriteChangedNothing;
     m_lastWriteProblem = landed || m_lastWriteChangedNothing ? QString() : errorMessage();
     // Only a rule of the table refuses a row for good. A lock, a full disk,
@@ -688,13 +688,13 @@ bool JournalConnection::begin()
     }
     const int result =
         m_db ? sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
-    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result);
+    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result, Judged::byResult);
 }
 
 bool JournalConnection::commit()
 {
     const int result = m_db ? sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
-    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result);
+    return noteWriteResult(result == SQLITE_OK ? SQLITE_DONE : result, Judged::byResult);
 }
 
 void JournalConnection::rollback()

@@ -110,8 +110,11 @@ private:
     std::optional<TableShape> probeTableShape(QString& error);
     void migrateAddSourceColumn();
     QString errorMessage() const;
-    // Notes what a write's result means for it; true when it landed.
-    bool noteWriteResult(int result);
+    // Notes what a write's result means for it; true when it landed. A row's
+    // write is judged by the rows it changed; a transaction's begin or commit
+    // changes none of its own.
+    enum class Judged { byRows, byResult };
+    bool noteWriteResult(int result, Judged judged = Judged::byRows);
     // A write deferred behind changes kept from an earlier run: logged, and
     // noted as one that may land later.
     bool deferredBehindKept(const char* what);

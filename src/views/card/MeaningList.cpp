@@ -6,6 +6,7 @@
 #include "views/card/DefinitionBuildingBlocks.h"
 #include "views/card/DefinitionStyle.h"
 #include "views/card/WrappedTextLabel.h"
+#include "views/widgets/AccessibleRoles.h"
 #include "views/widgets/GradientLabel.h"
 #include "views/widgets/ReadableBlock.h"
 
@@ -76,6 +77,12 @@ MeaningList::MeaningList(const DictionaryResult& result, const Options& options,
 }
 
 void MeaningList::addRow(const RowRef& row)
+{
+    // A long result has hundreds of widgets, each named as it is made.
+    AccessibleRoles::makeQuietly([this, &row] { addRowNow(row); });
+}
+
+void MeaningList::addRowNow(const RowRef& row)
 {
     // Rows added after the first paint are built outside their view's scope.
     const DefinitionStyle::ColorScope colors(this);
@@ -151,7 +158,7 @@ void MeaningList::addLaterRows()
     // the rows above them.
     for (qsizetype i = std::max<qsizetype>(firstLaterStop, 1); i < m_stops.size(); ++i)
         QWidget::setTabOrder(m_stops.at(i - 1), m_stops.at(i));
-    rest->show();
+    AccessibleRoles::showAsOne(rest);
     settleLayout();
 }
 

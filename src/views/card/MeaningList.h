@@ -59,6 +59,7 @@ private:
         int definition;
     };
     void addRow(const RowRef& row);
+    void addRowNow(const RowRef& row);
     void addLaterRows();
     // Lays out the widgets up to the window now, while nothing can be drawn.
     void settleLayout();

@@ -3,6 +3,7 @@
 #include "views/widgets/BareIconButton.h"
 #include "views/widgets/ChoiceCard.h"
 #include "views/widgets/GradientLabel.h"
+#include "views/widgets/ReadableBlock.h"
 #include "views/widgets/Symbols.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr char pageTabProperty[] = "accessiblePageTab";
@@ -865,6 +867,66 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     }
     return nullptr;
 }
+// Qt tells a reader of every widget as it is named, shown or hidden, and a
+// listening reader answers each word with a round of questions to this
+// process. Two kinds of widget are no reader's business: the insides of a
+// widget read whole, which a reader never reaches (their words are the
+// whole's name), and widgets being made while they are in no shown window,
+// which are new to every reader and read as they are once they show.
+int makingQuietly = 0;
+// A widget shown with what is in it, told of as one: a reader reads its
+// insides from there.
+const QWidget* showingWhole = nullptr;
+QAccessible::UpdateHandler passedOn = nullptr;
+
+bool insideWholeLabel(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        // Asked only of a block, so that no other parent is given its
+        // interface here, while it may be half made.
+        auto* block = qobject_cast<const ReadableBlock*>(up);
+        if (block && dynamic_cast<WholeLabelAccessible*>(
+                         QAccessible::queryAccessibleInterface(const_cast<ReadableBlock*>(block)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool noReadersBusiness(const QAccessibleEvent* event)
+{
+    QObject* object = event->object();
+    if (!isWidget(object)) {
+        return false;
+    }
+    const auto* widget = static_cast<const QWidget*>(object);
+    if (makingQuietly > 0 && !widget->window()->isVisible()) {
+        return true;
+    }
+    if (showingWhole && event->type() == QAccessible::ObjectShow && widget != showingWhole &&
+        showingWhole->isAncestorOf(widget)) {
+        return true;
+    }
+    switch (event->type()) {
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+        return insideWholeLabel(widget);
+    default:
+        return false;
+    }
+}
+
+void tellReaders(QAccessibleEvent* event)
+{
+    if (noReadersBusiness(event)) {
+        return;
+    }
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(passedOn);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
 } // namespace
 
 void AccessibleRoles::markPageTab(QAbstractButton* button)
@@ -967,4 +1029,19 @@ void AccessibleRoles::install()
     }
     installed = true;
     QAccessible::installFactory(factory);
+    passedOn = QAccessible::installUpdateHandler(tellReaders);
+}
+
+void AccessibleRoles::makeQuietly(const std::function<void()>& make)
+{
+    ++makingQuietly;
+    make();
+    --makingQuietly;
+}
+
+void AccessibleRoles::showAsOne(QWidget* widget)
+{
+    const QWidget* outer = std::exchange(showingWhole, widget);
+    widget->show();
+    showingWhole = outer;
 }

@@ -18,6 +18,8 @@
 // symbol drawn beside the words it goes with is passed over.
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -25,8 +27,18 @@ class QWidget;
 namespace AccessibleRoles {
 
 // Once per process, after the application object exists; later calls do
-// nothing. Takes effect for widgets first asked about afterwards.
+// nothing. Takes effect for widgets first asked about afterwards. From then
+// on the insides of a widget read whole are never told of on their own.
 void install();
+
+// Runs make, which builds widgets; meanwhile a reader is told nothing of
+// widgets in no shown window, which no reader has met: it reads them as
+// they are once they show, rather than asking after every text set on the
+// way. Widgets of shown windows are told of as ever. Once install() has run.
+void makeQuietly(const std::function<void()>& make);
+// Shows a hidden widget that holds others: a reader is told it came into
+// sight, not every widget in it, and reads what is in it from there.
+void showAsOne(QWidget* widget);
 
 // A button that stands for a tab: a page tab, pressed to show its page, not
 // selected until setPageTabSelected says so. Call first thing after making
