@@ -9,10 +9,10 @@
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
-#include "app/JournalDraftAdder.h"
-#include "shell/MenuBarPopoverCoordinator.h"
 #include "services/ai/AIConfigStore.h"
+#include "services/journal/JournalDraftAdder.h"
 #include "services/journal/JournalStorage.h"
+#include "shell/MenuBarPopoverCoordinator.h"
 #include "utilities/Settings.h"
 #include "views/mainwindow/MainWindowView.h"
 #include "views/mainwindow/TabBarButton.h"
@@ -450,7 +450,7 @@ void TestAppDelegate::journalCallbacksStoreWithSourceTags()
     Fixture f;
     f.delegate->setJournal(journal);
     const MainWindowCallbacks callbacks = f.delegate->mainWindowCallbacks();
-    JournalAddResult result = JournalAddResult::failed;
+    JournalAddResult result = JournalAddResult::notAdded;
     JournalDraft draft;
     draft.word = QStringLiteral("ephemeral");
     draft.definition = definition;
@@ -504,7 +504,8 @@ void TestAppDelegate::duplicateAndFailedSaves()
     blocker.close();
     JournalStorage unwritable(dir.filePath("file/journal.db"));
     log.clear();
-    QCOMPARE(save(JournalDraftAdder(unwritable), draft("serendipity", "luck", "noun")), JournalAddResult::failed);
+    QCOMPARE(save(JournalDraftAdder(unwritable), draft("serendipity", "luck", "noun")),
+             JournalAddResult::notAdded);
     QVERIFY(log.contains("AppDelegate: ❌ addToJournal() failed"));
     QVERIFY(!log.contains("AppDelegate: ✅ addToJournal() complete"));
 }

@@ -241,7 +241,7 @@ void TestDefinitionPopupView::addButtonsPassRawTextsAndShowTheOutcome()
     const QList<Case> cases{
         {JournalAddResult::stored, "checkmark.circle.fill", false, "Added to Journal"},
         {JournalAddResult::duplicate, "checkmark.circle.fill", false, "Already in Journal"},
-        {JournalAddResult::failed, "exclamationmark.triangle.fill", true,
+        {JournalAddResult::notAdded, "exclamationmark.triangle.fill", true,
          "Could not save to Journal. Try again?"},
     };
     for (const Case& c : cases) {

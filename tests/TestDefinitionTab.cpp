@@ -7,11 +7,11 @@
 
 #include "JournalWait.h"
 
-#include "app/JournalDraftAdder.h"
 #include "services/ai/AIConfigStore.h"
 #include "services/ai/AIInsightCache.h"
 #include "services/ai/AIInsightRoad.h"
 #include "services/ai/AIInsightService.h"
+#include "services/journal/JournalDraftAdder.h"
 #include "services/journal/JournalKeptFile.h"
 #include "utilities/Settings.h"
 #include "views/card/AddToJournalButton.h"
@@ -285,7 +285,7 @@ void TestDefinitionTab::failedAddIsKeptAtQuitAndMadeAtTheNextStart()
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int click = 0; click < 2; ++click) {
         button->click();
-        QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::failed));
+        QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::notAdded));
         JournalWait::settled(*journal);
         QCOMPARE(journal->failedChangeCount(), 1);
         button->setOutcome(std::nullopt);
@@ -378,7 +378,7 @@ void TestDefinitionTab::addButtonFollowsTheJournalUntilTheAddLandsOrGoes()
     QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     button->click();
-    QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::failed));
+    QTRY_COMPARE(button->outcome(), std::optional(JournalAddResult::notAdded));
     QCOMPARE(journal.entries().size(), 1);
     const QUuid id = journal.entries().first().id;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

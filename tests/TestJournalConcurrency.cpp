@@ -111,7 +111,8 @@ void TestJournalConcurrency::fileLockedByAnotherProcessFailsThenRecovers()
     LogCapture log;
     auto storage = openLoaded(path());
     QVERIFY(log.contains("CREATE TABLE statement could not be prepared: database is locked"));
-    QCOMPARE(JournalWait::add(*storage, entryWith("during", "Saved during the lock.")), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*storage, entryWith("during", "Saved during the lock.")),
+             JournalAddResult::notAdded);
     QVERIFY(log.contains("JournalStorage: Error: database is locked"));
 
     locker.closeWriteChannel();
@@ -244,7 +245,7 @@ void TestJournalConcurrency::writesUnderAHeldLockFailAndSaySo()
     QVERIFY(locker);
 
     LogCapture log;
-    QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not saved.")), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not saved.")), JournalAddResult::notAdded);
     QVERIFY(!JournalWait::addBlank(*storage));
     WordEntry edited = saved;
     edited.notes = QStringLiteral("a note");
@@ -556,7 +557,7 @@ void TestJournalConcurrency::addBeforeTheJournalIsReadLeavesOneRow()
     storage.addEntry(entryWith("Ocean", "a very large expanse of sea."),
                      [&](const JournalAddNews& news) { told << news.result; });
     if (held) {
-        QTRY_COMPARE(told, QList<JournalAddResult>{JournalAddResult::failed});
+        QTRY_COMPARE(told, QList<JournalAddResult>{JournalAddResult::notAdded});
         locker->closeWriteChannel();
         QVERIFY(locker->waitForFinished());
         storage.retryFailedChanges();
@@ -591,7 +592,7 @@ void TestJournalConcurrency::keptAddAndTheSameAddAgainLeaveOneRow()
     {
         auto first = openLoaded(path());
         QCOMPARE(JournalWait::add(*first, entryWith("ocean", "A very large expanse of sea.")),
-                 JournalAddResult::failed);
+                 JournalAddResult::notAdded);
     }
     QVERIFY(QFileInfo::exists(JournalKeptFile::pathFor(path())));
 
@@ -599,7 +600,7 @@ void TestJournalConcurrency::keptAddAndTheSameAddAgainLeaveOneRow()
     QVERIFY(second->openFailure());
     QSignalSpy notice(second.get(), &JournalStorage::notice);
     const WordEntry again = entryWith("ocean", "A very large expanse of sea.");
-    QCOMPARE(JournalWait::add(*second, again), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*second, again), JournalAddResult::notAdded);
     locker->closeWriteChannel();
     QVERIFY(locker->waitForFinished());
     JournalWait::reopen(*second);

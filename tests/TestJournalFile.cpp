@@ -179,7 +179,7 @@ void TestJournalFile::fileThatIsNotSQLiteIsReportedAndKept()
                  QStringLiteral("The journal could not be opened (file is not a database); the file was left "
                                 "untouched."));
         log.clear();
-        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Not lost.")), JournalAddResult::failed);
+        QCOMPARE(JournalWait::add(*storage, entryWith("kept", "Not lost.")), JournalAddResult::notAdded);
         QCOMPARE(log.lines().mid(1), QStringList({"JournalStorage: ❌ Failed to prepare insert. Result: 26",
                                                   "JournalStorage: Error: file is not a database"}));
         QVERIFY(!JournalWait::addBlank(*storage));
@@ -202,7 +202,7 @@ void TestJournalFile::folderThatCannotBeMadeFailsEveryAdd()
     auto storage = openLoaded(path(QStringLiteral("file/Quillomarch/journal.db")));
     QCOMPARE(log.lines(), QStringList({"Error opening database: unable to open database file"}));
     QVERIFY(!storage->isOpen());
-    QCOMPARE(JournalWait::add(*storage, entryWith("word", "def")), JournalAddResult::failed);
+    QCOMPARE(JournalWait::add(*storage, entryWith("word", "def")), JournalAddResult::notAdded);
     QVERIFY(log.contains("JournalStorage: ❌ Failed to prepare insert. Result: 14"));
     QVERIFY(log.contains("JournalStorage: Error: unable to open database file"));
     QVERIFY(!JournalWait::update(*storage, entryWith("word", "def")));
@@ -248,7 +248,7 @@ void TestJournalFile::foreignTableIsReportedAndLeftAsItIs()
                  QStringLiteral("The journal could not be opened (its word_entries table is not a journal's); the "
                                 "file was left untouched."));
         QVERIFY(!log.contains("JournalStorage: ✅ Added source column"));
-        QCOMPARE(JournalWait::add(*storage, entryWith("word", "A definition.")), JournalAddResult::failed);
+        QCOMPARE(JournalWait::add(*storage, entryWith("word", "A definition.")), JournalAddResult::notAdded);
         QVERIFY(!JournalWait::addBlank(*storage));
         QVERIFY(!JournalWait::update(*storage, entryWith("word", "A definition.")));
     }
@@ -311,7 +311,7 @@ void TestJournalFile::damagedPageIsReportedAndNeverWritten()
                                 "left untouched."));
         QVERIFY2(log.contains("JournalStorage: ❌ Could not open the journal: database disk image is malformed"),
                  qPrintable(log.lines().join('\n')));
-        QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not written.")), JournalAddResult::failed);
+        QCOMPARE(JournalWait::add(*storage, entryWith("new", "Not written.")), JournalAddResult::notAdded);
         QVERIFY(!JournalWait::addBlank(*storage));
         QVERIFY(!JournalWait::update(*storage, entryWith("word1", "Not written.")));
         JournalWait::reopen(*storage);

@@ -524,7 +524,7 @@ void TestJournalKeptChanges::keptEditSurvivesAnEditOfAnotherField_data()
     QTest::newRow("a quit and a start") << true;
 }
 
-// A definition edit kept at the last quit still waits behind another
+// A definition edit kept at the last quit stays kept behind another
 // program's write lock; the list shows it, and the user edits the example of
 // the same row. Once the lock goes, the journal holds both: the kept
 // definition is never written back to its older text, and the notice counts
@@ -1028,7 +1028,7 @@ void TestJournalKeptChanges::keptChangesAreMadeInTheOrderTheyWereMade()
     const WordEntry y = entryWith("ocean", "The sea.");
     {
         auto storage = openLoaded(journal());
-        QCOMPARE(JournalWait::add(*storage, y), JournalAddResult::failed);
+        QCOMPARE(JournalWait::add(*storage, y), JournalAddResult::notAdded);
         QVERIFY(!JournalWait::remove(*storage, x.id));
         QVERIFY(!JournalWait::answer<bool>(
             [&](auto done) { storage->editEntry(y.id, WordEntry::Field::definition, x, done); }, true));

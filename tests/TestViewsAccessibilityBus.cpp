@@ -350,8 +350,8 @@ void TestViewsAccessibilityBus::addIsToldAsItFailsAndAsItLands()
                                                                        JournalAddDone done) {
         const QList<JournalAddNews> answers =
             ++presses == 1
-                ? QList<JournalAddNews>{{JournalAddResult::failed, QStringLiteral("database is locked")},
-                                        {JournalAddResult::failed, QStringLiteral("database is locked")}}
+                ? QList<JournalAddNews>{{JournalAddResult::notAdded, QStringLiteral("database is locked")},
+                                        {JournalAddResult::notAdded, QStringLiteral("database is locked")}}
                 : QList<JournalAddNews>{{JournalAddResult::waiting, {}},
                                         {JournalAddResult::stored, {}},
                                         {JournalAddResult::stored, {}}};

@@ -207,7 +207,7 @@ void TestWatchTabCards::panelSavesWithTheWordFirst()
             QCOMPARE(adds.first()->outcome(), std::optional(JournalAddResult::stored));
         } else {
             // No callback: the button never says added.
-            QCOMPARE(adds.first()->outcome(), std::optional(JournalAddResult::failed));
+            QCOMPARE(adds.first()->outcome(), std::optional(JournalAddResult::notAdded));
         }
         QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
         QVERIFY(!tab->popup().state().isOpen());

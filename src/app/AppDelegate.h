@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/JournalDraftAdder.h"
 #include "app/LookupRoad.h"
 #include "app/MainWindow.h"
 #include "shell/MainWindowState.h"
@@ -8,6 +7,7 @@
 #include "shell/TabID.h"
 
 #include "platform/SoftwareUpdater.h"
+#include "services/journal/JournalDraftAdder.h"
 #include "utilities/ToggleGate.h"
 
 #include <QObject>

@@ -334,7 +334,7 @@ void CardLookupRoad::showDefinitionPopup(const QString& word, const std::optiona
         }
         draft.word = word;
         if (!self) {
-            JournalDraftAdder::tellFailed(std::move(done));
+            JournalDraftAdder::tellNotAdded(std::move(done));
             return;
         }
         self->m_journal.addToJournal(draft, std::move(done));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/JournalDraftAdder.h"
 #include "app/KeyablePanel.h"
 #include "app/LookupRoad.h"
 
 #include "models/DictionaryResult.h"
 #include "models/JournalAddResult.h"
 #include "models/JournalDraft.h"
+#include "services/journal/JournalDraftAdder.h"
 #include "utilities/Decoded.h"
 
 #include <QObject>

@@ -10,11 +10,11 @@ enum class JournalAddResult
 {
     stored,
     duplicate,
-    // The file did not take it; it stays asked for (tried again with the
-    // next write of the journal, or at the app's end) until it lands or the
-    // user gives it up.
-    failed,
-    // A write carrying it is queued or under way: asked again after a failure.
+    // Not in the journal: the file did not take it, and it stays asked for
+    // (tried again with the next write of the journal, or at the app's end)
+    // until it lands or the user gives it up; or there was no journal to ask.
+    notAdded,
+    // A write carrying it is queued or under way: asked again after notAdded.
     waiting,
     // It never landed and never will: the user deleted its row or gave the
     // change up.
@@ -25,14 +25,14 @@ enum class JournalAddResult
 struct JournalAddNews
 {
     JournalAddResult result = JournalAddResult::waiting;
-    // What kept it out of the file, in the file's own words (failed only).
+    // What kept it out of the file, in the file's own words (notAdded only).
     QString problem;
 
     bool operator==(const JournalAddNews&) const = default;
 };
 
 // Told each time where a save stands changes, always after the call that
-// asked has returned (at once only when there was no journal to ask): failed
-// may be followed by waiting and failed again, until stored, duplicate or
-// gone, the last it hears.
+// asked has returned (at once only when there was no journal to ask):
+// notAdded may be followed by waiting and notAdded again, until stored,
+// duplicate or gone, the last it hears.
 using JournalAddDone = std::function<void(const JournalAddNews& news)>;

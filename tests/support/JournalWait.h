@@ -55,7 +55,7 @@ template <typename Ask> JournalAddResult firstNews(Ask ask)
 {
     return answer<JournalAddResult>(
         [&](auto done) { ask(JournalAddDone([done](const JournalAddNews& news) { done(news.result); })); },
-        JournalAddResult::failed);
+        JournalAddResult::notAdded);
 }
 
 inline JournalAddResult add(JournalStorage& storage, const WordEntry& entry)

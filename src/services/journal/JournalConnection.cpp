@@ -525,17 +525,18 @@ bool JournalConnection::noteWriteResult(int result, Judged judged)
     return landed;
 }
 
-bool JournalConnection::heldBack(const char* what)
+bool JournalConnection::deferredBehindKept(const char* what)
 {
-    if (!m_writesHeldFor) {
+    if (!m_writesDeferredFor) {
         return false;
     }
     m_lastWriteMayLandLater = true;
-    m_lastWriteProblem = *m_writesHeldFor;
+    m_lastWriteProblem = *m_writesDeferredFor;
     m_lastWriteChangedNothing = false;
-    Log::line(QStringLiteral("JournalStorage: ⚠️ Did not %1: the journal changes kept from the last quit go "
-                             "first, and they could not be saved yet (%2)")
-                  .arg(QLatin1String(what), *m_writesHeldFor));
+    Log::line(
+        QStringLiteral("JournalStorage: ⚠️ Did not %1: the journal changes kept from the last quit go "
+                       "first, and they could not be saved yet (%2)")
+            .arg(QLatin1String(what), *m_writesDeferredFor));
     return true;
 }
 
@@ -560,7 +561,7 @@ void JournalConnection::logRowGone(const char* what, const QUuid& id)
 
 bool JournalConnection::insert(const WordEntry& entry)
 {
-    if (heldBack("add an entry")) {
+    if (deferredBehindKept("add an entry")) {
         return false;
     }
     Statement insert(m_db, insertUnlessCopySql);
@@ -601,7 +602,7 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
     const bool empty = entry.word.isEmpty() && entry.definition.isEmpty() && entry.partOfSpeech.isEmpty() &&
                        entry.example.isEmpty() && entry.notes.isEmpty() && !entry.source;
     const char* const what = empty ? "add a blank entry" : "add an entry";
-    if (heldBack(what)) {
+    if (deferredBehindKept(what)) {
         return false;
     }
     Statement insert(m_db, insertSql);
@@ -629,7 +630,7 @@ bool JournalConnection::insertBlank(const WordEntry& entry)
 
 bool JournalConnection::update(const WordEntry& entry)
 {
-    if (heldBack("update an entry")) {
+    if (deferredBehindKept("update an entry")) {
         return false;
     }
     Statement update(m_db, updateSql);
@@ -658,7 +659,7 @@ bool JournalConnection::update(const WordEntry& entry)
 
 bool JournalConnection::remove(const QUuid& id)
 {
-    if (heldBack("delete an entry")) {
+    if (deferredBehindKept("delete an entry")) {
         return false;
     }
     Statement remove(m_db, deleteSql);
@@ -682,7 +683,7 @@ bool JournalConnection::remove(const QUuid& id)
 
 bool JournalConnection::begin()
 {
-    if (heldBack("begin a transaction")) {
+    if (deferredBehindKept("begin a transaction")) {
         return false;
     }
     const int result =

@@ -75,10 +75,10 @@ public:
     // The last write ran but changed no row: an add whose copy the file
     // holds, or an update or delete of a row no longer in the file.
     bool lastWriteChangedNothing() const { return m_lastWriteChangedNothing; }
-    // While a cause is set, every write fails at once, as one that may land
-    // later, for that cause: changes kept from an earlier run must reach the
-    // file before any new one does.
-    void holdWrites(std::optional<QString> cause) { m_writesHeldFor = std::move(cause); }
+    // While a cause is set, every write is deferred: it fails at once, as one
+    // that may land later, for that cause: changes kept from an earlier run
+    // must reach the file before any new one does.
+    void deferWrites(std::optional<QString> cause) { m_writesDeferredFor = std::move(cause); }
     // Called on this connection's thread each time a statement starts to wait
     // for another program's lock.
     void onWaitStarts(std::function<void()> started) { m_waitStarts = std::move(started); }
@@ -115,9 +115,9 @@ private:
     // changes none of its own.
     enum class Judged { byRows, byResult };
     bool noteWriteResult(int result, Judged judged = Judged::byRows);
-    // A write held back behind changes kept from an earlier run: logged, and
+    // A write deferred behind changes kept from an earlier run: logged, and
     // noted as one that may land later.
-    bool heldBack(const char* what);
+    bool deferredBehindKept(const char* what);
     // SQLite's busy handler: waits in short sleeps until the lock goes, the
     // busy time-out has passed or the quit deadline has come.
     static int waitWhileBusy(void* connection, int count);
@@ -137,6 +137,6 @@ private:
     // Ids the last load read in another spelling than this app writes
     // (upper case, no braces); the others are written as the app spells them.
     QHash<QUuid, QString> m_idsAsStored;
-    std::optional<QString> m_writesHeldFor;
+    std::optional<QString> m_writesDeferredFor;
     std::function<void()> m_waitStarts;
 };

@@ -70,7 +70,9 @@ enum class Outcome
     copy,
     // An update or delete of a row no longer in the journal: nothing changed.
     gone,
-    failed
+    // The file did not take the write: a rule of the table refused it, or a
+    // cause that may pass kept it out (the step says which).
+    notMade
 };
 
 // Each row a kept change edits or deletes, as the kept list leaves it (none
@@ -126,14 +128,14 @@ Outcome makeChange(const Write& write, JournalConnection& connection, JournalLis
         }
         // A blank row the user began to fill in before the quit keeps what was typed.
         if (!(add ? connection.insert(entry) : connection.insertBlank(entry))) {
-            return connection.lastWriteChangedNothing() ? Outcome::copy : Outcome::failed;
+            return connection.lastWriteChangedNothing() ? Outcome::copy : Outcome::notMade;
         }
         break;
     }
     case Write::Kind::update:
     case Write::Kind::remove:
         if (!(write.kind == Write::Kind::update ? connection.update(entry) : connection.remove(entry.id))) {
-            return connection.lastWriteChangedNothing() ? Outcome::gone : Outcome::failed;
+            return connection.lastWriteChangedNothing() ? Outcome::gone : Outcome::notMade;
         }
         break;
     }
@@ -150,15 +152,15 @@ struct Tally
     int gone = 0;
     int refused = 0;
     QStringList refusals;
-    qsizetype waiting = 0;
-    QString waitCause;
+    qsizetype stillKept = 0;
+    QString stillKeptCause;
     QList<JournalKeptFile::Lost> lost;
     std::optional<QString> fileProblem;
     QString file;
 
     bool anything() const
     {
-        return saved || !otherRows.isEmpty() || copies || gone || refused || waiting || fileProblem ||
+        return saved || !otherRows.isEmpty() || copies || gone || refused || stillKept || fileProblem ||
                !lost.isEmpty();
     }
 
@@ -211,16 +213,16 @@ struct Tally
                                        "saved: the journal refused them (%2).")
                                 .arg(QString::number(refused), causes));
         }
-        if (waiting > 0) {
-            lines << (waiting == 1
+        if (stillKept > 0) {
+            lines << (stillKept == 1
                           ? translated("A journal change kept when Quillomarch last quit could not be "
                                        "saved yet (%1); it stays kept and will be saved before any new "
                                        "change.")
-                                .arg(waitCause)
+                                .arg(stillKeptCause)
                           : translated("%1 journal changes kept when Quillomarch last quit could not be "
                                        "saved yet (%2); they stay kept and will be saved before any new "
                                        "change.")
-                                .arg(QString::number(waiting), waitCause));
+                                .arg(QString::number(stillKept), stillKeptCause));
         }
         for (const JournalKeptFile::Lost& one : lost) {
             const QString names = one.changes.join(QStringLiteral(", "));
@@ -258,7 +260,7 @@ struct Tally
 struct Step
 {
     Outcome outcome = Outcome::made;
-    // Why it failed, and whether it may land later.
+    // Why it was not made, and whether it may land later.
     QString problem;
     bool mayLandLater = false;
 };
@@ -270,9 +272,9 @@ QList<Step> makeAll(JournalConnection& connection, JournalList& journal, const Q
     const FinalRows kept = finalRows(toMake);
     const auto makeOne = [&](const Write& write) {
         const Outcome outcome = makeChange(write, connection, journal, kept);
-        const bool failed = outcome == Outcome::failed;
-        return Step{outcome, failed ? connection.lastWriteProblem() : QString(),
-                    failed && connection.lastWriteMayLandLater()};
+        const bool notMade = outcome == Outcome::notMade;
+        return Step{outcome, notMade ? connection.lastWriteProblem() : QString(),
+                    notMade && connection.lastWriteMayLandLater()};
     };
     QList<Step> steps;
     while (steps.size() < toMake.size()) {
@@ -282,7 +284,7 @@ QList<Step> makeAll(JournalConnection& connection, JournalList& journal, const Q
             if (!connection.begin()) {
                 // The lock a transaction needs is the one every write needs.
                 if (connection.lastWriteMayLandLater()) {
-                    steps.append(Step{Outcome::failed, connection.lastWriteProblem(), true});
+                    steps.append(Step{Outcome::notMade, connection.lastWriteProblem(), true});
                     return steps;
                 }
             } else {
@@ -369,7 +371,7 @@ JournalKeptChanges::Made JournalKeptChanges::replay(JournalConnection& connectio
     if (!m_stillKept.isEmpty() || m_fileOutOfDate || m_lostAtLastQuit || !m_lostElsewhere.isEmpty()) {
         m_journal = std::move(loaded);
         lock.unlock();
-        made = makeWaiting(connection, true);
+        made = makeStillKept(connection, true);
         lock.relock();
         if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
             loaded = std::move(m_journal);
@@ -457,11 +459,11 @@ JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection
         QMutexLocker lock(&m_mutex);
         if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
             // The file was brought up to date meanwhile, with this run's changes.
-            connection.holdWrites(std::nullopt);
+            connection.deferWrites(std::nullopt);
             return {};
         }
     }
-    Made made = makeWaiting(connection, false);
+    Made made = makeStillKept(connection, false);
     QMutexLocker lock(&m_mutex);
     if (m_stillKept.isEmpty() && !m_fileOutOfDate) {
         m_journal = {};
@@ -470,7 +472,7 @@ JournalKeptChanges::Made JournalKeptChanges::retry(JournalConnection& connection
     return made;
 }
 
-JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& connection, bool atOpen)
+JournalKeptChanges::Made JournalKeptChanges::makeStillKept(JournalConnection& connection, bool atOpen)
 {
     Made made;
     Tally tally;
@@ -491,15 +493,15 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
         m_lostElsewhere.clear();
         toMake = m_stillKept;
     }
-    connection.holdWrites(std::nullopt);
+    connection.deferWrites(std::nullopt);
     const QList<Step> steps = makeAll(connection, m_journal, toMake);
     qsizetype done = 0;
-    std::optional<QString> waitCause;
+    std::optional<QString> stillKeptCause;
     for (const Step& step : steps) {
         const Write& write = toMake.at(done);
         if (step.mayLandLater) {
-            // Those after it wait too: one of them may be a newer change to the same row.
-            waitCause = step.problem;
+            // Those after it stay kept too: one of them may be a newer change to the same row.
+            stillKeptCause = step.problem;
             break;
         }
         switch (step.outcome) {
@@ -525,7 +527,7 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
                           "JournalStorage: ⚠️ A kept journal change did not apply, its row is gone: ") +
                       JournalKeptFile::describe(write));
             break;
-        case Outcome::failed:
+        case Outcome::notMade:
             ++tally.refused;
             if (!tally.refusals.contains(step.problem)) {
                 tally.refusals << step.problem;
@@ -559,24 +561,24 @@ JournalKeptChanges::Made JournalKeptChanges::makeWaiting(JournalConnection& conn
     Log::line(QStringLiteral("JournalStorage: Made %1 of %2 kept journal changes")
                   .arg(tally.saved)
                   .arg(toMake.size()));
-    std::optional<QString> hold;
+    std::optional<QString> deferFor;
     if (!m_stillKept.isEmpty()) {
         Log::line(QStringLiteral("JournalStorage: ⚠️ %1 kept journal changes wait (%2)")
                       .arg(m_stillKept.size())
-                      .arg(waitCause.value_or(QString())));
+                      .arg(stillKeptCause.value_or(QString())));
         // The disk may fill before the quit that has to keep them again.
         keepRoomLocked();
-        hold = waitCause.value_or(QString());
+        deferFor = stillKeptCause.value_or(QString());
         // Said at the open; later only beside news of the others.
         if (atOpen || tally.anything()) {
-            tally.waiting = m_stillKept.size();
-            tally.waitCause = waitCause.value_or(QString());
+            tally.stillKept = m_stillKept.size();
+            tally.stillKeptCause = stillKeptCause.value_or(QString());
         }
     } else if (m_fileOutOfDate) {
-        hold = translated("the file %1 could not be updated").arg(m_path);
+        deferFor = translated("the file %1 could not be updated").arg(m_path);
     }
     lock.unlock();
-    connection.holdWrites(hold);
+    connection.deferWrites(deferFor);
     if (tally.anything()) {
         made.notice = tally.notice();
     }
@@ -715,13 +717,13 @@ void JournalKeptChanges::keep(QList<Write> all, const QList<Write>& toKeep, cons
             lost = merged(lost, JournalKeptFile::Lost{int(all.size() - count), problem.value_or(QString()),
                                                       namesForUser(all.mid(count))});
         }
-        const std::optional<QString> failed = JournalKeptFile::replace(m_path, all.first(count), lost);
-        if (!failed) {
+        const std::optional<QString> notWritten = JournalKeptFile::replace(m_path, all.first(count), lost);
+        if (!notWritten) {
             written = true;
             break;
         }
         if (!problem) {
-            problem = failed;
+            problem = notWritten;
         }
     }
     // This run's changes the file holds from now on; a later call adds to them.

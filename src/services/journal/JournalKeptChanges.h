@@ -19,7 +19,7 @@
 // loses none of them. The first open that loads the journal makes the last
 // run's by the journal's own rules, in the order they were made; those the
 // file cannot take yet (a lock, a full disk) stay kept and go first before
-// every other write of the run, which the connection holds back meanwhile: an
+// every other write of the run, which the connection defers meanwhile: an
 // old change never lands over a newer one, and none is made twice. The
 // replays and retries run on the store's file thread; what this run turned
 // away is handed over from another thread, and the end of the run keeps what
@@ -42,7 +42,7 @@ public:
     {
         QList<JournalKeptFile::Write> writes;
         std::optional<QString> notice;
-        // The kept changes that still wait once it ran, oldest first: the
+        // The last run's changes still kept once it ran, oldest first: the
         // store lays them over the journal, so the user sees and edits the
         // row as they left it. None when nothing was tried.
         std::optional<QList<JournalKeptFile::Write>> stillKept;
@@ -52,7 +52,7 @@ public:
     // what it lists on the connection; loaded takes the changes made. Sets
     // room aside for what the end of the run may have to keep.
     Made replay(JournalConnection& connection, JournalList& loaded);
-    // Before any other write of the run: makes the kept changes that still wait.
+    // Before any other write of the run: makes the last run's changes still kept.
     Made retry(JournalConnection& connection);
     // This run's changes the file turned away, as they stand now, oldest
     // first: the kept file lists them after those still kept from the last
@@ -64,7 +64,7 @@ public:
     // the file thread, right after the write.
     void landed(const JournalKeptFile::Write& write);
     // At the end of the run, with the writes it could not make and what kept
-    // them from the file: keeps them after those still waiting, as many as
+    // them from the file: keeps them after those still kept, as many as
     // the disk takes (never fewer than the file holds already), and names
     // those it could not keep in the file, or else in a record of the
     // folders given, for the next start to tell; the log says what was kept
@@ -78,13 +78,13 @@ public:
     QString lossRecordIn(const QString& folder) const;
 
 private:
-    // With m_mutex held, as are all the private calls below but makeWaiting().
+    // With m_mutex held, as are all the private calls below but makeStillKept().
     // The kept file's list, into m_stillKept, and what the last run lost;
     // what to tell when it cannot be read goes into m_unreadNotice.
     void readFile();
     // Without m_mutex held: it makes the changes on the file, where a lock
     // may keep it waiting.
-    Made makeWaiting(JournalConnection& connection, bool atOpen);
+    Made makeStillKept(JournalConnection& connection, bool atOpen);
     // What the kept file lists now; none when it cannot be read and stays in the way.
     std::optional<QList<JournalKeptFile::Write>> listedInFile();
     // Saves all (the file's list, then toKeep) in the file, as much of it as
@@ -119,7 +119,7 @@ private:
     // Why the room could not be set aside the last time it was tried.
     std::optional<QString> m_roomProblem;
     bool m_toldFileOutOfDate = false;
-    // The journal as the file holds it while changes wait: nothing else of
+    // The journal as the file holds it while changes stay kept: nothing else of
     // this run writes it meanwhile. The file thread's alone.
     JournalList m_journal;
 };

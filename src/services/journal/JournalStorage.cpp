@@ -172,7 +172,7 @@ void JournalStorage::runOnFile(std::function<Finish(JournalConnection&)> work)
                 kept->keepRoom();
             }
             // Changes kept at the last quit that the file could not take yet
-            // go before this one; while they wait, the connection holds it back.
+            // go before this one; while they stay kept, the connection defers it.
             JournalKeptChanges::Made madeFirst = kept->retry(*connection);
             Finish finish = work(*connection);
             QMetaObject::invokeMethod(
@@ -453,7 +453,7 @@ void JournalStorage::tellFollowers()
             now = JournalAddResult::waiting;
             break;
         case JournalChanges::AddStanding::failed:
-            now = JournalAddResult::failed;
+            now = JournalAddResult::notAdded;
             break;
         case JournalChanges::AddStanding::kept:
             break; // the app is ending: nobody is told
@@ -466,7 +466,8 @@ void JournalStorage::tellFollowers()
         }
         if (now != it->told) {
             it->told = now;
-            const QString problem = now == JournalAddResult::failed ? m_changes.problemOf(it->id) : QString();
+            const QString problem =
+                now == JournalAddResult::notAdded ? m_changes.problemOf(it->id) : QString();
             due.emplace_back(it->done, JournalAddNews{now, problem});
         }
         if (now == JournalAddResult::stored || now == JournalAddResult::gone) {

@@ -132,7 +132,7 @@ public:
     // Stores a complete entry unless the journal already holds the same word
     // with the same definition (letter case ignored): the list when it holds
     // one, else the file as the row goes in. done hears where the add stands
-    // each time that changes (failed, waiting again, then stored, duplicate
+    // each time that changes (notAdded, waiting again, then stored, duplicate
     // or gone), so a view marks a word as added only once it landed, however
     // it got there. The same add asked again while an earlier one has not
     // landed tries that one again, and done follows that one.
@@ -184,7 +184,7 @@ signals:
     void openFailureChanged();
     // One text the user must read that no view of the list shows: what
     // became of the changes kept at the last quit (made now, not applied,
-    // refused, still waiting, or not readable), each in a sentence naming its cause.
+    // refused, still kept, or not readable), each in a sentence naming its cause.
     void notice(const QString& message);
 
 private:

@@ -148,7 +148,7 @@ std::optional<QString> addToJournalNotice(const QString& word, const JournalAddN
         return tr("%1 added to Journal").arg(word);
     case JournalAddResult::duplicate:
         return tr("%1 is already in Journal").arg(word);
-    case JournalAddResult::failed:
+    case JournalAddResult::notAdded:
         return news.problem.isEmpty() ? tr("Could not add %1 to Journal").arg(word)
                                       : tr("Could not add %1 to Journal: %2").arg(word, news.problem);
     case JournalAddResult::waiting:

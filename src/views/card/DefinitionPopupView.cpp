@@ -390,7 +390,7 @@ void DefinitionPopupView::addDefinition(const QString& key, const QString& defin
     draft.partOfSpeech = partOfSpeech;
     draft.example = example;
     if (!m_onAddToJournal) {
-        m_added->record(key, {JournalAddResult::failed, {}});
+        m_added->record(key, {JournalAddResult::notAdded, {}});
         return;
     }
     m_onAddToJournal(draft, m_added->recorder(key));

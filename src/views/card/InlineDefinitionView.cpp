@@ -214,7 +214,7 @@ QWidget* InlineDefinitionView::makeResultBody(const DictionaryResult& result)
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournal) {
-                    m_added->record(key, {JournalAddResult::failed, {}});
+                    m_added->record(key, {JournalAddResult::notAdded, {}});
                     return;
                 }
                 m_callbacks.onAddToJournal(draft, m_added->recorder(key));
@@ -278,7 +278,7 @@ QWidget* InlineDefinitionView::makeExtraSection(const DictionaryResult& result, 
                 draft.partOfSpeech = partOfSpeech;
                 draft.example = example;
                 if (!m_callbacks.onAddToJournalWithSource) {
-                    m_added->record(rowKey, {JournalAddResult::failed, {}});
+                    m_added->record(rowKey, {JournalAddResult::notAdded, {}});
                     return;
                 }
                 m_callbacks.onAddToJournalWithSource(draft, m_added->recorder(rowKey));

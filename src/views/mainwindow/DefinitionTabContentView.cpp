@@ -71,7 +71,7 @@ DefinitionTabContentView::DefinitionTabContentView(QSharedPointer<DefinitionTabS
             if (hook) {
                 hook(draft, std::move(done));
             } else if (done) {
-                done(JournalAddNews{JournalAddResult::failed, {}});
+                done(JournalAddNews{JournalAddResult::notAdded, {}});
             }
         };
     };

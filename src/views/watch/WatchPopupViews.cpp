@@ -59,7 +59,7 @@ InlineDefinitionView::Callbacks WatchPopupViews::panelCallbacks() const
         return [popup, hook](JournalDraft draft, JournalAddDone done) {
             if (!popup || !hook) {
                 if (done)
-                    done(JournalAddNews{JournalAddResult::failed, {}});
+                    done(JournalAddNews{JournalAddResult::notAdded, {}});
                 return;
             }
             draft.word = popup->state().displayWord();

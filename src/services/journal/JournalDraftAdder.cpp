@@ -1,4 +1,4 @@
-#include "app/JournalDraftAdder.h"
+#include "services/journal/JournalDraftAdder.h"
 
 #include "models/WordEntry.h"
 #include "services/journal/JournalStorage.h"
@@ -24,7 +24,7 @@ void JournalDraftAdder::addToJournal(const JournalDraft& draft, JournalAddDone d
         // A skipped duplicate is a finished save; only a row that could not be
         // written is reported as a failure.
         switch (news.result) {
-        case JournalAddResult::failed:
+        case JournalAddResult::notAdded:
             Log::line(QStringLiteral("AppDelegate: ❌ addToJournal() failed"));
             break;
         case JournalAddResult::stored:
@@ -40,20 +40,20 @@ void JournalDraftAdder::addToJournal(const JournalDraft& draft, JournalAddDone d
         }
     };
     if (!m_journal) {
-        tellFailed(std::move(report));
+        tellNotAdded(std::move(report));
         return;
     }
     m_journal->addEntry(WordEntry::fromDraft(draft), std::move(report));
 }
 
-void JournalDraftAdder::tellFailed(JournalAddDone done)
+void JournalDraftAdder::tellNotAdded(JournalAddDone done)
 {
     // Later all the same: a caller never hears back inside its own call.
     QMetaObject::invokeMethod(
         qApp,
         [done = std::move(done)] {
             if (done) {
-                done(JournalAddNews{JournalAddResult::failed, {}});
+                done(JournalAddNews{JournalAddResult::notAdded, {}});
             }
         },
         Qt::QueuedConnection);

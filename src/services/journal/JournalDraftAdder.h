@@ -19,7 +19,7 @@ public:
     void addToJournal(const JournalDraft& draft, JournalAddDone done) const;
 
     // Tells done that nothing was saved, from the event loop as the store would.
-    static void tellFailed(JournalAddDone done);
+    static void tellNotAdded(JournalAddDone done);
 
 private:
     JournalStorage* m_journal = nullptr;
