@@ -290,7 +290,9 @@ void TestToldChangesAccessibilityBus::waitingFailureToldOnceAcrossVisits()
     QVERIFY2(reader.start("atspi-events.py", {}, "ready"), "the reader never listened to this process");
     const QString failure = QStringLiteral("Could not save to Journal. Try again?");
     const auto failAnEdit = [this](const QString& word) {
-        for (const WordEntry& row : m_storage->entries()) {
+        // An edit changes the list it would be read from: a copy is walked.
+        const QList<WordEntry> rows = m_storage->entries();
+        for (const WordEntry& row : rows) {
             if (row.word == word) {
                 WordEntry values = row;
                 values.definition += QStringLiteral(", edited");
