@@ -1,6 +1,8 @@
+#include "AppOnAccessibilityBus.h"
 #include "AppProcess.h"
-#include "TestBuildPaths.h"
+#include "AtspiReader.h"
 #include "LoopbackHttpServer.h"
+#include "TestBuildPaths.h"
 #include "TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -10,8 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +60,10 @@ private:
     // The main window carries the application's icon and the class the
     // desktop entry's StartupWMClass names.
     static void checkWindowIdentity();
+    // A start that may not run says why in a warning a screen reader reads,
+    // and ends with status 1 once the user has pressed its OK; its standard
+    // error, read to the end, lands in errors.
+    static void readAndDismissRefusal(AppProcess& app, const QByteArray& words, QByteArray& errors);
 
     LoopbackHttpServer m_server;
 };
@@ -245,6 +252,49 @@ void TestAppStart::checkWindowIdentity()
     QVERIFY2(properties.contains("_NET_WM_ICON(CARDINAL) = "), qPrintable(properties.left(400)));
 }
 
+void TestAppStart::readAndDismissRefusal(AppProcess& app, const QByteArray& words, QByteArray& errors)
+{
+    using AppOnAccessibilityBus::Node;
+    QVERIFY2(AtspiReader::available(), AtspiReader::missing);
+    const QString said = QString::fromLocal8Bit(words);
+    const auto refusal = [&said](const Node& tree) -> std::optional<Node> {
+        for (const Node& window : tree.children) {
+            for (const Node& node : AppOnAccessibilityBus::showing(window)) {
+                if (node.role == "label" && node.name.contains(said)) {
+                    return window;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    // Whatever fails below, the copy does not outlive the test.
+    auto ended = qScopeGuard([&app, &errors] {
+        if (app.process.state() != QProcess::NotRunning) {
+            app.process.kill();
+            app.process.waitForFinished(quitLimitMs);
+        }
+        app.output += app.process.readAllStandardOutput();
+        errors += app.process.readAllStandardError();
+    });
+    const auto tree = AppOnAccessibilityBus::waitFor(
+        app.process.processId(), [&refusal](const Node& found) { return refusal(found).has_value(); },
+        startLimitMs);
+    QVERIFY2(tree, "the refusal never showed on the screen");
+    const Node window = *refusal(*tree);
+    QVERIFY2(window.role == "alert", qPrintable(window.describe()));
+    // Nothing ends the copy but the user's answer.
+    QCOMPARE(app.process.state(), QProcess::Running);
+    QVERIFY2(AppOnAccessibilityBus::press(app.process.processId(), "OK", "push button"),
+             "the refusal's OK could not be pressed");
+    QVERIFY2(app.process.waitForFinished(quitLimitMs), "the refusal's OK left the copy running");
+    ended.dismiss();
+    app.output += app.process.readAllStandardOutput();
+    errors += app.process.readAllStandardError();
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 1);
+    QVERIFY2(errors.contains(words), errors.constData());
+}
+
 void TestAppStart::secondLaunchHandsOverAndEnds()
 {
     AppProcess first;
@@ -372,8 +422,9 @@ void TestAppStart::manyLaunchesAtOnceLeaveOneOwner()
 
 // A copy runs on the journal; a second start with the same data folder but
 // another runtime folder (from ssh, cron or another seat) cannot reach it
-// there. It says so and ends, and leaves the journal and its kept changes as
-// they were: it neither opens the one nor writes the other.
+// there. It says so, on the screen as well, and ends once the user has read
+// it, leaving the journal and its kept changes as they were: it neither
+// opens the one nor writes the other.
 void TestAppStart::secondCopyFromAnotherSessionLeavesTheJournalAlone()
 {
     QTemporaryDir data;
@@ -403,15 +454,19 @@ void TestAppStart::secondCopyFromAnotherSessionLeavesTheJournalAlone()
     AppProcess second;
     second.environment.insert("XDG_DATA_HOME", data.path());
     second.environment.insert("XDG_RUNTIME_DIR", secondRuntime.path());
+    second.environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QVERIFY(second.start());
-    QVERIFY2(second.process.waitForFinished(startLimitMs), "a second copy runs beside the first");
-    second.output += second.process.readAllStandardOutput();
-    const QByteArray errors = second.process.readAllStandardError();
-    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.process.exitCode(), 1);
-    QVERIFY2(errors.contains("Quillomarch is already running on the journal in " + QFile::encodeName(folder) +
-                             ", started from another session"),
-             errors.constData());
+    QByteArray errors;
+    readAndDismissRefusal(
+        second,
+        "Quillomarch is already running on the journal in " + QFile::encodeName(folder) +
+            ", started from another session (another XDG_RUNTIME_DIR) that this one cannot "
+            "reach. This copy ends and leaves the journal alone; use the running one, or quit "
+            "it first.",
+        errors);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY2(!second.output.contains("AppDelegate:") && !second.output.contains("JournalStorage") &&
                  !second.output.contains("Table created"),
              second.output.constData());
@@ -436,7 +491,8 @@ void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner_data()
 
 // Something at the lock file's path that cannot be opened as one: no launch
 // can hold the lock, so none may take the socket over. With a copy running,
-// each launch reaches it; with none, each says why and ends with status 1.
+// each launch reaches it; with none, each says why and ends with status 1
+// (the app once the user has read why on the screen).
 void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner()
 {
     QFETCH(bool, asFolder);
@@ -496,7 +552,19 @@ void TestAppStart::lockFileThatCannotBeOpenedLeavesOneOwner()
                                   startLimitMs);
         owner->closeWriteChannel();
         QVERIFY(owner->waitForFinished(quitLimitMs));
+        return;
     }
+    // The app itself, started from a menu, says it on the screen too.
+    AppProcess app;
+    app.environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    app.environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QVERIFY(app.start());
+    QByteArray errors;
+    readAndDismissRefusal(
+        app, "Quillomarch cannot start: its lock file " + QFile::encodeName(lockPath) + " cannot be opened (",
+        errors);
+    QVERIFY2(!app.output.contains("AppDelegate:") && !app.output.contains("JournalStorage"),
+             app.output.constData());
 }
 
 QUILLOMARCH_GUITEST_MAIN(TestAppStart)

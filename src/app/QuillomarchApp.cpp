@@ -16,6 +16,7 @@
 #include "views/widgets/ReturnKeyActivation.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,6 +63,21 @@ void QuillomarchApp::closeJournal()
     }
 }
 
+void QuillomarchApp::showRefusal(const QString& refusal)
+{
+    // Started from a menu or a launcher, nobody reads standard error: without
+    // a word on the screen the start seems to do nothing. A platform that shows
+    // nobody anything would leave the dialog waiting for ever.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("minimal"))) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillomarch"), refusal, QMessageBox::Ok);
+    // A logout ends this copy as it would a running one, without an answer.
+    connect(m_signalWatcher, &UnixSignalWatcher::terminationRequested, &box, &QMessageBox::reject);
+    box.exec();
+}
+
 int QuillomarchApp::run()
 {
     switch (m_singleInstance->claim()) {
@@ -70,6 +86,7 @@ int QuillomarchApp::run()
     case SingleInstance::Claim::handedOver:
         return 0;
     case SingleInstance::Claim::refused:
+        showRefusal(m_singleInstance->refusal());
         return 1;
     }
     // Only the one instance may: another's could still be playing them.

@@ -26,7 +26,8 @@ public:
 
     // Runs the event loop until the app quits; returns the exit code. A
     // second launch only asks the running app to come forward and returns 0;
-    // one that can neither claim the journal nor reach its owner returns 1.
+    // one that can neither claim the journal nor reach its owner says why on
+    // the screen and returns 1 once the user has read it.
     int run();
 
 private:
@@ -36,6 +37,8 @@ private:
     // Makes or keeps every journal change the store holds, waiting or
     // failed: at a quit, and when the X session ends.
     void closeJournal();
+    // Says on the screen why this copy does not run, until the user has read it.
+    void showRefusal(const QString& refusal);
 
     // Declared first: the delegate and the tray item hold on to the services.
     std::unique_ptr<AppServices> m_services;

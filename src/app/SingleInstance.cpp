@@ -165,12 +165,9 @@ SingleInstance::Claim SingleInstance::claim()
             // Without the lock nothing tells a live socket from a stale one,
             // and whoever listens answered no request: running anyway could
             // make a second owner of the journal.
-            std::fprintf(stderr,
-                         "Quillomarch cannot start: its lock file %s cannot be opened (%s) "
-                         "and no running copy answers.\n",
-                         QFile::encodeName(lockFilePath()).constData(),
-                         m_lockError.toLocal8Bit().constData());
-            return Claim::refused;
+            return refuse("Quillomarch cannot start: its lock file " + QFile::encodeName(lockFilePath()) +
+                          " cannot be opened (" + m_lockError.toLocal8Bit() +
+                          ") and no running copy answers.");
         }
         if (waitedTooLong()) {
             return Claim::handedOver;
@@ -190,13 +187,11 @@ SingleInstance::Claim SingleInstance::claim()
             Log::line(
                 QStringLiteral("SingleInstance: ⚠️ Another Quillomarch, which this session cannot reach, "
                                "holds the journal; this one ends"));
-            std::fprintf(
-                stderr,
-                "Quillomarch is already running on the journal in %s, started from another session "
-                "(another XDG_RUNTIME_DIR) that this one cannot reach. This copy ends and leaves the "
-                "journal alone; use the running one, or quit it first.\n",
-                QFile::encodeName(QFileInfo(journalLockPath()).absolutePath()).constData());
-            return Claim::refused;
+            return refuse("Quillomarch is already running on the journal in " +
+                          QFile::encodeName(QFileInfo(journalLockPath()).absolutePath()) +
+                          ", started from another session (another XDG_RUNTIME_DIR) that this one cannot "
+                          "reach. This copy ends and leaves the journal alone; use the running one, or quit "
+                          "it first.");
         }
         QThread::msleep(retryPauseMs);
     }
@@ -227,6 +222,15 @@ SingleInstance::Claim SingleInstance::claim()
             QThread::msleep(retryPauseMs);
         }
     }
+}
+
+SingleInstance::Claim SingleInstance::refuse(const QByteArray& words)
+{
+    // Standard error first, byte for byte: the path in it is the file system's own.
+    std::fprintf(stderr, "%s\n", words.constData());
+    std::fflush(stderr);
+    m_refusal = QString::fromLocal8Bit(words);
+    return Claim::refused;
 }
 
 SingleInstance::Listening SingleInstance::listen(const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -44,10 +45,13 @@ public:
         handedOver,
         // The lock file cannot be opened and no running copy answered, or a
         // copy this launch cannot reach holds the journal: this process ends
-        // with a failure (why is on standard error).
+        // with a failure (why is on standard error, and in refusal()).
         refused,
     };
     Claim claim();
+    // Why the claim was refused, in the words written to standard error;
+    // empty unless it was.
+    QString refusal() const { return m_refusal; }
 
 signals:
     void reopenRequested();
@@ -77,9 +81,11 @@ private:
         failed
     };
     Listening listen(const QString& name);
+    Claim refuse(const QByteArray& words);
 
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
     int m_journalLockFd = -1;
     QString m_lockError;
+    QString m_refusal;
 };
